@@ -1,0 +1,190 @@
+/*
+ * torvi_sip: the calling interface of the Halvora Torvi telephony engine.
+ *
+ * The program drives the engine through the 31 functions below and learns what
+ * happens on the network only by polling the event queue (torvi_poll_event);
+ * the engine never calls back. Every function returns promptly: registration,
+ * calls, transfers and playback are only started, and their outcome arrives
+ * later as events.
+ *
+ * Conventions:
+ *  - every integer parameter and result is a signed 32-bit integer;
+ *  - text is NUL-terminated UTF-8, owned by the caller for the duration of the
+ *    call only (the engine copies what it keeps);
+ *  - record buffers (event, device list, codec list) are allocated zero-filled
+ *    by the caller, filled by the engine and freed by the caller;
+ *  - the only pointer the engine hands out is the text of torvi_version, which
+ *    stays valid for the life of the process and is never freed by the caller;
+ *  - records are little-endian with 4-byte aligned fields and no padding.
+ *
+ * This header compiles as C11 and as C++.
+ */
+#ifndef TORVI_SIP_H
+#define TORVI_SIP_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#if defined(_WIN32)
+#if defined(TORVI_SIP_BUILDING)
+#define TORVI_API __declspec(dllexport)
+#else
+#define TORVI_API __declspec(dllimport)
+#endif
+#else
+#define TORVI_API __attribute__((visibility("default")))
+#endif
+
+#ifdef __cplusplus
+#define TORVI_STATIC_ASSERT(cond, msg) static_assert(cond, msg)
+extern "C" {
+#else
+#define TORVI_STATIC_ASSERT(cond, msg) _Static_assert(cond, msg)
+#endif
+
+/* Event types carried in TorviEvent.type. */
+#define TORVI_EVENT_REGISTRATION 1
+#define TORVI_EVENT_CALL_STATE 2
+#define TORVI_EVENT_INCOMING_CALL 3
+
+/* Call states carried in TorviEvent.state for TORVI_EVENT_CALL_STATE. */
+#define TORVI_CALL_NULL 0
+#define TORVI_CALL_CALLING 1
+#define TORVI_CALL_INCOMING 2
+#define TORVI_CALL_EARLY 3
+#define TORVI_CALL_CONNECTING 4
+#define TORVI_CALL_CONFIRMED 5
+#define TORVI_CALL_DISCONNECTED 6
+
+#define TORVI_EVENT_TEXT_SIZE 256
+#define TORVI_DEVICE_NAME_SIZE 128
+#define TORVI_CODEC_ID_SIZE 64
+
+/* One queued engine event (276 bytes).
+ *  type 1 (registration): id = account id, state 1 = registered, code = SIP
+ *         status, text = reason phrase;
+ *  type 2 (call state):   id = call id, state = new call state, code = SIP
+ *         status, text = reason phrase;
+ *  type 3 (incoming call): id = call id, accountId = receiving account,
+ *         text = the caller's SIP name-address.
+ * text ends at the first NUL byte or at the end of the field. */
+typedef struct TorviEvent {
+    int32_t type;
+    int32_t id;
+    int32_t state;
+    int32_t code;
+    int32_t accountId;
+    char text[TORVI_EVENT_TEXT_SIZE];
+} TorviEvent;
+
+/* One audio device (140 bytes). A negative index stands for the system
+ * default device. name ends at the first NUL byte or at the end of the field. */
+typedef struct TorviAudioDevice {
+    int32_t index;
+    int32_t inputCount;
+    int32_t outputCount;
+    char name[TORVI_DEVICE_NAME_SIZE];
+} TorviAudioDevice;
+
+/* One codec (68 bytes). id is "name/clock rate/channels", for example
+ * "opus/48000/2"; priority 0 means disabled, higher is preferred. */
+typedef struct TorviCodec {
+    char id[TORVI_CODEC_ID_SIZE];
+    int32_t priority;
+} TorviCodec;
+
+TORVI_STATIC_ASSERT(sizeof(TorviEvent) == 276, "TorviEvent must be 276 bytes");
+TORVI_STATIC_ASSERT(offsetof(TorviEvent, type) == 0, "TorviEvent.type at 0");
+TORVI_STATIC_ASSERT(offsetof(TorviEvent, id) == 4, "TorviEvent.id at 4");
+TORVI_STATIC_ASSERT(offsetof(TorviEvent, state) == 8, "TorviEvent.state at 8");
+TORVI_STATIC_ASSERT(offsetof(TorviEvent, code) == 12, "TorviEvent.code at 12");
+TORVI_STATIC_ASSERT(offsetof(TorviEvent, accountId) == 16, "TorviEvent.accountId at 16");
+TORVI_STATIC_ASSERT(offsetof(TorviEvent, text) == 20, "TorviEvent.text at 20");
+
+TORVI_STATIC_ASSERT(sizeof(TorviAudioDevice) == 140, "TorviAudioDevice must be 140 bytes");
+TORVI_STATIC_ASSERT(offsetof(TorviAudioDevice, index) == 0, "TorviAudioDevice.index at 0");
+TORVI_STATIC_ASSERT(offsetof(TorviAudioDevice, inputCount) == 4,
+                    "TorviAudioDevice.inputCount at 4");
+TORVI_STATIC_ASSERT(offsetof(TorviAudioDevice, outputCount) == 8,
+                    "TorviAudioDevice.outputCount at 8");
+TORVI_STATIC_ASSERT(offsetof(TorviAudioDevice, name) == 12, "TorviAudioDevice.name at 12");
+
+TORVI_STATIC_ASSERT(sizeof(TorviCodec) == 68, "TorviCodec must be 68 bytes");
+TORVI_STATIC_ASSERT(offsetof(TorviCodec, id) == 0, "TorviCodec.id at 0");
+TORVI_STATIC_ASSERT(offsetof(TorviCodec, priority) == 64, "TorviCodec.priority at 64");
+
+/* 1. Starts the engine. 0: running. Otherwise the engine's status code.
+ * logPath "" means no log file. */
+TORVI_API int32_t torvi_init(int32_t logLevel, const char *logPath);
+/* 2. Stops the engine; the last call. */
+TORVI_API void torvi_shutdown(void);
+/* 3. Engine-owned version text naming the SIP stack and its version. */
+TORVI_API const char *torvi_version(void);
+/* 4. Adds an account and starts registering it. >= 0: account id; < 0: error.
+ * transport is "udp", "tcp" or "tls"; srtp 0 disabled, 1 optional, 2 mandatory. */
+TORVI_API int32_t torvi_account_add(const char *domain, const char *user, const char *password,
+                                    const char *displayName, const char *transport, int32_t srtp);
+/* 5. Unregisters and forgets an account. */
+TORVI_API int32_t torvi_account_remove(int32_t accountId);
+/* 6. Places a call. >= 0: call id; < 0: error. */
+TORVI_API int32_t torvi_make_call(int32_t accountId, const char *target);
+/* 7. Answers an incoming call. */
+TORVI_API int32_t torvi_answer(int32_t callId);
+/* 8. Ends, cancels or rejects a call. */
+TORVI_API int32_t torvi_hangup(int32_t callId);
+/* 9. Ends every call. */
+TORVI_API int32_t torvi_hangup_all(void);
+/* 10. Mutes (1) or unmutes (0) the call's microphone. 0: done. */
+TORVI_API int32_t torvi_set_mute(int32_t callId, int32_t on);
+/* 11. Holds (1) or resumes (0) the call. 0: done. */
+TORVI_API int32_t torvi_set_hold(int32_t callId, int32_t on);
+/* 12. Sends the digits as DTMF. */
+TORVI_API int32_t torvi_send_dtmf(int32_t callId, const char *digits);
+/* 13. Takes the oldest queued event into *event. Non-zero: an event was
+ * written; 0: the queue is empty. */
+TORVI_API int32_t torvi_poll_event(TorviEvent *event);
+/* 14. Starts looping the ring tone from a WAV file on the ring device. */
+TORVI_API int32_t torvi_ring_start(const char *wavPath);
+/* 15. Stops the ring tone. */
+TORVI_API void torvi_ring_stop(void);
+/* 16. Writes at most max capture/playback devices; returns how many. */
+TORVI_API int32_t torvi_enum_audio_devices(TorviAudioDevice *devices, int32_t max);
+/* 17. Writes at most max ring-capable devices; returns how many. */
+TORVI_API int32_t torvi_enum_ring_devices(TorviAudioDevice *devices, int32_t max);
+/* 18. Selects capture and playback devices (-1: system default). 0: done. */
+TORVI_API int32_t torvi_set_audio_devices(int32_t capture, int32_t playback);
+/* 19. Selects the ring-tone device (-1: system default). */
+TORVI_API int32_t torvi_set_ring_device(int32_t ring);
+/* 20. Reports the current capture and playback device indexes. */
+TORVI_API int32_t torvi_get_audio_devices(int32_t *capture, int32_t *playback);
+/* 21. 1: the TLS transport is available. */
+TORVI_API int32_t torvi_has_tls(void);
+/* 22. Writes at most max codecs in descending priority; returns how many. */
+TORVI_API int32_t torvi_enum_codecs(TorviCodec *codecs, int32_t max);
+/* 23. Sets a codec's priority; 0 disables it. */
+TORVI_API int32_t torvi_set_codec_priority(const char *codecId, int32_t priority);
+/* 24. Starts a blind transfer of the call to target. 0: started. */
+TORVI_API int32_t torvi_transfer(int32_t callId, const char *target);
+/* 25. Starts an attended transfer: the remote party of callId is asked to
+ * call the remote party of otherCallId, replacing that call. 0: started. */
+TORVI_API int32_t torvi_transfer_replace(int32_t callId, int32_t otherCallId);
+/* 26. Joins the audio of two calls. 0: joined; -2: a call is not active. */
+TORVI_API int32_t torvi_conference(int32_t callId, int32_t otherCallId);
+/* 27. Records the call's audio to a WAV file. 0: recording; -2: a recording
+ * is already running; -3: the call is not connected; -4: unusable path;
+ * -(120000 + n): writing failed with the platform's error code n. */
+TORVI_API int32_t torvi_record_start(int32_t callId, const char *wavPath);
+/* 28. Stops the running recording; harmless when none runs. */
+TORVI_API int32_t torvi_record_stop(void);
+/* 29. 1 while a recording runs. */
+TORVI_API int32_t torvi_is_recording(void);
+/* 30. Plays a short sound file once. */
+TORVI_API int32_t torvi_play_sound(const char *path);
+/* 31. Stops a sound started by torvi_play_sound. */
+TORVI_API void torvi_play_sound_stop(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* TORVI_SIP_H */

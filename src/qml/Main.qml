@@ -1,0 +1,10 @@
+import QtQuick
+import QtQuick.Controls
+
+ApplicationWindow {
+    id: window
+    title: "Halvora Torvi"
+    width: 420
+    height: 720
+    visible: !startMinimized
+}

@@ -1,0 +1,132 @@
+#include "sip_service.h"
+
+#include "app_paths.h"
+#include "torvi_log.h"
+
+#include <QDir>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
+#include <qcoro/qcorosignal.h>
+
+namespace {
+constexpr int pollIntervalMs = 80;
+}
+
+SipService::SipService(QObject *parent) : QObject(parent) {}
+
+SipService::~SipService() = default;
+
+QCoro::Task<bool> SipService::ensureEngine() {
+    if (ffi)
+        co_return true;
+    if (disposed)
+        co_return false;
+    if (engineStarting) {
+        // Another caller is starting the engine: wait for its outcome.
+        const bool running = co_await qCoro(this, &SipService::engineStartFinished);
+        co_return running;
+    }
+
+    engineStarting = true;
+    bool running = false;
+    try {
+        torviLog(QStringLiteral("[Torvi] ensureEngine: loading native library..."));
+        SipFfi &binding = SipFfi::instance();
+        torviLog(QStringLiteral("[Torvi] ensureEngine: native library loaded OK"));
+
+        // Finding and creating the folder touches the disk: done off the UI thread.
+        const std::optional<QString> logPath = co_await QtConcurrent::run(&SipService::logFilePath);
+        torviLog(QStringLiteral("[Torvi] ensureEngine: logPath=%1, calling init(logLevel:4)...")
+                     .arg(logPath.value_or(QString())));
+
+        const int code = binding.init(logPath.value_or(QString()));
+        torviLog(QStringLiteral("[Torvi] ensureEngine: init returned %1").arg(code));
+        if (code != 0) {
+            lastError = QStringLiteral("Ses motoru başlatılamadı (hata kodu: %1)").arg(code);
+            torviLog(QStringLiteral("[Torvi] ensureEngine: FAILED — %1").arg(lastError));
+            emit changed();
+        } else {
+            ffi = &binding;
+            try {
+                engineVersion = binding.stackVersion();
+            } catch (const SipFfiError &e) {
+                // The engine runs all the same; only its version text is unknown.
+                torviLog(QStringLiteral("[Torvi] ensureEngine: version unreadable — %1")
+                             .arg(QString::fromLocal8Bit(e.what())));
+            }
+            torviLog(QStringLiteral("[Torvi] ensureEngine: engine version=%1").arg(engineVersion));
+            ringtonePath = resolveRingtonePath();
+            resolveSoundPaths();
+            pollTimer = std::make_unique<QTimer>();
+            pollTimer->setInterval(pollIntervalMs);
+            connect(pollTimer.get(), &QTimer::timeout, this, &SipService::drainEvents);
+            pollTimer->start();
+            torviLog(QStringLiteral("[Torvi] ensureEngine: engine started, polling active"));
+            running = true;
+        }
+    } catch (const std::exception &e) {
+        const QString error = QString::fromLocal8Bit(e.what());
+        lastError = QStringLiteral("Ses motoru yüklenemedi: %1").arg(error);
+        torviLog(QStringLiteral("[Torvi] ensureEngine: EXCEPTION — %1").arg(error));
+        emit changed();
+    }
+    engineStarting = false;
+    emit engineStartFinished(running);
+    co_return running;
+}
+
+std::optional<QString> SipService::logFilePath() {
+    const QString folder = AppPaths::appSupportDir();
+    if (folder.isEmpty() || !QDir().mkpath(folder))
+        return std::nullopt;
+    return QDir::toNativeSeparators(QDir(folder).filePath(QStringLiteral("sip.log")));
+}
+
+std::optional<QString> SipService::resolveRingtonePath() {
+    return AppPaths::existingFile(AppPaths::soundDir(), QStringLiteral("ringtone.wav"));
+}
+
+void SipService::resolveSoundPaths() {
+    const QString folder = AppPaths::soundDir();
+    callStartSoundPath = AppPaths::existingFile(folder, QStringLiteral("call_start.mp3"));
+    callEndSoundPath = AppPaths::existingFile(folder, QStringLiteral("call_end.mp3"));
+}
+
+void SipService::clearError() {
+    if (lastError.isEmpty())
+        return;
+    lastError.clear();
+    emit changed();
+}
+
+void SipService::dispose() {
+    if (disposed)
+        return;
+    disposed = true;
+    // The call-log repository is closed here once the history store exists.
+    pollTimer.reset();
+    stopTicker();
+    cancelAutoAnswer();
+    stopRing();
+    if (ffi) {
+        ffi->recordStop();
+        ffi->hangupAll();
+        ffi->shutdown();
+        ffi = nullptr; // the shutdown was the engine's last call
+    }
+    disconnect(this, &SipService::changed, nullptr, nullptr);
+}
+
+QCoro::Task<> SipService::recordHistory(ActiveCall call, int code) {
+    // Writing the history row belongs to the call-history store.
+    Q_UNUSED(call);
+    Q_UNUSED(code);
+    co_return;
+}
+
+QCoro::Task<> SipService::startRecording(int callId) {
+    // Starting a recording belongs to the recording feature.
+    Q_UNUSED(callId);
+    co_return;
+}

@@ -1,0 +1,125 @@
+#pragma once
+
+#include "active_call.h"
+#include "sip_account.h"
+#include "sip_ffi.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <optional>
+
+// The one telephony service. It owns the lines, the calls in progress, the
+// options, the device and codec lists and the engine binding; screens read
+// its state and call one operation per user action. After every change that
+// a screen should see, it emits `changed` once.
+//
+// Everything runs on the UI thread. The engine runs on threads of its own and
+// reaches the service only through the queue that pollTimer drains.
+class SipService : public QObject {
+    Q_OBJECT
+
+public:
+    explicit SipService(QObject *parent = nullptr);
+    ~SipService() override;
+
+    // --- state -------------------------------------------------------------
+    SipFfi *ffi = nullptr; // set only once the engine runs
+    std::unique_ptr<QTimer> pollTimer;
+    std::unique_ptr<QTimer> tickTimer;
+    QPointer<QTimer> autoAnswerTimer; // the most recently armed one
+    bool ringing = false;
+    std::optional<QString> ringtonePath;
+    std::optional<QString> pendingDial;
+    QList<SipAccount> accounts;
+    std::optional<QString> selectedUid;
+    bool allLinesActive = false;
+    bool autoAnswer = false;
+    int autoAnswerDelay = 2; // seconds
+    bool autoRecord = false;
+    QString recordDir;
+    int captureDevice = -1;
+    int playbackDevice = -1;
+    int ringDevice = -1;
+    QList<AudioDevice> audioDevices;
+    QList<AudioDevice> ringDevices;
+    QList<ActiveCall> calls; // in order of arrival
+    std::optional<int> activeCallId;
+    int missedCount = 0;
+    qint64 missedSeenAt = 0;              // ms since the epoch
+    QHash<QString, QString> contactNames; // normalised number -> name
+    QString engineVersion;
+    QString lastError;
+    QList<Codec> codecs;
+    std::optional<QString> callStartSoundPath;
+    std::optional<QString> callEndSoundPath;
+
+    // --- engine lifecycle --------------------------------------------------
+    // Starts the engine on first need; true when it runs. Callers that arrive
+    // while a start is under way share its outcome.
+    QCoro::Task<bool> ensureEngine();
+    void clearError();
+    // Closes the stores, stops timers and sounds, ends every call and shuts
+    // the engine down. Listeners are dropped; the service is not used again.
+    void dispose();
+
+    static std::optional<QString> logFilePath();
+    static std::optional<QString> resolveRingtonePath();
+    void resolveSoundPaths();
+
+    // --- lines -------------------------------------------------------------
+    SipAccount *accountByNativeId(int nativeId);
+    // The selected line, else the first line, else none.
+    SipAccount *activeAccount();
+    bool registered() const;
+    int registeredCount() const;
+
+    // --- calls -------------------------------------------------------------
+    void queueDial(const QString &target);
+    void makeCall(const QString &target);
+    void answer(std::optional<int> callId = std::nullopt);
+    void hangup(int callId);
+    ActiveCall *callById(int id);
+    ActiveCall *activeCall();
+    void holdOthers(int keepId);
+    static QString describeCallFailure(int code, const QString &text);
+
+    void startRing();
+    void stopRing();
+    void startTicker();
+    void stopTicker();
+
+    // --- event dispatch ----------------------------------------------------
+    // One poll tick: takes up to 64 engine events, applies them in order and
+    // emits `changed` once when any of them changed something.
+    void drainEvents();
+    // Applies one event; true when it changed the service's state.
+    bool apply(const SipEvent &event);
+
+    // --- seams filled by the history and recording features ----------------
+    QCoro::Task<> recordHistory(ActiveCall call, int code);
+    QCoro::Task<> startRecording(int callId);
+
+signals:
+    void changed();
+    // Emitted when a start of the engine finished, for callers that waited on it.
+    void engineStartFinished(bool running);
+
+private:
+    const SipAccount *activeAccountConst() const;
+    void armAutoAnswer(int callId);
+    void cancelAutoAnswer();
+    bool applyRegistration(const SipEvent &event);
+    bool applyCallState(const SipEvent &event);
+    bool applyIncomingCall(const SipEvent &event);
+
+    bool engineStarting = false;
+    bool disposed = false;
+};

@@ -1,0 +1,122 @@
+// Draining the engine's event queue and applying each event to the service.
+#include "sip_service.h"
+
+#include "torvi_log.h"
+
+#include <QTimer>
+
+#include <algorithm>
+
+void SipService::drainEvents() {
+    if (!ffi)
+        return;
+    static bool firstPollLogged = false; // once in the life of the process
+    if (!firstPollLogged) {
+        firstPollLogged = true;
+        torviLog(QStringLiteral("[Torvi] _drainEvents: first poll cycle"));
+    }
+    const QList<SipEvent> events = ffi->drainEvents();
+    if (events.isEmpty())
+        return;
+    for (const SipEvent &e : events) {
+        torviLog(QStringLiteral("[Torvi] EVENT type=%1 id=%2 state=%3 code=%4 text=%5")
+                     .arg(e.type)
+                     .arg(e.id)
+                     .arg(e.state)
+                     .arg(e.code)
+                     .arg(e.text));
+    }
+    bool anyChange = false;
+    for (const SipEvent &e : events)
+        anyChange = apply(e) || anyChange;
+    if (anyChange)
+        emit changed();
+}
+
+bool SipService::apply(const SipEvent &event) {
+    switch (event.type) {
+    case 1:
+        return applyRegistration(event);
+    case 2:
+        return applyCallState(event);
+    case 3:
+        return applyIncomingCall(event);
+    default:
+        return false;
+    }
+}
+
+bool SipService::applyRegistration(const SipEvent &event) {
+    SipAccount *line = accountByNativeId(event.id);
+    if (!line)
+        return false;
+    line->applyRegistrationEvent(event);
+    if (line->status == RegistrationStatus::registered && pendingDial) {
+        const QString target = *pendingDial;
+        pendingDial.reset();
+        // Placed after this batch of events, not in the middle of it.
+        QTimer::singleShot(0, this, [this, target] { makeCall(target); });
+    }
+    return true;
+}
+
+bool SipService::applyCallState(const SipEvent &event) {
+    ActiveCall *call = callById(event.id);
+    if (!call)
+        return false;
+    call->state = event.state;
+
+    const bool anyRingingIn = std::any_of(calls.cbegin(), calls.cend(),
+                                          [](const ActiveCall &c) { return c.isRingingIn(); });
+    if (!anyRingingIn) {
+        stopRing();
+        cancelAutoAnswer();
+    }
+
+    if (event.state == CallState::confirmed && !call->connectedAt) {
+        call->connectedAt = QDateTime::currentDateTime();
+        startTicker();
+        ActiveCall *focus = activeCall();
+        if (autoRecord && focus && focus->id == event.id)
+            startRecording(event.id);
+    } else if (event.state == CallState::disconnected) {
+        if (call->recording && ffi)
+            ffi->recordStop();
+        recordHistory(*call, event.code);
+        calls.removeIf([&](const ActiveCall &c) { return c.id == event.id; });
+        if (activeCallId == event.id) {
+            activeCallId = calls.isEmpty() ? std::nullopt : std::optional<int>(calls.first().id);
+            ActiveCall *focus = activeCall();
+            if (focus && focus->held && ffi && ffi->setHold(focus->id, false) == 0)
+                focus->held = false;
+        }
+        if (calls.isEmpty())
+            stopTicker();
+        if (event.code >= 400 && event.code != 487)
+            lastError = describeCallFailure(event.code, event.text);
+    }
+    return true;
+}
+
+bool SipService::applyIncomingCall(const SipEvent &event) {
+    const SipAccount *line = accountByNativeId(event.accountId);
+    const bool anyConfirmed = std::any_of(calls.cbegin(), calls.cend(),
+                                          [](const ActiveCall &c) { return c.isConfirmed(); });
+
+    ActiveCall call;
+    call.id = event.id;
+    call.incoming = true;
+    call.remote = event.text.isEmpty() ? QStringLiteral("Bilinmeyen numara") : event.text;
+    call.accountTitle = line ? line->title() : QString();
+    call.state = CallState::incoming;
+    calls.append(call);
+
+    // A call that arrives while another is connected waits silently.
+    if (!anyConfirmed) {
+        activeCallId = event.id;
+        startRing();
+        if (autoAnswer)
+            armAutoAnswer(event.id);
+    }
+    return true;
+}

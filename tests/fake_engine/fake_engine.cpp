@@ -1,0 +1,315 @@
+// A scriptable stand-in for the engine library, with the same bare name and
+// the same 31 exports. It records every call, returns scripted results,
+// serves scripted events and lists, and does nothing else.
+#include "fake_engine.h"
+
+#include <algorithm>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct State {
+    std::mutex mutex;
+    std::vector<std::string> log;
+    std::map<std::string, int32_t> sticky;
+    std::map<std::string, std::deque<int32_t>> queued;
+    std::map<std::string, int32_t> enumReturn;
+    std::deque<TorviEvent> events;
+    std::vector<TorviAudioDevice> devices[2];
+    std::vector<TorviCodec> codecs;
+    std::string version = "fake-engine 1.0";
+};
+
+State &state() {
+    static State s;
+    return s;
+}
+
+std::string quoted(const char *text) {
+    return text ? "\"" + std::string(text) + "\"" : "null";
+}
+
+std::string joined(std::initializer_list<std::string> args) {
+    std::string out;
+    for (const std::string &a : args) {
+        if (!out.empty())
+            out += ",";
+        out += a;
+    }
+    return out;
+}
+
+int32_t record(const char *name, std::initializer_list<std::string> args) {
+    State &s = state();
+    std::lock_guard lock(s.mutex);
+    s.log.push_back(std::string(name) + "(" + joined(args) + ")");
+    auto q = s.queued.find(name);
+    if (q != s.queued.end() && !q->second.empty()) {
+        const int32_t value = q->second.front();
+        q->second.pop_front();
+        return value;
+    }
+    auto it = s.sticky.find(name);
+    if (it != s.sticky.end())
+        return it->second;
+    return std::strcmp(name, "torvi_has_tls") == 0 ? 1 : 0;
+}
+
+std::string num(int32_t v) {
+    return std::to_string(v);
+}
+
+template <typename Record>
+int32_t fill(const char *name, const std::vector<Record> &source, Record *out, int32_t max) {
+    record(name, {num(max)});
+    State &s = state();
+    std::lock_guard lock(s.mutex);
+    const int32_t n = std::min<int32_t>(max, int32_t(source.size()));
+    if (n > 0)
+        std::memcpy(out, source.data(), sizeof(Record) * size_t(n));
+    auto it = s.enumReturn.find(name);
+    return it != s.enumReturn.end() && it->second != -1000 ? it->second : n;
+}
+
+} // namespace
+
+extern "C" {
+
+TORVI_API int32_t torvi_init(int32_t logLevel, const char *logPath) {
+    return record("torvi_init", {num(logLevel), quoted(logPath)});
+}
+
+TORVI_API void torvi_shutdown(void) {
+    record("torvi_shutdown", {});
+}
+
+TORVI_API const char *torvi_version(void) {
+    record("torvi_version", {});
+    return state().version.c_str();
+}
+
+TORVI_API int32_t torvi_account_add(const char *domain, const char *user, const char *password,
+                                    const char *displayName, const char *transport, int32_t srtp) {
+    return record("torvi_account_add", {quoted(domain), quoted(user), quoted(password),
+                                        quoted(displayName), quoted(transport), num(srtp)});
+}
+
+TORVI_API int32_t torvi_account_remove(int32_t accountId) {
+    return record("torvi_account_remove", {num(accountId)});
+}
+
+TORVI_API int32_t torvi_make_call(int32_t accountId, const char *target) {
+    return record("torvi_make_call", {num(accountId), quoted(target)});
+}
+
+TORVI_API int32_t torvi_answer(int32_t callId) {
+    return record("torvi_answer", {num(callId)});
+}
+
+TORVI_API int32_t torvi_hangup(int32_t callId) {
+    return record("torvi_hangup", {num(callId)});
+}
+
+TORVI_API int32_t torvi_hangup_all(void) {
+    return record("torvi_hangup_all", {});
+}
+
+TORVI_API int32_t torvi_set_mute(int32_t callId, int32_t on) {
+    return record("torvi_set_mute", {num(callId), num(on)});
+}
+
+TORVI_API int32_t torvi_set_hold(int32_t callId, int32_t on) {
+    return record("torvi_set_hold", {num(callId), num(on)});
+}
+
+TORVI_API int32_t torvi_send_dtmf(int32_t callId, const char *digits) {
+    return record("torvi_send_dtmf", {num(callId), quoted(digits)});
+}
+
+// Not recorded: the poll runs every 80 ms and would drown the log.
+TORVI_API int32_t torvi_poll_event(TorviEvent *event) {
+    State &s = state();
+    std::lock_guard lock(s.mutex);
+    if (s.events.empty())
+        return 0;
+    *event = s.events.front();
+    s.events.pop_front();
+    return 1;
+}
+
+TORVI_API int32_t torvi_ring_start(const char *wavPath) {
+    return record("torvi_ring_start", {quoted(wavPath)});
+}
+
+TORVI_API void torvi_ring_stop(void) {
+    record("torvi_ring_stop", {});
+}
+
+TORVI_API int32_t torvi_enum_audio_devices(TorviAudioDevice *devices, int32_t max) {
+    return fill("torvi_enum_audio_devices", state().devices[0], devices, max);
+}
+
+TORVI_API int32_t torvi_enum_ring_devices(TorviAudioDevice *devices, int32_t max) {
+    return fill("torvi_enum_ring_devices", state().devices[1], devices, max);
+}
+
+TORVI_API int32_t torvi_set_audio_devices(int32_t capture, int32_t playback) {
+    return record("torvi_set_audio_devices", {num(capture), num(playback)});
+}
+
+TORVI_API int32_t torvi_set_ring_device(int32_t ring) {
+    return record("torvi_set_ring_device", {num(ring)});
+}
+
+TORVI_API int32_t torvi_get_audio_devices(int32_t *capture, int32_t *playback) {
+    if (capture)
+        *capture = -1;
+    if (playback)
+        *playback = -1;
+    return record("torvi_get_audio_devices", {});
+}
+
+TORVI_API int32_t torvi_has_tls(void) {
+    return record("torvi_has_tls", {});
+}
+
+TORVI_API int32_t torvi_enum_codecs(TorviCodec *codecs, int32_t max) {
+    return fill("torvi_enum_codecs", state().codecs, codecs, max);
+}
+
+TORVI_API int32_t torvi_set_codec_priority(const char *codecId, int32_t priority) {
+    return record("torvi_set_codec_priority", {quoted(codecId), num(priority)});
+}
+
+TORVI_API int32_t torvi_transfer(int32_t callId, const char *target) {
+    return record("torvi_transfer", {num(callId), quoted(target)});
+}
+
+TORVI_API int32_t torvi_transfer_replace(int32_t callId, int32_t otherCallId) {
+    return record("torvi_transfer_replace", {num(callId), num(otherCallId)});
+}
+
+TORVI_API int32_t torvi_conference(int32_t callId, int32_t otherCallId) {
+    return record("torvi_conference", {num(callId), num(otherCallId)});
+}
+
+TORVI_API int32_t torvi_record_start(int32_t callId, const char *wavPath) {
+    return record("torvi_record_start", {num(callId), quoted(wavPath)});
+}
+
+TORVI_API int32_t torvi_record_stop(void) {
+    return record("torvi_record_stop", {});
+}
+
+TORVI_API int32_t torvi_is_recording(void) {
+    return record("torvi_is_recording", {});
+}
+
+TORVI_API int32_t torvi_play_sound(const char *path) {
+    return record("torvi_play_sound", {quoted(path)});
+}
+
+// The variant built without this export serves the load-failure tests.
+#ifndef FAKE_ENGINE_OMIT_PLAY_SOUND_STOP
+TORVI_API void torvi_play_sound_stop(void) {
+    record("torvi_play_sound_stop", {});
+}
+#endif
+
+TORVI_API void fake_reset(void) {
+    State &s = state();
+    std::lock_guard lock(s.mutex);
+    s.log.clear();
+    s.sticky.clear();
+    s.queued.clear();
+    s.enumReturn.clear();
+    s.events.clear();
+    s.devices[0].clear();
+    s.devices[1].clear();
+    s.codecs.clear();
+    s.version = "fake-engine 1.0";
+}
+
+TORVI_API void fake_set_result(const char *exportName, int32_t value) {
+    State &s = state();
+    std::lock_guard lock(s.mutex);
+    s.sticky[exportName] = value;
+}
+
+TORVI_API void fake_queue_result(const char *exportName, int32_t value) {
+    State &s = state();
+    std::lock_guard lock(s.mutex);
+    s.queued[exportName].push_back(value);
+}
+
+TORVI_API void fake_push_event(int32_t type, int32_t id, int32_t state_, int32_t code,
+                               int32_t accountId, const char *text, int32_t textLength) {
+    TorviEvent event;
+    // Garbage rather than zeros beyond the text: the engine writes the whole
+    // record, and a reader must stop at the NUL or the end of the field.
+    std::memset(&event, 0x5a, sizeof event);
+    event.type = type;
+    event.id = id;
+    event.state = state_;
+    event.code = code;
+    event.accountId = accountId;
+    const int32_t n = std::clamp<int32_t>(textLength, 0, TORVI_EVENT_TEXT_SIZE);
+    if (text && n > 0)
+        std::memcpy(event.text, text, size_t(n));
+    if (n < TORVI_EVENT_TEXT_SIZE)
+        event.text[n] = '\0';
+    State &s = state();
+    std::lock_guard lock(s.mutex);
+    s.events.push_back(event);
+}
+
+TORVI_API int32_t fake_queued_events(void) {
+    State &s = state();
+    std::lock_guard lock(s.mutex);
+    return int32_t(s.events.size());
+}
+
+TORVI_API void fake_set_devices(int32_t kind, const TorviAudioDevice *devices, int32_t count) {
+    State &s = state();
+    std::lock_guard lock(s.mutex);
+    s.devices[kind == 1 ? 1 : 0].assign(devices, devices + std::max<int32_t>(count, 0));
+}
+
+TORVI_API void fake_set_codecs(const TorviCodec *codecs, int32_t count) {
+    State &s = state();
+    std::lock_guard lock(s.mutex);
+    s.codecs.assign(codecs, codecs + std::max<int32_t>(count, 0));
+}
+
+TORVI_API void fake_set_enum_return(const char *exportName, int32_t value) {
+    State &s = state();
+    std::lock_guard lock(s.mutex);
+    s.enumReturn[exportName] = value;
+}
+
+TORVI_API void fake_set_version(const char *version) {
+    State &s = state();
+    std::lock_guard lock(s.mutex);
+    s.version = version;
+}
+
+TORVI_API int32_t fake_call_log(char *buffer, int32_t size) {
+    State &s = state();
+    std::lock_guard lock(s.mutex);
+    std::string all;
+    for (const std::string &line : s.log)
+        all += line + "\n";
+    if (buffer && size > 0) {
+        const size_t n = std::min(all.size(), size_t(size - 1));
+        std::memcpy(buffer, all.data(), n);
+        buffer[n] = '\0';
+    }
+    return int32_t(all.size());
+}
+
+} // extern "C"

@@ -1,0 +1,522 @@
+// The telephony service core against the stand-in engine, with the real
+// event loop and timers: starting the engine, the 80 ms poll and what each
+// engine event does to lines, calls, focus, ringing and auto-answer.
+#include "fake_engine_client.h"
+#include "sip_service.h"
+#include "test_support.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+// Waits until the poll has taken every queued event (and so applied them).
+#define WAIT_FOR_DRAIN() QTRY_COMPARE_WITH_TIMEOUT(fake->queuedEvents(), 0, 2000)
+
+namespace {
+
+SipAccount line(const QString &uid, std::optional<int> nativeId,
+                RegistrationStatus status = RegistrationStatus::registering) {
+    SipAccount a;
+    a.uid = uid;
+    a.domain = QStringLiteral("pbx.example.com");
+    a.user = uid;
+    a.password = QStringLiteral("secret");
+    a.nativeId = nativeId;
+    a.status = status;
+    return a;
+}
+
+} // namespace
+
+class TestSipService : public QObject {
+    Q_OBJECT
+
+private:
+    ThrowawayHome home;
+    FakeEngine *fake = nullptr;
+    std::unique_ptr<SipService> service;
+
+    // A service whose engine runs, with one registered line "1001" (engine id 3).
+    void startWithLine() {
+        QVERIFY(QCoro::waitFor(service->ensureEngine()));
+        service->accounts = {line("1001", 3, RegistrationStatus::registered)};
+        fake->reset();
+    }
+
+    // Puts a call into the service the way the engine would: incoming call
+    // event, then state events up to confirmed.
+    void connectIncoming(int callId, const QByteArray &caller = "<sip:2002@pbx.example.com>") {
+        fake->pushEvent(3, callId, 0, 0, 3, caller);
+        fake->pushEvent(2, callId, 5, 200, 0, "OK");
+    }
+
+private slots:
+    void initTestCase() {
+        // Load the binding once so that the stand-in's controls can be reached.
+        SipFfi::instance();
+        fake = &FakeEngine::get();
+    }
+
+    void init() {
+        fake->reset();
+        service = std::make_unique<SipService>();
+    }
+
+    void cleanup() { service.reset(); }
+
+    void ensureEngineStartsOnceAndLogsItsSteps() {
+        QSignalSpy changed(service.get(), &SipService::changed);
+        LogCapture log;
+        QVERIFY(QCoro::waitFor(service->ensureEngine()));
+
+        const QString logPath =
+            QDir::toNativeSeparators(home.path() + QStringLiteral("/data/Halvora/Torvi/sip.log"));
+        QCOMPARE(log.lines,
+                 (QStringList{
+                     "[Torvi] ensureEngine: loading native library...",
+                     "[Torvi] ensureEngine: native library loaded OK",
+                     "[Torvi] ensureEngine: logPath=" + logPath + ", calling init(logLevel:4)...",
+                     "[Torvi] ensureEngine: init returned 0",
+                     "[Torvi] ensureEngine: engine version=fake-engine 1.0",
+                     "[Torvi] ensureEngine: engine started, polling active",
+                 }));
+        QCOMPARE(fake->callsOf("torvi_init"), QStringList{"torvi_init(4,\"" + logPath + "\")"});
+        QVERIFY(QFileInfo(QFileInfo(logPath).path()).isDir());
+        QCOMPARE(service->engineVersion, QStringLiteral("fake-engine 1.0"));
+        QVERIFY(service->pollTimer && service->pollTimer->isActive());
+        QCOMPARE(service->pollTimer->interval(), 80);
+        QCOMPARE(changed.count(), 0); // success raises no notification
+
+        // The sounds shipped with the program are found from the build tree.
+        QVERIFY(service->ringtonePath);
+        QVERIFY(service->ringtonePath->endsWith(QStringLiteral("assets/sounds/ringtone.wav")));
+        QVERIFY(QFileInfo::exists(*service->ringtonePath));
+        QVERIFY(service->callStartSoundPath && QFileInfo::exists(*service->callStartSoundPath));
+        QVERIFY(service->callEndSoundPath && QFileInfo::exists(*service->callEndSoundPath));
+
+        log.lines.clear();
+        QVERIFY(QCoro::waitFor(service->ensureEngine()));
+        QVERIFY(log.lines.isEmpty());
+        QCOMPARE(fake->callsOf("torvi_init").size(), 1);
+    }
+
+    void concurrentStartsShareOneAttempt() {
+        // Both are started before either finishes: the first waits for the log folder.
+        QCoro::Task<bool> first = service->ensureEngine();
+        QCoro::Task<bool> second = service->ensureEngine();
+        QVERIFY(QCoro::waitFor(second));
+        QVERIFY(QCoro::waitFor(first));
+        QCOMPARE(fake->callsOf("torvi_init").size(), 1);
+    }
+
+    void failedInitIsReportedAndRetried() {
+        fake->queueResult("torvi_init", 171);
+        QSignalSpy changed(service.get(), &SipService::changed);
+        QVERIFY(!QCoro::waitFor(service->ensureEngine()));
+        QCOMPARE(service->lastError, QStringLiteral("Ses motoru başlatılamadı (hata kodu: 171)"));
+        QCOMPARE(changed.count(), 1);
+        QVERIFY(service->ffi == nullptr);
+        QVERIFY(!service->pollTimer);
+
+        QVERIFY(QCoro::waitFor(service->ensureEngine()));
+        QCOMPARE(fake->callsOf("torvi_init").size(), 2);
+        QVERIFY(service->ffi != nullptr);
+    }
+
+    void logFolderThatCannotBeCreatedGivesNoLogFile() {
+        // A plain file where the data folder should be: nothing can be created below it.
+        QFile blocker(home.path() + QStringLiteral("/blocked"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        const QByteArray saved = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", blocker.fileName().toUtf8());
+        const bool started = QCoro::waitFor(service->ensureEngine());
+        qputenv("XDG_DATA_HOME", saved);
+        QVERIFY(started);
+        QCOMPARE(fake->callsOf("torvi_init"), QStringList{"torvi_init(4,\"\")"});
+        QVERIFY(service->lastError.isEmpty());
+    }
+
+    void pendingDialIsPlacedOnceAfterRegistration() {
+        QVERIFY(QCoro::waitFor(service->ensureEngine()));
+        service->accounts = {line("1001", 3)};
+        service->queueDial(QStringLiteral("0212 555"));
+        service->queueDial(QStringLiteral("0 (212) 555-12-34")); // the later target wins
+        QCOMPARE(service->pendingDial, QStringLiteral("0 (212) 555-12-34"));
+        QVERIFY(fake->callsOf("torvi_make_call").isEmpty());
+
+        fake->setResult("torvi_make_call", 9);
+        fake->pushEvent(1, 3, 1, 200, 0, "OK");
+        WAIT_FOR_DRAIN();
+        QVERIFY(!service->pendingDial);
+        QTRY_COMPARE(fake->callsOf("torvi_make_call"),
+                     QStringList{"torvi_make_call(3,\"02125551234\")"});
+        QCOMPARE(service->calls.size(), 1);
+        QCOMPARE(service->calls[0].remote, QStringLiteral("0 (212) 555-12-34"));
+        QCOMPARE(service->activeCallId, 9);
+
+        fake->pushEvent(1, 3, 1, 200, 0, "OK"); // a refresh does not dial again
+        WAIT_FOR_DRAIN();
+        QTest::qWait(100);
+        QCOMPARE(fake->callsOf("torvi_make_call").size(), 1);
+    }
+
+    void eventsForUnknownIdsChangeNothing() {
+        startWithLine();
+        QSignalSpy changed(service.get(), &SipService::changed);
+        fake->pushEvent(1, 99, 1, 200, 0, "OK"); // no line has engine id 99
+        fake->pushEvent(2, 42, 5, 200, 0, "OK"); // no call 42
+        fake->pushEvent(7, 1, 1, 0, 0, "");      // no such event type
+        WAIT_FOR_DRAIN();
+        QTest::qWait(100);
+        QCOMPARE(changed.count(), 0);
+        QCOMPARE(service->accounts[0].status, RegistrationStatus::registered);
+        QVERIFY(service->calls.isEmpty());
+    }
+
+    void registrationStatusText_data() {
+        QTest::addColumn<int>("state");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QByteArray>("reason");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("registered") << 1 << 200 << QByteArray("OK") << "registered"
+                                    << "";
+        QTest::newRow("403") << 0 << 403 << QByteArray("Forbidden") << "failed"
+                             << "Kullanıcı adı veya şifre hatalı (SIP 403)";
+        QTest::newRow("401") << 0 << 401 << QByteArray() << "failed"
+                             << "Kullanıcı adı veya şifre hatalı (SIP 401)";
+        QTest::newRow("404") << 0 << 404 << QByteArray("Not Found") << "failed"
+                             << "Hesap sunucuda bulunamadı (SIP 404)";
+        QTest::newRow("408 ignores the reason")
+            << 0 << 408 << QByteArray("Request Timeout") << "failed"
+            << "Sunucuya ulaşılamıyor (adres veya port yanlış olabilir) (SIP 408)";
+        QTest::newRow("504") << 0 << 504 << QByteArray() << "failed"
+                             << "Sunucuya ulaşılamıyor (adres veya port yanlış olabilir) (SIP 504)";
+        QTest::newRow("503") << 0 << 503 << QByteArray("Service Unavailable") << "failed"
+                             << "Sunucu şu anda hizmet veremiyor (SIP 503)";
+        QTest::newRow("other code shows the reason")
+            << 0 << 488 << QByteArray("Not Acceptable Here") << "failed"
+            << "Not Acceptable Here (SIP 488)";
+        QTest::newRow("no code, no reason") << 0 << 0 << QByteArray() << "failed"
+                                            << "Kayıt başarısız (SIP 0)";
+    }
+
+    void registrationStatusText() {
+        QFETCH(int, state);
+        QFETCH(int, code);
+        QFETCH(QByteArray, reason);
+        QFETCH(QString, status);
+        QFETCH(QString, text);
+        QVERIFY(QCoro::waitFor(service->ensureEngine()));
+        service->accounts = {line("1001", 3)};
+        QSignalSpy changed(service.get(), &SipService::changed);
+        fake->pushEvent(1, 3, state, code, 0, reason);
+        WAIT_FOR_DRAIN();
+        QCOMPARE(changed.count(), 1);
+        const SipAccount &a = service->accounts[0];
+        QCOMPARE(a.status, status == "registered" ? RegistrationStatus::registered
+                                                  : RegistrationStatus::failed);
+        QCOMPARE(a.statusText, text);
+    }
+
+    void registrationAfterFailureClearsText() {
+        QVERIFY(QCoro::waitFor(service->ensureEngine()));
+        service->accounts = {line("1001", 3)};
+        fake->pushEvent(1, 3, 0, 408, 0, "");
+        WAIT_FOR_DRAIN();
+        QVERIFY(!service->accounts[0].statusText.isEmpty());
+        fake->pushEvent(1, 3, 1, 200, 0, "OK");
+        WAIT_FOR_DRAIN();
+        QCOMPARE(service->accounts[0].status, RegistrationStatus::registered);
+        QVERIFY(service->accounts[0].statusText.isEmpty());
+    }
+
+    void incomingCallRingsAndTakesFocus() {
+        startWithLine();
+        service->accounts[0].label = QStringLiteral("Ofis");
+        fake->pushEvent(3, 21, 0, 0, 3, "");
+        WAIT_FOR_DRAIN();
+        QCOMPARE(service->calls.size(), 1);
+        const ActiveCall &call = service->calls[0];
+        QCOMPARE(call.remote, QStringLiteral("Bilinmeyen numara"));
+        QCOMPARE(call.accountTitle, QStringLiteral("Ofis"));
+        QVERIFY(call.incoming);
+        QCOMPARE(call.state, 2);
+        QCOMPARE(service->activeCallId, 21);
+        QVERIFY(service->ringing);
+        QCOMPARE(fake->callsOf("torvi_ring_start"),
+                 QStringList{"torvi_ring_start(\"" + *service->ringtonePath + "\")"});
+
+        // Answered elsewhere and confirmed: the ring stops, the ticker runs.
+        fake->pushEvent(2, 21, 5, 200, 0, "OK");
+        WAIT_FOR_DRAIN();
+        QVERIFY(!service->ringing);
+        QCOMPARE(fake->callsOf("torvi_ring_stop").size(), 1);
+        QVERIFY(service->calls[0].connectedAt);
+        QVERIFY(service->tickTimer);
+    }
+
+    void incomingCallOnUnknownLineHasNoTitle() {
+        startWithLine();
+        fake->pushEvent(3, 4, 0, 0, 77, "\"Ali\" <sip:ali@example.com>");
+        WAIT_FOR_DRAIN();
+        QCOMPARE(service->calls.size(), 1);
+        QCOMPARE(service->calls[0].accountTitle, QString());
+        QCOMPARE(service->calls[0].remote, QStringLiteral("\"Ali\" <sip:ali@example.com>"));
+    }
+
+    void waitingCallNeitherRingsNorTakesFocusNorAutoAnswers() {
+        startWithLine();
+        connectIncoming(1);
+        WAIT_FOR_DRAIN();
+        QCOMPARE(service->activeCallId, 1);
+        service->autoAnswer = true;
+        service->autoAnswerDelay = 1;
+        fake->reset();
+
+        fake->pushEvent(3, 2, 0, 0, 3, "<sip:3003@pbx.example.com>");
+        WAIT_FOR_DRAIN();
+        QCOMPARE(service->calls.size(), 2);
+        QCOMPARE(service->calls[1].state, 2);
+        QCOMPARE(service->activeCallId, 1);
+        QVERIFY(!service->ringing);
+        QVERIFY(fake->callsOf("torvi_ring_start").isEmpty());
+        QVERIFY(!service->autoAnswerTimer);
+        QTest::qWait(1300);
+        QVERIFY(fake->callsOf("torvi_answer").isEmpty());
+    }
+
+    void ringingCallIsAutoAnsweredAfterTheDelay() {
+        startWithLine();
+        service->autoAnswer = true;
+        service->autoAnswerDelay = 1;
+        fake->pushEvent(3, 5, 0, 0, 3, "<sip:2002@pbx.example.com>");
+        WAIT_FOR_DRAIN();
+        QVERIFY(service->autoAnswerTimer);
+        QTest::qWait(500);
+        QVERIFY(fake->callsOf("torvi_answer").isEmpty()); // not before the delay
+        QTRY_COMPARE_WITH_TIMEOUT(fake->callsOf("torvi_answer"), QStringList{"torvi_answer(5)"},
+                                  2000);
+        QVERIFY(!service->ringing);
+        QVERIFY(!service->autoAnswerTimer);
+    }
+
+    void callerWhoGivesUpIsNotAutoAnswered() {
+        startWithLine();
+        service->autoAnswer = true;
+        service->autoAnswerDelay = 1;
+        service->lastError = QStringLiteral("earlier message");
+        fake->pushEvent(3, 5, 0, 0, 3, "<sip:2002@pbx.example.com>");
+        WAIT_FOR_DRAIN();
+        QVERIFY(service->autoAnswerTimer);
+        QVERIFY(service->ringing);
+
+        fake->pushEvent(2, 5, 6, 487, 0, "Request Terminated");
+        WAIT_FOR_DRAIN();
+        QVERIFY(service->calls.isEmpty());
+        QVERIFY(!service->ringing);
+        QVERIFY(!service->autoAnswerTimer);
+        QVERIFY(!service->activeCallId);
+        QCOMPARE(service->lastError, QStringLiteral("earlier message")); // 487 says nothing
+        QTest::qWait(1300);
+        QVERIFY(fake->callsOf("torvi_answer").isEmpty());
+    }
+
+    void answeringCancelsTheLaterAutoAnswerTimer() {
+        startWithLine();
+        service->autoAnswer = true;
+        service->autoAnswerDelay = 1;
+        fake->pushEvent(3, 5, 0, 0, 3, "<sip:2002@pbx.example.com>");
+        WAIT_FOR_DRAIN();
+        QPointer<QTimer> first = service->autoAnswerTimer;
+        QTest::qWait(400);
+        fake->pushEvent(3, 6, 0, 0, 3, "<sip:2003@pbx.example.com>");
+        WAIT_FOR_DRAIN();
+        QVERIFY(first);
+        QVERIFY(service->autoAnswerTimer != first); // only the latest is held
+        // The earlier timer still fires and answers its call; answering
+        // cancels the held timer, so the second call is left to the user.
+        QTRY_COMPARE_WITH_TIMEOUT(fake->callsOf("torvi_answer"), QStringList{"torvi_answer(5)"},
+                                  2000);
+        QVERIFY(!service->autoAnswerTimer);
+        QTest::qWait(1000);
+        QCOMPARE(fake->callsOf("torvi_answer"), QStringList{"torvi_answer(5)"});
+    }
+
+    void failedCallSetsMessageButCancelledDoesNot_data() {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QByteArray>("reason");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("busy") << 486 << QByteArray("Busy Here") << "Hat meşgul (SIP 486)";
+        QTest::newRow("cancelled") << 487 << QByteArray("Request Terminated") << "earlier";
+        QTest::newRow("normal end") << 200 << QByteArray("OK") << "earlier";
+        QTest::newRow("reason of other code")
+            << 480 << QByteArray("Temporarily Unavailable") << "Temporarily Unavailable (SIP 480)";
+        QTest::newRow("no reason") << 500 << QByteArray() << "Arama başarısız (SIP 500)";
+        QTest::newRow("not found")
+            << 404 << QByteArray("Not Found") << "Numara bulunamadı (SIP 404)";
+    }
+
+    void failedCallSetsMessageButCancelledDoesNot() {
+        QFETCH(int, code);
+        QFETCH(QByteArray, reason);
+        QFETCH(QString, message);
+        startWithLine();
+        fake->setResult("torvi_make_call", 8);
+        service->makeCall(QStringLiteral("2002"));
+        service->lastError = QStringLiteral("earlier");
+        fake->pushEvent(2, 8, 6, code, 0, reason);
+        WAIT_FOR_DRAIN();
+        QVERIFY(service->calls.isEmpty());
+        QCOMPARE(service->lastError, message);
+    }
+
+    void focusMovesToHeldCallAndResumesIt() {
+        startWithLine();
+        connectIncoming(1);
+        WAIT_FOR_DRAIN();
+        // A second, outgoing call puts the first on hold and takes the focus.
+        fake->setResult("torvi_make_call", 2);
+        service->makeCall(QStringLiteral("3003"));
+        QCOMPARE(fake->callsOf("torvi_set_hold"), QStringList{"torvi_set_hold(1,1)"});
+        QVERIFY(service->callById(1)->held);
+        QCOMPARE(service->activeCallId, 2);
+        QCOMPARE(service->calls.last().state, 1);
+        fake->pushEvent(2, 2, 5, 200, 0, "OK");
+        WAIT_FOR_DRAIN();
+
+        fake->pushEvent(2, 2, 6, 200, 0, "OK");
+        WAIT_FOR_DRAIN();
+        QCOMPARE(service->activeCallId, 1);
+        QCOMPARE(fake->callsOf("torvi_set_hold"),
+                 (QStringList{"torvi_set_hold(1,1)", "torvi_set_hold(1,0)"}));
+        QVERIFY(!service->callById(1)->held);
+        QVERIFY(service->tickTimer); // a call is left
+
+        fake->pushEvent(2, 1, 6, 200, 0, "OK");
+        WAIT_FOR_DRAIN();
+        QVERIFY(!service->activeCallId);
+        QVERIFY(!service->tickTimer); // the last call stopped the ticker
+    }
+
+    void refusedResumeKeepsHeldFlag() {
+        startWithLine();
+        connectIncoming(1);
+        WAIT_FOR_DRAIN();
+        fake->setResult("torvi_make_call", 2);
+        service->makeCall(QStringLiteral("3003"));
+        fake->setResult("torvi_set_hold", 1);
+        fake->pushEvent(2, 2, 6, 200, 0, "OK");
+        WAIT_FOR_DRAIN();
+        QCOMPARE(service->activeCallId, 1);
+        QVERIFY(service->callById(1)->held);
+    }
+
+    void endingAnUnfocusedCallKeepsTheFocus() {
+        startWithLine();
+        connectIncoming(1);
+        fake->pushEvent(3, 2, 0, 0, 3, "<sip:3003@pbx.example.com>"); // waiting call
+        WAIT_FOR_DRAIN();
+        QCOMPARE(service->activeCallId, 1);
+        fake->pushEvent(2, 2, 6, 487, 0, "Request Terminated");
+        WAIT_FOR_DRAIN();
+        QCOMPARE(service->activeCallId, 1);
+        QCOMPARE(service->calls.size(), 1);
+        QVERIFY(fake->callsOf("torvi_set_hold").isEmpty());
+    }
+
+    void oneNotificationPerDrain() {
+        startWithLine();
+        QSignalSpy changed(service.get(), &SipService::changed);
+        fake->pushEvent(3, 1, 0, 0, 3, "<sip:2002@pbx.example.com>");
+        fake->pushEvent(2, 1, 3, 180, 0, "Ringing");
+        fake->pushEvent(1, 3, 1, 200, 0, "OK");
+        WAIT_FOR_DRAIN();
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(service->calls[0].state, 3);
+    }
+
+    void tickerNotifiesOnlyWhileConnected() {
+        startWithLine();
+        connectIncoming(1);
+        WAIT_FOR_DRAIN();
+        QSignalSpy changed(service.get(), &SipService::changed);
+        QTRY_VERIFY_WITH_TIMEOUT(changed.count() >= 1, 2500);
+        QVERIFY(service->calls[0].duration().count() > 0);
+
+        // Back to a state that is not confirmed: the ticker runs on but stays quiet.
+        fake->pushEvent(2, 1, 4, 0, 0, "");
+        WAIT_FOR_DRAIN();
+        changed.clear();
+        QTest::qWait(1200);
+        QCOMPARE(changed.count(), 0);
+    }
+
+    void makeCallMessages() {
+        QSignalSpy changed(service.get(), &SipService::changed);
+        service->makeCall(QStringLiteral("100")); // engine not started, no line
+        QCOMPARE(service->lastError, QStringLiteral("Önce bir hesaba bağlanmalısınız"));
+        QCOMPARE(changed.count(), 1);
+
+        QVERIFY(QCoro::waitFor(service->ensureEngine()));
+        service->accounts = {line("1001", 3, RegistrationStatus::failed)};
+        service->makeCall(QStringLiteral("100"));
+        QCOMPARE(service->lastError, QStringLiteral("1001@pbx.example.com hattı bağlı değil"));
+
+        service->accounts[0].status = RegistrationStatus::registered;
+        fake->setResult("torvi_make_call", -5);
+        service->makeCall(QStringLiteral("100"));
+        QCOMPARE(service->lastError, QStringLiteral("Arama başlatılamadı (hata kodu: 5)"));
+        QVERIFY(service->calls.isEmpty());
+
+        // Only separators: nothing happens at all.
+        changed.clear();
+        fake->reset();
+        service->makeCall(QStringLiteral(" ( ) - "));
+        QCOMPARE(changed.count(), 0);
+        QCOMPARE(service->lastError, QStringLiteral("Arama başlatılamadı (hata kodu: 5)"));
+        QVERIFY(fake->callsOf("torvi_make_call").isEmpty());
+
+        // A successful dial clears the message.
+        fake->setResult("torvi_make_call", 4);
+        service->makeCall(QStringLiteral(" +90 (532) 111-22-33 "));
+        QVERIFY(service->lastError.isEmpty());
+        QCOMPARE(fake->callsOf("torvi_make_call"),
+                 QStringList{"torvi_make_call(3,\"+905321112233\")"});
+        QCOMPARE(service->calls[0].remote, QStringLiteral("+90 (532) 111-22-33"));
+    }
+
+    void clearErrorNotifiesOnlyWhenThereWasOne() {
+        QSignalSpy changed(service.get(), &SipService::changed);
+        service->clearError();
+        QCOMPARE(changed.count(), 0);
+        service->lastError = QStringLiteral("x");
+        service->clearError();
+        QCOMPARE(changed.count(), 1);
+        QVERIFY(service->lastError.isEmpty());
+    }
+
+    void disposeStopsEverythingInOrder() {
+        startWithLine();
+        fake->pushEvent(3, 1, 0, 0, 3, "<sip:2002@pbx.example.com>");
+        WAIT_FOR_DRAIN();
+        QVERIFY(service->ringing);
+        fake->reset();
+        QSignalSpy changed(service.get(), &SipService::changed);
+        service->dispose();
+        QCOMPARE(fake->calls(), (QStringList{"torvi_ring_stop()", "torvi_record_stop()",
+                                             "torvi_hangup_all()", "torvi_shutdown()"}));
+        QVERIFY(!service->pollTimer);
+        QVERIFY(!service->ringing);
+        // Nothing reaches the engine after its shutdown, and nobody is notified.
+        service->makeCall(QStringLiteral("100"));
+        QVERIFY(!QCoro::waitFor(service->ensureEngine()));
+        QCOMPARE(fake->calls().size(), 4);
+        QCOMPARE(changed.count(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSipService)
+#include "tst_sip_service.moc"
