@@ -10,6 +10,13 @@ BUILD_PACKAGES=(
     qt6-base-dev qt6-declarative-dev qcoro-qt6-dev libqt6sql6-sqlite
     qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-window
     qml6-module-qtquick-layouts qml6-module-qtquick-templates qml6-module-qtqml-workerscript
+    libsecret-1-dev libssl-dev
+)
+
+# Only the tests need these: a private session bus with its own keyring, and
+# the cross compiler that checks the Windows-only files.
+TEST_PACKAGES=(
+    dbus-daemon gnome-keyring g++-mingw-w64-x86-64
 )
 
 log() { printf '== %s\n' "$*"; }

@@ -2,6 +2,41 @@
 
 #include "sip_ffi.h"
 
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <algorithm>
+#include <chrono>
+
+namespace {
+
+// One JSON string literal, escaped as the JSON writer does.
+QString jsonString(const QString &value) {
+    const QByteArray array = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(array.mid(1, array.size() - 2));
+}
+
+// Reads an optional text member: absent or null gives the fallback, any
+// other non-text type is an error.
+bool readText(const QJsonObject &object, const char *name, QString &out, const QString &fallback,
+              QString *error) {
+    const QJsonValue v = object.value(QLatin1String(name));
+    if (v.isUndefined() || v.isNull()) {
+        out = fallback;
+        return true;
+    }
+    if (!v.isString()) {
+        if (error)
+            *error = QStringLiteral("\"%1\" is not a text").arg(QLatin1String(name));
+        return false;
+    }
+    out = v.toString();
+    return true;
+}
+
+} // namespace
+
 QString SipAccount::title() const {
     if (!label.isEmpty())
         return label;
@@ -10,6 +45,97 @@ QString SipAccount::title() const {
 
 bool SipAccount::isConfigured() const {
     return !domain.isEmpty() && !user.isEmpty();
+}
+
+SipAccount SipAccount::copy() const {
+    SipAccount c;
+    c.uid = uid;
+    c.label = label;
+    c.domain = domain;
+    c.user = user;
+    c.password = password;
+    c.displayName = displayName;
+    c.transport = transport;
+    c.srtp = srtp;
+    return c;
+}
+
+QString SipAccount::toJson() const {
+    return QStringLiteral("{\"uid\":%1,\"label\":%2,\"domain\":%3,\"user\":%4,"
+                          "\"displayName\":%5,\"transport\":%6,\"srtp\":%7}")
+        .arg(jsonString(uid), jsonString(label), jsonString(domain), jsonString(user),
+             jsonString(displayName), jsonString(transport))
+        .arg(int(srtp));
+}
+
+std::optional<SipAccount> SipAccount::fromJson(const QJsonObject &object, QString *error) {
+    const QJsonValue uidValue = object.value(QLatin1String("uid"));
+    if (!uidValue.isString()) {
+        if (error)
+            *error = QStringLiteral("\"uid\" is missing or not a text");
+        return std::nullopt;
+    }
+    SipAccount a;
+    a.uid = uidValue.toString();
+    if (!readText(object, "domain", a.domain, {}, error) ||
+        !readText(object, "user", a.user, {}, error) ||
+        !readText(object, "password", a.password, {}, error) ||
+        !readText(object, "label", a.label, {}, error) ||
+        !readText(object, "displayName", a.displayName, {}, error) ||
+        !readText(object, "transport", a.transport, QStringLiteral("udp"), error))
+        return std::nullopt;
+    const QJsonValue srtpValue = object.value(QLatin1String("srtp"));
+    if (!srtpValue.isUndefined() && !srtpValue.isNull()) {
+        if (!srtpValue.isDouble()) {
+            if (error)
+                *error = QStringLiteral("\"srtp\" is not a number");
+            return std::nullopt;
+        }
+        a.srtp = SrtpMode(int(std::clamp(srtpValue.toDouble(), 0.0, 2.0)));
+    }
+    return a;
+}
+
+QString SipAccount::listToJson(const QList<SipAccount> &accounts) {
+    QStringList objects;
+    objects.reserve(accounts.size());
+    for (const SipAccount &a : accounts)
+        objects.append(a.toJson());
+    return QLatin1Char('[') + objects.join(QLatin1Char(',')) + QLatin1Char(']');
+}
+
+std::optional<QList<SipAccount>> SipAccount::listFromJson(const QString &text, QString *error) {
+    QJsonParseError parseError{};
+    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &parseError);
+    if (parseError.error != QJsonParseError::NoError) {
+        if (error)
+            *error = parseError.errorString();
+        return std::nullopt;
+    }
+    if (!doc.isArray()) {
+        if (error)
+            *error = QStringLiteral("not a JSON array");
+        return std::nullopt;
+    }
+    QList<SipAccount> accounts;
+    for (const QJsonValue &element : doc.array()) {
+        if (!element.isObject()) {
+            if (error)
+                *error = QStringLiteral("an element is not an object");
+            return std::nullopt;
+        }
+        std::optional<SipAccount> a = fromJson(element.toObject(), error);
+        if (!a)
+            return std::nullopt;
+        accounts.append(*a);
+    }
+    return accounts;
+}
+
+QString SipAccount::newUid() {
+    using namespace std::chrono;
+    const auto micros = duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+    return QString::number(qint64(micros), 36);
 }
 
 void SipAccount::applyRegistrationEvent(const SipEvent &event) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QJsonObject>
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -31,6 +33,25 @@ struct SipAccount {
     QString title() const;
     // Only a line with both a domain and a user is ever registered.
     bool isConfigured() const;
+
+    // A copy for editing: same stored fields, fresh run-time state.
+    SipAccount copy() const;
+
+    // The stored JSON object, members in a fixed order, without the password.
+    QString toJson() const;
+    // Reads one stored object. Missing or null members take their defaults and
+    // srtp is clamped to 0..2; a missing or non-text uid or a member of the
+    // wrong type is an error (described in *error). A "password" member of
+    // earlier versions is taken as the password.
+    static std::optional<SipAccount> fromJson(const QJsonObject &object, QString *error);
+
+    // The whole list as one compact JSON array text, and back. Decoding fails
+    // as a whole when any element fails.
+    static QString listToJson(const QList<SipAccount> &accounts);
+    static std::optional<QList<SipAccount>> listFromJson(const QString &text, QString *error);
+
+    // A new stable identifier: the current time in microseconds, base 36.
+    static QString newUid();
 
     // Takes a registration event of the engine: state 1 means registered,
     // anything else is a failure with a Turkish text chosen by the SIP code.

@@ -125,6 +125,11 @@ QCoro::Task<> SipService::recordHistory(ActiveCall call, int code) {
     co_return;
 }
 
+QCoro::Task<> SipService::applyStoredMedia() {
+    // Applying the stored devices and codec order belongs to the media feature.
+    co_return;
+}
+
 QCoro::Task<> SipService::startRecording(int callId) {
     // Starting a recording belongs to the recording feature.
     Q_UNUSED(callId);

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "active_call.h"
+#include "preferences.h"
+#include "secret_store.h"
 #include "sip_account.h"
 #include "sip_ffi.h"
 
@@ -31,6 +33,8 @@ public:
     ~SipService() override;
 
     // --- state -------------------------------------------------------------
+    Preferences preferences;
+    DpapiSecretStore secrets{preferences};
     SipFfi *ffi = nullptr; // set only once the engine runs
     std::unique_ptr<QTimer> pollTimer;
     std::unique_ptr<QTimer> tickTimer;
@@ -74,12 +78,36 @@ public:
     static std::optional<QString> resolveRingtonePath();
     void resolveSoundPaths();
 
+    // --- stored lines and options ------------------------------------------
+    // Reads the lines, their passwords and the options, then registers the lines.
+    QCoro::Task<> loadAccounts();
+    // Adds the line or replaces the one with the same uid, in place.
+    QCoro::Task<> upsertAccount(SipAccount account);
+    QCoro::Task<> deleteAccount(QString uid);
+    static SipAccount newAccountTemplate();
+    void saveOptions();
+    void saveAccounts();
+    void saveSelection();
+    std::optional<SipAccount> migrateLegacyAccount();
+
     // --- lines -------------------------------------------------------------
     SipAccount *accountByNativeId(int nativeId);
+    SipAccount *accountByUid(const QString &uid);
     // The selected line, else the first line, else none.
     SipAccount *activeAccount();
     bool registered() const;
     int registeredCount() const;
+    // True when all lines are active or no call is in progress.
+    bool canSwitchAccount() const;
+    // False until the engine runs.
+    bool tlsAvailable() const;
+    QCoro::Task<> selectAccount(QString uid);
+    QCoro::Task<> setAllLinesActive(bool on);
+    // Brings the engine's set of lines in step with the selection and the
+    // all-lines option, one line after the other.
+    QCoro::Task<> applyRegistrationMode();
+    QCoro::Task<> registerAccount(QString uid);
+    void unregisterAccount(SipAccount &line);
 
     // --- calls -------------------------------------------------------------
     void queueDial(const QString &target);
@@ -103,7 +131,8 @@ public:
     // Applies one event; true when it changed the service's state.
     bool apply(const SipEvent &event);
 
-    // --- seams filled by the history and recording features ----------------
+    // --- seams filled by the history, recording and media features ---------
+    QCoro::Task<> applyStoredMedia();
     QCoro::Task<> recordHistory(ActiveCall call, int code);
     QCoro::Task<> startRecording(int callId);
 

@@ -1,0 +1,381 @@
+// Lines and options in the preference store, passwords in a real Secret
+// Service, and keeping the engine's set of lines in step with the selection
+// and the all-lines option.
+#include "fake_engine_client.h"
+#include "sip_service.h"
+#include "test_support.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+const QString testPassword = QStringLiteral("Gizli-ğşı-Şifre-42");
+
+SipAccount configured(const QString &uid, const QString &user,
+                      const QString &password = QString()) {
+    SipAccount a;
+    a.uid = uid;
+    a.domain = QStringLiteral("pbx.example.com");
+    a.user = user;
+    a.password = password;
+    return a;
+}
+
+QStringList nativeIds(const SipService &s) {
+    QStringList out;
+    for (const SipAccount &a : s.accounts)
+        out.append(a.nativeId ? QString::number(*a.nativeId) : QStringLiteral("-"));
+    return out;
+}
+
+} // namespace
+
+class TestSipServiceAccounts : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<ThrowawayHome> home;
+    std::unique_ptr<SipService> service;
+    FakeEngine *fake = nullptr;
+
+    // Engine account ids 10, 11, 12... in the order lines are added.
+    void numberEngineAccounts() {
+        for (int id = 10; id < 20; ++id)
+            fake->queueResult("torvi_account_add", id);
+    }
+
+    QByteArray storeFileBytes() {
+        QFile f(service->preferences.fileName());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    QJsonObject storeFileJson() { return QJsonDocument::fromJson(storeFileBytes()).object(); }
+
+    // A new service over the same store, as at the next start of the program.
+    void restart() {
+        service = std::make_unique<SipService>();
+        fake->reset();
+    }
+
+    void addThreeLines() {
+        numberEngineAccounts();
+        for (const QString &user : {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")})
+            QCoro::waitFor(service->upsertAccount(configured("uid-" + user, user)));
+        QCoro::waitFor(service->selectAccount("uid-a"));
+    }
+
+private slots:
+    void initTestCase() {
+        SipFfi::instance();
+        fake = &FakeEngine::get();
+    }
+
+    void init() {
+        home = std::make_unique<ThrowawayHome>();
+        fake->reset();
+        service = std::make_unique<SipService>();
+    }
+
+    void cleanup() {
+        service.reset();
+        home.reset();
+    }
+
+    void legacySingleAccountIsMoved() {
+        Preferences &p = service->preferences;
+        p.setText("domain", "old.example.com");
+        p.setText("user", "2001");
+        p.setText("password", testPassword);
+        p.setText("displayName", "Eski Hat");
+        LogCapture log;
+        QCoro::waitFor(service->loadAccounts());
+
+        QCOMPARE(service->accounts.size(), 1);
+        const SipAccount &a = service->accounts[0];
+        QVERIFY(QRegularExpression("^[0-9a-z]+$").match(a.uid).hasMatch());
+        QCOMPARE(a.transport, QStringLiteral("udp"));
+        QCOMPARE(a.srtp, SrtpMode::disabled);
+        QVERIFY(a.label.isEmpty());
+        QCOMPARE(a.displayName, QStringLiteral("Eski Hat"));
+        QCOMPARE(a.password, testPassword);
+
+        const QJsonObject stored = storeFileJson();
+        QCOMPARE(stored.value("accounts").toString(),
+                 QStringLiteral("[{\"uid\":\"%1\",\"label\":\"\",\"domain\":\"old.example.com\","
+                                "\"user\":\"2001\",\"displayName\":\"Eski Hat\","
+                                "\"transport\":\"udp\",\"srtp\":0}]")
+                     .arg(a.uid));
+        QVERIFY(!stored.contains("password"));       // the earlier key is gone
+        QVERIFY(stored.contains("domain"));          // the others stay
+        QVERIFY(stored.contains("sip_pw_" + a.uid)); // the password is in the vault
+        QVERIFY(!storeFileBytes().contains(testPassword.toUtf8()));
+        for (const QString &line : log.lines)
+            QVERIFY2(!line.contains(testPassword), qPrintable(line));
+
+        // Registered with its password, as the only (and so selected) line.
+        QCOMPARE(fake->callsOf("torvi_account_add"),
+                 QStringList{"torvi_account_add(\"old.example.com\",\"2001\",\"" + testPassword +
+                             "\",\"Eski Hat\",\"udp\",0)"});
+
+        // The next start reads the list and takes the password from the vault.
+        restart();
+        QCoro::waitFor(service->loadAccounts());
+        QCOMPARE(service->accounts.size(), 1);
+        QCOMPARE(service->accounts[0].password, testPassword);
+    }
+
+    void passwordInTheListIsMovedOut() {
+        service->preferences.setText(
+            "accounts", R"([{"uid":"k1","domain":"pbx.example.com","user":"1001","password":")" +
+                            testPassword + R"(","srtp":7},{"uid":"k2","srtp":-1}])");
+        QCoro::waitFor(service->loadAccounts());
+        QCOMPARE(service->accounts.size(), 2);
+        QCOMPARE(service->accounts[0].srtp, SrtpMode::mandatory);
+        QCOMPARE(service->accounts[1].srtp, SrtpMode::disabled);
+        QVERIFY(!storeFileBytes().contains(testPassword.toUtf8()));
+        QVERIFY(!service->preferences.text("accounts")->contains("password"));
+        QVERIFY(service->preferences.contains("sip_pw_k1"));
+        QVERIFY(!service->preferences.contains("sip_pw_k2"));
+        restart();
+        QCoro::waitFor(service->loadAccounts());
+        QCOMPARE(service->accounts[0].password, testPassword);
+        QCOMPARE(service->accounts[1].password, QString());
+    }
+
+    void unreadableListIsKeptAndNothingRegisters() {
+        const QString damaged = QStringLiteral(R"([{"uid":"k1","domain":5}])");
+        service->preferences.setText("accounts", damaged);
+        service->preferences.setFlag("autoAnswer", true);
+        LogCapture log;
+        QCoro::waitFor(service->loadAccounts());
+        QVERIFY(service->accounts.isEmpty());
+        QVERIFY(!service->autoAnswer); // options keep their initial values
+        QVERIFY(fake->callsOf("torvi_init").isEmpty());
+        QCOMPARE(log.lines.filter("[Torvi] loadAccounts: ").size(), 1);
+        QCOMPARE(service->preferences.text("accounts.unreadable"), std::optional(damaged));
+
+        // A later save replaces the list but not the kept copy.
+        QCoro::waitFor(service->upsertAccount(configured("n1", "3001")));
+        QVERIFY(service->preferences.text("accounts")->contains("n1"));
+        QCOMPARE(service->preferences.text("accounts.unreadable"), std::optional(damaged));
+    }
+
+    void optionsAreReadAndWrittenWithTheirTypes() {
+        QCoro::waitFor(service->loadAccounts());
+        QCOMPARE(service->autoAnswerDelay, 2);
+        QCOMPARE(service->captureDevice, -1);
+        QVERIFY(!service->selectedUid);
+
+        service->allLinesActive = true;
+        service->autoAnswer = true;
+        service->autoAnswerDelay = 5;
+        service->autoRecord = true;
+        service->recordDir = QStringLiteral("/home/ayşe/Kayıtlar");
+        service->captureDevice = 3;
+        service->playbackDevice = 4;
+        service->ringDevice = -1;
+        service->saveOptions();
+        const QJsonObject o = storeFileJson();
+        QVERIFY(o.value("allLinesActive").isBool());
+        QVERIFY(o.value("autoAnswerDelay").isDouble());
+        QVERIFY(o.value("recordDir").isString());
+
+        restart();
+        QCoro::waitFor(service->loadAccounts());
+        QVERIFY(service->allLinesActive && service->autoAnswer && service->autoRecord);
+        QCOMPARE(service->autoAnswerDelay, 5);
+        QCOMPARE(service->recordDir, QStringLiteral("/home/ayşe/Kayıtlar"));
+        QCOMPARE(service->captureDevice, 3);
+        QCOMPARE(service->playbackDevice, 4);
+        QCOMPARE(service->ringDevice, -1);
+    }
+
+    void upsertSelectsNewLinesAndReplacesInPlace() {
+        numberEngineAccounts();
+        QCoro::waitFor(service->upsertAccount(configured("u1", "1001", testPassword)));
+        QCOMPARE(service->selectedUid, QStringLiteral("u1"));
+        QCOMPARE(service->preferences.text("selectedAccount"), std::optional<QString>("u1"));
+        QCoro::waitFor(service->upsertAccount(configured("u2", "1002")));
+        QCOMPARE(service->selectedUid, QStringLiteral("u2"));
+        QCOMPARE(service->preferences.text("selectedAccount"), std::optional<QString>("u2"));
+        // Only the selected line is in the engine.
+        QCOMPARE(nativeIds(*service), (QStringList{"-", "11"}));
+
+        // Editing the first line: same place, same uid, password removed.
+        SipAccount edited = service->accounts[0].copy();
+        edited.label = QStringLiteral("Ofis");
+        edited.password.clear();
+        QCoro::waitFor(service->upsertAccount(edited));
+        QCOMPARE(service->accounts.size(), 2);
+        QCOMPARE(service->accounts[0].uid, QStringLiteral("u1"));
+        QCOMPARE(service->accounts[0].title(), QStringLiteral("Ofis"));
+        QVERIFY(!service->preferences.contains("sip_pw_u1"));
+        QCOMPARE(service->selectedUid, QStringLiteral("u2"));
+
+        // Replacing the registered line takes the old one out and adds the new.
+        fake->reset();
+        fake->setResult("torvi_account_add", 30);
+        QCoro::waitFor(service->upsertAccount(service->accounts[1].copy()));
+        QCOMPARE(fake->callsOf("torvi_account_remove"), QStringList{"torvi_account_remove(11)"});
+        QCOMPARE(fake->callsOf("torvi_account_add").size(), 1);
+        QCOMPARE(nativeIds(*service), (QStringList{"-", "30"}));
+    }
+
+    void passwordsSurviveSaveAndLoad() {
+        QCoro::waitFor(service->upsertAccount(configured("u1", "1001", testPassword)));
+        QCoro::waitFor(service->upsertAccount(configured("u2", "1002", "ikinci ŞİFRE ı")));
+        QVERIFY(!storeFileBytes().contains(testPassword.toUtf8()));
+        restart();
+        QCoro::waitFor(service->loadAccounts());
+        QCOMPARE(service->accounts[0].password, testPassword);
+        QCOMPARE(service->accounts[1].password, QStringLiteral("ikinci ŞİFRE ı"));
+    }
+
+    void deletingMovesTheSelection() {
+        QCoro::waitFor(service->upsertAccount(configured("u1", "1001", "x")));
+        QCoro::waitFor(service->upsertAccount(configured("u2", "1002")));
+        QCoro::waitFor(service->upsertAccount(configured("u3", "1003")));
+        QCoro::waitFor(service->deleteAccount("nope")); // unknown: nothing
+        QCOMPARE(service->accounts.size(), 3);
+
+        QCoro::waitFor(service->deleteAccount("u3")); // the selected one
+        QCOMPARE(service->selectedUid, QStringLiteral("u1"));
+        QCOMPARE(service->preferences.text("selectedAccount"), std::optional<QString>("u1"));
+
+        QCoro::waitFor(service->deleteAccount("u2")); // not selected
+        QCOMPARE(service->selectedUid, QStringLiteral("u1"));
+
+        QCoro::waitFor(service->deleteAccount("u1"));
+        QVERIFY(service->accounts.isEmpty());
+        QVERIFY(!service->selectedUid);
+        QVERIFY(!service->preferences.contains("sip_pw_u1"));
+        // The old selection stays in the store; it names no line any more.
+        QCOMPARE(service->preferences.text("selectedAccount"), std::optional<QString>("u1"));
+        QCOMPARE(service->preferences.text("accounts"), std::optional<QString>("[]"));
+        QVERIFY(!service->registered());
+        QCOMPARE(service->registeredCount(), 0);
+        QVERIFY(!service->activeAccount());
+    }
+
+    void allLinesActiveRegistersAndRemovesInListOrder() {
+        addThreeLines();
+        QCOMPARE(nativeIds(*service).filter(QRegularExpression("^\\d")).size(), 1);
+        QVERIFY(service->accountByUid("uid-a")->nativeId);
+        QCOMPARE(service->accountByUid("uid-b")->status, RegistrationStatus::idle);
+        QCOMPARE(service->accountByUid("uid-c")->status, RegistrationStatus::idle);
+
+        fake->reset();
+        fake->queueResult("torvi_account_add", 21);
+        fake->queueResult("torvi_account_add", 22);
+        QCoro::waitFor(service->setAllLinesActive(true));
+        QVERIFY(service->preferences.flag("allLinesActive").value_or(false));
+        QCOMPARE(fake->callsOf("torvi_account_add"),
+                 (QStringList{R"(torvi_account_add("pbx.example.com","b","","","udp",0))",
+                              R"(torvi_account_add("pbx.example.com","c","","","udp",0))"}));
+        QCOMPARE(service->accountByUid("uid-b")->status, RegistrationStatus::registering);
+
+        fake->reset();
+        QCoro::waitFor(service->setAllLinesActive(false));
+        QCOMPARE(fake->callsOf("torvi_account_remove"),
+                 (QStringList{"torvi_account_remove(21)", "torvi_account_remove(22)"}));
+        QCOMPARE(service->accountByUid("uid-b")->status, RegistrationStatus::idle);
+        QVERIFY(!service->accountByUid("uid-c")->nativeId);
+        QVERIFY(service->accountByUid("uid-a")->nativeId);
+    }
+
+    void selectingDuringACall() {
+        addThreeLines();
+        ActiveCall call;
+        call.id = 1;
+        service->calls.append(call);
+
+        QSignalSpy changed(service.get(), &SipService::changed);
+        QCoro::waitFor(service->selectAccount("uid-a")); // already selected: nothing
+        QCOMPARE(changed.count(), 0);
+        QVERIFY(service->lastError.isEmpty());
+
+        fake->reset();
+        QCoro::waitFor(service->selectAccount("uid-b"));
+        QCOMPARE(service->lastError, QStringLiteral("Görüşme sürerken hat değiştirilemez"));
+        QCOMPARE(service->selectedUid, QStringLiteral("uid-a"));
+        QVERIFY(!service->canSwitchAccount());
+
+        // With all lines active the selection only picks the outgoing line.
+        QCoro::waitFor(service->setAllLinesActive(true));
+        fake->reset();
+        QCoro::waitFor(service->selectAccount("uid-b"));
+        QCOMPARE(service->selectedUid, QStringLiteral("uid-b"));
+        QVERIFY(service->lastError.isEmpty());
+        QVERIFY(fake->callsOf("torvi_account_add").isEmpty());
+        QVERIFY(fake->callsOf("torvi_account_remove").isEmpty());
+    }
+
+    void switchingTheSelectedLineMovesTheRegistration() {
+        addThreeLines();
+        const int oldId = *service->accountByUid("uid-a")->nativeId;
+        fake->reset();
+        fake->setResult("torvi_account_add", 40);
+        QCoro::waitFor(service->selectAccount("uid-c"));
+        QCOMPARE(fake->callsOf("torvi_account_remove"),
+                 QStringList{QStringLiteral("torvi_account_remove(%1)").arg(oldId)});
+        QCOMPARE(service->accountByUid("uid-c")->nativeId, 40);
+        QCOMPARE(service->preferences.text("selectedAccount"), std::optional<QString>("uid-c"));
+    }
+
+    void registrationFailuresAndRetries() {
+        // Registering a line that is not configured does not start the engine.
+        service->accounts = {configured("u0", "")};
+        QCoro::waitFor(service->registerAccount("u0"));
+        QVERIFY(fake->callsOf("torvi_init").isEmpty());
+        QCOMPARE(service->accounts[0].status, RegistrationStatus::idle);
+        service->accounts.clear();
+
+        fake->queueResult("torvi_account_add", -5);
+        LogCapture log;
+        QCoro::waitFor(service->upsertAccount(configured("u1", "1001", testPassword)));
+        const SipAccount &line = service->accounts[0];
+        QCOMPARE(line.status, RegistrationStatus::failed);
+        QCOMPARE(line.statusText, QStringLiteral("Hesap eklenemedi (hata kodu: 5)"));
+        QVERIFY(!line.nativeId);
+        QVERIFY(log.lines.contains("[Torvi] _registerAccount: domain=pbx.example.com user=1001 "
+                                   "transport=udp"));
+        QVERIFY(log.lines.contains("[Torvi] _registerAccount: accountAdd returned -5"));
+        QVERIFY(log.lines.contains(
+            "[Torvi] _registerAccount: FAILED — Hesap eklenemedi (hata kodu: 5)"));
+        for (const QString &l : log.lines)
+            QVERIFY2(!l.contains(testPassword), qPrintable(l));
+
+        // The next pass tries again; this time the engine takes it.
+        fake->setResult("torvi_account_add", 7);
+        QCoro::waitFor(service->applyRegistrationMode());
+        QCOMPARE(service->accounts[0].nativeId, 7);
+        QCOMPARE(service->accounts[0].status, RegistrationStatus::registering);
+        QVERIFY(log.lines.contains(
+            "[Torvi] _registerAccount: OK nativeId=7, waiting for reg state..."));
+    }
+
+    void selectionNamingNoLineFallsBackToTheFirst() {
+        QCoro::waitFor(service->upsertAccount(configured("u1", "1001")));
+        QCoro::waitFor(service->upsertAccount(configured("u2", "1002")));
+        service->selectedUid = QStringLiteral("gone");
+        QCOMPARE(service->activeAccount()->uid, QStringLiteral("u1"));
+    }
+
+    void tlsAvailableDoesNotStartTheEngine() {
+        QVERIFY(!service->tlsAvailable());
+        QVERIFY(fake->callsOf("torvi_init").isEmpty());
+        QVERIFY(QCoro::waitFor(service->ensureEngine()));
+        QVERIFY(service->tlsAvailable());
+        fake->setResult("torvi_has_tls", 0);
+        QVERIFY(!service->tlsAvailable());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSipServiceAccounts)
+#include "tst_sip_service_accounts.moc"
