@@ -36,7 +36,9 @@ QCoro::Task<bool> SipService::ensureEngine() {
         torviLog(QStringLiteral("[Torvi] ensureEngine: native library loaded OK"));
 
         // Finding and creating the folder touches the disk: done off the UI thread.
-        const std::optional<QString> logPath = co_await QtConcurrent::run(&SipService::logFilePath);
+        // A named future: GCC 12 mishandles temporaries inside co_await.
+        QFuture<std::optional<QString>> finding = QtConcurrent::run(&SipService::logFilePath);
+        const std::optional<QString> logPath = co_await finding;
         torviLog(QStringLiteral("[Torvi] ensureEngine: logPath=%1, calling init(logLevel:4)...")
                      .arg(logPath.value_or(QString())));
 
@@ -122,16 +124,5 @@ QCoro::Task<> SipService::recordHistory(ActiveCall call, int code) {
     // Writing the history row belongs to the call-history store.
     Q_UNUSED(call);
     Q_UNUSED(code);
-    co_return;
-}
-
-QCoro::Task<> SipService::applyStoredMedia() {
-    // Applying the stored devices and codec order belongs to the media feature.
-    co_return;
-}
-
-QCoro::Task<> SipService::startRecording(int callId) {
-    // Starting a recording belongs to the recording feature.
-    Q_UNUSED(callId);
     co_return;
 }

@@ -110,19 +110,73 @@ public:
     void unregisterAccount(SipAccount &line);
 
     // --- calls -------------------------------------------------------------
+    // Dials now when a line is registered, else keeps the target until one is.
     void queueDial(const QString &target);
     void makeCall(const QString &target);
     void answer(std::optional<int> callId = std::nullopt);
     void hangup(int callId);
+    void toggleHold();
+    void toggleMute();
+    void sendDtmf(const QString &digits);
+    void transferCall(const QString &target);
+    // Hands the given call over to the party of the call in focus.
+    void attendedTransfer(int callId);
+    // Joins the first two connected calls.
+    void mergeCalls();
+    void switchToCall(int callId);
     ActiveCall *callById(int id);
+    // The call in focus: the one with activeCallId, else the first call.
     ActiveCall *activeCall();
+    QList<ActiveCall> otherCalls();
+    QList<ActiveCall> heldCalls();
+    // A ringing incoming call other than the stored focus.
+    std::optional<ActiveCall> waitingCall() const;
+    bool canConference() const;
     void holdOthers(int keepId);
     static QString describeCallFailure(int code, const QString &text);
+
+    // The caller's number or name from a SIP remote-party text.
+    static QString callerId(const QString &remote);
+    // The phone-book name for a number, or the number itself.
+    QString displayName(const QString &number) const;
+    QString labelForCall(const ActiveCall &call) const;
 
     void startRing();
     void stopRing();
     void startTicker();
     void stopTicker();
+    void playCallStartSound();
+    void playCallEndSound();
+
+    // --- recording ---------------------------------------------------------
+    void toggleRecording();
+    QCoro::Task<> startRecording();
+    void stopRecording();
+    // recordDir, or Documents/Halvora Torvi/Kayıtlar. Creates nothing.
+    QString resolveRecordingDirectory() const;
+    // Creates the folder; throws std::runtime_error when it cannot.
+    QCoro::Task<QString> buildRecordingPath(ActiveCall call);
+    static QString timestamp(const QDateTime &time);
+    static QString fileSafe(const QString &text);
+    static QString describeRecordFailure(int code, const QString &path);
+
+    // --- audio devices and codecs ------------------------------------------
+    QCoro::Task<> refreshAudioDevices();
+    QCoro::Task<> setAudioDevices(std::optional<int> capture, std::optional<int> playback,
+                                  std::optional<int> ring);
+    QList<AudioDevice> microphones() const;
+    QList<AudioDevice> speakers() const;
+    void applyStoredAudioDevices();
+    QCoro::Task<> refreshCodecs();
+    QCoro::Task<> applyCodecOrder(QList<Codec> order);
+    QCoro::Task<> toggleCodec(Codec codec, bool enabled);
+    QCoro::Task<> resetCodecs();
+    void applyStoredCodecs();
+    void saveCodecPreferences(const QList<Codec> &order);
+    // Engine priorities for codecs in order of preference: 250 for the first
+    // enabled one, one less for each next enabled one but never below 1, 0
+    // for a disabled one.
+    static QList<int> prioritiesFor(const QList<bool> &enabled);
 
     // --- event dispatch ----------------------------------------------------
     // One poll tick: takes up to 64 engine events, applies them in order and
@@ -131,10 +185,8 @@ public:
     // Applies one event; true when it changed the service's state.
     bool apply(const SipEvent &event);
 
-    // --- seams filled by the history, recording and media features ---------
-    QCoro::Task<> applyStoredMedia();
+    // --- seams filled by the history feature -------------------------------
     QCoro::Task<> recordHistory(ActiveCall call, int code);
-    QCoro::Task<> startRecording(int callId);
 
 signals:
     void changed();

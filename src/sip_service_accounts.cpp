@@ -74,7 +74,8 @@ QCoro::Task<> SipService::loadAccounts() {
     emit changed();
 
     co_await applyRegistrationMode();
-    co_await applyStoredMedia();
+    applyStoredAudioDevices();
+    applyStoredCodecs();
 }
 
 std::optional<SipAccount> SipService::migrateLegacyAccount() {

@@ -2,6 +2,8 @@
 // the duration ticker and the auto-answer timer.
 #include "sip_service.h"
 
+#include "contact.h"
+
 #include <QRegularExpression>
 
 void SipService::queueDial(const QString &target) {
@@ -76,6 +78,184 @@ void SipService::hangup(int callId) {
     stopRing();
     // The call stays listed until the engine reports it disconnected.
     ffi->hangup(callId);
+}
+
+void SipService::toggleHold() {
+    ActiveCall *call = activeCall();
+    if (!call || !ffi)
+        return;
+    const bool hold = !call->held;
+    if (ffi->setHold(call->id, hold) != 0)
+        return;
+    call->held = hold;
+    emit changed();
+}
+
+void SipService::toggleMute() {
+    ActiveCall *call = activeCall();
+    if (!call || !ffi)
+        return;
+    const bool mute = !call->muted;
+    if (ffi->setMute(call->id, mute) != 0)
+        return;
+    call->muted = mute;
+    emit changed();
+}
+
+void SipService::sendDtmf(const QString &digits) {
+    const ActiveCall *call = activeCall();
+    if (!call || !ffi)
+        return;
+    ffi->sendDtmf(call->id, digits);
+}
+
+void SipService::transferCall(const QString &target) {
+    ActiveCall *call = activeCall();
+    if (!call || !ffi)
+        return;
+    const QString trimmed = target.trimmed();
+    if (trimmed.isEmpty())
+        return;
+    if (!call->isConfirmed()) {
+        lastError = QStringLiteral("Transfer için görüşmenin bağlanmış olması gerekir");
+    } else if (const int r = ffi->transfer(call->id, trimmed); r != 0) {
+        lastError = QStringLiteral("Transfer başarısız (hata kodu: %1)").arg(r);
+    } else {
+        lastError.clear();
+        call->transferring = true;
+    }
+    emit changed();
+}
+
+void SipService::attendedTransfer(int callId) {
+    ActiveCall *handedOver = callById(callId);
+    ActiveCall *focus = activeCall();
+    if (!handedOver || !focus || !ffi)
+        return;
+    if (!focus->isConfirmed()) {
+        lastError = QStringLiteral("Aktarmadan önce hedefle görüşme kurulmalı");
+    } else if (const int r = ffi->transferReplace(handedOver->id, focus->id); r != 0) {
+        lastError = QStringLiteral("Aktarma başarısız (hata kodu: %1)").arg(r);
+    } else {
+        lastError.clear();
+        handedOver->transferring = true;
+    }
+    emit changed();
+}
+
+void SipService::mergeCalls() {
+    if (!ffi)
+        return;
+    QList<ActiveCall *> confirmed;
+    for (ActiveCall &call : calls) {
+        if (call.isConfirmed())
+            confirmed.append(&call);
+    }
+    if (confirmed.size() < 2)
+        return;
+    for (ActiveCall *call : confirmed) {
+        if (call->held && ffi->setHold(call->id, false) == 0)
+            call->held = false;
+    }
+    const int r = ffi->conference(confirmed[0]->id, confirmed[1]->id);
+    if (r == -2) {
+        lastError = QStringLiteral("Konferans için her iki görüşme de aktif olmalı");
+    } else if (r != 0) {
+        lastError = QStringLiteral("Konferans kurulamadı (hata kodu: %1)").arg(r);
+    } else {
+        lastError.clear();
+        for (ActiveCall *call : confirmed)
+            call->inConference = true;
+    }
+    emit changed();
+}
+
+void SipService::switchToCall(int callId) {
+    ActiveCall *call = callById(callId);
+    if (!call || !ffi)
+        return;
+    holdOthers(callId);
+    if (call->held && ffi->setHold(callId, false) == 0)
+        call->held = false;
+    activeCallId = callId;
+    emit changed();
+}
+
+QList<ActiveCall> SipService::otherCalls() {
+    const ActiveCall *focus = activeCall();
+    QList<ActiveCall> out;
+    for (const ActiveCall &call : calls) {
+        if (!focus || call.id != focus->id)
+            out.append(call);
+    }
+    return out;
+}
+
+QList<ActiveCall> SipService::heldCalls() {
+    const ActiveCall *focus = activeCall();
+    QList<ActiveCall> out;
+    for (const ActiveCall &call : calls) {
+        if (call.isConfirmed() && (!focus || call.id != focus->id))
+            out.append(call);
+    }
+    return out;
+}
+
+std::optional<ActiveCall> SipService::waitingCall() const {
+    for (const ActiveCall &call : calls) {
+        if (call.isRingingIn() && call.id != activeCallId)
+            return call;
+    }
+    return std::nullopt;
+}
+
+bool SipService::canConference() const {
+    return std::count_if(calls.cbegin(), calls.cend(),
+                         [](const ActiveCall &c) { return c.isConfirmed(); }) > 1;
+}
+
+QString SipService::callerId(const QString &remote) {
+    static const QRegularExpression namePattern(QStringLiteral("^\\s*\"?([^\"<]*?)\"?\\s*<"));
+    static const QRegularExpression userPattern(QStringLiteral("sips?:([^@>;\\s]+)"));
+    static const QRegularExpression numberPattern(QStringLiteral("^\\+?[0-9][0-9\\s\\-()]{2,}$"));
+    const QRegularExpressionMatch nameMatch = namePattern.match(remote);
+    const QString name = nameMatch.hasMatch() ? nameMatch.captured(1).trimmed() : QString();
+    const QRegularExpressionMatch userMatch = userPattern.match(remote);
+    const QString user = userMatch.hasMatch() ? userMatch.captured(1).trimmed() : QString();
+    const auto looksLikeNumber = [](const QString &text) {
+        return numberPattern.match(text).hasMatch();
+    };
+    if (!user.isEmpty() && looksLikeNumber(user))
+        return user;
+    if (!name.isEmpty() && looksLikeNumber(name))
+        return name;
+    if (!user.isEmpty())
+        return user;
+    if (!name.isEmpty())
+        return name;
+    const QString whole = remote.trimmed();
+    return whole.isEmpty() ? QStringLiteral("Bilinmeyen") : whole;
+}
+
+QString SipService::displayName(const QString &number) const {
+    const QString normalized = Contact::normalize(number);
+    if (normalized.isEmpty())
+        return number;
+    return contactNames.value(normalized, number);
+}
+
+QString SipService::labelForCall(const ActiveCall &call) const {
+    return displayName(callerId(call.remote));
+}
+
+void SipService::playCallStartSound() {
+    if (callStartSoundPath && ffi)
+        ffi->playSound(*callStartSoundPath);
+}
+
+void SipService::playCallEndSound() {
+    if (callEndSoundPath && ffi)
+        ffi->playSound(*callEndSoundPath);
 }
 
 ActiveCall *SipService::callById(int id) {

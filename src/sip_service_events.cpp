@@ -78,7 +78,7 @@ bool SipService::applyCallState(const SipEvent &event) {
         startTicker();
         ActiveCall *focus = activeCall();
         if (autoRecord && focus && focus->id == event.id)
-            startRecording(event.id);
+            startRecording();
     } else if (event.state == CallState::disconnected) {
         if (call->recording && ffi)
             ffi->recordStop();

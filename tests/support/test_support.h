@@ -8,11 +8,12 @@
 #include <QTemporaryDir>
 #include <QtGlobal>
 
-// Points the per-user data and configuration folders into a temporary folder
+// Points the home, per-user data and configuration folders into a temporary folder
 // for the life of the object and gives the program its real identity.
 class ThrowawayHome {
 public:
     ThrowawayHome() {
+        qputenv("HOME", dir.path().toUtf8());
         qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("data")).toUtf8());
         qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toUtf8());
         AppPaths::applyIdentity();

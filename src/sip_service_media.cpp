@@ -1,0 +1,156 @@
+// Audio devices and the codec order.
+#include "sip_service.h"
+
+namespace {
+const QString codecOrderKey = QStringLiteral("codecOrder");
+
+struct DefaultCodec {
+    const char *id;
+    int priority;
+};
+// The built-in preference, used while nothing is stored.
+constexpr DefaultCodec defaultCodecs[] = {
+    {"opus/48000/2", 250}, {"G722/16000/1", 240}, {"PCMA/8000/1", 230}, {"PCMU/8000/1", 220}};
+} // namespace
+
+QCoro::Task<> SipService::refreshAudioDevices() {
+    if (!co_await ensureEngine())
+        co_return;
+    audioDevices = ffi->enumAudioDevices();
+    ringDevices = ffi->enumRingDevices();
+    emit changed();
+}
+
+QCoro::Task<> SipService::setAudioDevices(std::optional<int> capture, std::optional<int> playback,
+                                          std::optional<int> ring) {
+    if (!co_await ensureEngine())
+        co_return;
+    if (capture)
+        captureDevice = *capture;
+    if (playback)
+        playbackDevice = *playback;
+    if (ring)
+        ringDevice = *ring;
+    if (capture || playback) {
+        const int r = ffi->setAudioDevices(captureDevice, playbackDevice);
+        if (r != 0)
+            lastError =
+                QStringLiteral("Ses cihazı ayarlanamadı (kod: %1). Cihaz çıkarılmış olabilir.")
+                    .arg(r);
+        else
+            lastError.clear();
+    }
+    if (ring)
+        ffi->setRingDevice(ringDevice);
+    // Kept even when the engine refused it: it is tried again at the next start.
+    saveOptions();
+    emit changed();
+}
+
+QList<AudioDevice> SipService::microphones() const {
+    QList<AudioDevice> out;
+    for (const AudioDevice &d : audioDevices) {
+        if (d.inputCount > 0)
+            out.append(d);
+    }
+    return out;
+}
+
+QList<AudioDevice> SipService::speakers() const {
+    QList<AudioDevice> out;
+    for (const AudioDevice &d : audioDevices) {
+        if (d.outputCount > 0)
+            out.append(d);
+    }
+    return out;
+}
+
+void SipService::applyStoredAudioDevices() {
+    if (!ffi)
+        return;
+    if (captureDevice >= 0 || playbackDevice >= 0)
+        ffi->setAudioDevices(captureDevice, playbackDevice);
+    ffi->setRingDevice(ringDevice);
+}
+
+QCoro::Task<> SipService::refreshCodecs() {
+    if (!co_await ensureEngine())
+        co_return;
+    codecs = ffi->enumCodecs();
+    emit changed();
+}
+
+QList<int> SipService::prioritiesFor(const QList<bool> &enabled) {
+    QList<int> priorities;
+    priorities.reserve(enabled.size());
+    int counter = 250;
+    for (bool on : enabled) {
+        if (!on) {
+            priorities.append(0);
+            continue;
+        }
+        priorities.append(counter);
+        counter = std::max(1, counter - 1);
+    }
+    return priorities;
+}
+
+void SipService::applyStoredCodecs() {
+    if (!ffi)
+        return;
+    const QStringList stored = preferences.textList(codecOrderKey).value_or(QStringList());
+    if (stored.isEmpty()) {
+        for (const DefaultCodec &c : defaultCodecs)
+            ffi->setCodecPriority(QString::fromLatin1(c.id), c.priority);
+    } else {
+        QStringList ids;
+        QList<bool> enabled;
+        for (const QString &entry : stored) {
+            const QStringList parts = entry.split(QLatin1Char('|'));
+            if (parts.size() != 2)
+                continue; // malformed: no priority, and the counter does not move
+            ids.append(parts[0]);
+            enabled.append(parts[1] == QLatin1String("1"));
+        }
+        const QList<int> priorities = prioritiesFor(enabled);
+        for (qsizetype i = 0; i < ids.size(); ++i)
+            ffi->setCodecPriority(ids[i], priorities[i]);
+    }
+    codecs = ffi->enumCodecs();
+    emit changed();
+}
+
+QCoro::Task<> SipService::applyCodecOrder(QList<Codec> order) {
+    if (!co_await ensureEngine())
+        co_return;
+    QList<bool> enabled;
+    for (const Codec &c : order)
+        enabled.append(c.enabled());
+    const QList<int> priorities = prioritiesFor(enabled);
+    for (qsizetype i = 0; i < order.size(); ++i)
+        ffi->setCodecPriority(order[i].id, priorities[i]);
+    saveCodecPreferences(order);
+    co_await refreshCodecs();
+}
+
+void SipService::saveCodecPreferences(const QList<Codec> &order) {
+    QStringList entries;
+    for (const Codec &c : order)
+        entries.append(c.id + (c.priority > 0 ? QStringLiteral("|1") : QStringLiteral("|0")));
+    preferences.setTextList(codecOrderKey, entries);
+}
+
+QCoro::Task<> SipService::toggleCodec(Codec codec, bool enabled) {
+    QList<Codec> order = codecs;
+    for (Codec &c : order) {
+        if (c.id == codec.id)
+            c = Codec{codec.id, enabled ? 200 : 0};
+    }
+    co_await applyCodecOrder(order);
+}
+
+QCoro::Task<> SipService::resetCodecs() {
+    preferences.remove(codecOrderKey);
+    applyStoredCodecs();
+    co_return;
+}

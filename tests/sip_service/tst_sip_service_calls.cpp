@@ -1,0 +1,450 @@
+// Call control and recording against the stand-in engine: what each user
+// operation sends to the engine, which flags it changes, and the messages.
+#include "fake_engine_client.h"
+#include "sip_service.h"
+#include "test_support.h"
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+#define WAIT_FOR_DRAIN() QTRY_COMPARE_WITH_TIMEOUT(fake->queuedEvents(), 0, 2000)
+
+class TestSipServiceCalls : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<ThrowawayHome> home;
+    std::unique_ptr<SipService> service;
+    FakeEngine *fake = nullptr;
+
+    // A call as the service holds it, without going through engine events.
+    ActiveCall &addCall(int id, int state, bool incoming = false,
+                        const QString &remote = QStringLiteral("<sip:2002@pbx>")) {
+        ActiveCall call;
+        call.id = id;
+        call.state = state;
+        call.incoming = incoming;
+        call.remote = remote;
+        service->calls.append(call);
+        return service->calls.last();
+    }
+
+private slots:
+    void initTestCase() {
+        SipFfi::instance();
+        fake = &FakeEngine::get();
+    }
+
+    void init() {
+        home = std::make_unique<ThrowawayHome>();
+        service = std::make_unique<SipService>();
+        QVERIFY(QCoro::waitFor(service->ensureEngine()));
+        SipAccount line;
+        line.uid = "1001";
+        line.domain = "pbx.example.com";
+        line.user = "1001";
+        line.nativeId = 3;
+        line.status = RegistrationStatus::registered;
+        service->accounts = {line};
+        fake->reset();
+    }
+
+    void cleanup() {
+        service.reset();
+        home.reset();
+    }
+
+    void makeCallCleansTheTarget_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("sent");
+        QTest::newRow("brackets blanks hyphens") << "0 (212) 555-12-34"
+                                                 << "02125551234";
+        QTest::newRow("plus kept") << " +90 532 111 22 33 "
+                                   << "+905321112233";
+        QTest::newRow("tabs and newlines") << "1001\t\n"
+                                           << "1001";
+        QTest::newRow("sip uri as given") << "sip:bob@example.com"
+                                          << "sip:bob@example.com";
+        QTest::newRow("star and hash") << "*21#"
+                                       << "*21#";
+        QTest::newRow("letters stay") << "ali (ofis)"
+                                      << "aliofis";
+    }
+
+    void makeCallCleansTheTarget() {
+        QFETCH(QString, typed);
+        QFETCH(QString, sent);
+        fake->setResult("torvi_make_call", 12);
+        service->makeCall(typed);
+        QCOMPARE(fake->callsOf("torvi_make_call"),
+                 QStringList{QStringLiteral("torvi_make_call(3,\"%1\")").arg(sent)});
+        QCOMPARE(service->calls.size(), 1);
+        QCOMPARE(service->calls[0].remote, typed.trimmed());
+        QCOMPARE(service->calls[0].accountTitle, QStringLiteral("1001@pbx.example.com"));
+        QCOMPARE(service->activeCallId, 12);
+    }
+
+    void waitingCallIsAnsweredWithTheOtherOnHold() {
+        addCall(1, 5);
+        service->activeCallId = 1;
+        addCall(2, 2, true);
+        QCOMPARE(service->waitingCall()->id, 2);
+        QCOMPARE(service->activeCall()->id, 1);
+        service->answer(2);
+        QCOMPARE(fake->calls(), (QStringList{"torvi_set_hold(1,1)", "torvi_answer(2)"}));
+        QVERIFY(service->callById(1)->held);
+        QCOMPARE(service->activeCallId, 2);
+        QVERIFY(!service->waitingCall());          // the focus now
+        QVERIFY(service->callById(2)->state == 2); // only the engine changes the state
+
+        fake->reset();
+        service->answer(99); // gone: nothing
+        QVERIFY(fake->calls().isEmpty());
+    }
+
+    void derivedLists() {
+        addCall(1, 5);
+        addCall(2, 5);
+        addCall(3, 3, true);
+        service->activeCallId = 2;
+        auto ids = [](const QList<ActiveCall> &list) {
+            QList<int> out;
+            for (const ActiveCall &c : list)
+                out.append(c.id);
+            return out;
+        };
+        // A connected call out of focus counts as held whatever its flag says.
+        QVERIFY(!service->callById(1)->held);
+        QCOMPARE(ids(service->heldCalls()), QList<int>{1});
+        QCOMPARE(ids(service->otherCalls()), (QList<int>{1, 3}));
+        QCOMPARE(service->waitingCall()->id, 3);
+        QVERIFY(service->canConference());
+        // A stored focus that names no call falls back to the first call.
+        service->activeCallId = 42;
+        QCOMPARE(service->activeCall()->id, 1);
+        QCOMPARE(service->waitingCall()->id, 3);
+    }
+
+    void mergeCalls_data() {
+        QTest::addColumn<int>("confirmedCalls");
+        QTest::addColumn<int>("engineResult");
+        QTest::addColumn<QString>("conferenceCall");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("joined");
+        QTest::newRow("one call") << 1 << 0 << ""
+                                  << "earlier" << false;
+        QTest::newRow("two calls") << 2 << 0 << "torvi_conference(1,2)"
+                                   << "" << true;
+        QTest::newRow("three calls") << 3 << 0 << "torvi_conference(1,2)"
+                                     << "" << true;
+        QTest::newRow("not active") << 2 << -2 << "torvi_conference(1,2)"
+                                    << "Konferans için her iki görüşme de aktif olmalı" << false;
+        QTest::newRow("refused") << 2 << 7 << "torvi_conference(1,2)"
+                                 << "Konferans kurulamadı (hata kodu: 7)" << false;
+    }
+
+    void mergeCalls() {
+        QFETCH(int, confirmedCalls);
+        QFETCH(int, engineResult);
+        QFETCH(QString, conferenceCall);
+        QFETCH(QString, message);
+        QFETCH(bool, joined);
+        for (int id = 1; id <= confirmedCalls; ++id)
+            addCall(id, 5).held = id < confirmedCalls; // all but the focus on hold
+        addCall(9, 2, true);                           // ringing: never part of it
+        service->activeCallId = confirmedCalls;
+        service->lastError = "earlier";
+        fake->setResult("torvi_conference", engineResult);
+        QSignalSpy changed(service.get(), &SipService::changed);
+        service->mergeCalls();
+
+        QCOMPARE(fake->callsOf("torvi_conference"),
+                 conferenceCall.isEmpty() ? QStringList() : QStringList{conferenceCall});
+        QCOMPARE(service->lastError, message);
+        QCOMPARE(changed.count(), conferenceCall.isEmpty() ? 0 : 1);
+        for (int id = 1; id <= confirmedCalls; ++id) {
+            QCOMPARE(service->callById(id)->inConference, joined);
+            // Holds released before the request stay released.
+            if (confirmedCalls > 1)
+                QVERIFY(!service->callById(id)->held);
+        }
+        QVERIFY(!service->callById(9)->inConference);
+        QCOMPARE(service->activeCallId, confirmedCalls); // the focus does not move
+    }
+
+    void holdAndMuteChangeOnlyWhatTheEngineConfirms() {
+        addCall(1, 5);
+        QSignalSpy changed(service.get(), &SipService::changed);
+        fake->queueResult("torvi_set_hold", 1);
+        service->toggleHold();
+        QVERIFY(!service->calls[0].held);
+        QCOMPARE(changed.count(), 0);
+        service->toggleHold();
+        QVERIFY(service->calls[0].held);
+        service->toggleHold();
+        QVERIFY(!service->calls[0].held);
+        QCOMPARE(
+            fake->callsOf("torvi_set_hold"),
+            (QStringList{"torvi_set_hold(1,1)", "torvi_set_hold(1,1)", "torvi_set_hold(1,0)"}));
+
+        fake->queueResult("torvi_set_mute", -1);
+        service->toggleMute();
+        QVERIFY(!service->calls[0].muted);
+        service->toggleMute();
+        QVERIFY(service->calls[0].muted);
+        QCOMPARE(changed.count(), 3);
+        QVERIFY(service->lastError.isEmpty());
+
+        service->sendDtmf("5#");
+        QCOMPARE(fake->callsOf("torvi_send_dtmf"), QStringList{"torvi_send_dtmf(1,\"5#\")"});
+        QCOMPARE(changed.count(), 3);
+    }
+
+    void blindTransfer() {
+        ActiveCall &call = addCall(1, 3);
+        service->transferCall("   ");
+        QVERIFY(service->lastError.isEmpty());
+        service->transferCall("1002");
+        QCOMPARE(service->lastError,
+                 QStringLiteral("Transfer için görüşmenin bağlanmış olması gerekir"));
+        call.state = 5;
+        fake->queueResult("torvi_transfer", 5);
+        service->transferCall(" 1002 ");
+        QCOMPARE(service->lastError, QStringLiteral("Transfer başarısız (hata kodu: 5)"));
+        QVERIFY(!service->calls[0].transferring);
+        service->transferCall(" sip:1002@pbx.example.com ");
+        QVERIFY(service->lastError.isEmpty());
+        QVERIFY(service->calls[0].transferring);
+        QCOMPARE(fake->callsOf("torvi_transfer"),
+                 (QStringList{"torvi_transfer(1,\"1002\")",
+                              "torvi_transfer(1,\"sip:1002@pbx.example.com\")"}));
+    }
+
+    void attendedTransfer() {
+        addCall(1, 5).held = true; // the caller to hand over
+        ActiveCall &target = addCall(2, 3);
+        service->activeCallId = 2;
+        service->attendedTransfer(1);
+        QCOMPARE(service->lastError, QStringLiteral("Aktarmadan önce hedefle görüşme kurulmalı"));
+        target.state = 5;
+        fake->queueResult("torvi_transfer_replace", 9);
+        service->attendedTransfer(1);
+        QCOMPARE(service->lastError, QStringLiteral("Aktarma başarısız (hata kodu: 9)"));
+        service->attendedTransfer(1);
+        QVERIFY(service->lastError.isEmpty());
+        QVERIFY(service->callById(1)->transferring);
+        QVERIFY(!service->callById(2)->transferring);
+        QCOMPARE(fake->callsOf("torvi_transfer_replace").last(),
+                 QStringLiteral("torvi_transfer_replace(1,2)"));
+    }
+
+    void switchingHoldsTheOthersAndResumesTheTarget() {
+        addCall(1, 5).held = true;
+        addCall(2, 5);
+        service->activeCallId = 2;
+        service->switchToCall(1);
+        QCOMPARE(fake->calls(), (QStringList{"torvi_set_hold(2,1)", "torvi_set_hold(1,0)"}));
+        QCOMPARE(service->activeCallId, 1);
+        QVERIFY(!service->callById(1)->held);
+        QVERIFY(service->callById(2)->held);
+    }
+
+    void callerId_data() {
+        QTest::addColumn<QString>("remote");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("quoted name, numeric user")
+            << "\"Ayşe Yılmaz\" <sip:+905321112233@pbx.example.com>"
+            << "+905321112233";
+        QTest::newRow("numeric display name with blanks")
+            << "\"0532 111 22 33\" <sip:anonymous@pbx.example.com>"
+            << "0532 111 22 33";
+        QTest::newRow("neither numeric") << "\"Ali\" <sip:ali@example.com>"
+                                         << "ali";
+        QTest::newRow("sips and parameters") << "<sips:1001;user=phone@x>"
+                                             << "1001";
+        QTest::newRow("name without quotes") << "Reception <sip:desk@x>"
+                                             << "desk";
+        QTest::newRow("name only") << "\"Kapı\" <tel:>"
+                                   << "Kapı";
+        QTest::newRow("bare number") << "  1002 "
+                                     << "1002";
+        QTest::newRow("blank") << "   "
+                               << "Bilinmeyen";
+    }
+
+    void callerId() {
+        QFETCH(QString, remote);
+        QFETCH(QString, expected);
+        QCOMPARE(SipService::callerId(remote), expected);
+    }
+
+    void displayNameMatchesNormalisedNumbers_data() {
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("plus, brackets, blanks") << "+90 (532) 111-22-33"
+                                                << "Ayşe";
+        QTest::newRow("leading zero is another number") << "0532 111 22 33"
+                                                        << "0532 111 22 33";
+        QTest::newRow("blank before plus drops it") << " +905321112233"
+                                                    << " +905321112233";
+        QTest::newRow("no digits") << "Bilinmeyen"
+                                   << "Bilinmeyen";
+    }
+
+    void displayNameMatchesNormalisedNumbers() {
+        QFETCH(QString, number);
+        QFETCH(QString, expected);
+        service->contactNames.insert("+905321112233", "Ayşe");
+        QCOMPARE(service->displayName(number), expected);
+        ActiveCall call;
+        call.remote = "\"x\" <sip:+905321112233@pbx>";
+        QCOMPARE(service->labelForCall(call), QStringLiteral("Ayşe"));
+    }
+
+    void soundsPlayTheResolvedFiles() {
+        service->playCallStartSound();
+        service->playCallEndSound();
+        QCOMPARE(fake->callsOf("torvi_play_sound"),
+                 (QStringList{"torvi_play_sound(\"" + *service->callStartSoundPath + "\")",
+                              "torvi_play_sound(\"" + *service->callEndSoundPath + "\")"}));
+        service->callEndSoundPath.reset(); // a missing file is skipped silently
+        service->playCallEndSound();
+        QCOMPARE(fake->callsOf("torvi_play_sound").size(), 2);
+    }
+
+    // --- recording ---------------------------------------------------------
+
+    void recordingNames_data() {
+        QTest::addColumn<bool>("incoming");
+        QTest::addColumn<QString>("remote");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("placed call, plus and blanks") << false << "+90 532 111"
+                                                      << "giden_+90532111_2026-03-07_15-04-09.wav";
+        QTest::newRow("received call") << true << "\"Ayşe\" <sip:1001@pbx>"
+                                       << "gelen_1001_2026-03-07_15-04-09.wav";
+        QTest::newRow("Turkish letters only") << true << "\"Çağrı Ünlü\" <sip:çğı@pbx>"
+                                              << "gelen_bilinmeyen_2026-03-07_15-04-09.wav";
+        QTest::newRow("parent folders in the user part")
+            << true << "<sip:../../etc/passwd@pbx>"
+            << "gelen_etcpasswd_2026-03-07_15-04-09.wav";
+        QTest::newRow("separators in the name") << true << "\"..\\\\..\\\\x/y\" <tel:>"
+                                                << "gelen_xy_2026-03-07_15-04-09.wav";
+    }
+
+    void recordingNames() {
+        QFETCH(bool, incoming);
+        QFETCH(QString, remote);
+        QFETCH(QString, name);
+        service->recordDir = home->path() + "/kayit";
+        ActiveCall call;
+        call.incoming = incoming;
+        call.remote = remote;
+        call.startedAt = QDateTime(QDate(2026, 3, 7), QTime(15, 4, 9));
+        const QString path = QCoro::waitFor(service->buildRecordingPath(call));
+        QCOMPARE(QFileInfo(path).fileName(), name);
+        // Whatever the remote party sent, the file lands in the chosen folder.
+        QCOMPARE(QFileInfo(path).absolutePath(), QDir(service->recordDir).absolutePath());
+        QVERIFY(QFileInfo(service->recordDir).isDir());
+    }
+
+    void startingAndStoppingRecordings() {
+        ActiveCall &call = addCall(1, 3);
+        call.startedAt = QDateTime(QDate(2026, 1, 2), QTime(9, 8, 7));
+        QSignalSpy changed(service.get(), &SipService::changed);
+        service->toggleRecording(); // not connected: nothing at all
+        QTest::qWait(50);
+        QVERIFY(fake->calls().isEmpty());
+        QCOMPARE(changed.count(), 0);
+
+        service->calls[0].state = 5;
+        service->toggleRecording();
+        // The default folder is made under Documents.
+        const QString folder =
+            QDir::toNativeSeparators(home->path() + "/Documents/Halvora Torvi/Kayıtlar");
+        const QString path = folder + "/giden_2002_2026-01-02_09-08-07.wav";
+        QTRY_COMPARE(fake->callsOf("torvi_record_start"),
+                     QStringList{"torvi_record_start(1,\"" + path + "\")"});
+        QVERIFY(QFileInfo(folder).isDir());
+        QVERIFY(service->calls[0].recording);
+        QCOMPARE(service->calls[0].recordingPath, path);
+
+        // A second call, recorded while the first still is: the engine says -2.
+        addCall(2, 5);
+        service->activeCallId = 2;
+        fake->queueResult("torvi_record_start", -2);
+        QCoro::waitFor(service->startRecording());
+        QCOMPARE(service->lastError, QStringLiteral("Zaten kayıt sürüyor"));
+        QVERIFY(service->callById(1)->recording);
+        QVERIFY(!service->callById(2)->recording);
+
+        service->callById(2)->recording = true;
+        service->toggleRecording(); // focus is recording: stop, for every call
+        QCOMPARE(fake->callsOf("torvi_record_stop").size(), 1);
+        QVERIFY(!service->callById(1)->recording && !service->callById(2)->recording);
+        QCOMPARE(service->callById(1)->recordingPath, path); // kept
+    }
+
+    void folderThatCannotBeMade() {
+        QFile blocker(home->path() + "/file");
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        service->recordDir = blocker.fileName() + "/sub";
+        addCall(1, 5);
+        QCoro::waitFor(service->startRecording());
+        QVERIFY2(service->lastError.startsWith("Kayıt klasörüne yazılamadı: "),
+                 qPrintable(service->lastError));
+        QVERIFY(fake->callsOf("torvi_record_start").isEmpty());
+        QVERIFY(!service->calls[0].recording);
+    }
+
+    void recordFailureTexts_data() {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("win 2") << -120002 << "Dosya oluşturulamadı:\n/k/a.wav";
+        QTest::newRow("win 3") << -120003 << "Kayıt klasörüne erişilemedi:\n/k/a.wav";
+        QTest::newRow("win 5") << -120005 << "Kayıt klasörüne yazma izni yok:\n/k/a.wav";
+        QTest::newRow("win 32") << -120032 << "Dosya yazılamadı (Windows hatası 32):\n/k/a.wav";
+        QTest::newRow("win 112") << -120112 << "Diskte yeterli alan yok:\n/k/a.wav";
+        QTest::newRow("top of range")
+            << -169999 << "Dosya yazılamadı (Windows hatası 49999):\n/k/a.wav";
+        QTest::newRow("-2") << -2 << "Zaten kayıt sürüyor";
+        QTest::newRow("-3") << -3 << "Görüşme bağlanmadan kayıt başlatılamaz";
+        QTest::newRow("-4") << -4 << "Kayıt klasörünün yolu kullanılamıyor:\n/k/a.wav";
+        QTest::newRow("-9") << -9 << "Kayıt başlatılamadı (kod: -9)";
+        QTest::newRow("past the range") << -170000 << "Kayıt başlatılamadı (kod: -170000)";
+    }
+
+    void recordFailureTexts() {
+        QFETCH(int, code);
+        QFETCH(QString, text);
+        QCOMPARE(SipService::describeRecordFailure(code, "/k/a.wav"), text);
+    }
+
+    void autoRecordOnlyForTheCallInFocus() {
+        service->autoRecord = true;
+        service->recordDir = home->path() + "/auto";
+        fake->pushEvent(3, 1, 0, 0, 3, "<sip:2002@pbx>");
+        fake->pushEvent(2, 1, 5, 200, 0, "OK");
+        WAIT_FOR_DRAIN();
+        QTRY_COMPARE(fake->callsOf("torvi_record_start").size(), 1);
+        QVERIFY(fake->callsOf("torvi_record_start")[0].startsWith("torvi_record_start(1,"));
+
+        // A waiting call answered elsewhere connects out of focus: not recorded.
+        fake->pushEvent(3, 2, 0, 0, 3, "<sip:3003@pbx>");
+        fake->pushEvent(2, 2, 5, 200, 0, "OK");
+        WAIT_FOR_DRAIN();
+        QTest::qWait(100);
+        QCOMPARE(fake->callsOf("torvi_record_start").size(), 1);
+
+        // The recorded call ends: the recorder is stopped first.
+        fake->pushEvent(2, 1, 6, 200, 0, "OK");
+        WAIT_FOR_DRAIN();
+        QCOMPARE(fake->callsOf("torvi_record_stop").size(), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSipServiceCalls)
+#include "tst_sip_service_calls.moc"

@@ -1,0 +1,246 @@
+// Audio-device choices and the codec order against the stand-in engine.
+#include "fake_engine_client.h"
+#include "sip_service.h"
+#include "test_support.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <cstring>
+#include <memory>
+
+namespace {
+
+TorviCodec codec(const char *id, int priority) {
+    TorviCodec c{};
+    std::strncpy(c.id, id, sizeof c.id - 1);
+    c.priority = priority;
+    return c;
+}
+
+TorviAudioDevice device(int index, int in, int out, const char *name) {
+    TorviAudioDevice d{};
+    d.index = index;
+    d.inputCount = in;
+    d.outputCount = out;
+    std::strncpy(d.name, name, sizeof d.name - 1);
+    return d;
+}
+
+} // namespace
+
+class TestSipServiceMedia : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<ThrowawayHome> home;
+    std::unique_ptr<SipService> service;
+    FakeEngine *fake = nullptr;
+
+    QStringList priorityCalls() { return fake->callsOf("torvi_set_codec_priority"); }
+
+private slots:
+    void initTestCase() {
+        SipFfi::instance();
+        fake = &FakeEngine::get();
+    }
+
+    void init() {
+        home = std::make_unique<ThrowawayHome>();
+        service = std::make_unique<SipService>();
+        QVERIFY(QCoro::waitFor(service->ensureEngine()));
+        fake->reset();
+    }
+
+    void cleanup() {
+        service.reset();
+        home.reset();
+    }
+
+    void devicesAreListedAndSplit() {
+        const TorviAudioDevice list[] = {device(0, 2, 0, "Mic"), device(1, 0, 2, "Speaker"),
+                                         device(2, 1, 1, "Headset")};
+        fake->setDevices(0, list, 3);
+        fake->setDevices(1, &list[1], 1);
+        QSignalSpy changed(service.get(), &SipService::changed);
+        QCoro::waitFor(service->refreshAudioDevices());
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(service->audioDevices.size(), 3);
+        QCOMPARE(service->ringDevices.size(), 1);
+        QCOMPARE(service->microphones().size(), 2); // Mic and Headset
+        QCOMPARE(service->speakers().size(), 2);    // Speaker and Headset
+        QCOMPARE(service->speakers()[1].name, QStringLiteral("Headset"));
+    }
+
+    void choosingDevices() {
+        QCoro::waitFor(service->setAudioDevices(3, std::nullopt, std::nullopt));
+        QCOMPARE(fake->calls(), QStringList{"torvi_set_audio_devices(3,-1)"});
+        QCOMPARE(service->preferences.integer("captureDevice"), std::optional<qint64>(3));
+
+        fake->reset();
+        service->lastError = "earlier";
+        QCoro::waitFor(service->setAudioDevices(std::nullopt, std::nullopt, 5));
+        QCOMPARE(fake->calls(), QStringList{"torvi_set_ring_device(5)"});
+        QCOMPARE(service->lastError, QStringLiteral("earlier"));
+
+        fake->reset();
+        fake->setResult("torvi_set_audio_devices", -7);
+        QCoro::waitFor(service->setAudioDevices(std::nullopt, 4, std::nullopt));
+        QCOMPARE(fake->calls(), QStringList{"torvi_set_audio_devices(3,4)"});
+        QCOMPARE(service->lastError,
+                 QStringLiteral("Ses cihazı ayarlanamadı (kod: -7). Cihaz çıkarılmış olabilir."));
+        // Refused, but kept for the next start.
+        QCOMPARE(service->preferences.integer("playbackDevice"), std::optional<qint64>(4));
+
+        fake->setResult("torvi_set_audio_devices", 0);
+        QCoro::waitFor(service->setAudioDevices(3, std::nullopt, std::nullopt));
+        QVERIFY(service->lastError.isEmpty());
+    }
+
+    void storedDevicesAtStart_data() {
+        QTest::addColumn<int>("capture");
+        QTest::addColumn<int>("playback");
+        QTest::addColumn<int>("ring");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("defaults") << -1 << -1 << -1 << QStringList{"torvi_set_ring_device(-1)"};
+        QTest::newRow("microphone only")
+            << 2 << -1 << 4
+            << QStringList{"torvi_set_audio_devices(2,-1)", "torvi_set_ring_device(4)"};
+        QTest::newRow("speaker only")
+            << -1 << 0 << -1
+            << QStringList{"torvi_set_audio_devices(-1,0)", "torvi_set_ring_device(-1)"};
+    }
+
+    void storedDevicesAtStart() {
+        QFETCH(int, capture);
+        QFETCH(int, playback);
+        QFETCH(int, ring);
+        QFETCH(QStringList, expected);
+        service->captureDevice = capture;
+        service->playbackDevice = playback;
+        service->ringDevice = ring;
+        service->applyStoredAudioDevices();
+        QCOMPARE(fake->calls(), expected);
+    }
+
+    void storedCodecOrder_data() {
+        QTest::addColumn<QStringList>("stored");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("nothing stored: defaults by tens")
+            << QStringList()
+            << QStringList{R"(torvi_set_codec_priority("opus/48000/2",250))",
+                           R"(torvi_set_codec_priority("G722/16000/1",240))",
+                           R"(torvi_set_codec_priority("PCMA/8000/1",230))",
+                           R"(torvi_set_codec_priority("PCMU/8000/1",220))"};
+        QTest::newRow("order with one off")
+            << QStringList{"PCMU/8000/1|1", "opus/48000/2|0", "G722/16000/1|1"}
+            << QStringList{R"(torvi_set_codec_priority("PCMU/8000/1",250))",
+                           R"(torvi_set_codec_priority("opus/48000/2",0))",
+                           R"(torvi_set_codec_priority("G722/16000/1",249))"};
+        QTest::newRow("malformed entries are skipped")
+            << QStringList{"garbage", "a|b|c", "PCMA/8000/1|1", "speex/8000/1|yes"}
+            << QStringList{R"(torvi_set_codec_priority("PCMA/8000/1",250))",
+                           R"(torvi_set_codec_priority("speex/8000/1",0))"};
+    }
+
+    void storedCodecOrder() {
+        QFETCH(QStringList, stored);
+        QFETCH(QStringList, expected);
+        if (!stored.isEmpty())
+            service->preferences.setTextList("codecOrder", stored);
+        const TorviCodec engine[] = {codec("opus/48000/2", 250)};
+        fake->setCodecs(engine, 1);
+        service->applyStoredCodecs();
+        QCOMPARE(priorityCalls(), expected);
+        QCOMPARE(service->codecs.size(), 1); // read back from the engine
+    }
+
+    void counterNeverDropsBelowOne() {
+        QList<bool> enabled(300, true);
+        enabled[1] = false;
+        const QList<int> p = SipService::prioritiesFor(enabled);
+        QCOMPARE(p[0], 250);
+        QCOMPARE(p[1], 0);
+        QCOMPARE(p[2], 249);
+        QCOMPARE(p[250], 1);
+        QCOMPARE(p[299], 1);
+    }
+
+    void newOrderIsAppliedAndStored() {
+        const TorviCodec engine[] = {codec("opus/48000/2", 250), codec("G722/16000/1", 249),
+                                     codec("PCMA/8000/1", 248)};
+        fake->setCodecs(engine, 3);
+        QCoro::waitFor(service->refreshCodecs());
+        fake->reset();
+        fake->setCodecs(engine, 3);
+
+        // Switching off the middle one of three.
+        QCoro::waitFor(service->toggleCodec(service->codecs[1], false));
+        QCOMPARE(priorityCalls(), (QStringList{R"(torvi_set_codec_priority("opus/48000/2",250))",
+                                               R"(torvi_set_codec_priority("G722/16000/1",0))",
+                                               R"(torvi_set_codec_priority("PCMA/8000/1",249))"}));
+        QCOMPARE(service->preferences.textList("codecOrder"),
+                 std::optional<QStringList>({"opus/48000/2|1", "G722/16000/1|0", "PCMA/8000/1|1"}));
+
+        // Dragging the last one to the top.
+        fake->reset();
+        QList<Codec> order = {Codec{"PCMA/8000/1", 248}, Codec{"opus/48000/2", 250},
+                              Codec{"G722/16000/1", 0}};
+        QCoro::waitFor(service->applyCodecOrder(order));
+        QCOMPARE(priorityCalls().first(),
+                 QStringLiteral(R"(torvi_set_codec_priority("PCMA/8000/1",250))"));
+        QCOMPARE(service->preferences.textList("codecOrder"),
+                 std::optional<QStringList>({"PCMA/8000/1|1", "opus/48000/2|1", "G722/16000/1|0"}));
+        QCOMPARE(fake->callsOf("torvi_enum_codecs").size(), 1); // refreshed
+
+        // Back to the defaults.
+        fake->reset();
+        QCoro::waitFor(service->resetCodecs());
+        QVERIFY(!service->preferences.contains("codecOrder"));
+        QCOMPARE(priorityCalls().size(), 4);
+        QCOMPARE(priorityCalls()[0],
+                 QStringLiteral(R"(torvi_set_codec_priority("opus/48000/2",250))"));
+    }
+
+    void codecDisplay_data() {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("shortName");
+        QTest::addColumn<QString>("sampleRate");
+        QTest::addColumn<int>("channels");
+        QTest::addColumn<QString>("detail");
+        QTest::newRow("opus") << "opus/48000/2"
+                              << "opus"
+                              << "48 kHz" << 2 << "48 kHz · stereo";
+        QTest::newRow("G722") << "G722/16000/1"
+                              << "G722"
+                              << "16 kHz" << 1 << "16 kHz";
+        QTest::newRow("fraction stereo") << "L16/44100/2"
+                                         << "L16"
+                                         << "44.1 kHz" << 2 << "44.1 kHz · stereo";
+        QTest::newRow("no channels") << "speex/8000"
+                                     << "speex"
+                                     << "8 kHz" << 1 << "8 kHz";
+        QTest::newRow("no rate") << "weird"
+                                 << "weird"
+                                 << "" << 1 << "";
+        QTest::newRow("rate not a number") << "x/abc/x"
+                                           << "x"
+                                           << "" << 1 << "";
+    }
+
+    void codecDisplay() {
+        QFETCH(QString, id);
+        QFETCH(QString, shortName);
+        QFETCH(QString, sampleRate);
+        QFETCH(int, channels);
+        QFETCH(QString, detail);
+        const Codec c{id, 1};
+        QCOMPARE(c.shortName(), shortName);
+        QCOMPARE(c.sampleRate(), sampleRate);
+        QCOMPARE(c.channels(), channels);
+        QCOMPARE(c.detail(), detail);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSipServiceMedia)
+#include "tst_sip_service_media.moc"
