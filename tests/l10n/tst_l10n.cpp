@@ -1,0 +1,566 @@
+// Languages and texts: the table is complete in every language, the composed
+// texts put their arguments in place, the controller takes the stored or
+// first-run language, and QML bindings follow a language change.
+#include "l10n.h"
+#include "test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+Q_DECLARE_METATYPE(AppLang)
+
+namespace {
+
+// Every key the screens use, with the arguments its text takes.
+struct KeyUse {
+    const char *name;
+    QVariant a;
+    QVariant b;
+};
+
+const QList<KeyUse> &screenKeys() {
+    static const QList<KeyUse> keys = {
+        {"about", {}, {}},
+        {"accountName", {}, {}},
+        {"accounts", {}, {}},
+        {"activeLine", {}, {}},
+        {"addAccount", {}, {}},
+        {"addAndConnect", {}, {}},
+        {"addContact", {}, {}},
+        {"addToContacts", {}, {}},
+        {"advanced", {}, {}},
+        {"advancedCodecsSubtitle", 3, 8},
+        {"allLinesActive", {}, {}},
+        {"allLinesOn", {}, {}},
+        {"alwaysOnTop", {}, {}},
+        {"alwaysOnTopInfo", {}, {}},
+        {"answer", {}, {}},
+        {"answerDelay", {}, {}},
+        {"answerWithHold", {}, {}},
+        {"audioDevices", {}, {}},
+        {"autoAnswer", {}, {}},
+        {"autoAnswerInfo", {}, {}},
+        {"autoAnswering", {}, {}},
+        {"autoRecord", {}, {}},
+        {"autoRecordInfo", {}, {}},
+        {"call", {}, {}},
+        {"callBack", {}, {}},
+        {"callFromThisLine", {}, {}},
+        {"calling", {}, {}},
+        {"calls", {}, {}},
+        {"cancel", {}, {}},
+        {"cannotSwitchDuringCall", {}, {}},
+        {"chooseFolder", {}, {}},
+        {"clear", {}, {}},
+        {"close", {}, {}},
+        {"codecs", {}, {}},
+        {"codecsHint", {}, {}},
+        {"codecsNeedAccount", {}, {}},
+        {"connected", {}, {}},
+        {"connecting", {}, {}},
+        {"connectToCall", {}, {}},
+        {"contactsTitle", {}, {}},
+        {"defaultLocation", {}, {}},
+        {"defaultSuffix", {}, {}},
+        {"delete", {}, {}},
+        {"deleteAccountBody", "Ofis", {}},
+        {"deleteAccountTitle", {}, {}},
+        {"deleteRecord", {}, {}},
+        {"displayName", {}, {}},
+        {"edit", {}, {}},
+        {"editAccount", {}, {}},
+        {"editContact", {}, {}},
+        {"enterNumber", {}, {}},
+        {"error", {}, {}},
+        {"example", {}, {}},
+        {"exportContacts", {}, {}},
+        {"exportDone", {}, {}},
+        {"funnelBody", {}, {}},
+        {"funnelTitle", {}, {}},
+        {"general", {}, {}},
+        {"handOver", {}, {}},
+        {"hangup", {}, {}},
+        {"history", {}, {}},
+        {"historyTitle", {}, {}},
+        {"hold", {}, {}},
+        {"importContacts", {}, {}},
+        {"importedCount", 7, {}},
+        {"incoming", {}, {}},
+        {"incomingCallLabel", {}, {}},
+        {"inConferenceFor", "02:15", {}},
+        {"instantly", {}, {}},
+        {"language", {}, {}},
+        {"lineBadgeActive", {}, {}},
+        {"lineBadgeOutgoing", {}, {}},
+        {"linkOpenFailed", "https://example.invalid", {}},
+        {"merge", {}, {}},
+        {"microphone", {}, {}},
+        {"missed", {}, {}},
+        {"mute", {}, {}},
+        {"nameFieldRequired", {}, {}},
+        {"nameRequired", {}, {}},
+        {"noAccount", {}, {}},
+        {"noAccountBound", {}, {}},
+        {"noContacts", {}, {}},
+        {"noHistory", {}, {}},
+        {"notAnswered", {}, {}},
+        {"notConnected", {}, {}},
+        {"note", {}, {}},
+        {"numberFieldRequired", {}, {}},
+        {"numberRequired", {}, {}},
+        {"oneLineOn", {}, {}},
+        {"onHoldFor", "00:42", {}},
+        {"outgoingLine", {}, {}},
+        {"passiveLine", {}, {}},
+        {"password", {}, {}},
+        {"pickRecordFolderDialog", {}, {}},
+        {"record", {}, {}},
+        {"recordFolder", {}, {}},
+        {"recording", {}, {}},
+        {"recordSection", {}, {}},
+        {"refresh", {}, {}},
+        {"reject", {}, {}},
+        {"restoreDefault", {}, {}},
+        {"resume", {}, {}},
+        {"returnToCall", {}, {}},
+        {"ringDevice", {}, {}},
+        {"ringInfo", {}, {}},
+        {"save", {}, {}},
+        {"saveAndConnect", {}, {}},
+        {"searchContacts", {}, {}},
+        {"searchHistory", {}, {}},
+        {"seconds", 10, {}},
+        {"serverRequired", {}, {}},
+        {"settings", {}, {}},
+        {"sipServerRequired", {}, {}},
+        {"speaker", {}, {}},
+        {"srtp", {}, {}},
+        {"srtpDescription", 1, {}},
+        {"stop", {}, {}},
+        {"switchLine", {}, {}},
+        {"switchTo", {}, {}},
+        {"targetNumber", {}, {}},
+        {"tlsEncrypted", {}, {}},
+        {"transfer", {}, {}},
+        {"transferCallTitle", {}, {}},
+        {"transferInfo", {}, {}},
+        {"transferring", {}, {}},
+        {"transportType", {}, {}},
+        {"udpDefault", {}, {}},
+        {"unmute", {}, {}},
+        {"usernameFieldRequired", {}, {}},
+        {"usernameRequired", {}, {}},
+        {"useThisLine", {}, {}},
+        {"versionLabel", "1.4.2", {}},
+        {"waitingCall", {}, {}},
+        {"yesterdayAt", {}, {}},
+    };
+    return keys;
+}
+
+QSet<QString> placeholders(const QString &text) {
+    static const QRegularExpression marker(QStringLiteral("%\\d"));
+    QSet<QString> found;
+    for (const QRegularExpressionMatch &m : marker.globalMatch(text))
+        found.insert(m.captured());
+    return found;
+}
+
+QString storeFile(const ThrowawayHome &home) {
+    return home.path() + QStringLiteral("/config/Halvora/Torvi.json");
+}
+
+void writeFile(const QString &path, const QByteArray &content) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(content);
+}
+
+} // namespace
+
+class TestL10n : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Every row has a text in every language, and a composed text takes the
+    // same arguments in all three.
+    void tableHasEveryTextInEveryLanguage() {
+        QSet<QString> names;
+        for (int i = 0; i < l10n::keyCount(); ++i) {
+            const TextKey key = TextKey(i);
+            const QString name = l10n::keyName(key);
+            QVERIFY2(!names.contains(name), qPrintable(name));
+            names.insert(name);
+            QCOMPARE(l10n::keyByName(name), std::optional<TextKey>(key));
+            const QSet<QString> english = placeholders(T(AppLang::en, key));
+            for (AppLang lang : l10n::languages) {
+                const QString text = T(lang, key);
+                QVERIFY2(!text.trimmed().isEmpty(),
+                         qPrintable(name + QLatin1Char('/') + l10n::storedName(lang)));
+                QCOMPARE(placeholders(text), english);
+            }
+        }
+        QCOMPARE(l10n::keyByName(u"delete_"), std::nullopt);
+    }
+
+    // The keys the screens ask for all exist, by name as QML asks, and come
+    // out complete: no key echoed back, no argument left unfilled.
+    void everyScreenKeyResolvesInEveryLanguage() {
+        QCOMPARE(screenKeys().size(), 134);
+        for (const KeyUse &use : screenKeys()) {
+            for (AppLang lang : l10n::languages) {
+                const std::optional<QString> text =
+                    l10n::textByName(lang, QString::fromLatin1(use.name), use.a, use.b);
+                QVERIFY2(text.has_value(), use.name);
+                QVERIFY2(!text->trimmed().isEmpty(), use.name);
+                QVERIFY2(placeholders(*text).isEmpty(), use.name);
+                if (use.a.isValid() && qstrcmp(use.name, "srtpDescription") != 0)
+                    QVERIFY2(text->contains(use.a.toString()), use.name);
+            }
+        }
+        QCOMPARE(l10n::textByName(AppLang::en, u"noSuchKey"), std::nullopt);
+    }
+
+    // Rows whose wording matters exactly, among them words that one language
+    // shares between two keys and texts that other text follows.
+    void exactTexts_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("tr");
+        QTest::addColumn<QString>("en");
+        QTest::addColumn<QString>("de");
+        QTest::newRow("hangup") << "hangup"
+                                << "Kapat"
+                                << "Hang up"
+                                << "Auflegen";
+        QTest::newRow("close") << "close"
+                               << "Kapat"
+                               << "Close"
+                               << "Schließen";
+        QTest::newRow("save") << "save"
+                              << "Kaydet"
+                              << "Save"
+                              << "Speichern";
+        QTest::newRow("record") << "record"
+                                << "Kaydet"
+                                << "Record"
+                                << "Aufnahme";
+        QTest::newRow("recording") << "recording"
+                                   << "Kaydediliyor"
+                                   << "Recording"
+                                   << "Aufnahme läuft";
+        QTest::newRow("recordSection") << "recordSection"
+                                       << "Kayıt"
+                                       << "Recording"
+                                       << "Aufnahme";
+        QTest::newRow("connecting") << "connecting"
+                                    << "Bağlanıyor"
+                                    << "Connecting…"
+                                    << "Verbinde…";
+        QTest::newRow("lineBadgeActive") << "lineBadgeActive"
+                                         << "AKTİF"
+                                         << "ACTIVE"
+                                         << "AKTIV";
+        QTest::newRow("lineBadgeOutgoing") << "lineBadgeOutgoing"
+                                           << "GİDEN"
+                                           << "OUT"
+                                           << "AUSGANG";
+        QTest::newRow("restoreDefault") << "restoreDefault"
+                                        << "Varsayılana dön"
+                                        << "Restore default"
+                                        << "Standard";
+        QTest::newRow("example") << "example"
+                                 << "örnek"
+                                 << "e.g."
+                                 << "z. B.";
+        QTest::newRow("yesterdayAt") << "yesterdayAt"
+                                     << "Dün "
+                                     << "Yesterday "
+                                     << "Gestern ";
+        QTest::newRow("codecs") << "codecs"
+                                << "Kodekler"
+                                << "Codecs"
+                                << "Codecs";
+        QTest::newRow("nameFieldRequired") << "nameFieldRequired"
+                                           << "İsim *"
+                                           << "Name *"
+                                           << "Name *";
+        QTest::newRow("calling") << "calling"
+                                 << "Aranıyor…"
+                                 << "Calling…"
+                                 << "Anruf…";
+        QTest::newRow("cancel") << "cancel"
+                                << "Vazgeç"
+                                << "Cancel"
+                                << "Abbrechen";
+        QTest::newRow("cannotSwitchDuringCall")
+            << "cannotSwitchDuringCall"
+            << "Görüşme sürerken hat değiştirilemez"
+            << "You cannot switch lines during a call"
+            << "Leitung kann während eines Anrufs nicht gewechselt werden";
+        QTest::newRow("alwaysOnTopInfo") << "alwaysOnTopInfo"
+                                         << "Torvi penceresi diğer pencerelerin üzerinde kalır"
+                                         << "Torvi window stays above other windows"
+                                         << "Torvi-Fenster bleibt über anderen Fenstern";
+        QTest::newRow("funnelBody")
+            << "funnelBody"
+            << "Merindo ile tarayıcı üzerinden, sıfır kurulumla bulut çağrı merkezi: dialer, "
+               "kampanya, raporlama ve KVKK dostu AI."
+            << "Merindo: a zero-install, browser-based cloud call center — dialer, campaigns, "
+               "reporting and privacy-friendly AI."
+            << "Merindo: ein browserbasiertes Cloud-Callcenter ohne Installation — Dialer, "
+               "Kampagnen, Berichte und datenschutzfreundliche KI.";
+    }
+    void exactTexts() {
+        QFETCH(QString, key);
+        QFETCH(QString, tr);
+        QFETCH(QString, en);
+        QFETCH(QString, de);
+        const std::optional<TextKey> k = l10n::keyByName(key);
+        QVERIFY(k);
+        QCOMPARE(T(AppLang::tr, *k), tr);
+        QCOMPARE(T(AppLang::en, *k), en);
+        QCOMPARE(T(AppLang::de, *k), de);
+    }
+
+    void composedTexts_data() {
+        QTest::addColumn<AppLang>("lang");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QVariant>("a");
+        QTest::addColumn<QVariant>("b");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("seconds de")
+            << AppLang::de << "seconds" << QVariant(10) << QVariant() << "10 Sekunden";
+        QTest::newRow("seconds tr, no digit grouping")
+            << AppLang::tr << "seconds" << QVariant(1234567) << QVariant() << "1234567 saniye";
+        QTest::newRow("codecs subtitle en")
+            << AppLang::en << "advancedCodecsSubtitle" << QVariant(3) << QVariant(8)
+            << "3/8 codecs enabled · tap to reorder";
+        QTest::newRow("codecs subtitle tr")
+            << AppLang::tr << "advancedCodecsSubtitle" << QVariant(0) << QVariant(12)
+            << "0/12 kodek aktif · sıralamak için dokun";
+        QTest::newRow("imported de") << AppLang::de << "importedCount" << QVariant(5) << QVariant()
+                                     << "5 Kontakte importiert";
+        QTest::newRow("delete body tr")
+            << AppLang::tr << "deleteAccountBody" << QVariant("Ofis 1002") << QVariant()
+            << "Ofis 1002 hesabı kaldırılacak. Çağrı kayıtlarınız ve diğer ayarlarınız "
+               "etkilenmez.";
+        QTest::newRow("delete body keeps a percent sign in the title")
+            << AppLang::en << "deleteAccountBody" << QVariant("100%1 line") << QVariant()
+            << "100%1 line will be removed. Your call history and other settings are not "
+               "affected.";
+        QTest::newRow("on hold de")
+            << AppLang::de << "onHoldFor" << QVariant("01:05") << QVariant() << "Gehalten · 01:05";
+        QTest::newRow("conference tr") << AppLang::tr << "inConferenceFor" << QVariant("12:00")
+                                       << QVariant() << "Konferansta · 12:00";
+        QTest::newRow("version tr")
+            << AppLang::tr << "versionLabel" << QVariant("0.1.0") << QVariant() << "Sürüm 0.1.0";
+        QTest::newRow("link de") << AppLang::de << "linkOpenFailed"
+                                 << QVariant("https://example.invalid/x") << QVariant()
+                                 << "Link konnte nicht geöffnet werden: https://example.invalid/x";
+        QTest::newRow("srtp disabled tr")
+            << AppLang::tr << "srtpDescription" << QVariant(0) << QVariant() << "Ses şifrelenmez";
+        QTest::newRow("srtp optional en")
+            << AppLang::en << "srtpDescription" << QVariant(1) << QVariant()
+            << "Encrypted if the other party supports it";
+        QTest::newRow("srtp mandatory de")
+            << AppLang::de << "srtpDescription" << QVariant(2) << QVariant()
+            << "Anruf schlägt fehl, wenn keine Verschlüsselung möglich ist";
+    }
+    void composedTexts() {
+        QFETCH(AppLang, lang);
+        QFETCH(QString, key);
+        QFETCH(QVariant, a);
+        QFETCH(QVariant, b);
+        QFETCH(QString, expected);
+        QCOMPARE(l10n::textByName(lang, key, a, b), std::optional<QString>(expected));
+    }
+
+    // The C++ functions that screen logic calls give the same texts.
+    void composedFunctions() {
+        QCOMPARE(l10n::seconds(AppLang::de, 10), QStringLiteral("10 Sekunden"));
+        QCOMPARE(l10n::advancedCodecsSubtitle(AppLang::en, 3, 8),
+                 QStringLiteral("3/8 codecs enabled · tap to reorder"));
+        QCOMPARE(l10n::srtpDescription(AppLang::en, SrtpMode::mandatory),
+                 QStringLiteral("Call fails if encryption is not possible"));
+        QCOMPARE(l10n::linkOpenFailed(AppLang::tr, QStringLiteral("https://a.invalid")),
+                 QStringLiteral("Bağlantı açılamadı: https://a.invalid"));
+    }
+
+    // Selection goes by index: 2 and above German, 1 English, else Turkish,
+    // and a language nobody chose is Turkish.
+    void languageByIndex() {
+        QCOMPARE(T(AppLang{}, TextKey::call), QStringLiteral("Ara"));
+        QCOMPARE(T(AppLang(-1), TextKey::call), QStringLiteral("Ara"));
+        QCOMPARE(T(AppLang(1), TextKey::call), QStringLiteral("Call"));
+        QCOMPARE(T(AppLang(7), TextKey::call), QStringLiteral("Anrufen"));
+        QCOMPARE(l10n::storedName(AppLang::de), QStringLiteral("de"));
+        QCOMPARE(l10n::label(AppLang::tr), QStringLiteral("Türkçe"));
+        QCOMPARE(l10n::locale(AppLang::de).language(), QLocale::German);
+        LocaleController fresh;
+        QCOMPARE(fresh.lang(), AppLang::tr);
+    }
+
+    // load(): the stored language decides; on the first run the installer's
+    // marker does, once; anything unrecognised is Turkish.
+    void load_data() {
+        QTest::addColumn<QVariant>("stored");  // text, or invalid for none
+        QTest::addColumn<QVariant>("marker");  // file content, or invalid for none
+        QTest::addColumn<bool>("markerIsDir"); // a marker that cannot be read
+        QTest::addColumn<AppLang>("expected");
+        QTest::addColumn<QString>("storedAfter");
+        QTest::addColumn<bool>("markerRemains");
+
+        const QVariant none;
+        QTest::newRow("first run, no marker")
+            << none << none << false << AppLang::tr << "tr" << false;
+        QTest::newRow("first run, marker en with line break")
+            << none << QVariant("en\n") << false << AppLang::en << "en" << false;
+        QTest::newRow("first run, marker de padded")
+            << none << QVariant("  de \r\n") << false << AppLang::de << "de" << false;
+        QTest::newRow("first run, marker EN")
+            << none << QVariant("EN") << false << AppLang::tr << "tr" << false;
+        QTest::newRow("first run, marker fr")
+            << none << QVariant("fr") << false << AppLang::tr << "tr" << false;
+        QTest::newRow("first run, unreadable marker")
+            << none << none << true << AppLang::tr << "tr" << true;
+        QTest::newRow("later run ignores marker")
+            << QVariant("en") << QVariant("de") << false << AppLang::en << "en" << true;
+        QTest::newRow("stored de")
+            << QVariant("de") << none << false << AppLang::de << "de" << false;
+        QTest::newRow("stored EN is Turkish, kept as it is")
+            << QVariant("EN") << none << false << AppLang::tr << "EN" << false;
+        QTest::newRow("stored empty is Turkish, kept as it is")
+            << QVariant("") << QVariant("de") << false << AppLang::tr << "" << true;
+    }
+    void load() {
+        QFETCH(QVariant, stored);
+        QFETCH(QVariant, marker);
+        QFETCH(bool, markerIsDir);
+        QFETCH(AppLang, expected);
+        QFETCH(QString, storedAfter);
+        QFETCH(bool, markerRemains);
+
+        ThrowawayHome home;
+        if (stored.isValid())
+            Preferences().setText("appLanguage", stored.toString());
+        const QString markerPath = LocaleController::markerPath();
+        QVERIFY(markerPath.startsWith(home.path()));
+        if (marker.isValid())
+            writeFile(markerPath, marker.toString().toUtf8());
+        if (markerIsDir)
+            QVERIFY(QDir().mkpath(markerPath));
+
+        LocaleController controller;
+        QSignalSpy changed(&controller, &LocaleController::changed);
+        controller.load();
+        QCOMPARE(controller.lang(), expected);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(Preferences().text("appLanguage"), std::optional<QString>(storedAfter));
+        QCOMPARE(QFileInfo::exists(markerPath), markerRemains);
+        if (markerRemains && marker.isValid()) {
+            QFile f(markerPath);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), marker.toString().toUtf8());
+        }
+    }
+
+    // set(): notifies while the old value is still stored, then stores; the
+    // current language again changes nothing at all.
+    void setNotifiesThenStores() {
+        ThrowawayHome home;
+        LocaleController controller;
+        controller.load();
+        QCOMPARE(controller.lang(), AppLang::tr);
+
+        std::optional<QString> storedWhenNotified;
+        AppLang langWhenNotified = AppLang::tr;
+        int notifications = 0;
+        connect(&controller, &LocaleController::changed, this, [&] {
+            ++notifications;
+            langWhenNotified = controller.lang();
+            storedWhenNotified = Preferences().text("appLanguage");
+        });
+        controller.set(AppLang::en);
+        QCOMPARE(notifications, 1);
+        QCOMPARE(langWhenNotified, AppLang::en);
+        QCOMPARE(storedWhenNotified, std::optional<QString>("tr"));
+        QCOMPARE(Preferences().text("appLanguage"), std::optional<QString>("en"));
+
+        // Something else writes the store; setting the current language must
+        // neither write nor notify.
+        Preferences().setText("appLanguage", "de");
+        controller.set(AppLang::en);
+        QCOMPARE(notifications, 1);
+        QCOMPARE(Preferences().text("appLanguage"), std::optional<QString>("de"));
+        QCOMPARE(controller.lang(), AppLang::en);
+
+        // An index out of range from QML is no language.
+        controller.setLanguageIndex(3);
+        QCOMPARE(notifications, 1);
+        controller.setLanguageIndex(2);
+        QCOMPARE(controller.lang(), AppLang::de);
+        QCOMPARE(notifications, 2);
+        QVERIFY(QFile::exists(storeFile(home)));
+    }
+
+    // Bindings that call Tr.t(...) follow every language change, composed
+    // texts included, and QML can choose the language.
+    void qmlBindingsFollowTheLanguage() {
+        ThrowawayHome home;
+        LocaleController controller;
+        controller.load();
+        controller.exposeToQml();
+
+        // A plain object type, so that nothing but the language module is needed.
+        qmlRegisterType<QObject>("Torvi.L10nTest", 1, 0, "Holder");
+        QQmlEngine engine;
+        QQmlComponent component(&engine);
+        component.setData(R"(
+            import Torvi.L10n
+            import Torvi.L10nTest
+            Holder {
+                property string plain: Tr.t("call")
+                property string composed: Tr.t("seconds", 10)
+                property string pair: Tr.t("advancedCodecsSubtitle", 3, 8)
+                property string mode: Tr.t("srtpDescription", 2)
+                property string unknown: Tr.t("noSuchKey")
+                property int language: Tr.language
+                property string label: Tr.languageLabel(2)
+                function choose(index) { Tr.language = index }
+            }
+        )",
+                          QUrl(QStringLiteral("qrc:/test.qml")));
+        LogCapture log;
+        std::unique_ptr<QObject> object(component.create());
+        QVERIFY2(object, qPrintable(component.errorString()));
+        QCOMPARE(object->property("plain").toString(), QStringLiteral("Ara"));
+        QCOMPARE(object->property("composed").toString(), QStringLiteral("10 saniye"));
+        QCOMPARE(object->property("unknown").toString(), QStringLiteral("noSuchKey"));
+        QCOMPARE(object->property("label").toString(), QStringLiteral("Deutsch"));
+
+        controller.set(AppLang::en);
+        QCOMPARE(object->property("plain").toString(), QStringLiteral("Call"));
+        QCOMPARE(object->property("pair").toString(),
+                 QStringLiteral("3/8 codecs enabled · tap to reorder"));
+        QCOMPARE(object->property("language").toInt(), 1);
+
+        QMetaObject::invokeMethod(object.get(), "choose", Q_ARG(QVariant, 2));
+        QCOMPARE(controller.lang(), AppLang::de);
+        QCOMPARE(object->property("composed").toString(), QStringLiteral("10 Sekunden"));
+        QCOMPARE(object->property("mode").toString(),
+                 QStringLiteral("Anruf schlägt fehl, wenn keine Verschlüsselung möglich ist"));
+        QCOMPARE(Preferences().text("appLanguage"), std::optional<QString>("de"));
+        QVERIFY(log.lines.contains(QStringLiteral("[Torvi] text: unknown key noSuchKey")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestL10n)
+#include "tst_l10n.moc"
