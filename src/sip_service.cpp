@@ -106,7 +106,7 @@ void SipService::dispose() {
     if (disposed)
         return;
     disposed = true;
-    // The call-log repository is closed here once the history store exists.
+    callLog.close();
     pollTimer.reset();
     stopTicker();
     cancelAutoAnswer();
@@ -118,11 +118,4 @@ void SipService::dispose() {
         ffi = nullptr; // the shutdown was the engine's last call
     }
     disconnect(this, &SipService::changed, nullptr, nullptr);
-}
-
-QCoro::Task<> SipService::recordHistory(ActiveCall call, int code) {
-    // Writing the history row belongs to the call-history store.
-    Q_UNUSED(call);
-    Q_UNUSED(code);
-    co_return;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "active_call.h"
+#include "call_log.h"
 #include "preferences.h"
 #include "secret_store.h"
 #include "sip_account.h"
@@ -56,8 +57,11 @@ public:
     QList<AudioDevice> ringDevices;
     QList<ActiveCall> calls; // in order of arrival
     std::optional<int> activeCallId;
+    CallLogRepository callLog;
+    QList<CallLogEntry> history; // newest first
     int missedCount = 0;
     qint64 missedSeenAt = 0;              // ms since the epoch
+    QList<Contact> contacts;              // by name; filtered after a search
     QHash<QString, QString> contactNames; // normalised number -> name
     QString engineVersion;
     QString lastError;
@@ -185,8 +189,23 @@ public:
     // Applies one event; true when it changed the service's state.
     bool apply(const SipEvent &event);
 
-    // --- seams filled by the history feature -------------------------------
+    // --- history and phone book --------------------------------------------
+    // Opens the database, then loads the phone book and the history.
+    QCoro::Task<> openHistory();
+    QCoro::Task<> refreshHistory(std::optional<QString> query = std::nullopt);
+    void markHistorySeen();
+    QCoro::Task<> deleteHistoryEntry(qint64 id);
+    QCoro::Task<> clearHistory();
+    // Writes the row of a finished call; failures are swallowed.
     QCoro::Task<> recordHistory(ActiveCall call, int code);
+    QCoro::Task<> refreshContacts(std::optional<QString> query = std::nullopt);
+    QCoro::Task<> upsertContact(Contact contact);
+    QCoro::Task<> deleteContact(qint64 id);
+    // Merges a CSV text into the phone book; the number of lines taken.
+    QCoro::Task<int> importContactsCsv(QString text);
+    QString exportContactsCsv() const;
+    static QStringList parseCsvLine(const QString &line);
+    static QString csvEscape(const QString &field);
 
 signals:
     void changed();

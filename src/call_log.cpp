@@ -1,0 +1,299 @@
+#include "call_log.h"
+
+#include "app_paths.h"
+#include "database.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <qcoro/qcorofuture.h>
+
+namespace {
+
+const QString selectEntries = QStringLiteral(
+    "SELECT id, number, remote, incoming, answered, started_at, duration_sec, account_title, "
+    "recording_path, end_code FROM call_log");
+
+void createCallLog(QSqlDatabase &db) {
+    Database::exec(db, QStringLiteral("CREATE TABLE call_log ("
+                                      "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                                      "number TEXT NOT NULL, "
+                                      "remote TEXT NOT NULL, "
+                                      "incoming INTEGER NOT NULL, "
+                                      "answered INTEGER NOT NULL, "
+                                      "started_at INTEGER NOT NULL, "
+                                      "duration_sec INTEGER NOT NULL, "
+                                      "account_title TEXT, "
+                                      "recording_path TEXT, "
+                                      "end_code INTEGER)"));
+    Database::exec(
+        db, QStringLiteral("CREATE INDEX idx_call_log_started ON call_log(started_at DESC)"));
+}
+
+void createContacts(QSqlDatabase &db) {
+    Database::exec(db, QStringLiteral("CREATE TABLE contacts ("
+                                      "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                                      "name TEXT NOT NULL, "
+                                      "number TEXT NOT NULL, "
+                                      "number_norm TEXT NOT NULL, "
+                                      "note TEXT)"));
+    Database::exec(db, QStringLiteral("CREATE INDEX idx_contacts_norm ON contacts(number_norm)"));
+}
+
+// Runs on the worker: opens the file and brings the schema to version 2. The
+// version is read before anything is written, so a file that is not a
+// database fails here untouched.
+void openAndMigrate(QSqlDatabase &db, const QString &path) {
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        throw DatabaseError(QStringLiteral("%1: klasör oluşturulamadı")
+                                .arg(QFileInfo(path).absolutePath())
+                                .toStdString());
+    db.setDatabaseName(path);
+    if (!db.open())
+        throw DatabaseError(db.lastError().text().toStdString());
+    try {
+        QSqlQuery version = Database::exec(db, QStringLiteral("PRAGMA user_version"));
+        const int stored = version.next() ? version.value(0).toInt() : 0;
+        version.finish();
+        // A history row must survive the program being killed right after a
+        // call; WAL with NORMAL sync keeps every committed row without a
+        // flush per statement.
+        Database::exec(db, QStringLiteral("PRAGMA journal_mode=WAL"));
+        Database::exec(db, QStringLiteral("PRAGMA synchronous=NORMAL"));
+        if (stored != CallLogRepository::schemaVersion) {
+            if (!db.transaction())
+                throw DatabaseError(db.lastError().text().toStdString());
+            try {
+                if (stored == 0)
+                    createCallLog(db);
+                if (stored < CallLogRepository::schemaVersion)
+                    createContacts(db);
+                // A newer schema than ours is left as it is; only the number
+                // is written, as it always was.
+                Database::exec(db, QStringLiteral("PRAGMA user_version = %1")
+                                       .arg(CallLogRepository::schemaVersion));
+                if (!db.commit())
+                    throw DatabaseError(db.lastError().text().toStdString());
+            } catch (...) {
+                db.rollback();
+                throw;
+            }
+        }
+    } catch (...) {
+        db.close();
+        throw;
+    }
+}
+
+} // namespace
+
+CallLogRepository::CallLogRepository() = default;
+CallLogRepository::~CallLogRepository() = default;
+
+QString CallLogRepository::defaultPath() {
+    return QDir::toNativeSeparators(
+        QDir(AppPaths::appSupportDir()).filePath(QStringLiteral("torvi.db")));
+}
+
+QCoro::Task<> CallLogRepository::open(QString path) {
+    if (db)
+        co_return;
+    if (path.isEmpty())
+        path = defaultPath();
+    auto database = std::make_unique<Database>();
+    QFuture<void> opening =
+        database->run<void>([path](QSqlDatabase &c) { openAndMigrate(c, path); });
+    co_await opening; // rethrows a failure of the job
+    db = std::move(database);
+}
+
+QCoro::Task<> CallLogRepository::close() {
+    // The database finishes its queued jobs before it goes.
+    db.reset();
+    co_return;
+}
+
+QVariantList CallLogRepository::toRow(const CallLogEntry &e) {
+    return {e.number,
+            e.remote,
+            e.incoming ? 1 : 0,
+            e.answered ? 1 : 0,
+            e.startedAt.toMSecsSinceEpoch(),
+            e.durationSec,
+            e.accountTitle,
+            e.recordingPath ? QVariant(*e.recordingPath) : QVariant(QMetaType(QMetaType::QString)),
+            e.endCode};
+}
+
+CallLogEntry CallLogRepository::entryFromRow(const QSqlQuery &row) {
+    CallLogEntry e;
+    e.id = row.value(0).toLongLong();
+    e.number = row.value(1).toString();
+    e.remote = row.value(2).toString();
+    e.incoming = row.value(3).toLongLong() == 1;
+    e.answered = row.value(4).toLongLong() == 1;
+    e.startedAt = QDateTime::fromMSecsSinceEpoch(row.value(5).toLongLong()).toLocalTime();
+    e.durationSec = row.value(6).toInt();
+    e.accountTitle = row.value(7).isNull() ? QString() : row.value(7).toString();
+    if (!row.value(8).isNull())
+        e.recordingPath = row.value(8).toString();
+    e.endCode = row.value(9).isNull() ? 0 : row.value(9).toInt();
+    return e;
+}
+
+Contact CallLogRepository::contactFromRow(const QSqlQuery &row) {
+    Contact c;
+    c.id = row.value(0).toLongLong();
+    c.name = row.value(1).toString();
+    c.number = row.value(2).toString();
+    c.note = row.value(3).isNull() ? QString() : row.value(3).toString();
+    return c;
+}
+
+QCoro::Task<QList<CallLogEntry>> CallLogRepository::recent(std::optional<QString> query) {
+    if (!db)
+        co_return {};
+    QFuture<QList<CallLogEntry>> reading = db->run<QList<CallLogEntry>>([query](QSqlDatabase &c) {
+        QSqlQuery q =
+            !query || query->isEmpty()
+                ? Database::exec(c, selectEntries + QStringLiteral(" ORDER BY started_at DESC "
+                                                                   "LIMIT 200"))
+                : Database::exec(c,
+                                 selectEntries + QStringLiteral(" WHERE number LIKE ? OR remote "
+                                                                "LIKE ? ORDER BY started_at "
+                                                                "DESC LIMIT 200"),
+                                 {QStringLiteral("%") + *query + QStringLiteral("%"),
+                                  QStringLiteral("%") + *query + QStringLiteral("%")});
+        QList<CallLogEntry> rows;
+        while (q.next())
+            rows.append(entryFromRow(q));
+        return rows;
+    });
+    co_return co_await reading;
+}
+
+QCoro::Task<int> CallLogRepository::missedCount(qint64 since) {
+    if (!db)
+        co_return 0;
+    QFuture<int> counting = db->run<int>([since](QSqlDatabase &c) {
+        QSqlQuery q = Database::exec(c,
+                                     QStringLiteral("SELECT COUNT(*) c FROM call_log WHERE "
+                                                    "incoming = 1 AND answered = 0 AND "
+                                                    "started_at > ?"),
+                                     {since});
+        return q.next() && !q.value(0).isNull() ? q.value(0).toInt() : 0;
+    });
+    co_return co_await counting;
+}
+
+QCoro::Task<qint64> CallLogRepository::insert(CallLogEntry entry) {
+    if (!db)
+        co_return -1;
+    const QVariantList row = toRow(entry);
+    QFuture<qint64> inserting = db->run<qint64>([row](QSqlDatabase &c) {
+        QSqlQuery q = Database::exec(
+            c,
+            QStringLiteral("INSERT INTO call_log (number, remote, incoming, answered, started_at, "
+                           "duration_sec, account_title, recording_path, end_code) "
+                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+            row);
+        return q.lastInsertId().toLongLong();
+    });
+    co_return co_await inserting;
+}
+
+QCoro::Task<> CallLogRepository::remove(qint64 id) {
+    if (!db)
+        co_return;
+    QFuture<void> removing = db->run<void>([id](QSqlDatabase &c) {
+        Database::exec(c, QStringLiteral("DELETE FROM call_log WHERE id = ?"), {id});
+    });
+    co_await removing;
+}
+
+QCoro::Task<> CallLogRepository::clear() {
+    if (!db)
+        co_return;
+    QFuture<void> clearing = db->run<void>(
+        [](QSqlDatabase &c) { Database::exec(c, QStringLiteral("DELETE FROM call_log")); });
+    co_await clearing;
+}
+
+QCoro::Task<QList<Contact>> CallLogRepository::contacts(std::optional<QString> query) {
+    if (!db)
+        co_return {};
+    QFuture<QList<Contact>> reading = db->run<QList<Contact>>([query](QSqlDatabase &c) {
+        const QString select = QStringLiteral("SELECT id, name, number, note FROM contacts");
+        const QString order = QStringLiteral(" ORDER BY name COLLATE NOCASE ASC");
+        QSqlQuery q;
+        if (!query || query->trimmed().isEmpty()) {
+            q = Database::exec(c, select + order);
+        } else {
+            const QString n = Contact::normalize(*query);
+            const QString namePattern = QStringLiteral("%") + *query + QStringLiteral("%");
+            if (!n.isEmpty())
+                q = Database::exec(
+                    c, select + QStringLiteral(" WHERE name LIKE ? OR number_norm LIKE ?") + order,
+                    {namePattern, QStringLiteral("%") + n + QStringLiteral("%")});
+            else
+                q = Database::exec(c, select + QStringLiteral(" WHERE name LIKE ?") + order,
+                                   {namePattern});
+        }
+        QList<Contact> rows;
+        while (q.next())
+            rows.append(contactFromRow(q));
+        return rows;
+    });
+    co_return co_await reading;
+}
+
+QCoro::Task<qint64> CallLogRepository::upsertContact(Contact contact) {
+    if (!db)
+        co_return -1;
+    QFuture<qint64> storing = db->run<qint64>([contact](QSqlDatabase &c) -> qint64 {
+        const QVariantList values = {contact.name, contact.number,
+                                     Contact::normalize(contact.number), contact.note};
+        if (!contact.id) {
+            QSqlQuery q = Database::exec(c,
+                                         QStringLiteral("INSERT INTO contacts (name, number, "
+                                                        "number_norm, note) VALUES (?, ?, ?, ?)"),
+                                         values);
+            return q.lastInsertId().toLongLong();
+        }
+        Database::exec(c,
+                       QStringLiteral("UPDATE contacts SET name = ?, number = ?, number_norm = ?, "
+                                      "note = ? WHERE id = ?"),
+                       values + QVariantList{*contact.id});
+        return *contact.id;
+    });
+    co_return co_await storing;
+}
+
+QCoro::Task<> CallLogRepository::deleteContact(qint64 id) {
+    if (!db)
+        co_return;
+    QFuture<void> removing = db->run<void>([id](QSqlDatabase &c) {
+        Database::exec(c, QStringLiteral("DELETE FROM contacts WHERE id = ?"), {id});
+    });
+    co_await removing;
+}
+
+QCoro::Task<std::optional<Contact>> CallLogRepository::findByNumber(QString number) {
+    const QString n = Contact::normalize(number);
+    if (!db || n.isEmpty())
+        co_return std::nullopt;
+    QFuture<std::optional<Contact>> finding =
+        db->run<std::optional<Contact>>([n](QSqlDatabase &c) -> std::optional<Contact> {
+            QSqlQuery q = Database::exec(c,
+                                         QStringLiteral("SELECT id, name, number, note FROM "
+                                                        "contacts WHERE number_norm = ? LIMIT 1"),
+                                         {n});
+            if (!q.next())
+                return std::nullopt;
+            return contactFromRow(q);
+        });
+    co_return co_await finding;
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "contact.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QVariantMap>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <optional>
+
+class Database;
+class QSqlQuery;
+
+// One row of the call history.
+struct CallLogEntry {
+    std::optional<qint64> id;
+    QString number;
+    QString remote;
+    bool incoming = false;
+    bool answered = false;
+    QDateTime startedAt;
+    int durationSec = 0;
+    QString accountTitle;
+    std::optional<QString> recordingPath;
+    int endCode = 0;
+};
+
+// The history and phone-book store: one SQLite file, torvi.db, in the
+// per-user application-support folder, schema version 2. Every operation runs
+// on the database's own worker thread. Before open and after close, reads
+// give empty results and writes are dropped.
+class CallLogRepository {
+public:
+    CallLogRepository();
+    ~CallLogRepository();
+
+    static constexpr int schemaVersion = 2;
+
+    // Opens (creating folder, file and schema as needed) the file at path, by
+    // default torvi.db in the application-support folder. Throws
+    // std::runtime_error with the reason when it cannot; the file is then
+    // left exactly as it was.
+    QCoro::Task<> open(QString path = QString());
+    QCoro::Task<> close();
+    bool isOpen() const { return db != nullptr; }
+    static QString defaultPath();
+
+    // Newest first, at most 200; a query matches number or remote with LIKE.
+    QCoro::Task<QList<CallLogEntry>> recent(std::optional<QString> query = std::nullopt);
+    // Received calls never connected that started strictly after since (ms).
+    QCoro::Task<int> missedCount(qint64 since);
+    // The new row id, -1 when not open.
+    QCoro::Task<qint64> insert(CallLogEntry entry);
+    QCoro::Task<> remove(qint64 id);
+    // Empties the history; the phone book stays.
+    QCoro::Task<> clear();
+
+    // Ordered by name regardless of case. A query with digits also matches
+    // the normalised numbers.
+    QCoro::Task<QList<Contact>> contacts(std::optional<QString> query = std::nullopt);
+    // Inserts (no id) or updates; the row id, -1 when not open.
+    QCoro::Task<qint64> upsertContact(Contact contact);
+    QCoro::Task<> deleteContact(qint64 id);
+    QCoro::Task<std::optional<Contact>> findByNumber(QString number);
+
+    static QVariantList toRow(const CallLogEntry &entry);
+    static CallLogEntry entryFromRow(const QSqlQuery &row);
+    static Contact contactFromRow(const QSqlQuery &row);
+
+private:
+    std::unique_ptr<Database> db;
+};

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QFuture>
+#include <QPromise>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QThread>
+#include <QVariant>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+
+// A statement failed; what() names the SQL and the driver's error.
+class DatabaseError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// One SQLite connection on a worker thread of its own. Every job runs there,
+// in the order it was queued, and its result comes back as a QFuture, so the
+// UI thread never waits on the disk. Jobs get the connection and may throw;
+// the exception reaches whoever awaits the future.
+class Database {
+public:
+    Database();
+    // Finishes the queued jobs, closes the connection and ends the thread.
+    ~Database();
+
+    Database(const Database &) = delete;
+    Database &operator=(const Database &) = delete;
+
+    template <typename T> QFuture<T> run(std::function<T(QSqlDatabase &)> job) {
+        auto promise = std::make_shared<QPromise<T>>();
+        QFuture<T> future = promise->future();
+        promise->start();
+        post([this, promise, job = std::move(job)] {
+            try {
+                if constexpr (std::is_void_v<T>) {
+                    job(connection);
+                } else {
+                    promise->addResult(job(connection));
+                }
+            } catch (...) {
+                promise->setException(std::current_exception());
+            }
+            promise->finish();
+        });
+        return future;
+    }
+
+    // Prepares, binds positionally and runs one statement; throws
+    // DatabaseError naming the SQL when anything fails.
+    static QSqlQuery exec(QSqlDatabase &db, const QString &sql, const QVariantList &binds = {});
+
+    // The connection, for use inside jobs only.
+    QSqlDatabase connection;
+
+private:
+    void post(std::function<void()> task);
+
+    QThread thread;
+    QObject *worker = nullptr;
+};

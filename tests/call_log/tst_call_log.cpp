@@ -1,0 +1,318 @@
+// The history and phone-book store against real SQLite files in a temporary
+// folder: schema creation and upgrade, queries, what happens to a damaged
+// file, and a row that must survive the process being killed.
+#include "call_log.h"
+#include "test_support.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTest>
+
+#include <csignal>
+#include <cstdio>
+
+namespace {
+
+CallLogEntry entry(const QString &number, bool incoming, bool answered, qint64 startedMs) {
+    CallLogEntry e;
+    e.number = number;
+    e.remote = QStringLiteral("<sip:%1@pbx>").arg(number);
+    e.incoming = incoming;
+    e.answered = answered;
+    e.startedAt = QDateTime::fromMSecsSinceEpoch(startedMs);
+    return e;
+}
+
+QByteArray fileHash(const QString &path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+// The failure of an open, as text; empty when it opened. (Waiting on a task
+// that throws would never return, so the exception is caught in here.)
+QCoro::Task<QString> openFailure(CallLogRepository &repo, QString path) {
+    try {
+        co_await repo.open(path);
+    } catch (const std::exception &e) {
+        co_return QString::fromUtf8(e.what());
+    }
+    co_return QString();
+}
+
+// Run as a child: store one row, say so, then wait to be killed.
+int childInsert(const QString &path) {
+    CallLogRepository repo;
+    QCoro::waitFor(repo.open(path));
+    const qint64 id = QCoro::waitFor(repo.insert(entry("5551234", true, false, 1000)));
+    std::printf("inserted %lld\n", static_cast<long long>(id));
+    std::fflush(stdout);
+    for (;;)
+        QTest::qWait(1000);
+}
+
+} // namespace
+
+class TestCallLog : public QObject {
+    Q_OBJECT
+
+private:
+    ThrowawayHome home;
+    QString dbPath;
+    std::unique_ptr<CallLogRepository> repo;
+
+    void openFresh(const QString &name) {
+        dbPath = home.path() + "/" + name + "/torvi.db";
+        repo = std::make_unique<CallLogRepository>();
+        QCoro::waitFor(repo->open(dbPath));
+        QVERIFY(repo->isOpen());
+    }
+
+private slots:
+    void cleanup() { repo.reset(); }
+
+    void defaultFileIsInTheApplicationFolder() {
+        QCOMPARE(CallLogRepository::defaultPath(),
+                 QDir::toNativeSeparators(home.path() + "/data/Halvora/Torvi/torvi.db"));
+        CallLogRepository r;
+        QCoro::waitFor(r.open());
+        QVERIFY(QFileInfo::exists(CallLogRepository::defaultPath()));
+    }
+
+    void notOpenGivesEmptyResults() {
+        CallLogRepository r;
+        QVERIFY(QCoro::waitFor(r.recent()).isEmpty());
+        QCOMPARE(QCoro::waitFor(r.missedCount(0)), 0);
+        QCOMPARE(QCoro::waitFor(r.insert(entry("1", true, false, 1))), qint64(-1));
+        QCOMPARE(QCoro::waitFor(r.upsertContact(Contact{})), qint64(-1));
+        QVERIFY(QCoro::waitFor(r.contacts()).isEmpty());
+        QVERIFY(!QCoro::waitFor(r.findByNumber("123")));
+        QCoro::waitFor(r.remove(1));
+        QCoro::waitFor(r.clear());
+        QCoro::waitFor(r.deleteContact(1));
+    }
+
+    void rowsRoundTrip() {
+        openFresh("roundtrip");
+        CallLogEntry e = entry("+905321112233", false, true, 1765790000123);
+        e.durationSec = 59;
+        e.accountTitle = "Ofis";
+        e.recordingPath = "/k/giden.wav";
+        e.endCode = 200;
+        const qint64 id = QCoro::waitFor(repo->insert(e));
+        QVERIFY(id > 0);
+        QCoro::waitFor(repo->insert(entry("1002", true, false, 1765790000000)));
+        const QList<CallLogEntry> rows = QCoro::waitFor(repo->recent());
+        QCOMPARE(rows.size(), 2);
+        const CallLogEntry &r = rows[0]; // newest first
+        QCOMPARE(r.id, id);
+        QCOMPARE(r.number, e.number);
+        QCOMPARE(r.remote, e.remote);
+        QVERIFY(!r.incoming && r.answered);
+        QCOMPARE(r.startedAt.toMSecsSinceEpoch(), qint64(1765790000123));
+        QCOMPARE(r.startedAt.timeSpec(), Qt::LocalTime);
+        QCOMPARE(r.durationSec, 59);
+        QCOMPARE(r.accountTitle, QStringLiteral("Ofis"));
+        QCOMPARE(r.recordingPath, QStringLiteral("/k/giden.wav"));
+        QCOMPARE(r.endCode, 200);
+        QVERIFY(!rows[1].recordingPath); // NULL stays none
+        QCOMPARE(rows[1].endCode, 0);
+    }
+
+    void missedCountIsStrictlyAfter() {
+        openFresh("missed");
+        QCoro::waitFor(repo->insert(entry("1", true, false, 5000)));  // missed
+        QCoro::waitFor(repo->insert(entry("2", true, true, 6000)));   // answered
+        QCoro::waitFor(repo->insert(entry("3", false, false, 7000))); // placed
+        QCoro::waitFor(repo->insert(entry("4", true, false, 5001)));  // missed
+        QCOMPARE(QCoro::waitFor(repo->missedCount(0)), 2);
+        QCOMPARE(QCoro::waitFor(repo->missedCount(5000)), 1);
+        QCOMPARE(QCoro::waitFor(repo->missedCount(5001)), 0);
+    }
+
+    void newest200AndLikeSearch() {
+        openFresh("many");
+        for (int i = 0; i < 201; ++i)
+            QCoro::waitFor(repo->insert(entry(QString::number(1000 + i), false, false, i)));
+        QCoro::waitFor(repo->insert(entry("5_5", true, false, 500)));
+        QCoro::waitFor(repo->insert(entry("ABC", true, false, 501)));
+        const QList<CallLogEntry> rows = QCoro::waitFor(repo->recent());
+        QCOMPARE(rows.size(), 200);
+        QCOMPARE(rows.first().number, QStringLiteral("ABC"));
+        QCOMPARE(rows.last().number, QStringLiteral("1003")); // the three oldest fall off
+
+        auto numbers = [this](const QString &q) {
+            QStringList out;
+            for (const CallLogEntry &e : QCoro::waitFor(repo->recent(q)))
+                out.append(e.number);
+            return out;
+        };
+        QCOMPARE(numbers("abc"), QStringList{"ABC"}); // ASCII case does not matter
+        QCOMPARE(numbers("5_5").size(), 1);           // "_" is any one character...
+        const QStringList tens = numbers("10_9");
+        QCOMPARE(tens.size(), 10); // 1009, 1019 ... 1099
+        for (const QString &n : tens)
+            QVERIFY(n.startsWith("10") && n.endsWith("9"));
+        QCOMPARE(numbers("A%C"), QStringList{"ABC"}); // ...and "%" any run
+        QCOMPARE(QCoro::waitFor(repo->recent(QString())).size(), 200);
+    }
+
+    void clearKeepsContacts() {
+        openFresh("clear");
+        QCoro::waitFor(repo->insert(entry("1", true, false, 1)));
+        QCoro::waitFor(repo->upsertContact(Contact{std::nullopt, "Ali", "0532", ""}));
+        QCoro::waitFor(repo->clear());
+        QVERIFY(QCoro::waitFor(repo->recent()).isEmpty());
+        QCOMPARE(QCoro::waitFor(repo->contacts()).size(), 1);
+    }
+
+    void contactSearches_data() {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("everything") << "" << QStringList{"ahmet", "Ayşe", "Zeynep (iş)"};
+        QTest::newRow("blank is everything")
+            << "   " << QStringList{"ahmet", "Ayşe", "Zeynep (iş)"};
+        QTest::newRow("letters any ASCII case") << "AH" << QStringList{"ahmet"};
+        QTest::newRow("digits match numbers") << "532" << QStringList{"Ayşe"};
+        QTest::newRow("bracketed digits") << "(212)" << QStringList{"ahmet"};
+        QTest::newRow("bracket text in names") << "(iş)" << QStringList{"Zeynep (iş)"};
+        QTest::newRow("untrimmed") << " ahmet" << QStringList{};
+    }
+
+    void contactSearches() {
+        QFETCH(QString, query);
+        QFETCH(QStringList, names);
+        {
+            openFresh(QStringLiteral("contacts-%1").arg(QTest::currentDataTag()));
+            QCoro::waitFor(repo->upsertContact({std::nullopt, "Zeynep (iş)", "+49 30 1234", ""}));
+            QCoro::waitFor(repo->upsertContact({std::nullopt, "Ayşe", "+90 (532) 111-22-33", "x"}));
+            QCoro::waitFor(repo->upsertContact({std::nullopt, "ahmet", "0212 555 00 00", ""}));
+        }
+        QStringList got;
+        for (const Contact &c : QCoro::waitFor(repo->contacts(query)))
+            got.append(c.name);
+        QCOMPARE(got, names);
+    }
+
+    void contactUpsertAndFind() {
+        openFresh("upsert");
+        const qint64 id =
+            QCoro::waitFor(repo->upsertContact({std::nullopt, "Ali", "+90 532 111 22 33", "n"}));
+        QVERIFY(id > 0);
+        auto found = QCoro::waitFor(repo->findByNumber("+905321112233"));
+        QVERIFY(found);
+        QCOMPARE(found->id, id);
+        QCOMPARE(found->note, QStringLiteral("n"));
+        QVERIFY(!QCoro::waitFor(repo->findByNumber("905321112233"))); // no plus: another number
+        QVERIFY(!QCoro::waitFor(repo->findByNumber("Bilinmeyen")));
+        QCOMPARE(QCoro::waitFor(repo->upsertContact({id, "Ali Veli", "+90 532 111 22 33", ""})),
+                 id);
+        QCOMPARE(QCoro::waitFor(repo->contacts()).first().name, QStringLiteral("Ali Veli"));
+        QCoro::waitFor(repo->deleteContact(id));
+        QVERIFY(QCoro::waitFor(repo->contacts()).isEmpty());
+    }
+
+    void version1FileIsUpgradedKeepingRows() {
+        const QString path = home.path() + "/v1/torvi.db";
+        QDir().mkpath(home.path() + "/v1");
+        {
+            // A file as the first version wrote it: call_log only, version 1.
+            QSqlDatabase old = QSqlDatabase::addDatabase("QSQLITE", "v1");
+            old.setDatabaseName(path);
+            QVERIFY(old.open());
+            QSqlQuery q(old);
+            QVERIFY(q.exec("CREATE TABLE call_log (id INTEGER PRIMARY KEY AUTOINCREMENT, number "
+                           "TEXT NOT NULL, remote TEXT NOT NULL, incoming INTEGER NOT NULL, "
+                           "answered INTEGER NOT NULL, started_at INTEGER NOT NULL, duration_sec "
+                           "INTEGER NOT NULL, account_title TEXT, recording_path TEXT, end_code "
+                           "INTEGER)"));
+            QVERIFY(q.exec("CREATE INDEX idx_call_log_started ON call_log(started_at DESC)"));
+            for (int i = 0; i < 3; ++i)
+                QVERIFY(q.exec(QStringLiteral("INSERT INTO call_log (number, remote, incoming, "
+                                              "answered, started_at, duration_sec) VALUES ('%1', "
+                                              "'r', 1, 0, %2, 0)")
+                                   .arg(100 + i)
+                                   .arg(1000 + i)));
+            QVERIFY(q.exec("PRAGMA user_version = 1"));
+            q.finish();
+            old.close();
+        }
+        QSqlDatabase::removeDatabase("v1");
+
+        repo = std::make_unique<CallLogRepository>();
+        QCoro::waitFor(repo->open(path));
+        QCOMPARE(QCoro::waitFor(repo->recent()).size(), 3);
+        QVERIFY(QCoro::waitFor(repo->upsertContact({std::nullopt, "A", "1", ""})) > 0);
+        repo.reset();
+
+        QSqlDatabase check = QSqlDatabase::addDatabase("QSQLITE", "check");
+        check.setDatabaseName(path);
+        QVERIFY(check.open());
+        QSqlQuery q(check);
+        QVERIFY(q.exec("PRAGMA user_version") && q.next());
+        QCOMPARE(q.value(0).toInt(), 2);
+        QVERIFY(q.exec("SELECT name FROM sqlite_master WHERE name = 'idx_contacts_norm'") &&
+                q.next());
+        q.finish();
+        check.close();
+        check = QSqlDatabase();
+        QSqlDatabase::removeDatabase("check");
+    }
+
+    void damagedFileIsReportedAndLeftAlone() {
+        const QString path = home.path() + "/damaged/torvi.db";
+        QDir().mkpath(home.path() + "/damaged");
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QByteArray garbage;
+        for (int i = 0; i < 8192; ++i)
+            garbage.append(char((i * 73 + 11) % 251));
+        f.write(garbage);
+        f.close();
+        const QByteArray before = fileHash(path);
+
+        CallLogRepository r;
+        const QString failure = QCoro::waitFor(openFailure(r, path));
+        QVERIFY2(failure.contains("not a database"), qPrintable(failure));
+        QVERIFY(!r.isOpen());
+        QCOMPARE(fileHash(path), before);
+        QCOMPARE(QFileInfo(path).size(), qint64(8192));
+        QVERIFY(QCoro::waitFor(r.recent()).isEmpty());
+    }
+
+    void rowSurvivesTheProcessBeingKilled() {
+        const QString path = home.path() + "/killed/torvi.db";
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), {"--child-insert", path});
+        QVERIFY(child.waitForStarted());
+        QByteArray said;
+        QTRY_VERIFY2_WITH_TIMEOUT((said += child.readAllStandardOutput()).contains("inserted"),
+                                  qPrintable(said + child.readAllStandardError()), 10000);
+        ::kill(pid_t(child.processId()), SIGKILL);
+        QVERIFY(child.waitForFinished());
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+
+        repo = std::make_unique<CallLogRepository>();
+        QCoro::waitFor(repo->open(path));
+        const QList<CallLogEntry> rows = QCoro::waitFor(repo->recent());
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows[0].number, QStringLiteral("5551234"));
+    }
+};
+
+int main(int argc, char *argv[]) {
+    QCoreApplication app(argc, argv);
+    if (argc == 3 && QByteArray(argv[1]) == "--child-insert") {
+        AppPaths::applyIdentity();
+        return childInsert(QString::fromLocal8Bit(argv[2]));
+    }
+    TestCallLog test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_call_log.moc"

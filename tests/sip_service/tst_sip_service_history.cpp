@@ -1,0 +1,251 @@
+// The service's history and phone book over a real database file: the row a
+// finished call leaves, missed-call counting, and the CSV exchange.
+#include "fake_engine_client.h"
+#include "sip_service.h"
+#include "test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+#define WAIT_FOR_DRAIN() QTRY_COMPARE_WITH_TIMEOUT(fake->queuedEvents(), 0, 2000)
+
+namespace {
+QStringList names(const QList<Contact> &list) {
+    QStringList out;
+    for (const Contact &c : list)
+        out.append(c.name + "|" + c.number + "|" + c.note);
+    return out;
+}
+} // namespace
+
+class TestSipServiceHistory : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<ThrowawayHome> home;
+    std::unique_ptr<SipService> service;
+    FakeEngine *fake = nullptr;
+
+private slots:
+    void initTestCase() {
+        SipFfi::instance();
+        fake = &FakeEngine::get();
+    }
+
+    void init() {
+        home = std::make_unique<ThrowawayHome>();
+        service = std::make_unique<SipService>();
+        QCoro::waitFor(service->openHistory());
+        QVERIFY(service->lastError.isEmpty());
+        QVERIFY(QCoro::waitFor(service->ensureEngine()));
+        SipAccount line;
+        line.uid = "1001";
+        line.domain = "pbx.example.com";
+        line.user = "1001";
+        line.label = "Ofis";
+        line.nativeId = 3;
+        line.status = RegistrationStatus::registered;
+        service->accounts = {line};
+        fake->reset();
+    }
+
+    void cleanup() {
+        service.reset();
+        home.reset();
+    }
+
+    void finishedCallsLeaveTheirRows() {
+        // Placed, never answered: busy.
+        fake->setResult("torvi_make_call", 1);
+        service->makeCall("0 532 111");
+        fake->pushEvent(2, 1, 6, 486, 0, "Busy Here");
+        // Received and rejected.
+        fake->pushEvent(3, 2, 0, 0, 3, "\"Ayşe\" <sip:+905321112233@pbx>");
+        fake->pushEvent(2, 2, 6, 603, 0, "Decline");
+        WAIT_FOR_DRAIN();
+        QTRY_COMPARE(service->history.size(), 2);
+        const CallLogEntry &rejected = service->history[0];
+        const CallLogEntry &placed = service->history[1];
+        QCOMPARE(placed.number, QStringLiteral("0 532 111"));
+        QVERIFY(!placed.incoming && !placed.answered);
+        QCOMPARE(placed.durationSec, 0);
+        QCOMPARE(placed.endCode, 486);
+        QCOMPARE(placed.accountTitle, QStringLiteral("Ofis"));
+        QCOMPARE(rejected.number, QStringLiteral("+905321112233"));
+        QVERIFY(rejected.incoming && !rejected.answered);
+        QCOMPARE(rejected.remote, QStringLiteral("\"Ayşe\" <sip:+905321112233@pbx>"));
+        QTRY_COMPARE(service->missedCount, 1); // only the received one counts
+
+        // Seen: the count drops and the time is stored; seen again, nothing changes.
+        QSignalSpy changed(service.get(), &SipService::changed);
+        service->markHistorySeen();
+        QCOMPARE(service->missedCount, 0);
+        QCOMPARE(changed.count(), 1);
+        const qint64 seen = service->preferences.integer("missedSeenAt").value_or(0);
+        QVERIFY(seen > 0);
+        service->markHistorySeen();
+        QCOMPARE(changed.count(), 1);
+
+        // A new start reads the stored time: the old missed call stays seen.
+        service = std::make_unique<SipService>();
+        QCoro::waitFor(service->openHistory());
+        QCOMPARE(service->missedSeenAt, seen);
+        QCOMPARE(service->missedCount, 0);
+        QCOMPARE(service->history.size(), 2);
+    }
+
+    void durationCountsFromConnectionStartFromCreation() {
+        const QDateTime now = QDateTime::currentDateTime();
+        ActiveCall call;
+        call.id = 7;
+        call.incoming = true;
+        call.remote = "<sip:1002@pbx>";
+        call.startedAt = now.addSecs(-30);
+        call.connectedAt = now.addMSecs(-59900);
+        call.recordingPath = "/k/gelen.wav";
+        QCoro::waitFor(service->recordHistory(call, 200));
+        QCOMPARE(service->history.size(), 1);
+        const CallLogEntry &e = service->history[0];
+        QCOMPARE(e.durationSec, 59);
+        QVERIFY(e.answered);
+        QCOMPARE(e.startedAt.toMSecsSinceEpoch(), call.startedAt.toMSecsSinceEpoch());
+        QCOMPARE(e.recordingPath, QStringLiteral("/k/gelen.wav"));
+        QCOMPARE(e.endCode, 200);
+    }
+
+    void deleteAndClear() {
+        ActiveCall call;
+        call.remote = "1";
+        QCoro::waitFor(service->recordHistory(call, 0));
+        QCoro::waitFor(service->recordHistory(call, 0));
+        QCoro::waitFor(service->upsertContact({std::nullopt, "Ali", "1", ""}));
+        QCoro::waitFor(service->deleteHistoryEntry(*service->history[0].id));
+        QCOMPARE(service->history.size(), 1);
+        QCoro::waitFor(service->clearHistory());
+        QVERIFY(service->history.isEmpty());
+        QCOMPARE(service->contacts.size(), 1);
+    }
+
+    void damagedDatabaseMeansNoHistoryThisRun() {
+        service.reset();
+        const QString path = CallLogRepository::defaultPath();
+        QFile::remove(path);
+        QFile::remove(path + "-wal");
+        QFile::remove(path + "-shm");
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(4096, '\x07'));
+        f.close();
+        service = std::make_unique<SipService>();
+        QCoro::waitFor(service->openHistory());
+        QVERIFY2(service->lastError.startsWith("Çağrı geçmişi açılamadı: "),
+                 qPrintable(service->lastError));
+        ActiveCall call;
+        call.remote = "1";
+        QCoro::waitFor(service->recordHistory(call, 0)); // dropped, no crash, no message change
+        QVERIFY(service->history.isEmpty());
+        QCOMPARE(QFileInfo(path).size(), qint64(4096));
+    }
+
+    void namesFollowThePhoneBook() {
+        QCoro::waitFor(service->upsertContact({std::nullopt, "Ayşe", "+90 532 111 22 33", ""}));
+        ActiveCall call;
+        call.remote = "<sip:+905321112233@pbx>";
+        QCOMPARE(service->labelForCall(call), QStringLiteral("Ayşe"));
+        // A search narrows the list but not the names used elsewhere.
+        QCoro::waitFor(service->refreshContacts(QStringLiteral("zzz")));
+        QVERIFY(service->contacts.isEmpty());
+        QCOMPARE(service->labelForCall(call), QStringLiteral("Ayşe"));
+        QCoro::waitFor(service->deleteContact(
+            *QCoro::waitFor(service->callLog.findByNumber("+905321112233"))->id));
+        QCOMPARE(service->labelForCall(call), QStringLiteral("+905321112233"));
+    }
+
+    void parseCsvLine_data() {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QStringList>("fields");
+        QTest::newRow("plain") << "Ali,0532,not" << QStringList{"Ali", "0532", "not"};
+        QTest::newRow("quoted comma") << "\"Veli, Ali\",1," << QStringList{"Veli, Ali", "1", ""};
+        QTest::newRow("doubled quote") << "\"a \"\"b\"\"\",2" << QStringList{"a \"b\"", "2"};
+        QTest::newRow("quote mid field") << "x\"y,z\"w,3" << QStringList{"xy,zw", "3"};
+        QTest::newRow("unclosed quote") << "\"open,1" << QStringList{"open,1"};
+        QTest::newRow("empty") << "" << QStringList{""};
+        QTest::newRow("blanks kept") << " a , b " << QStringList{" a ", " b "};
+        QTest::newRow("semicolons") << "a;b;c" << QStringList{"a;b;c"};
+    }
+
+    void parseCsvLine() {
+        QFETCH(QString, line);
+        QFETCH(QStringList, fields);
+        QCOMPARE(SipService::parseCsvLine(line), fields);
+    }
+
+    void exportWritesQuotedFields() {
+        QCoro::waitFor(service->upsertContact({std::nullopt, "Veli, Ali", "0532", ""}));
+        QCoro::waitFor(service->upsertContact({std::nullopt, "Zehra", "0212", "dedi ki \"ara\""}));
+        QCoro::waitFor(service->upsertContact({std::nullopt, "Ömer", "0312", "ilk\nikinci"}));
+        QCOMPARE(service->exportContactsCsv(), QStringLiteral("isim,numara,not\n"
+                                                              "\"Veli, Ali\",0532,\n"
+                                                              "Zehra,0212,\"dedi ki \"\"ara\"\"\"\n"
+                                                              "Ömer,0312,\"ilk\nikinci\"\n"));
+    }
+
+    void importCases_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QStringList>("result");
+        QTest::newRow("empty file") << "" << 0 << QStringList{"Eski|+90 532 000|n"};
+        QTest::newRow("header only") << "isim,numara,not\n"
+                                     << 0 << QStringList{"Eski|+90 532 000|n"};
+        QTest::newRow("header in any case, CRLF")
+            << "NaMe,Number,Note\r\nAli,0212 1,x\r\n"
+            << 1 << QStringList{"Ali|0212 1|x", "Eski|+90 532 000|n"};
+        QTest::newRow("no header, CR only")
+            << "Ali,0212 1\rBora,0312 2\r" << 2
+            << QStringList{"Ali|0212 1|", "Bora|0312 2|", "Eski|+90 532 000|n"};
+        QTest::newRow("three good and one without number")
+            << "ad,tel\nA,1\nB,2\nC,\nD,4,not,extra\n"
+            << 3 << QStringList{"A|1|", "B|2|", "D|4|not", "Eski|+90 532 000|n"};
+        QTest::newRow("same number updates and clears the note")
+            << "Yeni Ad, +90532000 \n"
+            << 1 << QStringList{"Yeni Ad|+90532000|"};
+        QTest::newRow("semicolons are skipped") << "A;1;x\nB;2\n"
+                                                << 0 << QStringList{"Eski|+90 532 000|n"};
+        QTest::newRow("note with a line break keeps its first line")
+            << "isim,numara,not\nÖmer,0312,\"ilk\nikinci\"\n"
+            << 1 << QStringList{"Eski|+90 532 000|n", "Ömer|0312|ilk"};
+        QTest::newRow("trimmed fields") << "  Ali  ,  01  ,  n  \n"
+                                        << 1 << QStringList{"Ali|01|n", "Eski|+90 532 000|n"};
+    }
+
+    void importCases() {
+        QFETCH(QString, text);
+        QFETCH(int, count);
+        QFETCH(QStringList, result);
+        QCoro::waitFor(service->upsertContact({std::nullopt, "Eski", "+90 532 000", "n"}));
+        QCOMPARE(QCoro::waitFor(service->importContactsCsv(text)), count);
+        QCOMPARE(names(service->contacts), result);
+    }
+
+    void exportImportRoundTrip() {
+        QCoro::waitFor(service->upsertContact({std::nullopt, "Veli, Ali", "0532", ""}));
+        QCoro::waitFor(service->upsertContact({std::nullopt, "Zehra", "0212", "dedi ki \"ara\""}));
+        QCoro::waitFor(service->upsertContact({std::nullopt, "Kapı", "resepsiyon", ""}));
+        const QString csv = service->exportContactsCsv();
+        const QStringList before = names(service->contacts);
+        QCOMPARE(QCoro::waitFor(service->importContactsCsv(csv)), 3);
+        // Numbered entries are matched and stay; the one without digits comes again.
+        QStringList after = names(service->contacts);
+        QCOMPARE(after.size(), 4);
+        QCOMPARE(after.count("Kapı|resepsiyon|"), 2);
+        after.removeOne("Kapı|resepsiyon|");
+        QCOMPARE(after, before);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSipServiceHistory)
+#include "tst_sip_service_history.moc"
