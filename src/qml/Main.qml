@@ -6,5 +6,4 @@ ApplicationWindow {
     title: "Halvora Torvi"
     width: 420
     height: 720
-    visible: !startMinimized
 }
