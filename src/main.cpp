@@ -3,11 +3,14 @@
 // window, in that order.
 #include "app_paths.h"
 #include "click_to_call.h"
+#include "desktop_notifier.h"
 #include "l10n.h"
 #include "preferences.h"
 #include "sip_service.h"
 #include "startup.h"
+#include "system_tray.h"
 #include "torvi_log.h"
+#include "tray_host.h"
 
 #include <QApplication>
 #include <QQmlApplicationEngine>
@@ -20,18 +23,6 @@
 #include <chrono>
 
 using namespace std::chrono_literals;
-
-namespace {
-
-void bringToFront(QQuickWindow *window) {
-    if (!window)
-        return;
-    window->show();
-    window->raise();
-    window->requestActivate();
-}
-
-} // namespace
 
 int main(int argc, char *argv[]) {
     QApplication app(argc, argv);
@@ -79,18 +70,18 @@ int main(int argc, char *argv[]) {
                         QStringLiteral("[Torvi] main: first frame %1 ms after start").arg(*ms));
             },
             Qt::SingleShotConnection);
-        if (!options.startHidden)
-            bringToFront(window);
     }
+    if (!window)
+        return 1;
 
-    // Requests from other programs: a number to dial, or just the window.
-    QObject::connect(&clickToCall, &ClickToCallServer::onDialRequest, &service,
-                     [&service, window](const QString &target) {
-                         torviLog(QStringLiteral("[Torvi] main: dial request %1").arg(target));
-                         bringToFront(window);
-                         service.queueDial(target);
-                     });
-    QObject::connect(&clickToCall, &ClickToCallServer::onShowRequest, &service,
-                     [window] { bringToFront(window); });
+    // Everything around the window: tray, notifications, close and minimise,
+    // click-to-call requests, quitting.
+    DesktopNotifier notifier;
+    SystemTray tray;
+    TrayHost trayHost(service, *window, tray, &notifier, &clickToCall, SystemTray::available());
+    trayHost.initTray(QApplication::applicationVersion());
+    if (!options.startHidden)
+        trayHost.showWindow();
+    QApplication::setQuitOnLastWindowClosed(false);
     return app.exec();
 }

@@ -124,7 +124,7 @@ private slots:
 
         QByteArray said;
         QTRY_VERIFY_WITH_TIMEOUT(
-            (said += first.readAll()).contains("[Torvi] main: dial request +902125550000"), 5000);
+            (said += first.readAll()).contains("[Torvi] TrayHost: dial request +902125550000"), 5000);
         // The first, started hidden, now shows its window for the call.
         QTRY_VERIFY_WITH_TIMEOUT((said += first.readAll()).contains("first frame"), 5000);
 

@@ -1,0 +1,219 @@
+#include "tray_host.h"
+
+#include "app_paths.h"
+#include "click_to_call.h"
+#include "desktop_notifier.h"
+#include "sip_service.h"
+#include "torvi_log.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEvent>
+#include <QWindow>
+
+namespace {
+const QString answerAction = QStringLiteral("answer");
+const QString rejectAction = QStringLiteral("reject");
+const QString bodyAction = QStringLiteral("default");
+} // namespace
+
+TrayHost::TrayHost(SipService &service, QWindow &window, TrayIcon &tray, DesktopNotifier *notifier,
+                   ClickToCallServer *clickToCall, bool trayAvailable, QObject *parent)
+    : QObject(parent), service(service), window(&window), tray(tray), notifier(notifier),
+      trayAvailable(trayAvailable) {
+    window.installEventFilter(this);
+    connect(&tray, &TrayIcon::leftPressed, this, &TrayHost::showWindow);
+    connect(&tray, &TrayIcon::rightPressed, &tray, &TrayIcon::openMenu);
+    connect(&tray, &TrayIcon::menuItemChosen, this, [this](const QString &key) {
+        if (key == QLatin1String("show"))
+            showWindow();
+        else if (key == QLatin1String("exit"))
+            quit();
+    });
+    connect(&service, &SipService::changed, this, &TrayHost::onSipChanged);
+    if (notifier)
+        connect(notifier, &DesktopNotifier::actionInvoked, this, &TrayHost::onNotificationAction);
+    if (clickToCall) {
+        connect(clickToCall, &ClickToCallServer::onDialRequest, this,
+                [this](const QString &target) {
+                    torviLog(QStringLiteral("[Torvi] TrayHost: dial request %1").arg(target));
+                    showWindow();
+                    this->service.queueDial(target);
+                });
+        connect(clickToCall, &ClickToCallServer::onShowRequest, this, &TrayHost::showWindow);
+    }
+}
+
+TrayHost::~TrayHost() {
+    if (window)
+        window->removeEventFilter(this);
+}
+
+QList<TrayIcon::MenuItem> TrayHost::menuFor(bool registered) {
+    return {
+        {QStringLiteral("status"),
+         registered ? QStringLiteral("Bağlı") : QStringLiteral("Bağlı değil"), false},
+        {QString(), QString(), true},
+        {QStringLiteral("show"), QStringLiteral("Pencereyi göster"), true},
+        {QString(), QString(), true},
+        {QStringLiteral("exit"), QStringLiteral("Çıkış"), true},
+    };
+}
+
+void TrayHost::initTray(const QString &version) {
+    tray.setIcon(QDir(AppPaths::assetRoot()).filePath(QStringLiteral("assets/icons/tray.ico")));
+    tray.setToolTip(version.isEmpty() ? QStringLiteral("Halvora Torvi")
+                                      : QStringLiteral("Halvora Torvi ") + version);
+    refreshMenu();
+}
+
+void TrayHost::refreshMenu() {
+    tray.setMenu(menuFor(service.registered()));
+}
+
+void TrayHost::showWindow() {
+    hiddenFlag = false;
+    if (!window)
+        return;
+    if (window->windowStates() & Qt::WindowMinimized)
+        window->setWindowStates(window->windowStates() & ~Qt::WindowMinimized);
+    window->show();
+    window->raise();
+    window->requestActivate();
+}
+
+void TrayHost::hideToTray() {
+    if (!window)
+        return;
+    if (!trayAvailable) {
+        // No tray to come back from: stay reachable in the task bar.
+        window->showMinimized();
+        return;
+    }
+    hiddenFlag = true;
+    window->hide();
+}
+
+void TrayHost::quit() {
+    service.dispose();
+    tray.remove();
+    if (window) {
+        window->removeEventFilter(this); // closing is allowed again
+        window->close();
+        window->destroy();
+    }
+    QCoreApplication::exit(0);
+}
+
+bool TrayHost::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == window) {
+        if (event->type() == QEvent::Close) {
+            event->ignore();
+            hideToTray();
+            return true;
+        }
+        if (event->type() == QEvent::WindowStateChange && trayAvailable &&
+            (window->windowStates() & Qt::WindowMinimized)) {
+            // Minimising sends the window to the tray as well.
+            window->setWindowStates(window->windowStates() & ~Qt::WindowMinimized);
+            hideToTray();
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void TrayHost::onSipChanged() {
+    refreshMenu();
+    const ActiveCall *call = service.activeCall();
+    const bool hasCall = call != nullptr;
+    const bool ringing = call && call->incoming && CallState::isRinging(call->state);
+    if (ringing && !hadCall) {
+        if (hiddenFlag)
+            showIncomingNotification(*call);
+        else
+            showWindow();
+    }
+    if (hasCall && !hadCall) {
+        service.playCallStartSound();
+        callLabel = service.labelForCall(*call);
+    }
+    if (!hasCall && hadCall) {
+        service.playCallEndSound();
+        if (hiddenFlag)
+            showCallEndedNotification(callLabel.value_or(QString()));
+        callLabel.reset();
+    }
+    if (ringing) {
+        if (call->id != notifiedCall)
+            closeIncomingNotification();
+    } else {
+        closeIncomingNotification();
+    }
+    hadCall = hasCall;
+}
+
+QCoro::Task<std::optional<uint>> TrayHost::notify(QString title, QString body, bool withButtons) {
+    QList<DesktopNotifier::Action> actions = {{bodyAction, QString()}};
+    if (withButtons)
+        actions +=
+            {{answerAction, QStringLiteral("Yanıtla")}, {rejectAction, QStringLiteral("Reddet")}};
+    QPointer<TrayHost> guard(this);
+    const std::optional<uint> id = co_await notifier->show(title, body, actions);
+    if (id && guard)
+        guard->ownNotifications.insert(*id);
+    co_return id;
+}
+
+void TrayHost::showIncomingNotification(const ActiveCall &call) {
+    closeIncomingNotification();
+    notifiedCall = call.id;
+    if (!notifier)
+        return;
+    auto showing = [](TrayHost *self, QString label, int callId) -> QCoro::Task<> {
+        QPointer<TrayHost> guard(self);
+        const std::optional<uint> id =
+            co_await self->notify(QStringLiteral("Gelen arama"), label, true);
+        if (!id || !guard)
+            co_return;
+        if (guard->notifiedCall != callId) {
+            // The call stopped ringing while the notification was on its way.
+            guard->notifier->close(*id);
+            co_return;
+        }
+        guard->incomingNotification = id;
+    };
+    showing(this, service.labelForCall(call), call.id);
+}
+
+void TrayHost::closeIncomingNotification() {
+    const std::optional<uint> id = incomingNotification;
+    incomingNotification.reset();
+    notifiedCall.reset();
+    if (id && notifier)
+        notifier->close(*id);
+}
+
+void TrayHost::showCallEndedNotification(const QString &label) {
+    if (!notifier)
+        return;
+    notify(QStringLiteral("Arama sonlandı"),
+           label.isEmpty() ? QStringLiteral("Görüşme bitti") : label, false);
+}
+
+void TrayHost::onNotificationAction(uint id, const QString &action) {
+    if (!ownNotifications.contains(id))
+        return;
+    if (action == bodyAction) {
+        showWindow();
+        return;
+    }
+    if (!incomingNotification || id != *incomingNotification || !notifiedCall)
+        return;
+    const int callId = *notifiedCall;
+    if (action == answerAction) {
+        service.answer(callId);
+        showWindow();
+    } else if (action == rejectAction) {
+        service.hangup(callId);
+    }
+}

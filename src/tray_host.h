@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+class ClickToCallServer;
+class DesktopNotifier;
+class SipService;
+class QWindow;
+struct ActiveCall;
+
+// The tray icon as the tray host drives it. The program uses SystemTray; the
+// tests put a recording stand-in in its place.
+class TrayIcon : public QObject {
+    Q_OBJECT
+public:
+    struct MenuItem {
+        QString key; // empty for a separator
+        QString text;
+        bool enabled = true;
+        bool operator==(const MenuItem &) const = default;
+    };
+
+    using QObject::QObject;
+    virtual void setIcon(const QString &path) = 0;
+    virtual void setToolTip(const QString &text) = 0;
+    virtual void setMenu(const QList<MenuItem> &items) = 0;
+    virtual void openMenu() = 0;
+    virtual void remove() = 0;
+
+signals:
+    void leftPressed();
+    void rightPressed();
+    void menuItemChosen(const QString &key);
+};
+
+// Everything around the window: the tray icon and its menu, what close and
+// minimise do, the desktop notifications for calls, the start and end sounds,
+// click-to-call requests and quitting. The texts are Turkish in every UI
+// language.
+class TrayHost : public QObject {
+    Q_OBJECT
+public:
+    // With no tray on the desktop, hiding the window would leave the user no
+    // way back: close and minimise then minimise to the task bar instead.
+    TrayHost(SipService &service, QWindow &window, TrayIcon &tray, DesktopNotifier *notifier,
+             ClickToCallServer *clickToCall, bool trayAvailable, QObject *parent = nullptr);
+    ~TrayHost() override;
+
+    static QList<TrayIcon::MenuItem> menuFor(bool registered);
+
+    void initTray(const QString &version);
+    void refreshMenu();
+    void showWindow();
+    void hideToTray();
+    // Disposes of the service, removes the icon, destroys the window and ends
+    // the process with code 0.
+    void quit();
+    void onSipChanged();
+
+    bool hidden() const { return hiddenFlag; }
+    std::optional<int> notifiedCallId() const { return notifiedCall; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void showIncomingNotification(const ActiveCall &call);
+    void closeIncomingNotification();
+    void showCallEndedNotification(const QString &label);
+    void onNotificationAction(uint id, const QString &action);
+    // Shows one of our notifications and remembers it as ours.
+    QCoro::Task<std::optional<uint>> notify(QString title, QString body, bool withButtons);
+
+    SipService &service;
+    QPointer<QWindow> window;
+    TrayIcon &tray;
+    DesktopNotifier *notifier;
+    bool trayAvailable;
+    bool hadCall = false;
+    std::optional<QString> callLabel;
+    bool hiddenFlag = false;
+    std::optional<uint> incomingNotification;
+    std::optional<int> notifiedCall;
+    QSet<uint> ownNotifications; // other programs' notifications are not ours to act on
+};

@@ -1,0 +1,278 @@
+// The tray host with a recording tray and a notification server of the test's
+// own on a private session bus: when notifications appear and close, what
+// their buttons do, the sounds of a run of calls, the menu, and the window.
+#include "click_to_call.h"
+#include "desktop_notifier.h"
+#include "fake_engine_client.h"
+#include "sip_service.h"
+#include "test_support.h"
+#include "tray_host.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QTest>
+#include <QWindow>
+
+#include <memory>
+
+#define WAIT_FOR_DRAIN() QTRY_COMPARE_WITH_TIMEOUT(fake->queuedEvents(), 0, 2000)
+
+namespace {
+
+class RecordingTray : public TrayIcon {
+public:
+    QString icon;
+    QString toolTip;
+    QList<MenuItem> menu;
+    bool removed = false;
+    void setIcon(const QString &path) override { icon = path; }
+    void setToolTip(const QString &text) override { toolTip = text; }
+    void setMenu(const QList<MenuItem> &items) override { menu = items; }
+    void openMenu() override {}
+    void remove() override { removed = true; }
+};
+
+// A notification server on its own connection, as a desktop would run it.
+class NotificationServer : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+public:
+    struct Shown {
+        uint id;
+        QString title;
+        QString body;
+        QStringList actions;
+    };
+    QList<Shown> shown;
+    QList<uint> closed;
+
+    explicit NotificationServer(QDBusConnection connection) : bus(connection) {
+        bus.registerObject("/org/freedesktop/Notifications", this, QDBusConnection::ExportAllSlots);
+        bus.registerService("org.freedesktop.Notifications");
+    }
+
+    void invoke(uint id, const QString &action) {
+        QDBusMessage signal = QDBusMessage::createSignal(
+            "/org/freedesktop/Notifications", "org.freedesktop.Notifications", "ActionInvoked");
+        signal << id << action;
+        bus.send(signal);
+    }
+
+public slots:
+    uint Notify(const QString &, uint, const QString &, const QString &summary, const QString &body,
+                const QStringList &actions, const QVariantMap &, int) {
+        shown.append({++lastId, summary, body, actions});
+        return lastId;
+    }
+    void CloseNotification(uint id) { closed.append(id); }
+
+private:
+    QDBusConnection bus;
+    uint lastId = 0;
+};
+
+} // namespace
+
+class TestTrayHost : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<ThrowawayHome> home;
+    std::unique_ptr<SipService> service;
+    std::unique_ptr<QWindow> window;
+    std::unique_ptr<RecordingTray> tray;
+    std::unique_ptr<DesktopNotifier> notifier;
+    std::unique_ptr<TrayHost> host;
+    std::unique_ptr<NotificationServer> server;
+    FakeEngine *fake = nullptr;
+
+    void incoming(int id, const QByteArray &caller = "\"Ayşe\" <sip:+905321112233@pbx>") {
+        fake->pushEvent(3, id, 0, 0, 3, caller);
+        WAIT_FOR_DRAIN();
+    }
+
+    QStringList sounds() {
+        QStringList out;
+        for (const QString &c : fake->callsOf("torvi_play_sound"))
+            out.append(c.contains("call_start") ? "start" : "end");
+        return out;
+    }
+
+private slots:
+    void initTestCase() {
+        SipFfi::instance();
+        fake = &FakeEngine::get();
+        server = std::make_unique<NotificationServer>(
+            QDBusConnection::connectToBus(QDBusConnection::SessionBus, "notification-server"));
+    }
+
+    void init() {
+        home = std::make_unique<ThrowawayHome>();
+        service = std::make_unique<SipService>();
+        QVERIFY(QCoro::waitFor(service->ensureEngine()));
+        SipAccount line;
+        line.uid = "1001";
+        line.domain = "pbx";
+        line.user = "1001";
+        line.nativeId = 3;
+        line.status = RegistrationStatus::registered;
+        service->accounts = {line};
+        window = std::make_unique<QWindow>();
+        tray = std::make_unique<RecordingTray>();
+        notifier = std::make_unique<DesktopNotifier>();
+        host = std::make_unique<TrayHost>(*service, *window, *tray, notifier.get(), nullptr, true);
+        host->initTray("1.2.0");
+        host->showWindow();
+        server->shown.clear();
+        server->closed.clear();
+        fake->reset();
+    }
+
+    void cleanup() {
+        host.reset();
+        notifier.reset();
+        tray.reset();
+        window.reset();
+        service.reset();
+        home.reset();
+    }
+
+    void menuAndToolTip() {
+        QCOMPARE(tray->toolTip, QStringLiteral("Halvora Torvi 1.2.0"));
+        QVERIFY(tray->icon.endsWith("assets/icons/tray.ico"));
+        QCOMPARE(tray->menu, TrayHost::menuFor(true));
+        QCOMPARE(tray->menu[0].text, QStringLiteral("Bağlı"));
+        QVERIFY(!tray->menu[0].enabled);
+        QCOMPARE(tray->menu[2].text, QStringLiteral("Pencereyi göster"));
+        QCOMPARE(tray->menu[4].text, QStringLiteral("Çıkış"));
+        // The status line follows registration.
+        fake->pushEvent(1, 3, 0, 503, 0, "Service Unavailable");
+        WAIT_FOR_DRAIN();
+        QCOMPARE(tray->menu[0].text, QStringLiteral("Bağlı değil"));
+    }
+
+    void closeAndMinimiseHideToTheTray() {
+        QVERIFY(window->isVisible());
+        window->close();
+        QVERIFY(!window->isVisible());
+        QVERIFY(host->hidden());
+        emit tray->menuItemChosen("show");
+        QVERIFY(window->isVisible());
+        QVERIFY(!host->hidden());
+        window->setWindowStates(Qt::WindowMinimized);
+        QTRY_VERIFY(!window->isVisible());
+        QVERIFY(host->hidden());
+        emit tray->leftPressed();
+        QVERIFY(window->isVisible());
+    }
+
+    void withoutTrayCloseMinimisesInstead() {
+        TrayHost noTray(*service, *window, *tray, nullptr, nullptr, false);
+        host.reset();
+        window->close();
+        QVERIFY(!noTray.hidden());
+        QVERIFY(window->windowStates() & Qt::WindowMinimized);
+    }
+
+    void visibleWindowGetsNoNotification() {
+        incoming(1);
+        QTest::qWait(100);
+        QVERIFY(server->shown.isEmpty());
+        QVERIFY(window->isVisible());
+        QCOMPARE(sounds(), QStringList{"start"});
+    }
+
+    void hiddenWindowGetsTheIncomingNotification() {
+        host->hideToTray();
+        incoming(1);
+        QTRY_COMPARE(server->shown.size(), 1);
+        const auto &n = server->shown[0];
+        QCOMPARE(n.title, QStringLiteral("Gelen arama"));
+        QCOMPARE(n.body, QStringLiteral("+905321112233"));
+        QCOMPARE(n.actions, (QStringList{"default", "", "answer", "Yanıtla", "reject", "Reddet"}));
+        QVERIFY(!window->isVisible());
+
+        // "Reddet" hangs up; the window stays hidden.
+        server->invoke(n.id, "reject");
+        QTRY_COMPARE(fake->callsOf("torvi_hangup"), QStringList{"torvi_hangup(1)"});
+        QVERIFY(!window->isVisible());
+        fake->pushEvent(2, 1, 6, 603, 0, "Decline");
+        WAIT_FOR_DRAIN();
+        // The run of calls is over: end sound and the ended notification with the label.
+        QCOMPARE(sounds(), (QStringList{"start", "end"}));
+        QTRY_COMPARE(server->shown.size(), 2);
+        QCOMPARE(server->shown[1].title, QStringLiteral("Arama sonlandı"));
+        QCOMPARE(server->shown[1].body, QStringLiteral("+905321112233"));
+        QVERIFY(server->closed.contains(n.id));
+        QVERIFY(!window->isVisible());
+    }
+
+    void answerButtonAnswersAndShows() {
+        host->hideToTray();
+        service->contactNames.insert("+905321112233", "Ayşe Yılmaz");
+        incoming(4);
+        QTRY_COMPARE(server->shown.size(), 1);
+        QCOMPARE(server->shown[0].body, QStringLiteral("Ayşe Yılmaz"));
+        server->invoke(server->shown[0].id, "answer");
+        QTRY_COMPARE(fake->callsOf("torvi_answer"), QStringList{"torvi_answer(4)"});
+        QTRY_VERIFY(window->isVisible());
+        // Connected: not ringing any more, so the notification goes.
+        fake->pushEvent(2, 4, 5, 200, 0, "OK");
+        WAIT_FOR_DRAIN();
+        QTRY_VERIFY(server->closed.contains(server->shown[0].id));
+    }
+
+    void answeredInTheWindowClosesTheNotification() {
+        host->hideToTray();
+        incoming(5);
+        QTRY_COMPARE(server->shown.size(), 1);
+        service->answer(5);
+        fake->pushEvent(2, 5, 5, 200, 0, "OK");
+        WAIT_FOR_DRAIN();
+        QTRY_COMPARE(server->closed, QList<uint>{server->shown[0].id});
+    }
+
+    void foreignNotificationsAreIgnored() {
+        host->hideToTray();
+        incoming(6);
+        QTRY_COMPARE(server->shown.size(), 1);
+        server->invoke(server->shown[0].id + 100, "answer");
+        server->invoke(server->shown[0].id + 100, "default");
+        QTest::qWait(200);
+        QVERIFY(fake->callsOf("torvi_answer").isEmpty());
+        QVERIFY(!window->isVisible());
+        server->invoke(server->shown[0].id, "default"); // our body: shows the window
+        QTRY_VERIFY(window->isVisible());
+    }
+
+    void twoCallsInARunGiveOneStartAndOneEndSound() {
+        incoming(1);
+        fake->pushEvent(2, 1, 5, 200, 0, "OK");
+        incoming(2); // waits while the first is connected
+        fake->pushEvent(2, 2, 5, 200, 0, "OK");
+        WAIT_FOR_DRAIN();
+        fake->pushEvent(2, 1, 6, 200, 0, "OK");
+        WAIT_FOR_DRAIN();
+        QCOMPARE(sounds(), QStringList{"start"});
+        fake->pushEvent(2, 2, 6, 200, 0, "OK");
+        WAIT_FOR_DRAIN();
+        QCOMPARE(sounds(), (QStringList{"start", "end"}));
+        QVERIFY(server->shown.isEmpty()); // the window was visible throughout
+    }
+
+    void dialRequestWhileHiddenShowsAndDials() {
+        ClickToCallServer clickToCall(0);
+        QVERIFY(clickToCall.start());
+        TrayHost withIntake(*service, *window, *tray, nullptr, &clickToCall, true);
+        host.reset();
+        withIntake.hideToTray();
+        service->accounts[0].status = RegistrationStatus::idle; // kept pending
+        QVERIFY(QCoro::waitFor(ClickToCallServer::forwardToRunningInstance(QString("02125550000"),
+                                                                           clickToCall.port())));
+        QTRY_VERIFY(window->isVisible());
+        QCOMPARE(service->pendingDial, QStringLiteral("02125550000"));
+    }
+};
+
+QTEST_MAIN(TestTrayHost)
+#include "tst_tray_host.moc"
