@@ -82,6 +82,12 @@ void openAndMigrate(QSqlDatabase &db, const QString &path) {
                 throw;
             }
         }
+        if (stored <= CallLogRepository::schemaVersion) {
+            // Counting missed calls reads only the received, unanswered rows.
+            Database::exec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS idx_call_log_missed ON "
+                                              "call_log(started_at) WHERE incoming = 1 AND "
+                                              "answered = 0"));
+        }
     } catch (...) {
         db.close();
         throw;
