@@ -10,7 +10,7 @@ BUILD_PACKAGES=(
     qt6-base-dev qt6-declarative-dev qcoro-qt6-dev libqt6sql6-sqlite
     qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-window
     qml6-module-qtquick-layouts qml6-module-qtquick-templates qml6-module-qtqml-workerscript
-    qml6-module-qtqml-models
+    qml6-module-qtqml-models qt6-translations-l10n
     libsecret-1-dev libssl-dev
 )
 

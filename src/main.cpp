@@ -46,6 +46,7 @@ int main(int argc, char *argv[]) {
 
     LocaleController locale;
     locale.load();
+    followLanguage(locale);
 
     SipService service;
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &service, &SipService::dispose);

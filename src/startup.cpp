@@ -1,10 +1,15 @@
 #include "startup.h"
 
 #include "click_to_call.h"
+#include "l10n.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QGuiApplication>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QScreen>
+#include <QTranslator>
 #include <QWindow>
 
 #if defined(Q_OS_LINUX)
@@ -30,6 +35,29 @@ void applyWindowOptions(QWindow &window, bool alwaysOnTop) {
     }
     if (alwaysOnTop)
         window.setFlag(Qt::WindowStaysOnTopHint, true);
+}
+
+void followLanguage(LocaleController &locale) {
+    static QTranslator *qtTexts = nullptr;
+    const auto apply = [&locale] {
+        const QLocale chosen(locale.localeName());
+        QLocale::setDefault(chosen);
+        if (qtTexts) {
+            QCoreApplication::removeTranslator(qtTexts);
+            delete qtTexts;
+            qtTexts = nullptr;
+        }
+        auto *translator = new QTranslator;
+        if (translator->load(chosen, QStringLiteral("qt"), QStringLiteral("_"),
+                             QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+            QCoreApplication::installTranslator(translator);
+            qtTexts = translator;
+        } else {
+            delete translator; // English needs none
+        }
+    };
+    apply();
+    QObject::connect(&locale, &LocaleController::changed, &locale, apply);
 }
 
 std::optional<qint64> millisecondsSinceProcessStart() {

@@ -23,5 +23,11 @@ StartOptions startOptions(const QStringList &arguments);
 // when asked.
 void applyWindowOptions(QWindow &window, bool alwaysOnTop);
 
+class LocaleController;
+
+// Keeps Qt's own texts (dialog buttons, number and date forms) and the
+// default locale in the program's language, now and after every change.
+void followLanguage(LocaleController &locale);
+
 // Milliseconds since the process was created, where the platform tells.
 std::optional<qint64> millisecondsSinceProcessStart();

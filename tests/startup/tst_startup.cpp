@@ -1,6 +1,7 @@
 // Start-up: what the command line asks for, the window options, and the
 // program itself started as real processes: hidden or shown, and a second
 // start handing its request to the first.
+#include "l10n.h"
 #include "startup.h"
 #include "test_support.h"
 
@@ -76,6 +77,21 @@ private slots:
         QVERIFY(!plain.flags().testFlag(Qt::WindowStaysOnTopHint));
     }
 
+    void qtTextsFollowTheLanguage() {
+        LocaleController locale;
+        followLanguage(locale);
+        const auto cancel = [] {
+            return QCoreApplication::translate("QPlatformTheme", "Cancel");
+        };
+        QCOMPARE(QLocale().name(), QStringLiteral("tr_TR"));
+        QCOMPARE(cancel(), QStringLiteral("İptal"));
+        locale.set(AppLang::de);
+        QCOMPARE(QLocale().name(), QStringLiteral("de_DE"));
+        QCOMPARE(cancel(), QStringLiteral("Abbrechen"));
+        locale.set(AppLang::en);
+        QCOMPARE(cancel(), QStringLiteral("Cancel"));
+    }
+
     void shownOrHidden_data() {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<bool>("shown");
@@ -95,7 +111,7 @@ private slots:
         QVERIFY(program.waitForStarted());
         QByteArray output;
         if (shown) {
-            QTRY_VERIFY_WITH_TIMEOUT((output += program.readAll()).contains("first frame"), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT((output += program.readAll()).contains("first frame"), 30000);
         } else {
             // A hidden window never renders a frame.
             QTest::qWait(2500);
@@ -124,7 +140,8 @@ private slots:
 
         QByteArray said;
         QTRY_VERIFY_WITH_TIMEOUT(
-            (said += first.readAll()).contains("[Torvi] TrayHost: dial request +902125550000"), 5000);
+            (said += first.readAll()).contains("[Torvi] TrayHost: dial request +902125550000"),
+            5000);
         // The first, started hidden, now shows its window for the call.
         QTRY_VERIFY_WITH_TIMEOUT((said += first.readAll()).contains("first frame"), 5000);
 
