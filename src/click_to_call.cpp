@@ -241,8 +241,10 @@ QCoro::Task<bool> ClickToCallServer::forwardToRunningInstance(std::optional<QStr
         co_return false;
     QTcpSocket socket;
     socket.setProxy(QNetworkProxy::NoProxy);
-    if (!co_await qCoro(socket).connectToHost(QHostAddress(QHostAddress::LocalHost), port,
-                                              QIODevice::ReadWrite, 2s)) {
+    // Each wait is awaited into a local: GCC 12 leaks a task awaited inside a condition.
+    const bool connected = co_await qCoro(socket).connectToHost(
+        QHostAddress(QHostAddress::LocalHost), port, QIODevice::ReadWrite, 2s);
+    if (!connected) {
         torviLog(
             QStringLiteral("[Torvi] forwardToRunningInstance: no listener on port %1").arg(port));
         co_return false;
@@ -261,15 +263,18 @@ QCoro::Task<bool> ClickToCallServer::forwardToRunningInstance(std::optional<QStr
     const QString line = target ? QStringLiteral("DIAL:") + *target : QStringLiteral("SHOW");
     socket.write(line.toLatin1() + '\n');
     while (socket.bytesToWrite() > 0) {
-        if (!co_await qCoro(socket).waitForBytesWritten(2s)) {
+        const std::optional<qint64> written = co_await qCoro(socket).waitForBytesWritten(2s);
+        if (!written) {
             socket.abort();
             co_return false;
         }
     }
     // Keep our end open until the listener has read everything and closed.
     shutDownSending(socket);
-    if (socket.state() != QAbstractSocket::UnconnectedState &&
-        !co_await qCoro(socket).waitForDisconnected(2s)) {
+    bool closedByListener = socket.state() == QAbstractSocket::UnconnectedState;
+    if (!closedByListener)
+        closedByListener = co_await qCoro(socket).waitForDisconnected(2s);
+    if (!closedByListener) {
         torviLog(QStringLiteral("[Torvi] forwardToRunningInstance: the listener did not close"));
         socket.abort();
         co_return false;

@@ -11,6 +11,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QTimer>
 
@@ -220,6 +221,9 @@ private:
     bool applyCallState(const SipEvent &event);
     bool applyIncomingCall(const SipEvent &event);
 
+    // Calls this side ended (rejected, cancelled, hung up): their end code
+    // describes our own action, not a failure to report.
+    QSet<int> endedHere;
     bool engineStarting = false;
     bool disposed = false;
 };

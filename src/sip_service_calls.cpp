@@ -77,6 +77,7 @@ void SipService::hangup(int callId) {
     cancelAutoAnswer();
     stopRing();
     // The call stays listed until the engine reports it disconnected.
+    endedHere.insert(callId);
     ffi->hangup(callId);
 }
 

@@ -92,7 +92,10 @@ bool SipService::applyCallState(const SipEvent &event) {
         }
         if (calls.isEmpty())
             stopTicker();
-        if (event.code >= 400 && event.code != 487)
+        // A call rejected here ends with the engine's reject code (603): that
+        // is the user's own choice, not a failure.
+        const bool ourOwnEnd = endedHere.remove(event.id);
+        if (event.code >= 400 && event.code != 487 && !ourOwnEnd)
             lastError = describeCallFailure(event.code, event.text);
     }
     return true;

@@ -23,9 +23,17 @@ QCoro::Task<> SipService::openHistory() {
 }
 
 QCoro::Task<> SipService::refreshHistory(std::optional<QString> query) {
+    // The service may be gone when a refresh that nobody awaits comes back.
+    const QPointer<SipService> alive(this);
     try {
-        history = co_await callLog.recent(query);
-        missedCount = co_await callLog.missedCount(missedSeenAt);
+        QList<CallLogEntry> rows = co_await callLog.recent(query);
+        if (!alive)
+            co_return;
+        history = rows;
+        const int missed = co_await callLog.missedCount(missedSeenAt);
+        if (!alive)
+            co_return;
+        missedCount = missed;
         emit changed();
     } catch (const std::exception &) {
         // A failed refresh keeps what was shown.
@@ -63,20 +71,27 @@ QCoro::Task<> SipService::recordHistory(ActiveCall call, int code) {
     entry.accountTitle = call.accountTitle;
     entry.recordingPath = call.recordingPath;
     entry.endCode = code;
+    const QPointer<SipService> alive(this);
     try {
         co_await callLog.insert(entry);
     } catch (const std::exception &) {
         co_return; // nothing is reported for a lost row
     }
-    co_await refreshHistory();
+    if (alive)
+        co_await refreshHistory();
 }
 
 QCoro::Task<> SipService::refreshContacts(std::optional<QString> query) {
+    const QPointer<SipService> alive(this);
+    QList<Contact> loaded;
     try {
-        contacts = co_await callLog.contacts(query);
+        loaded = co_await callLog.contacts(query);
     } catch (const std::exception &) {
         co_return;
     }
+    if (!alive)
+        co_return;
+    contacts = loaded;
     if (!query || query->isEmpty()) {
         QHash<QString, QString> names;
         for (const Contact &c : std::as_const(contacts))

@@ -65,7 +65,9 @@ QCoro::Task<> SipService::registerAccount(QString uid) {
     const SipAccount *candidate = accountByUid(uid);
     if (!candidate || !candidate->isConfigured())
         co_return;
-    if (!co_await ensureEngine())
+    // Awaited into a local: GCC 12 leaks a task awaited inside a condition.
+    const bool running = co_await ensureEngine();
+    if (!running)
         co_return;
     // The list may have changed while the engine started.
     SipAccount *line = accountByUid(uid);
@@ -104,7 +106,9 @@ QCoro::Task<> SipService::applyRegistrationMode() {
         emit changed();
         co_return;
     }
-    if (!co_await ensureEngine())
+    // Awaited into a local: GCC 12 leaks a task awaited inside a condition.
+    const bool running = co_await ensureEngine();
+    if (!running)
         co_return;
     const SipAccount *selected = activeAccount();
     const QString selectedLine = selected ? selected->uid : QString();

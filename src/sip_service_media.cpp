@@ -14,7 +14,9 @@ constexpr DefaultCodec defaultCodecs[] = {
 } // namespace
 
 QCoro::Task<> SipService::refreshAudioDevices() {
-    if (!co_await ensureEngine())
+    // Awaited into a local: GCC 12 leaks a task awaited inside a condition.
+    const bool running = co_await ensureEngine();
+    if (!running)
         co_return;
     audioDevices = ffi->enumAudioDevices();
     ringDevices = ffi->enumRingDevices();
@@ -23,7 +25,9 @@ QCoro::Task<> SipService::refreshAudioDevices() {
 
 QCoro::Task<> SipService::setAudioDevices(std::optional<int> capture, std::optional<int> playback,
                                           std::optional<int> ring) {
-    if (!co_await ensureEngine())
+    // Awaited into a local: GCC 12 leaks a task awaited inside a condition.
+    const bool running = co_await ensureEngine();
+    if (!running)
         co_return;
     if (capture)
         captureDevice = *capture;
@@ -74,7 +78,9 @@ void SipService::applyStoredAudioDevices() {
 }
 
 QCoro::Task<> SipService::refreshCodecs() {
-    if (!co_await ensureEngine())
+    // Awaited into a local: GCC 12 leaks a task awaited inside a condition.
+    const bool running = co_await ensureEngine();
+    if (!running)
         co_return;
     codecs = ffi->enumCodecs();
     emit changed();
@@ -121,7 +127,9 @@ void SipService::applyStoredCodecs() {
 }
 
 QCoro::Task<> SipService::applyCodecOrder(QList<Codec> order) {
-    if (!co_await ensureEngine())
+    // Awaited into a local: GCC 12 leaks a task awaited inside a condition.
+    const bool running = co_await ensureEngine();
+    if (!running)
         co_return;
     QList<bool> enabled;
     for (const Codec &c : order)

@@ -29,16 +29,21 @@ QCoro::Task<> SipService::startRecording() {
     if (!focus || !ffi || focus->recording || !focus->isConfirmed())
         co_return;
     const ActiveCall call = *focus;
+    const QPointer<SipService> alive(this);
     QString path;
     try {
         path = co_await buildRecordingPath(call);
     } catch (const std::exception &e) {
+        if (!alive)
+            co_return;
         lastError =
             QStringLiteral("Kayıt klasörüne yazılamadı: %1").arg(QString::fromUtf8(e.what()));
         emit changed();
         co_return;
     }
-    // The call may have ended while the folder was made.
+    // The service or the call may have gone while the folder was made.
+    if (!alive)
+        co_return;
     ActiveCall *live = callById(call.id);
     if (!live || !ffi)
         co_return;

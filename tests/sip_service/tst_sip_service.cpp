@@ -373,6 +373,23 @@ private slots:
         QCOMPARE(service->lastError, message);
     }
 
+    void rejectingACallIsNoFailure() {
+        startWithLine();
+        fake->pushEvent(3, 7, 0, 0, 3, "<sip:2002@pbx.example.com>");
+        WAIT_FOR_DRAIN();
+        service->hangup(7);
+        fake->pushEvent(2, 7, 6, 603, 0, "Decline");
+        WAIT_FOR_DRAIN();
+        QVERIFY(service->calls.isEmpty());
+        QVERIFY(service->lastError.isEmpty());
+        // The far end declining our call is still reported.
+        fake->setResult("torvi_make_call", 8);
+        service->makeCall(QStringLiteral("2002"));
+        fake->pushEvent(2, 8, 6, 603, 0, "Decline");
+        WAIT_FOR_DRAIN();
+        QCOMPARE(service->lastError, QStringLiteral("Decline (SIP 603)"));
+    }
+
     void focusMovesToHeldCallAndResumesIt() {
         startWithLine();
         connectIncoming(1);

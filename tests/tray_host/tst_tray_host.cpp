@@ -186,7 +186,7 @@ private slots:
         host->hideToTray();
         incoming(1);
         QTRY_COMPARE(server->shown.size(), 1);
-        const auto &n = server->shown[0];
+        const auto n = server->shown[0]; // a copy: the list grows below
         QCOMPARE(n.title, QStringLiteral("Gelen arama"));
         QCOMPARE(n.body, QStringLiteral("+905321112233"));
         QCOMPARE(n.actions, (QStringList{"default", "", "answer", "Yanıtla", "reject", "Reddet"}));

@@ -1,0 +1,298 @@
+// Figures of the real engine, run through tests/engine/with-peers.sh (a
+// private PulseAudio, kamailio): memory idle and during a call, processor
+// time of a call with PCMA and with opus (sipp echoes the RTP back, so the
+// engine encodes and decodes a full stream), torvi_init and torvi_shutdown
+// times, and the slowest export seen here and in the integration run.
+//
+// Usage: bench_engine [seconds per measurement, default 10] [latency file]
+#include "torvi_sip.h"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char **environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The engine is opened as the program opens it, so that the memory it
+// brings (its libraries included) shows in the figures.
+struct Api {
+#define TORVI_FN(name) decltype(&::name) name = nullptr;
+    TORVI_FN(torvi_init)
+    TORVI_FN(torvi_shutdown)
+    TORVI_FN(torvi_version)
+    TORVI_FN(torvi_account_add)
+    TORVI_FN(torvi_make_call)
+    TORVI_FN(torvi_hangup)
+    TORVI_FN(torvi_poll_event)
+    TORVI_FN(torvi_enum_codecs)
+    TORVI_FN(torvi_set_codec_priority)
+#undef TORVI_FN
+    bool load() {
+        void *lib = dlopen("libtorvi_sip.so", RTLD_NOW | RTLD_LOCAL);
+        if (!lib) {
+            std::fprintf(stderr, "%s\n", dlerror());
+            return false;
+        }
+#define TORVI_LOAD(name) name = reinterpret_cast<decltype(name)>(dlsym(lib, #name));
+        TORVI_LOAD(torvi_init)
+        TORVI_LOAD(torvi_shutdown)
+        TORVI_LOAD(torvi_version)
+        TORVI_LOAD(torvi_account_add)
+        TORVI_LOAD(torvi_make_call)
+        TORVI_LOAD(torvi_hangup)
+        TORVI_LOAD(torvi_poll_event)
+        TORVI_LOAD(torvi_enum_codecs)
+        TORVI_LOAD(torvi_set_codec_priority)
+#undef TORVI_LOAD
+        return torvi_init && torvi_shutdown && torvi_version && torvi_account_add &&
+               torvi_make_call && torvi_hangup && torvi_poll_event && torvi_enum_codecs &&
+               torvi_set_codec_priority;
+    }
+} api;
+
+double slowestMs = 0;
+std::string slowestName;
+
+template <class F> auto timed(const char *name, F f) {
+    const auto start = Clock::now();
+    auto result = f();
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    if (ms > slowestMs) {
+        slowestMs = ms;
+        slowestName = name;
+    }
+    return result;
+}
+#define ABI(call) timed(#call, [&] { return call; })
+
+// A field of /proc/self/status in kB: VmRSS (everything resident, shared
+// library pages included) or RssAnon (the process's own memory).
+long statusKb(const char *field = "VmRSS:") {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::size_t length = std::strlen(field);
+    while (std::getline(status, line))
+        if (line.compare(0, length, field) == 0)
+            return std::strtol(line.c_str() + length, nullptr, 10);
+    return -1;
+}
+long rssKb() {
+    return statusKb();
+}
+
+double cpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Share of one core used by this process over the next seconds.
+double cpuShare(int seconds) {
+    const double cpu0 = cpuSeconds();
+    const auto t0 = Clock::now();
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
+    return 100.0 * (cpuSeconds() - cpu0) / wall;
+}
+
+std::vector<TorviEvent> drained;
+bool waitState(int call, int state, int ms) {
+    const auto until = Clock::now() + std::chrono::milliseconds(ms);
+    while (Clock::now() < until) {
+        TorviEvent event{};
+        while (ABI(api.torvi_poll_event(&event)))
+            drained.push_back(event);
+        for (const auto &e : drained)
+            if (e.type == 2 && e.id == call && e.state == state)
+                return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+bool waitRegistered(int account) {
+    const auto until = Clock::now() + std::chrono::seconds(10);
+    while (Clock::now() < until) {
+        TorviEvent event{};
+        while (ABI(api.torvi_poll_event(&event)))
+            if (event.type == 1 && event.id == account)
+                return event.state == 1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+// sipp answering with one codec and echoing the RTP; returns its process id.
+pid_t startEchoPeer(int port, const std::string &pt, const std::string &codec) {
+    std::ifstream in(BENCH_DIR "/uas_echo.xml");
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string scenario = text.str();
+    for (auto [key, value] : {std::pair{std::string("@PT@"), pt}, {std::string("@CODEC@"), codec}})
+        for (auto at = scenario.find(key); at != std::string::npos; at = scenario.find(key))
+            scenario.replace(at, key.size(), value);
+    char path[] = "/tmp/torvi-bench-XXXXXX.xml";
+    const int fd = mkstemps(path, 4);
+    if (fd < 0)
+        return -1;
+    if (write(fd, scenario.data(), scenario.size()) != ssize_t(scenario.size())) {
+        close(fd);
+        return -1;
+    }
+    close(fd);
+    const std::string p = std::to_string(port), mp = std::to_string(port + 1000);
+    std::vector<std::string> args{"sipp", "-sf", path,        "-i",   "127.0.0.1", "-p",
+                                  p,      "-mi", "127.0.0.1", "-mp",  mp,          "-rtp_echo",
+                                  "-m",   "1",   "-timeout",  "120s", "-nostdin"};
+    std::vector<char *> argv;
+    for (auto &a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, "sipp", &actions, nullptr, argv.data(), environ) != 0)
+        pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    unlink(path);
+    return pid;
+}
+
+void endPeer(pid_t pid) {
+    if (pid <= 0)
+        return;
+    for (int i = 0; i < 50; ++i) {
+        if (waitpid(pid, nullptr, WNOHANG) == pid)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+}
+
+void enableOnly(const char *id) {
+    TorviCodec codecs[64]{};
+    const int count = ABI(api.torvi_enum_codecs(codecs, 64));
+    for (int i = 0; i < count; ++i)
+        ABI(api.torvi_set_codec_priority(codecs[i].id,
+                                         std::strcmp(codecs[i].id, id) == 0 ? 250 : 0));
+}
+
+struct CallFigures {
+    double cpu = -1;
+    long rss = -1;
+};
+
+CallFigures measureCall(int account, int port, const char *codecId, const std::string &pt,
+                        const std::string &rtpmap, int seconds) {
+    CallFigures figures;
+    enableOnly(codecId);
+    const pid_t peer = startEchoPeer(port, pt, rtpmap);
+    const std::string target = "sip:bench@127.0.0.1:" + std::to_string(port);
+    const int call = ABI(api.torvi_make_call(account, target.c_str()));
+    if (call >= 0 && waitState(call, 5, 10000)) {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        figures.cpu = cpuShare(seconds);
+        figures.rss = rssKb();
+        ABI(api.torvi_hangup(call));
+        waitState(call, 6, 5000);
+    } else {
+        std::printf("  call with %s did not connect\n", codecId);
+    }
+    endPeer(peer);
+    return figures;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
+    const char *registrar = std::getenv("TORVI_TEST_REGISTRAR");
+    const char *base = std::getenv("TORVI_TEST_PORT_BASE");
+    if (!registrar || !base) {
+        std::fprintf(stderr, "run through tests/engine/with-peers.sh\n");
+        return 2;
+    }
+    const int port = std::atoi(base);
+
+    const long rssBefore = rssKb();
+    const long anonBefore = statusKb("RssAnon:");
+    if (!api.load())
+        return 1;
+    const long rssLoaded = rssKb();
+    std::printf("engine benchmark (%d s per measurement), %s\n", seconds, api.torvi_version());
+    auto t0 = Clock::now();
+    if (api.torvi_init(4, "") != 0) {
+        std::fprintf(stderr, "torvi_init failed\n");
+        return 1;
+    }
+    const double initMs = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+    const int account =
+        ABI(api.torvi_account_add(registrar, std::getenv("TORVI_TEST_USER"),
+                                  std::getenv("TORVI_TEST_PASSWORD"), "Bench", "udp", 0));
+    if (account < 0 || !waitRegistered(account)) {
+        std::fprintf(stderr, "registration failed\n");
+        api.torvi_shutdown();
+        return 1;
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const double idleCpu = cpuShare(seconds);
+    const long rssIdle = rssKb();
+    const long anonIdle = statusKb("RssAnon:");
+
+    const CallFigures pcma = measureCall(account, port, "PCMA/8000/1", "8", "PCMA/8000", seconds);
+    const CallFigures opus =
+        measureCall(account, port + 1, "opus/48000/2", "96", "opus/48000/2", seconds);
+
+    t0 = Clock::now();
+    api.torvi_shutdown();
+    const double shutdownMs = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+
+    std::printf("torvi_init:                    %8.1f ms\n", initMs);
+    std::printf("torvi_shutdown (registered):   %8.1f ms\n", shutdownMs);
+    std::printf("RSS before loading the engine: %8.1f MB\n", double(rssBefore) / 1024);
+    std::printf("RSS with the engine loaded:    %8.1f MB (before torvi_init)\n",
+                double(rssLoaded) / 1024);
+    std::printf("RSS idle, registered:          %8.1f MB (engine alone: %.1f MB; target < 40)\n",
+                double(rssIdle) / 1024, double(rssIdle - rssBefore) / 1024);
+    std::printf("  of which own memory (RssAnon): %6.1f MB\n",
+                double(anonIdle - anonBefore) / 1024);
+    std::printf("RSS during a PCMA call:        %8.1f MB\n", double(pcma.rss) / 1024);
+    std::printf("RSS during an opus call:       %8.1f MB\n", double(opus.rss) / 1024);
+    std::printf("CPU idle, registered:          %8.2f %% of one core\n", idleCpu);
+    std::printf("CPU during a PCMA call:        %8.2f %% of one core (target < 5)\n", pcma.cpu);
+    std::printf("CPU during an opus call:       %8.2f %% of one core\n", opus.cpu);
+    std::printf("slowest export here:           %8.2f ms (%s)\n", slowestMs, slowestName.c_str());
+    if (argc > 2) {
+        std::ifstream latency(argv[2]);
+        std::string line;
+        if (std::getline(latency, line))
+            std::printf("slowest export, integration:   %s ms (target < 20)\n", line.c_str());
+        else
+            std::printf("slowest export, integration:   not measured (run ctest first)\n");
+    }
+    return 0;
+}

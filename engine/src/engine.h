@@ -1,0 +1,168 @@
+// The engine: one liblinphone core owned by one thread of its own. The C
+// exports hand their work to that thread (run()) and wait for the result;
+// liblinphone's callbacks run on it too and only record state and queue
+// events.
+#pragma once
+
+#include "codec_table.h"
+#include "event_queue.h"
+
+#include <linphone/core.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <future>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+namespace torvi {
+
+EventQueue &events();
+
+class Engine {
+public:
+    // Starts the thread and the core. On failure *status holds a non-zero
+    // code and the engine must be destroyed.
+    Engine(int logLevel, const std::string &logPath, int *status);
+    ~Engine();
+
+    Engine(const Engine &) = delete;
+    Engine &operator=(const Engine &) = delete;
+
+    // Runs f on the engine thread and returns its result.
+    template <class F> auto run(F f) -> decltype(f()) {
+        using R = decltype(f());
+        auto task = std::make_shared<std::packaged_task<R()>>(std::move(f));
+        auto result = task->get_future();
+        post([task] { (*task)(); });
+        return result.get();
+    }
+
+    // Runs f on the engine thread without waiting for it.
+    void runLater(std::function<void()> f) { post(std::move(f)); }
+
+    // The state liblinphone last reported for a call, readable from any
+    // thread; nullopt when the engine has no such call.
+    std::optional<LinphoneCallState> callState(int callId) const;
+
+    // Engine-thread operations (called through run() or runLater()).
+    int accountAdd(const std::string &domain, const std::string &user, const std::string &password,
+                   const std::string &displayName, const std::string &transport, int srtp);
+    int accountRemove(int accountId);
+    int makeCall(int accountId, const std::string &target);
+    int answer(int callId);
+    int hangup(int callId);
+    int hangupAll();
+    int setMute(int callId, bool on);
+    int setHold(int callId, bool on);
+    int sendDtmf(int callId, const std::string &digits);
+    int ringStart(const std::string &wavPath);
+    void ringStop();
+    int playSound(const std::string &path);
+    void playSoundStop();
+    std::vector<TorviAudioDevice> audioDevices(bool ringOnly);
+    int setAudioDevices(int capture, int playback);
+    int setRingDevice(int ring);
+    void currentAudioDevices(int *capture, int *playback) const;
+    int hasTls() const;
+    std::vector<CodecEntry> codecs() const;
+    int setCodecPriority(const std::string &codecId, int priority);
+
+    // liblinphone callbacks (engine thread).
+    void onCallState(LinphoneCall *call, LinphoneCallState state, const char *message);
+    void onRegistrationState(LinphoneAccount *account, LinphoneRegistrationState state);
+    static void onPlayerEof(LinphonePlayer *player);
+
+private:
+    struct Account {
+        LinphoneAccount *account = nullptr; // one reference held
+        std::string domain;
+        std::string transport;
+        int srtp = 0;
+        int lastState = -1;
+        int lastCode = -1;
+        std::optional<std::chrono::steady_clock::time_point> pendingSince;
+    };
+    struct Call {
+        LinphoneCall *call = nullptr; // one reference held
+        int accountId = -1;
+        int lastState = -1;
+        bool incoming = false;
+        bool connected = false;
+        bool localEnd = false;
+        std::string pendingDtmf;
+        // liblinphone sends one sequence at a time, a digit every 200 ms.
+        std::chrono::steady_clock::time_point dtmfBusyUntil{};
+        bool resumeWanted = false; // resume once the pause has completed
+    };
+    struct Device {
+        std::string key; // what makes the index stable
+        LinphoneAudioDevice *device = nullptr;
+        std::string name;
+        bool input = false;
+        bool output = false;
+    };
+    struct Player;
+
+    void post(std::function<void()> task);
+    void threadMain(int logLevel, std::string logPath, std::promise<int> started);
+    int start(int logLevel, const std::string &logPath);
+    void stop();
+    void tick();
+    void emitRegistration(int id, Account &account, int state, int code, const std::string &text);
+    int callIdFor(LinphoneCall *call);
+    int accountIdFor(LinphoneCall *call) const;
+    Call *findCall(int callId);
+    void flushDtmf(Call &call);
+    void refreshDevices();
+    LinphoneAudioDevice *deviceAt(int index, bool wantInput) const;
+    void applyCodecs();
+    std::string playableCopy(const std::string &path);
+    bool startPlayer(std::unique_ptr<Player> &player, const std::string &file, bool loop,
+                     const std::string &cardId);
+
+    // Cross-thread task queue.
+    std::mutex taskMutex_;
+    std::condition_variable taskWake_;
+    std::vector<std::function<void()>> tasks_;
+    bool stopping_ = false;
+    std::thread thread_;
+    std::thread::id threadId_;
+
+    // Engine-thread state.
+    LinphoneCore *core_ = nullptr;
+    LinphoneCoreCbs *coreCbs_ = nullptr;
+    LinphoneLoggingServiceCbs *logCbs_ = nullptr;
+    std::string workDir_;
+    std::map<int, Account> accounts_;
+    std::map<int, Call> calls_;
+    std::unordered_map<LinphoneCall *, int> callIds_;
+    // Copy of each call's state for the exports' checks (leaf lock).
+    mutable std::mutex stateMutex_;
+    std::map<int, LinphoneCallState> callStates_;
+    void publishState(int callId, std::optional<LinphoneCallState> state);
+    int nextAccountId_ = 0;
+    int nextCallId_ = 0;
+    int pendingOutgoingId_ = -1;
+    std::vector<Device> devices_;         // present devices
+    std::vector<std::string> deviceKeys_; // index -> key, never shrinks
+    int captureIndex_ = -1, playbackIndex_ = -1, ringIndex_ = -1;
+    // The sound server's defaults as liblinphone found them at start.
+    std::string defaultInputId_, defaultOutputId_;
+    LinphoneAudioDevice *deviceById(const std::string &id, bool wantInput) const;
+    std::string playbackCardFor(int index) const;
+    std::vector<CodecEntry> codecs_;
+    std::unique_ptr<Player> ring_;
+    std::unique_ptr<Player> sound_;
+    std::map<std::string, std::string> convertedSounds_;
+    int convertedCount_ = 0;
+};
+
+} // namespace torvi

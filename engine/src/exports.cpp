@@ -1,0 +1,300 @@
+// The 31 exports. Each one hands its work to the engine thread: those that
+// return what the work produced (ids, lists, a refusal) wait for it, those
+// whose result is known beforehand (answer, hang up, hold, DTMF, tones)
+// check the call's published state and return without waiting.
+// torvi_poll_event and torvi_version touch only their own state.
+#include "engine.h"
+#include "log_sink.h"
+
+#include "torvi_sip.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+#include <linphone/core.h>
+#include <memory>
+#include <shared_mutex>
+#include <string>
+
+using torvi::Engine;
+
+namespace {
+
+// Held shared by every export while it uses the engine, exclusively by init
+// and shutdown while they create or destroy it.
+std::shared_mutex lifecycle;
+std::unique_ptr<Engine> engine;
+
+std::string text(const char *value) {
+    return value ? std::string(value) : std::string();
+}
+
+template <class F>
+auto withEngine(decltype(std::declval<F>()(std::declval<Engine &>())) fallback, F f)
+    -> decltype(f(std::declval<Engine &>())) {
+    std::shared_lock lock(lifecycle);
+    if (!engine)
+        return fallback;
+    Engine &e = *engine;
+    return e.run([&e, &f] { return f(e); });
+}
+
+// For the exports whose work may take longer than the caller should wait
+// (opening sound devices, building an offer): checks what can be checked
+// at once, hands the work to the engine thread and returns. check gets the
+// engine and returns 0 to go ahead or the failure code.
+template <class Check, class Work> int32_t startLater(Check check, Work work) {
+    std::shared_lock lock(lifecycle);
+    if (!engine)
+        return -1;
+    Engine *e = engine.get();
+    const int32_t verdict = check(*e);
+    if (verdict != 0)
+        return verdict;
+    e->runLater([e, work = std::move(work)]() mutable { work(*e); });
+    return 0;
+}
+
+bool readable(const std::string &path) {
+    std::FILE *file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return false;
+    std::fclose(file);
+    return true;
+}
+
+bool validDigits(const std::string &digits) {
+    if (digits.empty())
+        return false;
+    for (char c : digits)
+        if (std::string("0123456789*#ABCDabcd").find(c) == std::string::npos)
+            return false;
+    return true;
+}
+
+bool isOneOf(LinphoneCallState state, std::initializer_list<LinphoneCallState> states) {
+    return std::find(states.begin(), states.end(), state) != states.end();
+}
+
+// Failure code of the features that are not built yet.
+constexpr int32_t kNotAvailable = -100;
+
+} // namespace
+
+extern "C" {
+
+TORVI_API int32_t torvi_init(int32_t logLevel, const char *logPath) {
+    std::unique_lock lock(lifecycle);
+    if (engine)
+        return 0;
+    torvi::events().clear();
+    torvi::events().setDropReporter(
+        [](const std::string &what) { torvi::LogSink::get().warning(what); });
+    int status = 0;
+    auto created = std::make_unique<Engine>(logLevel, text(logPath), &status);
+    if (status != 0)
+        return status;
+    engine = std::move(created);
+    return 0;
+}
+
+TORVI_API void torvi_shutdown(void) {
+    std::unique_lock lock(lifecycle);
+    engine.reset();
+}
+
+TORVI_API const char *torvi_version(void) {
+    static const std::string version = "liblinphone " + std::string(linphone_core_get_version());
+    return version.c_str();
+}
+
+TORVI_API int32_t torvi_account_add(const char *domain, const char *user, const char *password,
+                                    const char *displayName, const char *transport, int32_t srtp) {
+    return withEngine(-1, [d = text(domain), u = text(user), p = text(password),
+                           n = text(displayName), t = text(transport),
+                           srtp](Engine &e) { return e.accountAdd(d, u, p, n, t, srtp); });
+}
+
+TORVI_API int32_t torvi_account_remove(int32_t accountId) {
+    return withEngine(-1, [accountId](Engine &e) { return e.accountRemove(accountId); });
+}
+
+TORVI_API int32_t torvi_make_call(int32_t accountId, const char *target) {
+    return withEngine(
+        -1, [accountId, t = text(target)](Engine &e) { return e.makeCall(accountId, t); });
+}
+
+TORVI_API int32_t torvi_answer(int32_t callId) {
+    return startLater(
+        [callId](Engine &e) {
+            const auto state = e.callState(callId);
+            if (!state)
+                return -2;
+            return isOneOf(*state,
+                           {LinphoneCallStateIncomingReceived, LinphoneCallStateIncomingEarlyMedia})
+                       ? 0
+                       : -3;
+        },
+        [callId](Engine &e) { e.answer(callId); });
+}
+
+TORVI_API int32_t torvi_hangup(int32_t callId) {
+    return startLater([callId](Engine &e) { return e.callState(callId) ? 0 : -2; },
+                      [callId](Engine &e) { e.hangup(callId); });
+}
+
+TORVI_API int32_t torvi_hangup_all(void) {
+    return startLater([](Engine &) { return 0; }, [](Engine &e) { e.hangupAll(); });
+}
+
+TORVI_API int32_t torvi_set_mute(int32_t callId, int32_t on) {
+    return withEngine(-1, [callId, on](Engine &e) { return e.setMute(callId, on != 0); });
+}
+
+// Holding and resuming are started here and finish with the re-INVITE; the
+// call's state says at once whether they can be done.
+TORVI_API int32_t torvi_set_hold(int32_t callId, int32_t on) {
+    return startLater(
+        [callId, on](Engine &e) {
+            const auto state = e.callState(callId);
+            if (!state)
+                return -2;
+            const bool possible =
+                on ? isOneOf(*state, {LinphoneCallStateStreamsRunning, LinphoneCallStatePaused,
+                                      LinphoneCallStatePausing, LinphoneCallStatePausedByRemote,
+                                      LinphoneCallStateUpdatedByRemote, LinphoneCallStateUpdating,
+                                      LinphoneCallStateResuming})
+                   : isOneOf(*state, {LinphoneCallStatePaused, LinphoneCallStatePausing,
+                                      LinphoneCallStateStreamsRunning, LinphoneCallStateResuming});
+            return possible ? 0 : -3;
+        },
+        [callId, on](Engine &e) {
+            if (e.setHold(callId, on != 0) != 0)
+                torvi::LogSink::get().warning("set_hold: call " + std::to_string(callId) +
+                                              " could not be " + (on ? "held" : "resumed"));
+        });
+}
+
+TORVI_API int32_t torvi_send_dtmf(int32_t callId, const char *digits) {
+    return startLater(
+        [callId, d = text(digits)](Engine &e) {
+            if (!validDigits(d))
+                return -3;
+            return e.callState(callId) ? 0 : -2;
+        },
+        [callId, d = text(digits)](Engine &e) { e.sendDtmf(callId, d); });
+}
+
+TORVI_API int32_t torvi_poll_event(TorviEvent *event) {
+    if (!event)
+        return 0;
+    return torvi::events().pop(*event) ? 1 : 0;
+}
+
+TORVI_API int32_t torvi_ring_start(const char *wavPath) {
+    return startLater([p = text(wavPath)](Engine &) { return readable(p) ? 0 : -2; },
+                      [p = text(wavPath)](Engine &e) {
+                          if (e.ringStart(p) != 0)
+                              torvi::LogSink::get().warning("ring_start: cannot play " + p);
+                      });
+}
+
+TORVI_API void torvi_ring_stop(void) {
+    startLater([](Engine &) { return 0; }, [](Engine &e) { e.ringStop(); });
+}
+
+namespace {
+int32_t writeDevices(TorviAudioDevice *devices, int32_t max, bool ringOnly) {
+    if (!devices || max <= 0)
+        return 0;
+    auto list = withEngine(std::vector<TorviAudioDevice>{},
+                           [ringOnly](Engine &e) { return e.audioDevices(ringOnly); });
+    const auto count = std::min<std::size_t>(list.size(), static_cast<std::size_t>(max));
+    std::memcpy(devices, list.data(), count * sizeof(TorviAudioDevice));
+    return static_cast<int32_t>(count);
+}
+} // namespace
+
+TORVI_API int32_t torvi_enum_audio_devices(TorviAudioDevice *devices, int32_t max) {
+    return writeDevices(devices, max, false);
+}
+
+TORVI_API int32_t torvi_enum_ring_devices(TorviAudioDevice *devices, int32_t max) {
+    return writeDevices(devices, max, true);
+}
+
+TORVI_API int32_t torvi_set_audio_devices(int32_t capture, int32_t playback) {
+    return withEngine(
+        -1, [capture, playback](Engine &e) { return e.setAudioDevices(capture, playback); });
+}
+
+TORVI_API int32_t torvi_set_ring_device(int32_t ring) {
+    return withEngine(-1, [ring](Engine &e) { return e.setRingDevice(ring); });
+}
+
+TORVI_API int32_t torvi_get_audio_devices(int32_t *capture, int32_t *playback) {
+    return withEngine(-1, [capture, playback](Engine &e) {
+        e.currentAudioDevices(capture, playback);
+        return 0;
+    });
+}
+
+TORVI_API int32_t torvi_has_tls(void) {
+    return withEngine(0, [](Engine &e) { return e.hasTls(); });
+}
+
+TORVI_API int32_t torvi_enum_codecs(TorviCodec *codecs, int32_t max) {
+    if (!codecs || max <= 0)
+        return 0;
+    auto list = withEngine(std::vector<torvi::CodecEntry>{}, [](Engine &e) { return e.codecs(); });
+    int32_t count = 0;
+    for (const auto &entry : list) {
+        if (count >= max)
+            break;
+        TorviCodec &record = codecs[count++];
+        torvi::copyText(record.id, sizeof record.id, entry.id);
+        record.priority = entry.priority;
+    }
+    return count;
+}
+
+TORVI_API int32_t torvi_set_codec_priority(const char *codecId, int32_t priority) {
+    return withEngine(
+        -1, [id = text(codecId), priority](Engine &e) { return e.setCodecPriority(id, priority); });
+}
+
+// Transfers, conferences and recording come with the next part of the
+// engine; until then they refuse.
+TORVI_API int32_t torvi_transfer(int32_t, const char *) {
+    return kNotAvailable;
+}
+TORVI_API int32_t torvi_transfer_replace(int32_t, int32_t) {
+    return kNotAvailable;
+}
+TORVI_API int32_t torvi_conference(int32_t, int32_t) {
+    return kNotAvailable;
+}
+TORVI_API int32_t torvi_record_start(int32_t, const char *) {
+    return kNotAvailable;
+}
+TORVI_API int32_t torvi_record_stop(void) {
+    return 0;
+}
+TORVI_API int32_t torvi_is_recording(void) {
+    return 0;
+}
+
+TORVI_API int32_t torvi_play_sound(const char *path) {
+    return startLater([p = text(path)](Engine &) { return readable(p) ? 0 : -2; },
+                      [p = text(path)](Engine &e) {
+                          if (e.playSound(p) != 0)
+                              torvi::LogSink::get().warning("play_sound: cannot play " + p);
+                      });
+}
+
+TORVI_API void torvi_play_sound_stop(void) {
+    startLater([](Engine &) { return 0; }, [](Engine &e) { e.playSoundStop(); });
+}
+
+} // extern "C"

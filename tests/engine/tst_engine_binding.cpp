@@ -1,0 +1,38 @@
+// The program's binding (SipFfi) against the real engine, found by its bare
+// file name on the library path as the program finds it.
+#include "sip_ffi.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestEngineBinding : public QObject {
+    Q_OBJECT
+
+private slots:
+    void startsListsAndStops() {
+        QTemporaryDir dir;
+        SipFfi &ffi = SipFfi::instance();
+        QCOMPARE(ffi.init(dir.filePath("sip.log")), 0);
+        QVERIFY2(ffi.stackVersion().startsWith("liblinphone 5.1."), qPrintable(ffi.stackVersion()));
+        QVERIFY(ffi.hasTls());
+
+        QStringList ids;
+        for (const Codec &codec : ffi.enumCodecs())
+            ids << codec.id;
+        QVERIFY2(ids.contains("G722/16000/1") && ids.contains("opus/48000/2"),
+                 qPrintable(ids.join(", ")));
+
+        QStringList speakers;
+        for (const AudioDevice &device : ffi.enumAudioDevices())
+            if (device.outputCount > 0)
+                speakers << device.name;
+        QVERIFY2(speakers.contains("Torvi-Speaker"), qPrintable(speakers.join(", ")));
+        QCOMPARE(ffi.setAudioDevices(-1, -1), 0);
+        QVERIFY(ffi.drainEvents().isEmpty());
+        ffi.shutdown();
+        QVERIFY(QFile::exists(dir.filePath("sip.log")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestEngineBinding)
+#include "tst_engine_binding.moc"

@@ -1,0 +1,778 @@
+// The real engine against real peers, driven only through its C interface:
+// kamailio as registrar, sipp as callee and caller, PulseAudio null sinks as
+// the sound devices (all started by with-peers.sh on 127.0.0.1).
+#include "torvi_sip.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+#include <type_traits>
+
+namespace {
+
+// The slowest export seen in this run, printed at the end (and written to
+// TORVI_EXPORT_LATENCY_FILE for the benchmark).
+double slowestExportMs = 0;
+QByteArray slowestExport;
+
+void note(const char *what, double ms) {
+    // Starting and stopping the engine are measured on their own.
+    if (qstrncmp(what, "torvi_init", 10) == 0)
+        return;
+    if (ms > slowestExportMs) {
+        slowestExportMs = ms;
+        slowestExport = what;
+    }
+}
+
+template <class F> auto timed(const char *what, F f) {
+    QElapsedTimer timer;
+    timer.start();
+    if constexpr (std::is_void_v<decltype(f())>) {
+        f();
+        note(what, double(timer.nsecsElapsed()) / 1e6);
+    } else {
+        auto result = f();
+        note(what, double(timer.nsecsElapsed()) / 1e6);
+        return result;
+    }
+}
+#define ABI(call) timed(#call, [&] { return call; })
+
+QString env(const char *name) {
+    return qEnvironmentVariable(name);
+}
+int portBase() {
+    return env("TORVI_TEST_PORT_BASE").toInt();
+}
+
+// A port of its own for every sipp run: a late retransmission meant for an
+// earlier peer must not reach the next one.
+int nextPeerPort() {
+    static int used = 0;
+    return portBase() + (used++ % 30);
+}
+
+struct Event {
+    int type, id, state, code, accountId;
+    QString text;
+};
+
+// One sipp run: a scenario from tests/engine/sipp, its message trace, its
+// exit status.
+class Sipp {
+public:
+    // status: the final response of uas_reply.xml.
+    Sipp(const QString &scenario, int port, const QStringList &extra = {},
+         const QString &status = {}) {
+        trace = dir.filePath("messages.log");
+        QString file = QStringLiteral(SIPP_DIR "/") + scenario;
+        if (!status.isEmpty()) {
+            QFile in(file);
+            in.open(QIODevice::ReadOnly);
+            file = dir.filePath(scenario);
+            QFile out(file);
+            out.open(QIODevice::WriteOnly);
+            out.write(in.readAll().replace("@STATUS@", status.toUtf8()));
+        }
+        QStringList args{"-sf",
+                         file,
+                         "-i",
+                         "127.0.0.1",
+                         "-p",
+                         QString::number(port),
+                         "-mi",
+                         "127.0.0.1",
+                         "-mp",
+                         QString::number(port + 1000),
+                         "-m",
+                         "1",
+                         "-timeout",
+                         "40s",
+                         "-timeout_error",
+                         "-nostdin",
+                         "-trace_msg",
+                         "-message_file",
+                         trace};
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.setStandardOutputFile(dir.filePath("screen.log"));
+        process.start("sipp", args + extra);
+        if (!env("TORVI_TEST_KEEP_LOG").isEmpty())
+            dir.setAutoRemove(false);
+        process.waitForStarted();
+        QTest::qWait(300); // the socket is bound
+    }
+    ~Sipp() {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(2000);
+        }
+    }
+    // true when sipp ended its one call successfully within ms.
+    bool finished(int ms = 20000) {
+        if (!process.waitForFinished(ms))
+            return false;
+        return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    }
+    QString messages() const {
+        QFile file(trace);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+    // Every SIP request of the given method that sipp received, in order.
+    QStringList received(const QString &method) const {
+        QStringList out;
+        const QStringList blocks =
+            messages().split(QRegularExpression("-{10,} [^\n]*\n"), Qt::SkipEmptyParts);
+        const QRegularExpression start("^" + method + " sip:", QRegularExpression::MultilineOption);
+        for (const QString &block : blocks) {
+            if (block.contains("message received") && start.match(block).hasMatch())
+                out << block;
+        }
+        return out;
+    }
+
+    QTemporaryDir dir;
+    QString trace;
+    QProcess process;
+};
+
+// The sink inputs (streams being played) on the named PulseAudio sink.
+int streamsOn(const QString &sinkName) {
+    QProcess sinks;
+    sinks.start("pactl", {"list", "short", "sinks"});
+    sinks.waitForFinished();
+    QString index;
+    for (const QString &line : QString::fromUtf8(sinks.readAllStandardOutput()).split('\n')) {
+        const QStringList cols = line.split('\t');
+        if (cols.size() > 1 && cols[1] == sinkName)
+            index = cols[0];
+    }
+    QProcess inputs;
+    inputs.start("pactl", {"list", "short", "sink-inputs"});
+    inputs.waitForFinished();
+    int count = 0;
+    for (const QString &line : QString::fromUtf8(inputs.readAllStandardOutput()).split('\n')) {
+        const QStringList cols = line.split('\t');
+        if (cols.size() > 1 && cols[1] == index)
+            ++count;
+    }
+    return count;
+}
+
+// The loudest sample of a 16-bit PCM WAV file; -1 when it cannot be read.
+int wavPeak(const QString &path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray bytes = file.readAll();
+    const int data = int(bytes.indexOf("data"));
+    if (data < 0)
+        return -1;
+    int peak = 0;
+    for (int i = data + 8; i + 1 < bytes.size(); i += 2) {
+        const qint16 sample = qint16(quint8(bytes[i]) | (quint8(bytes[i + 1]) << 8));
+        peak = std::max(peak, std::abs(int(sample)));
+    }
+    return peak;
+}
+
+// The name of the sink that a stream (sink input) plays on; empty when the
+// stream is gone.
+QString sinkOfStream(const QString &stream) {
+    QProcess inputs;
+    inputs.start("pactl", {"list", "short", "sink-inputs"});
+    inputs.waitForFinished();
+    QString sinkIndex;
+    for (const QString &line : QString::fromUtf8(inputs.readAllStandardOutput()).split('\n')) {
+        const QStringList cols = line.split('\t');
+        if (cols.size() > 1 && cols[0] == stream)
+            sinkIndex = cols[1];
+    }
+    QProcess sinks;
+    sinks.start("pactl", {"list", "short", "sinks"});
+    sinks.waitForFinished();
+    for (const QString &line : QString::fromUtf8(sinks.readAllStandardOutput()).split('\n')) {
+        const QStringList cols = line.split('\t');
+        if (cols.size() > 1 && cols[0] == sinkIndex)
+            return cols[1];
+    }
+    return {};
+}
+
+// baresip answering every call on port, with its configuration in dir.
+class Baresip {
+public:
+    explicit Baresip(int port) {
+        const QString rtp = QString::number(port + 2000);
+        const QString rtpLast = QString::number(port + 2019);
+        for (const char *name : {"config", "accounts"}) {
+            QFile in(QStringLiteral(BARESIP_DIR "/%1.in").arg(name));
+            in.open(QIODevice::ReadOnly);
+            QByteArray text = in.readAll();
+            text.replace("@PORT@", QByteArray::number(port))
+                .replace("@DIR@", dir.path().toUtf8())
+                .replace("@RTP_FIRST@", rtp.toUtf8())
+                .replace("@RTP_LAST@", rtpLast.toUtf8());
+            QFile out(dir.filePath(name));
+            out.open(QIODevice::WriteOnly);
+            out.write(text);
+        }
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.setStandardOutputFile(dir.filePath("baresip.log"));
+        process.start("baresip", {"-f", dir.path(), "-v"});
+        if (!env("TORVI_TEST_KEEP_LOG").isEmpty())
+            dir.setAutoRemove(false);
+        process.waitForStarted();
+        QTest::qWait(800);
+    }
+    ~Baresip() { stop(); }
+    void stop() {
+        if (process.state() != QProcess::NotRunning) {
+            process.terminate();
+            if (!process.waitForFinished(3000)) {
+                process.kill();
+                process.waitForFinished(2000);
+            }
+        }
+    }
+    QString log() const {
+        QFile file(dir.filePath("baresip.log"));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+    // What baresip received and decoded, as written by its sndfile module.
+    QString receivedAudio() const {
+        const QStringList files = QDir(dir.path()).entryList({"dump-*-dec.wav"});
+        return files.isEmpty() ? QString() : dir.filePath(files.first());
+    }
+
+    QTemporaryDir dir;
+    QProcess process;
+};
+
+} // namespace
+
+class TestEnginePeers : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir logDir;
+    QString logPath;
+    int account = -1;
+    QList<Event> seen;
+
+    void drain() {
+        TorviEvent event{};
+        while (ABI(torvi_poll_event(&event))) {
+            const QString text = QString::fromUtf8(event.text, int(qstrnlen(event.text, 256)));
+            seen.append({event.type, event.id, event.state, event.code, event.accountId, text});
+        }
+    }
+
+    std::optional<Event> waitFor(const std::function<bool(const Event &)> &match, int ms,
+                                 int *from = nullptr) {
+        QElapsedTimer timer;
+        timer.start();
+        int start = from ? *from : 0;
+        for (;;) {
+            drain();
+            for (int i = start; i < seen.size(); ++i) {
+                if (match(seen[i])) {
+                    if (from)
+                        *from = i + 1;
+                    return seen[i];
+                }
+            }
+            if (timer.elapsed() > ms)
+                return std::nullopt;
+            QTest::qWait(20);
+        }
+    }
+
+    std::optional<Event> waitCallState(int callId, int state, int ms = 15000) {
+        return waitFor(
+            [&](const Event &e) { return e.type == 2 && e.id == callId && e.state == state; }, ms);
+    }
+
+    QList<int> statesOf(int callId) const {
+        QList<int> states;
+        for (const Event &e : seen)
+            if (e.type == 2 && e.id == callId)
+                states << e.state;
+        return states;
+    }
+
+    QString target(int port, const char *user = "svc") const {
+        return QStringLiteral("sip:%1@127.0.0.1:%2").arg(user).arg(port);
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(!env("TORVI_TEST_REGISTRAR").isEmpty()); // run through with-peers.sh
+        logPath = env("TORVI_TEST_KEEP_LOG").isEmpty() ? logDir.filePath("sip.log")
+                                                       : env("TORVI_TEST_KEEP_LOG");
+        QCOMPARE(ABI(torvi_init(4, logPath.toUtf8().constData())), 0);
+        QVERIFY(QString::fromUtf8(torvi_version()).startsWith("liblinphone 5.1."));
+    }
+
+    void init() { seen.clear(); }
+
+    // Registration with digest authentication over both transports; the
+    // account over UDP stays for the call tests.
+    void registers_data() {
+        QTest::addColumn<QString>("transport");
+        QTest::newRow("tcp") << "tcp";
+        QTest::newRow("udp") << "udp";
+    }
+    void registers() {
+        QFETCH(QString, transport);
+        const int id = ABI(torvi_account_add(env("TORVI_TEST_REGISTRAR").toUtf8().constData(),
+                                             env("TORVI_TEST_USER").toUtf8().constData(),
+                                             env("TORVI_TEST_PASSWORD").toUtf8().constData(),
+                                             "Test Kullanıcı", transport.toUtf8().constData(), 0));
+        QVERIFY(id >= 0);
+        const auto event =
+            waitFor([&](const Event &e) { return e.type == 1 && e.id == id; }, 15000);
+        QVERIFY(event);
+        QCOMPARE(event->state, 1);
+        QCOMPARE(event->code, 200);
+        QCOMPARE(event->text, QString("OK"));
+        if (transport == "udp") {
+            account = id;
+        } else {
+            QCOMPARE(ABI(torvi_account_remove(id)), 0);
+            QVERIFY(ABI(torvi_account_remove(id)) != 0); // forgotten
+        }
+    }
+
+    void registrationFails_data() {
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<int>("code");
+        QTest::newRow("wrong password") << env("TORVI_TEST_REGISTRAR") << "yanlis-parola" << 403;
+        QTest::newRow("nothing listening") << QStringLiteral("127.0.0.1:%1").arg(portBase() + 39)
+                                           << env("TORVI_TEST_PASSWORD") << 408;
+    }
+    void registrationFails() {
+        QFETCH(QString, server);
+        QFETCH(QString, password);
+        QFETCH(int, code);
+        QElapsedTimer timer;
+        timer.start();
+        const int id = ABI(torvi_account_add(server.toUtf8().constData(),
+                                             env("TORVI_TEST_USER").toUtf8().constData(),
+                                             password.toUtf8().constData(), "", "udp", 0));
+        QVERIFY(id >= 0);
+        const auto event =
+            waitFor([&](const Event &e) { return e.type == 1 && e.id == id; }, 20000);
+        QVERIFY(event);
+        qInfo("registration failure %d reported after %lld ms", event->code, timer.elapsed());
+        QCOMPARE(event->state, 0);
+        QCOMPARE(event->code, code);
+        QCOMPARE(ABI(torvi_account_remove(id)), 0);
+    }
+
+    void accountAddRefusesBadInput_data() {
+        QTest::addColumn<QString>("domain");
+        QTest::addColumn<QString>("transport");
+        QTest::newRow("no domain") << ""
+                                   << "udp";
+        QTest::newRow("unknown transport") << "127.0.0.1"
+                                           << "sctp";
+    }
+    void accountAddRefusesBadInput() {
+        QFETCH(QString, domain);
+        QFETCH(QString, transport);
+        QVERIFY(ABI(torvi_account_add(domain.toUtf8().constData(), "1001", "x", "",
+                                      transport.toUtf8().constData(), 0)) < 0);
+    }
+
+    // Outgoing calls: the state numbers in order, each once, and the end code.
+    void outgoingCall_data() {
+        QTest::addColumn<QString>("scenario");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<bool>("hangUpHere");
+        QTest::addColumn<QList<int>>("states");
+        QTest::addColumn<int>("endCode");
+        QTest::newRow("answered, ended here")
+            << "uas_answer.xml" << QString() << true << QList<int>{1, 3, 4, 5, 6} << 200;
+        QTest::newRow("486") << "uas_reply.xml"
+                             << "486 Busy Here" << false << QList<int>{1, 6} << 486;
+        QTest::newRow("404") << "uas_reply.xml"
+                             << "404 Not Found" << false << QList<int>{1, 6} << 404;
+        QTest::newRow("ringing, cancelled here")
+            << "uas_ring.xml" << QString() << true << QList<int>{1, 3, 6} << 487;
+    }
+    void outgoingCall() {
+        QFETCH(QString, scenario);
+        QFETCH(QString, status);
+        QFETCH(bool, hangUpHere);
+        QFETCH(QList<int>, states);
+        QFETCH(int, endCode);
+        QVERIFY(account >= 0);
+        const int port = nextPeerPort();
+        Sipp peer(scenario, port, {}, status);
+        const int call = ABI(torvi_make_call(account, target(port).toUtf8().constData()));
+        QVERIFY(call >= 0);
+        if (hangUpHere) {
+            QVERIFY(waitCallState(call, states[states.size() - 2]));
+            QTest::qWait(500);
+            QCOMPARE(ABI(torvi_hangup(call)), 0);
+        }
+        const auto end = waitCallState(call, 6);
+        QVERIFY(end);
+        QCOMPARE(end->code, endCode);
+        QCOMPARE(statesOf(call), states);
+        QVERIFY(peer.finished());
+        QVERIFY(ABI(torvi_hangup(call)) != 0); // the id is gone
+    }
+
+    void makeCallRefusesBadInput() {
+        QVERIFY(ABI(torvi_make_call(account + 100, "1002")) < 0);
+        QVERIFY(ABI(torvi_make_call(account, "")) < 0);
+    }
+
+    // A bare number goes to the account's own server: kamailio answers 404
+    // for a user that is not registered there.
+    void bareNumberGoesToTheAccountsServer() {
+        const int call = ABI(torvi_make_call(account, "5550123"));
+        QVERIFY(call >= 0);
+        const auto end = waitCallState(call, 6);
+        QVERIFY(end);
+        QCOMPARE(end->code, 404);
+    }
+
+    // Hold sends a re-INVITE with sendonly, resume one with sendrecv; mute
+    // and DTMF are accepted on the running call.
+    void holdMuteAndResume() {
+        const int port = nextPeerPort();
+        Sipp peer("uas_answer.xml", port);
+        const int call = ABI(torvi_make_call(account, target(port).toUtf8().constData()));
+        QVERIFY(call >= 0);
+        QVERIFY(waitCallState(call, 5));
+        QCOMPARE(ABI(torvi_set_mute(call, 1)), 0);
+        QCOMPARE(ABI(torvi_set_mute(call, 0)), 0);
+        QCOMPARE(ABI(torvi_send_dtmf(call, "1#")), 0);
+        QVERIFY(ABI(torvi_send_dtmf(call, "x")) != 0);
+        QTest::qWait(1000);
+        QCOMPARE(ABI(torvi_set_hold(call, 1)), 0);
+        QTest::qWait(1500);
+        QCOMPARE(ABI(torvi_set_hold(call, 0)), 0);
+        QTest::qWait(1500);
+        QCOMPARE(ABI(torvi_hangup(call)), 0);
+        QVERIFY(waitCallState(call, 6));
+        QVERIFY(peer.finished());
+        // The call stays "confirmed" through hold and resume: 5 is reported once.
+        QCOMPARE(statesOf(call).count(5), 1);
+        const QStringList invites = peer.received("INVITE");
+        QCOMPARE(invites.size(), 3);
+        QVERIFY2(invites[1].contains("a=sendonly"), qPrintable(invites[1]));
+        QVERIFY2(!invites[2].contains("a=sendonly") && !invites[2].contains("a=inactive"),
+                 qPrintable(invites[2]));
+        QVERIFY(QRegularExpression("m=audio \\d+ RTP/AVP").match(invites[0]).hasMatch());
+        QVERIFY2(!invites[0].contains("IP6"), "the IPv4 call offers IPv4 media");
+    }
+
+    // Codec priorities become the offer's order; a disabled codec is absent.
+    void codecPrioritiesShapeTheOffer() {
+        TorviCodec codecs[64]{};
+        int count = ABI(torvi_enum_codecs(codecs, 64));
+        QStringList ids;
+        for (int i = 0; i < count; ++i)
+            ids << QString::fromUtf8(codecs[i].id);
+        for (const char *id : {"opus/48000/2", "G722/16000/1", "PCMA/8000/1", "PCMU/8000/1"})
+            QVERIFY2(ids.contains(id), qPrintable(ids.join(", ")));
+
+        // Only three codecs stay enabled.
+        for (const QString &id : ids)
+            QCOMPARE(ABI(torvi_set_codec_priority(id.toUtf8().constData(), 0)), 0);
+        QCOMPARE(ABI(torvi_set_codec_priority("PCMU/8000/1", 250)), 0);
+        QCOMPARE(ABI(torvi_set_codec_priority("G722/16000/1", 240)), 0);
+        QCOMPARE(ABI(torvi_set_codec_priority("PCMA/8000/1", 230)), 0);
+        QVERIFY(ABI(torvi_set_codec_priority("nosuch/8000/1", 10)) != 0);
+
+        count = ABI(torvi_enum_codecs(codecs, 64));
+        QVERIFY(count >= 4);
+        QCOMPARE(QString::fromUtf8(codecs[0].id), QString("PCMU/8000/1"));
+        QCOMPARE(QString::fromUtf8(codecs[1].id), QString("G722/16000/1"));
+        QCOMPARE(QString::fromUtf8(codecs[2].id), QString("PCMA/8000/1"));
+        for (int i = 1; i < count; ++i)
+            QVERIFY(codecs[i - 1].priority >= codecs[i].priority);
+        TorviCodec two[2]{};
+        QCOMPARE(ABI(torvi_enum_codecs(two, 2)), 2);
+
+        const int port = nextPeerPort();
+        Sipp peer("uas_reply.xml", port, {}, "486 Busy Here");
+        const int call = ABI(torvi_make_call(account, target(port).toUtf8().constData()));
+        QVERIFY(call >= 0);
+        QVERIFY(waitCallState(call, 6));
+        QVERIFY(peer.finished());
+        const QStringList invites = peer.received("INVITE");
+        QCOMPARE(invites.size(), 1);
+        const auto media = QRegularExpression("m=audio \\d+ RTP/AVP ([0-9 ]+)").match(invites[0]);
+        QVERIFY(media.hasMatch());
+        const QStringList payloads = media.captured(1).trimmed().split(' ');
+        QCOMPARE(payloads.mid(0, 3), (QStringList{"0", "9", "8"})); // PCMU, G722, PCMA
+        QVERIFY(payloads.size() <= 4);                              // and telephone-event at most
+        QVERIFY(!invites[0].contains("opus/48000", Qt::CaseInsensitive));
+
+        // Back to opus first for the calls that follow.
+        QCOMPARE(ABI(torvi_set_codec_priority("opus/48000/2", 251)), 0);
+        QCOMPARE(ABI(torvi_enum_codecs(codecs, 64)), count);
+        QCOMPARE(QString::fromUtf8(codecs[0].id), QString("opus/48000/2"));
+    }
+
+    // Incoming calls through kamailio: the caller's name-address, answering
+    // and rejecting (603 Decline).
+    void incomingCall_data() {
+        QTest::addColumn<bool>("answer");
+        QTest::newRow("answered") << true;
+        QTest::newRow("rejected") << false;
+    }
+    void incomingCall() {
+        QFETCH(bool, answer);
+        const int port = nextPeerPort();
+        Sipp caller("uac_invite.xml", port,
+                    {"-s", env("TORVI_TEST_USER"), env("TORVI_TEST_REGISTRAR")});
+        const auto incoming = waitFor([](const Event &e) { return e.type == 3; }, 15000);
+        QVERIFY(incoming);
+        QCOMPARE(incoming->accountId, account);
+        QCOMPARE(incoming->text,
+                 QStringLiteral("\"Ayşe Yılmaz\" <sip:2002@127.0.0.1:%1>").arg(port));
+        const int call = incoming->id;
+        QTest::qWait(300);
+        if (answer) {
+            QCOMPARE(ABI(torvi_answer(call)), 0);
+            QVERIFY(waitCallState(call, 5));
+            QTest::qWait(500);
+            QCOMPARE(ABI(torvi_hangup(call)), 0);
+            const auto end = waitCallState(call, 6);
+            QVERIFY(end);
+            QCOMPARE(end->code, 200);
+            QCOMPARE(statesOf(call), (QList<int>{4, 5, 6}));
+        } else {
+            QCOMPARE(ABI(torvi_hangup(call)), 0);
+            const auto end = waitCallState(call, 6);
+            QVERIFY(end);
+            QCOMPARE(end->code, 603);
+            QCOMPARE(statesOf(call), (QList<int>{6}));
+        }
+        QVERIFY(caller.finished());
+        QVERIFY(caller.messages().contains(answer ? "BYE sip:" : "SIP/2.0 603 Decline"));
+    }
+
+    // Devices: the null sinks and the remapped microphone, unique and stable
+    // indexes (two sinks share one description), selection by index.
+    void devices() {
+        TorviAudioDevice list[32]{};
+        const int count = ABI(torvi_enum_audio_devices(list, 32));
+        QVERIFY(count > 0);
+        QMap<QString, int> byName;
+        QSet<int> indexes;
+        for (int i = 0; i < count; ++i) {
+            byName[QString::fromUtf8(list[i].name)] = list[i].index;
+            QVERIFY(list[i].index >= 0);
+            QVERIFY(!indexes.contains(list[i].index));
+            indexes.insert(list[i].index);
+        }
+        for (const char *name :
+             {"Torvi-Speaker", "Torvi-Ring", "Torvi-Mic", "Torvi-Twin", "Torvi-Twin (2)"})
+            QVERIFY2(byName.contains(name), qPrintable(QStringList(byName.keys()).join(", ")));
+
+        TorviAudioDevice again[32]{};
+        QCOMPARE(ABI(torvi_enum_audio_devices(again, 32)), count);
+        for (int i = 0; i < count; ++i)
+            QCOMPARE(byName.value(QString::fromUtf8(again[i].name)), again[i].index);
+
+        TorviAudioDevice rings[32]{};
+        const int ringCount = ABI(torvi_enum_ring_devices(rings, 32));
+        QVERIFY(ringCount > 0);
+        int defaults = 0;
+        for (int i = 0; i < ringCount; ++i) {
+            QVERIFY(rings[i].outputCount > 0);
+            if (rings[i].index < 0)
+                ++defaults;
+            else
+                QCOMPARE(byName.value(QString::fromUtf8(rings[i].name), -9), rings[i].index);
+        }
+        QCOMPARE(defaults, 1); // the system default, listed for the ring choice
+
+        const int mic = byName["Torvi-Mic"];
+        const int speaker = byName["Torvi-Speaker"];
+        QCOMPARE(ABI(torvi_set_audio_devices(mic, speaker)), 0);
+        int capture = -5, playback = -5;
+        QCOMPARE(ABI(torvi_get_audio_devices(&capture, &playback)), 0);
+        QCOMPARE(capture, mic);
+        QCOMPARE(playback, speaker);
+        QVERIFY(ABI(torvi_set_audio_devices(speaker, speaker)) != 0); // a speaker is no microphone
+        QVERIFY(ABI(torvi_set_audio_devices(-1, 999)) != 0);
+        QCOMPARE(ABI(torvi_set_audio_devices(-1, -1)), 0);
+        QCOMPARE(ABI(torvi_set_audio_devices(mic, speaker)), 0);
+        QCOMPARE(ABI(torvi_has_tls()), 1);
+    }
+
+    // The ring tone loops on the ring device until stopped.
+    void ringTone() {
+        TorviAudioDevice list[32]{};
+        const int count = ABI(torvi_enum_ring_devices(list, 32));
+        int ring = -1;
+        for (int i = 0; i < count; ++i)
+            if (QString::fromUtf8(list[i].name) == "Torvi-Ring")
+                ring = list[i].index;
+        QVERIFY(ring >= 0);
+        QCOMPARE(ABI(torvi_set_ring_device(ring)), 0);
+        QCOMPARE(streamsOn("torvi_ring"), 0);
+        QCOMPARE(ABI(torvi_ring_start(SOUNDS_DIR "/ringtone.wav")), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(streamsOn("torvi_ring"), 1, 5000);
+        QCOMPARE(streamsOn("torvi_speaker"), 0);
+        QTest::qWait(4500); // longer than the 3-second file: it loops
+        QCOMPARE(streamsOn("torvi_ring"), 1);
+        ABI(torvi_ring_stop());
+        QTRY_COMPARE_WITH_TIMEOUT(streamsOn("torvi_ring"), 0, 5000);
+        QVERIFY(ABI(torvi_ring_start("/nonexistent/ring.wav")) != 0);
+    }
+
+    // Both MP3 sounds play once on the playback device and end by themselves.
+    // The sounds are short, so the stream is followed through PulseAudio's
+    // events rather than found by polling.
+    void playSound_data() {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("call start") << "call_start.mp3";
+        QTest::newRow("call end") << "call_end.mp3";
+    }
+    void playSound() {
+        QFETCH(QString, file);
+        const QByteArray path = QStringLiteral(SOUNDS_DIR "/%1").arg(file).toUtf8();
+        QProcess events;
+        events.start("pactl", {"subscribe"});
+        QVERIFY(events.waitForStarted());
+        QTest::qWait(300);
+        QCOMPARE(ABI(torvi_play_sound(path.constData())), 0);
+
+        QString seen;
+        const auto waitEvent = [&](const QString &kind) -> QString {
+            const QRegularExpression line("Event '" + kind + "' on sink-input #(\\d+)");
+            QElapsedTimer timer;
+            timer.start();
+            while (timer.elapsed() < 5000) {
+                events.waitForReadyRead(50);
+                seen += QString::fromUtf8(events.readAllStandardOutput());
+                const auto match = line.match(seen);
+                if (match.hasMatch())
+                    return match.captured(1);
+            }
+            return {};
+        };
+        const QString stream = waitEvent("new");
+        QVERIFY2(!stream.isEmpty(), qPrintable(seen));
+        QCOMPARE(sinkOfStream(stream), QString("torvi_speaker"));
+        QCOMPARE(waitEvent("remove"), stream); // it ended by itself
+        events.kill();
+        events.waitForFinished();
+        ABI(torvi_play_sound_stop());
+        QVERIFY(ABI(torvi_play_sound("/nonexistent/sound.mp3")) != 0);
+    }
+
+    void notBuiltYetRefuses() {
+        QVERIFY(ABI(torvi_transfer(0, "1002")) != 0);
+        QVERIFY(ABI(torvi_transfer_replace(0, 1)) != 0);
+        const int conference = ABI(torvi_conference(0, 1));
+        QVERIFY(conference != 0 && conference != -2);
+        QVERIFY(ABI(torvi_record_start(0, "/tmp/x.wav")) != 0);
+        QCOMPARE(ABI(torvi_is_recording()), 0);
+        ABI(torvi_record_stop());
+    }
+
+    // A real second phone: baresip receives the DTMF digits as RFC 4733
+    // events and the audio from our microphone (a tone played into the
+    // null sink that feeds it).
+    void dtmfAndAudioReachARealPhone() {
+        const int port = nextPeerPort();
+        Baresip phone(port);
+        QVERIFY(phone.process.state() == QProcess::Running);
+        const int call = ABI(torvi_make_call(account, target(port, "peer").toUtf8().constData()));
+        QVERIFY(call >= 0);
+        QVERIFY(waitCallState(call, 5));
+        QProcess tone;
+        tone.start("paplay", {"--device=torvi_mic_feed", SOUNDS_DIR "/ringtone.wav"});
+        QTest::qWait(1000);
+        QCOMPARE(ABI(torvi_send_dtmf(call, "1")), 0);
+        QTest::qWait(600);
+        QCOMPARE(ABI(torvi_send_dtmf(call, "2")), 0);
+        QCOMPARE(ABI(torvi_send_dtmf(call, "9#")), 0); // queued behind the first
+        QTest::qWait(2500);
+        QCOMPARE(ABI(torvi_hangup(call)), 0);
+        QVERIFY(waitCallState(call, 6));
+        tone.waitForFinished(5000);
+        QTest::qWait(300);
+        phone.stop();
+        const QString log = phone.log();
+        QStringList digits;
+        static const QRegularExpression received("received event: '(.)' \\(end=1\\)");
+        for (auto it = received.globalMatch(log); it.hasNext();)
+            digits << it.next().captured(1);
+        QCOMPARE(digits, (QStringList{"1", "2", "9", "#"}));
+        const QString audio = phone.receivedAudio();
+        QVERIFY2(!audio.isEmpty(), qPrintable(log.right(2000)));
+        QVERIFY2(wavPeak(audio) > 1000, qPrintable(QString::number(wavPeak(audio))));
+    }
+
+    // Shutting down with a call up ends the call (the peer gets its BYE),
+    // and the log holds SIP messages but no password; nothing of
+    // liblinphone's lands in the home folder.
+    void shutdownWithCallUp() {
+        const int port = nextPeerPort();
+        Sipp peer("uas_answer.xml", port);
+        const int call = ABI(torvi_make_call(account, target(port).toUtf8().constData()));
+        QVERIFY(call >= 0);
+        QVERIFY(waitCallState(call, 5));
+        QElapsedTimer timer;
+        timer.start();
+        torvi_shutdown();
+        qInfo("torvi_shutdown with a call up took %lld ms", timer.elapsed());
+        QVERIFY(peer.finished());
+        QVERIFY(peer.received("BYE").size() == 1);
+
+        QFile log(logPath);
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QByteArray text = log.readAll();
+        QVERIFY(text.contains("REGISTER sip:"));
+        QVERIFY(text.contains("INVITE sip:"));
+        QVERIFY(!text.contains(env("TORVI_TEST_PASSWORD").toUtf8()));
+        QVERIFY(!text.contains("yanlis-parola"));
+
+        QStringList stray;
+        const QString home = QDir::homePath();
+        QProcess find;
+        find.start("find", {home, "-iname", "*linphone*"});
+        find.waitForFinished();
+        QCOMPARE(QString::fromUtf8(find.readAllStandardOutput()).trimmed(), QString());
+
+        // Calls after shutdown are refused, not crashes.
+        QVERIFY(torvi_make_call(account, "1002") < 0);
+        TorviEvent event{};
+        while (torvi_poll_event(&event)) {
+        }
+    }
+
+    void cleanupTestCase() {
+        torvi_shutdown();
+        qInfo("slowest export: %.2f ms (%s)", slowestExportMs, slowestExport.constData());
+        const QString out = env("TORVI_EXPORT_LATENCY_FILE");
+        if (!out.isEmpty()) {
+            QFile file(out);
+            if (file.open(QIODevice::WriteOnly))
+                file.write(QByteArray::number(slowestExportMs, 'f', 2) + " " + slowestExport +
+                           "\n");
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestEnginePeers)
+#include "tst_engine_peers.moc"
