@@ -13,12 +13,13 @@ BUILD_PACKAGES=(
     qml6-module-qtqml-models qt6-translations-l10n
     libsecret-1-dev libssl-dev
     liblinphone-dev libsndfile1-dev
+    fonts-material-design-icons-iconfont fonts-roboto
 )
 
 # Only the tests need these: a private session bus with its own keyring, the
 # cross compiler that checks the Windows-only files, the engine tests' peers
 # (sound server with null sinks, registrar, SIP test tool, second phone), and
-# a virtual display for the start-up benchmark.
+# a virtual display for screenshots and the start-up benchmark.
 TEST_PACKAGES=(
     dbus-daemon gnome-keyring g++-mingw-w64-x86-64
     pulseaudio pulseaudio-utils kamailio sip-tester baresip

@@ -6,6 +6,7 @@
 #include "desktop_notifier.h"
 #include "l10n.h"
 #include "preferences.h"
+#include "qml_registration.h"
 #include "sip_service.h"
 #include "startup.h"
 #include "system_tray.h"
@@ -14,7 +15,6 @@
 
 #include <QApplication>
 #include <QQmlApplicationEngine>
-#include <QQmlContext>
 #include <QQuickWindow>
 #include <QUrl>
 
@@ -54,8 +54,7 @@ int main(int argc, char *argv[]) {
         service.queueDial(*options.dialTarget);
 
     QQmlApplicationEngine engine;
-    locale.exposeToQml();
-    engine.rootContext()->setContextProperty(QStringLiteral("startMinimized"), options.startHidden);
+    registerQmlTypes(engine, service, locale);
     engine.load(QUrl(QStringLiteral("qrc:/Torvi/qml/Main.qml")));
     if (engine.rootObjects().isEmpty())
         return 1;

@@ -29,6 +29,17 @@
 // reaches the service only through the queue that pollTimer drains.
 class SipService : public QObject {
     Q_OBJECT
+    // What the screens read; every property follows the one `changed` signal.
+    Q_PROPERTY(bool registered READ registered NOTIFY changed)
+    Q_PROPERTY(int registeredCount READ registeredCount NOTIFY changed)
+    Q_PROPERTY(int accountCount READ accountCount NOTIFY changed)
+    Q_PROPERTY(bool allLinesActive READ allLinesActiveOption NOTIFY changed)
+    Q_PROPERTY(bool canSwitchAccount READ canSwitchAccount NOTIFY changed)
+    Q_PROPERTY(int callCount READ callCount NOTIFY changed)
+    Q_PROPERTY(bool hasActiveCall READ hasActiveCall NOTIFY changed)
+    Q_PROPERTY(QString lastError READ lastErrorText NOTIFY changed)
+    Q_PROPERTY(int missedCount READ missedCallCount NOTIFY changed)
+    Q_PROPERTY(QString engineVersion READ engineVersionText NOTIFY changed)
 
 public:
     explicit SipService(QObject *parent = nullptr);
@@ -207,6 +218,29 @@ public:
     QString exportContactsCsv() const;
     static QStringList parseCsvLine(const QString &line);
     static QString csvEscape(const QString &field);
+
+    // --- for the screens (sip_service_qml.cpp) -----------------------------
+    // Property readers, and one entry point per user action; each forwards to
+    // the operation above of the same meaning.
+    int accountCount() const { return int(accounts.size()); }
+    bool allLinesActiveOption() const { return allLinesActive; }
+    int callCount() const { return int(calls.size()); }
+    bool hasActiveCall() const { return !calls.isEmpty(); }
+    QString lastErrorText() const { return lastError; }
+    int missedCallCount() const { return missedCount; }
+    QString engineVersionText() const { return engineVersion; }
+    // A negative id answers the call in focus.
+    Q_INVOKABLE void answerCall(int callId = -1);
+    Q_INVOKABLE void hangupCall(int callId);
+    Q_INVOKABLE void holdOrResume();
+    Q_INVOKABLE void muteOrUnmute();
+    Q_INVOKABLE void recordOrStop();
+    Q_INVOKABLE void transferTo(const QString &target);
+    Q_INVOKABLE void handOver(int heldCallId);
+    Q_INVOKABLE void merge();
+    Q_INVOKABLE void switchCall(int callId);
+    Q_INVOKABLE void dismissError();
+    Q_INVOKABLE void chooseLine(const QString &uid);
 
 signals:
     void changed();

@@ -115,7 +115,8 @@ private slots:
         } else {
             // A hidden window never renders a frame.
             QTest::qWait(2500);
-            QVERIFY(!(output += program.readAll()).contains("first frame"));
+            output += program.readAll();
+            QVERIFY2(!output.contains("first frame"), output.constData());
         }
         program.kill();
         program.waitForFinished();

@@ -1,0 +1,122 @@
+// What the call panel and the ongoing-call bar show.
+#include "home_screen.h"
+
+#include "sip_service.h"
+
+#include <algorithm>
+
+namespace screen {
+
+CallPanelView callPanelView(SipService &service, AppLang lang) {
+    CallPanelView view;
+    const ActiveCall *focus = service.activeCall();
+    if (!focus)
+        return view;
+    view.present = true;
+    view.focusId = focus->id;
+    view.incoming = focus->incoming;
+    view.ringing = focus->isRingingIn();
+    view.label = service.labelForCall(*focus);
+    if (service.accounts.size() > 1)
+        view.lineTitle = focus->accountTitle;
+    view.connected = focus->isConfirmed();
+    if (view.connected)
+        view.status = durationText(focus->duration());
+    else if (view.ringing)
+        view.status = T(lang, service.autoAnswer ? TextKey::autoAnswering : TextKey::incoming);
+    else
+        view.status = T(lang, TextKey::calling);
+    view.muted = focus->muted;
+    view.held = focus->held;
+    view.recording = focus->recording;
+    view.transferring = focus->transferring;
+
+    const QList<ActiveCall> held = service.heldCalls();
+    const std::optional<ActiveCall> waiting = service.waitingCall();
+    if (view.ringing) {
+        for (const ActiveCall &other : service.otherCalls()) {
+            view.otherBanners.append(
+                {other.id, service.labelForCall(other),
+                 T(lang, other.isConfirmed() ? TextKey::connected : TextKey::calling)});
+        }
+    } else {
+        if (waiting && waiting->id != focus->id)
+            view.waiting = CallPanelView::Other{waiting->id, service.labelForCall(*waiting),
+                                                T(lang, TextKey::waitingCall)};
+        for (const ActiveCall &call : held) {
+            const QString duration = durationText(call.duration());
+            view.heldTiles.append({call.id, service.labelForCall(call),
+                                   call.inConference ? l10n::inConferenceFor(lang, duration)
+                                                     : l10n::onHoldFor(lang, duration)});
+        }
+    }
+    view.gap =
+        !held.isEmpty() || waiting.has_value() || (view.ringing && !view.otherBanners.isEmpty());
+
+    if (view.connected && !held.isEmpty()) {
+        view.conferenceRow = true;
+        const auto connected =
+            std::count_if(service.calls.cbegin(), service.calls.cend(),
+                          [](const ActiveCall &call) { return call.isConfirmed(); });
+        view.mergeShown = connected >= 2 && !focus->inConference;
+        view.handOverId = held.first().id;
+        // The same Turkish hint in every language.
+        view.handOverHint = QStringLiteral("\"Devret\": bekleyen %1 bu görüşmeye aktarılır")
+                                .arg(held.first().remote);
+    }
+    return view;
+}
+
+QString ongoingBarText(SipService &service, AppLang lang) {
+    const ActiveCall *focus = service.activeCall();
+    if (!focus)
+        return {};
+    QString status;
+    if (focus->isConfirmed())
+        status = durationText(focus->duration());
+    else
+        status = T(lang, focus->incoming ? TextKey::incomingCallLabel : TextKey::calling);
+    return service.labelForCall(*focus) + QStringLiteral("  ·  ") + status;
+}
+
+} // namespace screen
+
+namespace {
+
+QVariantMap toMap(const screen::CallPanelView::Other &other) {
+    return {{QStringLiteral("callId"), other.id},
+            {QStringLiteral("name"), other.name},
+            {QStringLiteral("status"), other.status}};
+}
+
+QVariantList toList(const QList<screen::CallPanelView::Other> &list) {
+    QVariantList out;
+    for (const auto &other : list)
+        out.append(toMap(other));
+    return out;
+}
+
+} // namespace
+
+CallPanelState::CallPanelState(SipService &service, LocaleController &locale, QObject *parent)
+    : QObject(parent), service(service), locale(locale) {
+    refresh();
+}
+
+void CallPanelState::refresh() {
+    current = screen::callPanelView(service, locale.lang());
+    bar = screen::ongoingBarText(service, locale.lang());
+    emit changed();
+}
+
+QVariantList CallPanelState::otherBanners() const {
+    return toList(current.otherBanners);
+}
+
+QVariantMap CallPanelState::waiting() const {
+    return current.waiting ? toMap(*current.waiting) : QVariantMap();
+}
+
+QVariantList CallPanelState::heldTiles() const {
+    return toList(current.heldTiles);
+}

@@ -1,0 +1,115 @@
+// The home screen's rules: pages, the line status, the line menu, the
+// dialer's notice and the duration text.
+#include "home_screen.h"
+
+#include "sip_service.h"
+
+namespace screen {
+
+QString name(Screen page) {
+    switch (page) {
+    case Screen::dialer:
+        return QStringLiteral("dialer");
+    case Screen::history:
+        return QStringLiteral("history");
+    case Screen::contacts:
+        return QStringLiteral("contacts");
+    case Screen::settings:
+        return QStringLiteral("settings");
+    }
+    return {};
+}
+
+std::optional<Screen> byName(const QString &name) {
+    for (Screen page : {Screen::dialer, Screen::history, Screen::contacts, Screen::settings}) {
+        if (screen::name(page) == name)
+            return page;
+    }
+    return std::nullopt;
+}
+
+StatusLook statusOf(RegistrationStatus status) {
+    switch (status) {
+    case RegistrationStatus::idle:
+        break;
+    case RegistrationStatus::registering:
+        return {orange, TextKey::connecting};
+    case RegistrationStatus::registered:
+        return {green, TextKey::connected};
+    case RegistrationStatus::failed:
+        return {red, TextKey::error};
+    }
+    return {grey, TextKey::notConnected};
+}
+
+Screen currentPage(std::optional<Screen> chosen, bool registered) {
+    if (chosen)
+        return *chosen;
+    return registered ? Screen::dialer : Screen::settings;
+}
+
+Screen chosenAfterGoto(Screen page, Screen current) {
+    return current == page ? Screen::dialer : page;
+}
+
+bool isWide(double width) {
+    return width >= 600;
+}
+
+Badge statusBadge(SipService &service, AppLang lang) {
+    const SipAccount *line = service.activeAccount();
+    if (!line)
+        return {grey, T(lang, TextKey::noAccount), false};
+    const StatusLook look = statusOf(line->status);
+    if (service.accounts.size() > 1)
+        return {look.color, line->title(), true};
+    return {look.color, T(lang, look.text), false};
+}
+
+QString switcherHeading(AppLang lang, bool allLinesActive, int registeredCount, int accountCount) {
+    if (!allLinesActive)
+        return T(lang, TextKey::activeLine);
+    return QStringLiteral("%1  (%2/%3)")
+        .arg(T(lang, TextKey::outgoingLine))
+        .arg(registeredCount)
+        .arg(accountCount);
+}
+
+QList<SwitcherEntry> switcherEntries(SipService &service) {
+    const SipAccount *active = service.activeAccount();
+    QList<SwitcherEntry> entries;
+    for (const SipAccount &line : service.accounts) {
+        const bool isActive = active && line.uid == active->uid;
+        const bool coloured = service.allLinesActive || isActive;
+        entries.append(
+            {line.uid, line.title(), coloured ? statusOf(line.status).color : grey, isActive});
+    }
+    return entries;
+}
+
+QString durationText(std::chrono::milliseconds duration) {
+    const qint64 seconds = std::max<qint64>(0, duration.count() / 1000);
+    return QStringLiteral("%1:%2")
+        .arg(seconds / 60, 2, 10, QLatin1Char('0'))
+        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+QString dialerNotice(SipService &service, AppLang lang) {
+    if (service.registered())
+        return {};
+    return T(lang, service.accounts.isEmpty() ? TextKey::connectToCall : TextKey::noAccountBound);
+}
+
+QString versionText(const QString &name, const QString &build) {
+    if (name.isEmpty() || build.isEmpty())
+        return {};
+    return name + QLatin1Char('+') + build;
+}
+
+std::optional<QString> transferTarget(const std::optional<QString> &sheetResult) {
+    if (!sheetResult || sheetResult->trimmed().isEmpty())
+        return std::nullopt;
+    return sheetResult;
+}
+
+} // namespace screen

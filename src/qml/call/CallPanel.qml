@@ -1,0 +1,236 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Torvi
+import Torvi.L10n
+import Torvi.Ui
+
+// The call in focus and the calls around it. Laid out 320 wide and scaled as
+// a whole to the space the page gives; it never scrolls.
+Item {
+    id: panel
+    required property HomeScreenState home
+    signal transferRequested
+
+    readonly property CallPanelState st: home.panel
+
+    objectName: "callPanel"
+    clip: true
+
+    Column {
+        id: content
+        width: 320
+        spacing: 8
+        anchors.horizontalCenter: parent.horizontalCenter
+        transformOrigin: Item.Top
+        scale: height > 0 ? Math.min(panel.width / width, panel.height / height) : 1
+        // Centred in the height left over after scaling.
+        y: Math.max(0, (panel.height - height * scale) / 2)
+
+        Repeater {
+            model: panel.st.ringing ? panel.st.otherBanners : []
+            OtherCallBanner {
+                required property var modelData
+                objectName: "otherBanner_" + modelData.callId
+                width: content.width
+                name: modelData.name
+                status: modelData.status
+                onHangupRequested: Service.hangupCall(modelData.callId)
+            }
+        }
+        WaitingCallBanner {
+            visible: !panel.st.ringing && panel.st.waiting.callId !== undefined
+                     && panel.st.waiting.callId !== panel.st.focusId
+            width: content.width
+            label: panel.st.waiting.name !== undefined ? panel.st.waiting.name : ""
+            onAnswerRequested: Service.answerCall(panel.st.waiting.callId)
+            onRejectRequested: Service.hangupCall(panel.st.waiting.callId)
+        }
+        Repeater {
+            model: panel.st.ringing ? [] : panel.st.heldTiles
+            HeldCallTile {
+                required property var modelData
+                width: content.width
+                callId: modelData.callId
+                name: modelData.name
+                status: modelData.status
+                onSwitchRequested: Service.switchCall(callId)
+                onHangupRequested: Service.hangupCall(callId)
+            }
+        }
+        Item {
+            visible: panel.st.gap
+            width: 1
+            height: 4
+        }
+
+        Rectangle {
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: 88
+            height: 88
+            radius: 44
+            color: Theme.primaryContainer
+            Icon {
+                objectName: "directionSymbol"
+                anchors.centerIn: parent
+                name: panel.st.incoming ? "call_received" : "call_made"
+                size: 44
+                color: Theme.onPrimaryContainer
+            }
+        }
+        Label {
+            objectName: "callLabel"
+            width: content.width
+            horizontalAlignment: Text.AlignHCenter
+            text: panel.st.label
+            font.pixelSize: 24
+            font.weight: Font.Medium
+            elide: Text.ElideRight
+        }
+        Label {
+            objectName: "callLine"
+            visible: panel.st.lineTitle !== ""
+            width: content.width
+            horizontalAlignment: Text.AlignHCenter
+            text: panel.st.lineTitle
+            font.pixelSize: 12
+            color: Theme.onSurfaceVariant
+            elide: Text.ElideRight
+        }
+        Label {
+            objectName: "callStatus"
+            width: content.width
+            horizontalAlignment: Text.AlignHCenter
+            text: panel.st.status
+            font.pixelSize: 16
+            color: Theme.onSurfaceVariant
+        }
+
+        Column {
+            visible: panel.st.connected
+            width: content.width
+            spacing: 8
+
+            Row {
+                anchors.horizontalCenter: parent.horizontalCenter
+                spacing: 4
+                CallAction {
+                    objectName: "muteAction"
+                    iconName: panel.st.muted ? "mic_off" : "mic"
+                    label: panel.st.muted ? Tr.t("unmute") : Tr.t("mute")
+                    active: panel.st.muted
+                    onTriggered: Service.muteOrUnmute()
+                }
+                CallAction {
+                    objectName: "holdAction"
+                    iconName: "pause"
+                    label: panel.st.held ? Tr.t("resume") : Tr.t("hold")
+                    active: panel.st.held
+                    onTriggered: Service.holdOrResume()
+                }
+                CallAction {
+                    objectName: "recordAction"
+                    iconName: panel.st.recording ? "stop" : "fiber_manual_record"
+                    label: panel.st.recording ? Tr.t("stop") : Tr.t("record")
+                    active: panel.st.recording
+                    accent: Theme.hangupRed
+                    onTriggered: Service.recordOrStop()
+                }
+                CallAction {
+                    objectName: "transferAction"
+                    iconName: "phone_forwarded"
+                    label: Tr.t("transfer")
+                    active: panel.st.transferring
+                    available: !panel.st.transferring
+                    onTriggered: panel.transferRequested()
+                }
+            }
+            Label {
+                objectName: "transferringNote"
+                visible: panel.st.transferring
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: Tr.t("transferring")
+                color: Theme.primary
+            }
+            Row {
+                objectName: "recordingNote"
+                visible: panel.st.recording
+                anchors.horizontalCenter: parent.horizontalCenter
+                spacing: 6
+                Rectangle {
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 10
+                    height: 10
+                    radius: 5
+                    color: Theme.hangupRed
+                }
+                Label {
+                    text: Tr.t("recording")
+                    color: Theme.hangupRed
+                }
+            }
+            Column {
+                objectName: "conferenceRow"
+                visible: panel.st.conferenceRow
+                width: parent.width
+                spacing: 2
+                Row {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    spacing: 8
+                    PillButton {
+                        objectName: "mergeButton"
+                        visible: panel.st.mergeShown
+                        text: Tr.t("merge")
+                        iconName: "call_merge"
+                        onClicked: Service.merge()
+                    }
+                    PillButton {
+                        objectName: "handOverButton"
+                        text: Tr.t("handOver")
+                        iconName: "swap_calls"
+                        onClicked: Service.handOver(panel.st.handOverId)
+                    }
+                }
+                Label {
+                    objectName: "handOverHint"
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    text: panel.st.handOverHint
+                    font.pixelSize: 11
+                    color: Theme.onSurfaceVariant
+                }
+            }
+            Dialpad {
+                compact: true
+                width: parent.width
+                onKeyPressed: key => panel.home.press(key)
+            }
+        }
+
+        Row {
+            anchors.horizontalCenter: parent.horizontalCenter
+            spacing: 16
+            topPadding: 8
+            PillButton {
+                objectName: "answerButton"
+                visible: panel.st.ringing
+                text: Tr.t("answer")
+                iconName: "call"
+                implicitHeight: 52
+                fill: Theme.callGreen
+                ink: "white"
+                onClicked: Service.answerCall(-1)
+            }
+            PillButton {
+                objectName: "hangupButton"
+                text: panel.st.ringing ? Tr.t("reject") : Tr.t("hangup")
+                iconName: "call_end"
+                implicitHeight: 52
+                fill: Theme.hangupRed
+                ink: "white"
+                onClicked: Service.hangupCall(panel.st.focusId)
+            }
+        }
+    }
+}

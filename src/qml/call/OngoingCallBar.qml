@@ -1,0 +1,53 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Torvi
+import Torvi.L10n
+import Torvi.Ui
+
+// The green strip above other pages while a call exists; tapping it returns
+// to the call.
+Rectangle {
+    id: bar
+    required property CallPanelState panel
+    signal returnRequested
+
+    objectName: "ongoingBar"
+    implicitHeight: 44
+    color: Theme.callGreen
+
+    MouseArea {
+        anchors.fill: parent
+        onClicked: bar.returnRequested()
+    }
+    RowLayout {
+        anchors.fill: parent
+        anchors.leftMargin: 12
+        anchors.rightMargin: 12
+        spacing: 10
+        Icon {
+            name: "phone_in_talk"
+            size: 20
+            color: "white"
+        }
+        Label {
+            objectName: "ongoingText"
+            text: bar.panel.barText
+            color: "white"
+            elide: Text.ElideRight
+            Layout.fillWidth: true
+        }
+        Rectangle {
+            visible: bar.panel.recording
+            implicitWidth: 10
+            implicitHeight: 10
+            radius: 5
+            color: "white"
+        }
+        Label {
+            text: Tr.t("returnToCall")
+            color: "white"
+            font.weight: Font.Bold
+        }
+    }
+}

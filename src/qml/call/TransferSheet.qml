@@ -1,0 +1,110 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Torvi
+import Torvi.L10n
+import Torvi.Ui
+
+// Blind transfer: a sheet from the bottom of the window that hands its text
+// to the home screen, or nothing when cancelled.
+Drawer {
+    id: sheet
+    required property HomeScreenState home
+    // Set once the sheet gave its result; closing without one gives none.
+    property bool answered: false
+
+    objectName: "transferSheet"
+    edge: Qt.BottomEdge
+    modal: true
+    width: parent ? parent.width : 0
+    height: content.implicitHeight + 40
+    interactive: opened
+
+    function finish(text) {
+        answered = true;
+        home.finishTransfer(text, false);
+        close();
+    }
+
+    onAboutToShow: {
+        answered = false;
+        target.text = "";
+    }
+    onOpened: target.forceActiveFocus()
+    onClosed: {
+        if (!answered)
+            home.finishTransfer("", true);
+        target.text = "";
+    }
+
+    background: Rectangle {
+        color: Theme.surfaceContainerLow
+        radius: 16
+    }
+
+    ColumnLayout {
+        id: content
+        anchors.fill: parent
+        anchors.margins: 20
+        spacing: 12
+
+        Label {
+            text: Tr.t("transferCallTitle")
+            font.pixelSize: 20
+            font.weight: Font.Medium
+        }
+        Label {
+            text: Tr.t("transferInfo")
+            color: Theme.onSurfaceVariant
+            wrapMode: Text.Wrap
+            Layout.fillWidth: true
+        }
+        RowLayout {
+            spacing: 8
+            Layout.fillWidth: true
+            Icon {
+                name: "phone_forwarded"
+                color: Theme.onSurfaceVariant
+            }
+            ColumnLayout {
+                spacing: 0
+                Layout.fillWidth: true
+                Label {
+                    text: Tr.t("targetNumber")
+                    font.pixelSize: 12
+                    color: Theme.primary
+                }
+                TextField {
+                    id: target
+                    objectName: "transferField"
+                    placeholderText: Tr.t("example") + ": 1002"
+                    Layout.fillWidth: true
+                    onAccepted: sheet.finish(text)
+                }
+            }
+        }
+        RowLayout {
+            spacing: 12
+            Layout.fillWidth: true
+            PillButton {
+                objectName: "transferCancel"
+                text: Tr.t("cancel")
+                outlined: true
+                Layout.fillWidth: true
+                Layout.preferredWidth: 1
+                onClicked: sheet.close()
+            }
+            PillButton {
+                objectName: "transferSubmit"
+                text: Tr.t("transfer")
+                iconName: "check"
+                fill: Theme.primary
+                ink: Theme.onPrimary
+                Layout.fillWidth: true
+                Layout.preferredWidth: 1
+                onClicked: sheet.finish(target.text)
+            }
+        }
+    }
+}

@@ -1,0 +1,34 @@
+import QtQuick
+import QtQuick.Controls
+import Torvi
+import Torvi.Ui
+
+// A round button showing one symbol, with a tooltip.
+ToolButton {
+    id: button
+    property string iconName
+    property string tip
+    property color iconColor: Theme.onSurface
+    property real iconSize: 24
+    // The selected look: a tinted circle behind the symbol.
+    property bool selected: false
+
+    implicitWidth: 40
+    implicitHeight: 40
+    contentItem: Icon {
+        name: button.iconName
+        size: button.iconSize
+        color: button.iconColor
+        opacity: button.enabled ? 1 : 0.38
+    }
+    background: Rectangle {
+        radius: width / 2
+        color: button.selected ? Theme.primaryContainer
+                               : (button.hovered ? Qt.rgba(Theme.onSurface.r, Theme.onSurface.g,
+                                                           Theme.onSurface.b, 0.08)
+                                                 : "transparent")
+    }
+    ToolTip.visible: hovered && tip !== ""
+    ToolTip.text: tip
+    ToolTip.delay: 500
+}

@@ -1,0 +1,39 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Torvi
+import Torvi.Ui
+
+// The title bar's line status: dot, text and, with several lines, an arrow.
+RowLayout {
+    id: badge
+    required property HomeScreenState home
+
+    objectName: "statusBadge"
+    spacing: 0
+
+    Rectangle {
+        objectName: "statusDot"
+        implicitWidth: 10
+        implicitHeight: 10
+        radius: 5
+        color: badge.home.badgeColor
+    }
+    Item {
+        implicitWidth: 6
+    }
+    Label {
+        objectName: "statusText"
+        text: badge.home.badgeText
+        font.pixelSize: 12
+        font.weight: Font.Medium
+        elide: Text.ElideRight
+        Layout.maximumWidth: 130
+    }
+    Icon {
+        objectName: "statusArrow"
+        visible: badge.home.badgeArrow
+        name: "arrow_drop_down"
+        size: 18
+    }
+}

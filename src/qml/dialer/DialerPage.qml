@@ -1,0 +1,128 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Torvi
+import Torvi.L10n
+import Torvi.Ui
+
+// The dialer: last error, line chip, number field, notice, dial pad and the
+// call button.
+Item {
+    id: page
+    required property HomeScreenState home
+
+    objectName: "dialerPage"
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        ErrorBanner {
+            visible: Service.lastError !== ""
+            message: Service.lastError
+            onCloseRequested: Service.dismissError()
+            Layout.fillWidth: true
+            Layout.bottomMargin: 8
+        }
+
+        AccountSwitcher {
+            objectName: "lineSwitcher"
+            visible: page.home.showLineChip
+            home: page.home
+            child: Component {
+                LineChip {
+                    home: page.home
+                }
+            }
+            Layout.alignment: Qt.AlignHCenter
+            Layout.maximumWidth: parent.width
+            Layout.bottomMargin: 4
+        }
+
+        Item {
+            Layout.fillWidth: true
+            implicitHeight: 56
+            TextField {
+                id: field
+                objectName: "numberField"
+                anchors.fill: parent
+                anchors.leftMargin: 44
+                anchors.rightMargin: 44
+                text: page.home.number
+                onTextEdited: page.home.number = text
+                onAccepted: page.home.submitNumber()
+                placeholderText: Tr.t("enterNumber")
+                horizontalAlignment: TextInput.AlignHCenter
+                font.pixelSize: 24
+                background: Item {}
+            }
+            IconButton {
+                objectName: "backspaceButton"
+                visible: page.home.number !== ""
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                iconName: "backspace"
+                iconColor: Theme.onSurfaceVariant
+                onClicked: page.home.backspace()
+            }
+        }
+
+        Label {
+            objectName: "dialerNotice"
+            visible: text !== ""
+            text: page.home.dialerNotice
+            color: Theme.error
+            font.pixelSize: 12
+            font.weight: Font.Medium
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            Layout.fillWidth: true
+        }
+
+        Item {
+            implicitHeight: 4
+        }
+
+        Item {
+            id: padArea
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+
+            // Laid out 300 wide and scaled as a whole to the space left.
+            Column {
+                id: padBlock
+                width: 300
+                spacing: 10
+                anchors.top: parent.top
+                anchors.horizontalCenter: parent.horizontalCenter
+                transformOrigin: Item.Top
+                scale: height > 0 ? Math.min(padArea.width / width, padArea.height / height) : 1
+
+                Dialpad {
+                    width: 300
+                    onKeyPressed: key => page.home.press(key)
+                }
+                AbstractButton {
+                    id: callButton
+                    objectName: "callButton"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    width: 86
+                    height: 52
+                    enabled: page.home.canCall
+                    background: Rectangle {
+                        radius: height / 2
+                        color: Theme.callGreen
+                        opacity: callButton.enabled ? (callButton.pressed ? 0.85 : 1) : 0.38
+                    }
+                    contentItem: Icon {
+                        name: "call"
+                        size: 26
+                        color: "white"
+                    }
+                    onClicked: page.home.call()
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,37 @@
+import QtQuick
+import QtQuick.Controls
+import Torvi
+import Torvi.L10n
+import Torvi.Ui
+
+// Opens and closes the history panel; a red count of unseen missed calls.
+IconButton {
+    id: button
+    property int missedCount: 0
+    property bool open: false
+
+    iconName: "history"
+    selected: open
+    tip: Tr.t("history")
+
+    Rectangle {
+        objectName: "missedBadge"
+        visible: button.missedCount > 0
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.rightMargin: 2
+        anchors.topMargin: 2
+        height: 16
+        width: Math.max(16, count.implicitWidth + 8)
+        radius: 8
+        color: Theme.error
+        Label {
+            id: count
+            anchors.centerIn: parent
+            text: button.missedCount > 99 ? "99+" : button.missedCount
+            color: Theme.onError
+            font.pixelSize: 10
+            font.weight: Font.Bold
+        }
+    }
+}

@@ -1,0 +1,147 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Torvi
+import Torvi.Ui
+
+// The window's one screen: title bar, the page, the ongoing-call bar and the
+// history panel, wide (from 600) or narrow.
+Item {
+    id: root
+    required property Window appWindow
+
+    HomeScreenState {
+        id: screenState
+        objectName: "homeState"
+        window: root.appWindow
+    }
+
+    TitleBar {
+        id: titleBar
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        home: screenState
+    }
+
+    Item {
+        id: body
+        objectName: "body"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: titleBar.bottom
+        anchors.bottom: parent.bottom
+
+        readonly property bool wide: screenState.wide(width)
+        readonly property bool dialerOverHistory: !wide && screenState.historyOpen
+
+        // Wide, or narrow with the panel closed: the bar and the framed page,
+        // and in the wide form the panel at the right.
+        Item {
+            id: pageColumn
+            visible: !body.dialerOverHistory
+            anchors.left: parent.left
+            anchors.top: parent.top
+            anchors.bottom: parent.bottom
+            anchors.right: sidePanel.visible ? sidePanel.left : parent.right
+
+            OngoingCallBar {
+                id: bar
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.top: parent.top
+                visible: screenState.showOngoingBar
+                height: visible ? implicitHeight : 0
+                panel: screenState.panel
+                onReturnRequested: screenState.returnToCall()
+            }
+
+            Loader {
+                id: page
+                objectName: "pageLoader"
+                active: !body.dialerOverHistory
+                anchors.top: bar.bottom
+                anchors.bottom: parent.bottom
+                anchors.topMargin: 8
+                anchors.bottomMargin: 8
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: Math.min(parent.width - 16, 440)
+                sourceComponent: screenState.currentPage === "settings" ? settingsPage
+                               : screenState.currentPage === "contacts" ? contactsPage
+                               : screenState.showCallPanel ? callPanel : dialerPage
+            }
+        }
+
+        HistoryPanel {
+            id: sidePanel
+            visible: body.wide && screenState.historyOpen
+            width: 280
+            anchors.right: parent.right
+            anchors.top: parent.top
+            anchors.bottom: parent.bottom
+            home: screenState
+        }
+
+        // Narrow with the panel open: always the dialer, above the panel.
+        Loader {
+            id: narrow
+            anchors.fill: parent
+            active: body.dialerOverHistory
+            sourceComponent: Item {
+                Loader {
+                    id: narrowDialer
+                    height: 380
+                    anchors.top: parent.top
+                    anchors.topMargin: 8
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    width: Math.min(parent.width - 16, 440)
+                    sourceComponent: dialerPage
+                }
+                Rectangle {
+                    id: divider
+                    anchors.top: narrowDialer.bottom
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    height: 1
+                    color: Theme.outlineVariant
+                }
+                HistoryPanel {
+                    anchors.top: divider.bottom
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.bottom: parent.bottom
+                    home: screenState
+                }
+            }
+        }
+    }
+
+    Component {
+        id: dialerPage
+        DialerPage {
+            home: screenState
+        }
+    }
+    Component {
+        id: callPanel
+        CallPanel {
+            home: screenState
+            onTransferRequested: transferSheet.open()
+        }
+    }
+    Component {
+        id: contactsPage
+        ContactsPage {}
+    }
+    Component {
+        id: settingsPage
+        SettingsPage {
+            home: screenState
+        }
+    }
+
+    TransferSheet {
+        id: transferSheet
+        home: screenState
+    }
+}

@@ -1,0 +1,498 @@
+// The screen rules as tables: line status and line menu, pages, durations,
+// the dialer's notice, what the call panel and the ongoing-call bar show, and
+// the colour scheme made from the seed.
+#include "home_screen.h"
+#include "list_models.h"
+#include "sip_service.h"
+#include "test_support.h"
+#include "theme.h"
+
+#include <QTest>
+
+#include <memory>
+
+Q_DECLARE_METATYPE(RegistrationStatus)
+
+namespace {
+
+SipAccount line(const QString &uid, RegistrationStatus status, const QString &label = {}) {
+    SipAccount account;
+    account.uid = uid;
+    account.label = label;
+    account.user = uid;
+    account.domain = QStringLiteral("pbx.example.com");
+    account.status = status;
+    return account;
+}
+
+// A call in the service's list; connectedFor > 0 connects it that long ago.
+ActiveCall &addCall(SipService &service, int id, int state, bool incoming, const QString &remote,
+                    int connectedForSeconds = 0) {
+    ActiveCall call;
+    call.id = id;
+    call.state = state;
+    call.incoming = incoming;
+    call.remote = remote;
+    call.accountTitle = QStringLiteral("Ofis");
+    if (connectedForSeconds > 0) // half a second of slack for a slow machine
+        call.connectedAt = QDateTime::currentDateTime().addMSecs(-connectedForSeconds * 1000 - 500);
+    service.calls.append(call);
+    return service.calls.last();
+}
+
+} // namespace
+
+class TestHomeScreenRules : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<ThrowawayHome> home;
+    std::unique_ptr<SipService> service;
+
+private slots:
+    void init() {
+        home = std::make_unique<ThrowawayHome>();
+        service = std::make_unique<SipService>();
+    }
+    void cleanup() {
+        service.reset();
+        home.reset();
+    }
+
+    void statusBadge_data() {
+        QTest::addColumn<int>("accounts");
+        QTest::addColumn<RegistrationStatus>("status");
+        QTest::addColumn<QColor>("color");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("arrow");
+        using S = RegistrationStatus;
+        QTest::newRow("no account") << 0 << S::idle << screen::grey << "No account" << false;
+        QTest::newRow("one idle") << 1 << S::idle << screen::grey << "Not connected" << false;
+        QTest::newRow("one registering")
+            << 1 << S::registering << screen::orange << "Connecting…" << false;
+        QTest::newRow("one registered")
+            << 1 << S::registered << screen::green << "Connected" << false;
+        QTest::newRow("one failed") << 1 << S::failed << screen::red << "Error" << false;
+        // With several lines the badge names the active line.
+        QTest::newRow("two registered") << 2 << S::registered << screen::green << "Ofis" << true;
+        QTest::newRow("two failed") << 2 << S::failed << screen::red << "Ofis" << true;
+    }
+
+    void statusBadge() {
+        QFETCH(int, accounts);
+        QFETCH(RegistrationStatus, status);
+        if (accounts > 0)
+            service->accounts.append(line("1001", status, "Ofis"));
+        if (accounts > 1)
+            service->accounts.append(line("1002", RegistrationStatus::registered));
+        const screen::Badge badge = screen::statusBadge(*service, AppLang::en);
+        QTEST(badge.color, "color");
+        QTEST(badge.text, "text");
+        QTEST(badge.arrow, "arrow");
+    }
+
+    void badgeOfTheSelectedLineWithoutLabel() {
+        service->accounts = {line("1001", RegistrationStatus::registered, "Ofis"),
+                             line("1002", RegistrationStatus::registering)};
+        service->selectedUid = "1002";
+        const screen::Badge badge = screen::statusBadge(*service, AppLang::tr);
+        QCOMPARE(badge.text, QStringLiteral("1002@pbx.example.com"));
+        QCOMPARE(badge.color, screen::orange);
+    }
+
+    void switcherHeading_data() {
+        QTest::addColumn<AppLang>("lang");
+        QTest::addColumn<bool>("allLines");
+        QTest::addColumn<int>("registered");
+        QTest::addColumn<int>("total");
+        QTest::addColumn<QString>("heading");
+        QTest::newRow("all lines 2/3") << AppLang::en << true << 2 << 3 << "Outgoing line  (2/3)";
+        QTest::newRow("all lines 1/2 tr") << AppLang::tr << true << 1 << 2 << "Giden hat  (1/2)";
+        QTest::newRow("all lines 0/2 de")
+            << AppLang::de << true << 0 << 2 << "Ausgehende Leitung  (0/2)";
+        QTest::newRow("one line active") << AppLang::en << false << 2 << 3 << "Active line";
+    }
+
+    void switcherHeading() {
+        QFETCH(AppLang, lang);
+        QFETCH(bool, allLines);
+        QFETCH(int, registered);
+        QFETCH(int, total);
+        QTEST(screen::switcherHeading(lang, allLines, registered, total), "heading");
+    }
+
+    void switcherEntries_data() {
+        QTest::addColumn<bool>("allLines");
+        QTest::addColumn<QList<QColor>>("dots");
+        QTest::newRow("all lines active: every status")
+            << true << QList<QColor>{screen::green, screen::red, screen::orange};
+        QTest::newRow("one line: only the active one")
+            << false << QList<QColor>{screen::grey, screen::red, screen::grey};
+    }
+
+    void switcherEntries() {
+        QFETCH(bool, allLines);
+        QFETCH(QList<QColor>, dots);
+        service->accounts = {line("a", RegistrationStatus::registered, "A"),
+                             line("b", RegistrationStatus::failed, "B"),
+                             line("c", RegistrationStatus::registering)};
+        service->selectedUid = "b";
+        service->allLinesActive = allLines;
+        const QList<screen::SwitcherEntry> entries = screen::switcherEntries(*service);
+        QCOMPARE(entries.size(), 3);
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(entries[i].dot, dots[i]);
+            QCOMPARE(entries[i].active, i == 1);
+        }
+        QCOMPARE(entries[0].uid, QStringLiteral("a"));
+        QCOMPARE(entries[2].title, QStringLiteral("c@pbx.example.com"));
+    }
+
+    void currentPage_data() {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<bool>("registered");
+        QTest::addColumn<QString>("current");
+        QTest::newRow("nothing chosen, registered") << "" << true << "dialer";
+        QTest::newRow("nothing chosen, no line") << "" << false << "settings";
+        QTest::newRow("contacts chosen, no line") << "contacts" << false << "contacts";
+        QTest::newRow("dialer chosen, no line") << "dialer" << false << "dialer";
+        QTest::newRow("settings chosen, registered") << "settings" << true << "settings";
+    }
+
+    void currentPage() {
+        QFETCH(QString, chosen);
+        QFETCH(bool, registered);
+        const Screen page = screen::currentPage(screen::byName(chosen), registered);
+        QTEST(screen::name(page), "current");
+    }
+
+    // The page transitions of the title bar's buttons.
+    void chosenAfterGoto_data() {
+        QTest::addColumn<QString>("pressed");
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<QString>("chosen");
+        QTest::newRow("contacts from the dialer") << "contacts"
+                                                  << "dialer"
+                                                  << "contacts";
+        QTest::newRow("settings while settings shows") << "settings"
+                                                       << "settings"
+                                                       << "dialer";
+        QTest::newRow("settings from the dialer") << "settings"
+                                                  << "dialer"
+                                                  << "settings";
+        QTest::newRow("contacts again") << "contacts"
+                                        << "contacts"
+                                        << "dialer";
+        QTest::newRow("settings from contacts") << "settings"
+                                                << "contacts"
+                                                << "settings";
+        QTest::newRow("contacts from settings") << "contacts"
+                                                << "settings"
+                                                << "contacts";
+    }
+
+    void chosenAfterGoto() {
+        QFETCH(QString, pressed);
+        QFETCH(QString, current);
+        QTEST(screen::name(
+                  screen::chosenAfterGoto(*screen::byName(pressed), *screen::byName(current))),
+              "chosen");
+    }
+
+    void wideFrom600() {
+        QVERIFY(!screen::isWide(599.5));
+        QVERIFY(screen::isWide(600));
+    }
+
+    void durationText_data() {
+        QTest::addColumn<qint64>("ms");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("not connected") << qint64(0) << "00:00";
+        QTest::newRow("under a second") << qint64(999) << "00:00";
+        QTest::newRow("75 s") << qint64(75'000) << "01:15";
+        QTest::newRow("3725 s") << qint64(3'725'000) << "62:05";
+        QTest::newRow("75 min 7 s") << qint64((75 * 60 + 7) * 1000) << "75:07";
+        QTest::newRow("three-digit minutes") << qint64(100 * 60'000 + 9'400) << "100:09";
+        QTest::newRow("clock went back") << qint64(-5000) << "00:00";
+    }
+
+    void durationText() {
+        QFETCH(qint64, ms);
+        QTEST(screen::durationText(std::chrono::milliseconds(ms)), "text");
+    }
+
+    void dialerNotice_data() {
+        QTest::addColumn<int>("accounts");
+        QTest::addColumn<RegistrationStatus>("status");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("no account")
+            << 0 << RegistrationStatus::idle << "Add an account in settings to make calls";
+        QTest::newRow("line not registered")
+            << 1 << RegistrationStatus::failed << "No account connected";
+        QTest::newRow("registered") << 1 << RegistrationStatus::registered << "";
+    }
+
+    void dialerNotice() {
+        QFETCH(int, accounts);
+        QFETCH(RegistrationStatus, status);
+        if (accounts)
+            service->accounts.append(line("1001", status));
+        QTEST(screen::dialerNotice(*service, AppLang::en), "notice");
+    }
+
+    void versionText() {
+        QCOMPARE(screen::versionText("1.2.0", "7"), QStringLiteral("1.2.0+7"));
+        QCOMPARE(screen::versionText("", "7"), QString());
+        QCOMPARE(screen::versionText("1.2.0", ""), QString());
+    }
+
+    void transferTarget_data() {
+        QTest::addColumn<bool>("cancelled");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("passed");
+        QTest::newRow("cancel") << true << "1002" << false;
+        QTest::newRow("empty") << false << "" << false;
+        QTest::newRow("blanks only") << false << "  \t " << false;
+        QTest::newRow("blanks around kept") << false << " 1002 " << true;
+        QTest::newRow("plain") << false << "sip:1002@pbx" << true;
+    }
+
+    void transferTarget() {
+        QFETCH(bool, cancelled);
+        QFETCH(QString, typed);
+        QFETCH(bool, passed);
+        const std::optional<QString> target =
+            screen::transferTarget(cancelled ? std::nullopt : std::optional<QString>(typed));
+        QCOMPARE(target.has_value(), passed);
+        if (passed)
+            QCOMPARE(*target, typed);
+    }
+
+    // Every call combination the panel distinguishes. Calls are given as
+    // "id:state:in|out[:connected seconds][:conf]", the first being the focus
+    // unless focus is set.
+    void callPanelView_data() {
+        QTest::addColumn<QStringList>("calls");
+        QTest::addColumn<int>("focus");
+        QTest::addColumn<bool>("autoAnswer");
+        QTest::addColumn<int>("accounts");
+        QTest::addColumn<bool>("ringing");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QStringList>("others");
+        QTest::addColumn<QString>("waiting");
+        QTest::addColumn<QStringList>("held");
+        QTest::addColumn<bool>("gap");
+        QTest::addColumn<bool>("connected");
+        QTest::addColumn<bool>("conference");
+        QTest::addColumn<bool>("merge");
+        QTest::addColumn<QString>("lineTitle");
+
+        QTest::newRow("no call") << QStringList{} << -1 << false << 1 << false << ""
+                                 << QStringList{} << "" << QStringList{} << false << false << false
+                                 << false << "";
+        QTest::newRow("outgoing not answered")
+            << QStringList{"1:1:out"} << 1 << false << 1 << false << "Calling…" << QStringList{}
+            << "" << QStringList{} << false << false << false << false << "";
+        QTest::newRow("outgoing early media")
+            << QStringList{"1:3:out"} << 1 << false << 1 << false << "Calling…" << QStringList{}
+            << "" << QStringList{} << false << false << false << false << "";
+        QTest::newRow("incoming ringing")
+            << QStringList{"1:2:in"} << 1 << false << 1 << true << "Incoming…" << QStringList{}
+            << "" << QStringList{} << false << false << false << false << "";
+        QTest::newRow("incoming ringing, auto-answer on")
+            << QStringList{"1:2:in"} << 1 << true << 1 << true << "Auto-answering…" << QStringList{}
+            << "" << QStringList{} << false << false << false << false << "";
+        QTest::newRow("incoming in state 4 is no longer ringing")
+            << QStringList{"1:4:in"} << 1 << false << 1 << false << "Calling…" << QStringList{}
+            << "" << QStringList{} << false << false << false << false << "";
+        QTest::newRow("incoming while dialling out takes the focus")
+            << QStringList{"1:1:out", "2:2:in"} << 2 << false << 1 << true << "Incoming…"
+            << QStringList{"2001|Calling…"} << "" << QStringList{} << true << false << false
+            << false << "";
+        QTest::newRow("incoming while one call is connected")
+            << QStringList{"1:5:out:75", "2:2:in"} << 2 << false << 1 << true << "Incoming…"
+            << QStringList{"2001|Connected"} << "" << QStringList{} << true << false << false
+            << false << "";
+        QTest::newRow("connected with a waiting call")
+            << QStringList{"1:5:out:75", "2:2:in"} << 1 << false << 1 << false << "01:15"
+            << QStringList{} << "2002" << QStringList{} << true << true << false << false << "";
+        QTest::newRow("connected with one held")
+            << QStringList{"1:5:out:75", "2:5:in:3725"} << 2 << false << 1 << false << "62:05"
+            << QStringList{} << "" << QStringList{"2001|On hold · 01:15"} << true << true << true
+            << true << "";
+        QTest::newRow("merged") << QStringList{"1:5:out:75:conf", "2:5:in:3725:conf"} << 2 << false
+                                << 1 << false << "62:05" << QStringList{} << ""
+                                << QStringList{"2001|In conference · 01:15"} << true << true << true
+                                << false << "";
+        QTest::newRow("line title with two lines")
+            << QStringList{"1:5:out:4507"} << 1 << false << 2 << false << "75:07" << QStringList{}
+            << "" << QStringList{} << false << true << false << false << "Ofis";
+    }
+
+    void callPanelView() {
+        QFETCH(QStringList, calls);
+        QFETCH(int, focus);
+        QFETCH(bool, autoAnswer);
+        QFETCH(int, accounts);
+        service->autoAnswer = autoAnswer;
+        service->accounts.append(line("1001", RegistrationStatus::registered));
+        if (accounts > 1)
+            service->accounts.append(line("1002", RegistrationStatus::registered));
+        for (const QString &described : calls) {
+            const QStringList part = described.split(':');
+            const int id = part[0].toInt();
+            ActiveCall &call = addCall(*service, id, part[1].toInt(), part[2] == "in",
+                                       QStringLiteral("\"Kişi\" <sip:200%1@pbx>").arg(id),
+                                       part.size() > 3 ? part[3].toInt() : 0);
+            call.inConference = part.size() > 4;
+        }
+        if (focus >= 0)
+            service->activeCallId = focus;
+
+        const screen::CallPanelView view = screen::callPanelView(*service, AppLang::en);
+        auto texts = [](const QList<screen::CallPanelView::Other> &list) {
+            QStringList out;
+            for (const auto &other : list)
+                out.append(other.name + "|" + other.status);
+            return out;
+        };
+        QCOMPARE(view.present, !calls.isEmpty());
+        QTEST(view.ringing, "ringing");
+        QTEST(view.status, "status");
+        QTEST(texts(view.otherBanners), "others");
+        QTEST(view.waiting ? view.waiting->name : QString(), "waiting");
+        QTEST(texts(view.heldTiles), "held");
+        QTEST(view.gap, "gap");
+        QTEST(view.connected, "connected");
+        QTEST(view.conferenceRow, "conference");
+        QTEST(view.mergeShown, "merge");
+        QTEST(view.lineTitle, "lineTitle");
+        if (view.conferenceRow) {
+            // Turkish in every language, with the raw remote text.
+            QCOMPARE(view.handOverHint,
+                     QStringLiteral("\"Devret\": bekleyen \"Kişi\" <sip:2001@pbx> bu görüşmeye "
+                                    "aktarılır"));
+            QCOMPARE(view.handOverId, 1);
+        }
+    }
+
+    void transferringFlag() {
+        service->accounts.append(line("1001", RegistrationStatus::registered));
+        addCall(*service, 1, 5, false, "<sip:2001@pbx>", 10).transferring = true;
+        const screen::CallPanelView view = screen::callPanelView(*service, AppLang::de);
+        QVERIFY(view.transferring);
+        QVERIFY(view.connected);
+    }
+
+    void ongoingBarText_data() {
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("connected") << "5:out:75"
+                                   << "2001  ·  01:15";
+        QTest::newRow("incoming ringing") << "2:in:0"
+                                          << "2001  ·  Incoming call";
+        QTest::newRow("incoming, still connecting") << "4:in:0"
+                                                    << "2001  ·  Incoming call";
+        QTest::newRow("outgoing") << "1:out:0"
+                                  << "2001  ·  Calling…";
+    }
+
+    void ongoingBarText() {
+        QFETCH(QString, call);
+        const QStringList part = call.split(':');
+        addCall(*service, 1, part[0].toInt(), part[1] == "in", "<sip:2001@pbx>", part[2].toInt());
+        QTEST(screen::ongoingBarText(*service, AppLang::en), "text");
+    }
+
+    void barTextNamesTheContact() {
+        service->contactNames.insert(Contact::normalize("2001"), "Ayşe Yılmaz");
+        addCall(*service, 1, 1, false, "<sip:2001@pbx>");
+        QCOMPARE(screen::ongoingBarText(*service, AppLang::tr),
+                 QStringLiteral("Ayşe Yılmaz  ·  Aranıyor…"));
+    }
+
+    // The ticker's notifications leave the lists alone; a replaced or an
+    // edited list is taken over once.
+    void listModelsResetOnlyWhenTheirListChanged() {
+        ContactsModel contacts(*service);
+        HistoryModel history(*service);
+        service->contacts = {Contact{1, "Ali", "1001", {}}, Contact{2, "Ayşe", "1002", {}}};
+        emit service->changed();
+        QCOMPARE(contacts.resetCount(), 1);
+        QCOMPARE(contacts.rowCount(), 2);
+        QCOMPARE(contacts.data(contacts.index(1), ContactsModel::NameRole).toString(),
+                 QStringLiteral("Ayşe"));
+        for (int tick = 0; tick < 5; ++tick)
+            emit service->changed();
+        QCOMPARE(contacts.resetCount(), 1);
+        QCOMPARE(history.resetCount(), 0);
+
+        service->contacts[0].name = "Veli"; // edited in place
+        emit service->changed();
+        QCOMPARE(contacts.resetCount(), 2);
+        QCOMPARE(contacts.data(contacts.index(0), ContactsModel::NameRole).toString(),
+                 QStringLiteral("Veli"));
+
+        CallLogEntry row;
+        row.number = "1001";
+        service->history.append(row);
+        emit service->changed();
+        QCOMPARE(history.resetCount(), 1);
+        QCOMPARE(history.data(history.index(0), HistoryModel::NumberRole).toString(),
+                 QStringLiteral("1001"));
+        QCOMPARE(contacts.resetCount(), 2);
+    }
+
+    // Tones are CIELAB lightness at the seed's hue.
+    void toneHasItsLightnessAndHue_data() {
+        QTest::addColumn<double>("toneValue");
+        for (double t : {10.0, 20.0, 30.0, 40.0, 80.0, 90.0, 95.0, 98.0})
+            QTest::newRow(qPrintable(QString::number(t))) << t;
+    }
+
+    void toneHasItsLightnessAndHue() {
+        QFETCH(double, toneValue);
+        const tonal::Lch seed = tonal::toLch(QColor(Theme::seedColor));
+        const tonal::Lch got = tonal::toLch(tonal::tone(seed, toneValue));
+        QVERIFY2(std::abs(got.l - toneValue) < 0.6, qPrintable(QString::number(got.l)));
+        QVERIFY2(std::abs(got.h - seed.h) < 4, qPrintable(QString::number(got.h)));
+        QVERIFY(got.c <= seed.c + 1);
+    }
+
+    void seedToneIsTheSeed() {
+        const tonal::Lch seed = tonal::toLch(QColor(Theme::seedColor));
+        const QColor back = tonal::tone(seed, seed.l);
+        QVERIFY(std::abs(back.red() - 0x15) <= 1);
+        QVERIFY(std::abs(back.green() - 0x65) <= 1);
+        QVERIFY(std::abs(back.blue() - 0xC0) <= 1);
+    }
+
+    void lightAndDarkSchemes() {
+        const tonal::Scheme light = tonal::scheme(QColor(Theme::seedColor), false);
+        const tonal::Scheme dark = tonal::scheme(QColor(Theme::seedColor), true);
+        auto l = [](QColor c) {
+            return tonal::toLch(c).l;
+        };
+        QVERIFY(l(light.surface) > 95 && l(dark.surface) < 10);
+        QVERIFY(l(light.onSurface) < 15 && l(dark.onSurface) > 85);
+        QVERIFY(l(light.primary) < l(dark.primary));
+        // The containers step away from the surface in order.
+        QVERIFY(l(light.surfaceContainerLow) > l(light.surfaceContainerHighest));
+        QVERIFY(l(dark.surfaceContainerLow) < l(dark.surfaceContainerHighest));
+        // Errors are red whatever the seed.
+        QVERIFY(light.error.red() > light.error.blue());
+    }
+
+    void forcedModeWins() {
+        Theme theme;
+        theme.setMode("dark");
+        QVERIFY(theme.dark());
+        QCOMPARE(theme.surface(), tonal::scheme(QColor(Theme::seedColor), true).surface);
+        theme.setMode("light");
+        QVERIFY(!theme.dark());
+        QCOMPARE(theme.primary(), tonal::scheme(QColor(Theme::seedColor), false).primary);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHomeScreenRules)
+#include "tst_home_screen_rules.moc"
