@@ -5,7 +5,6 @@
 #include "click_to_call.h"
 #include "desktop_notifier.h"
 #include "l10n.h"
-#include "preferences.h"
 #include "qml_registration.h"
 #include "sip_service.h"
 #include "startup.h"
@@ -60,8 +59,8 @@ int main(int argc, char *argv[]) {
         return 1;
     auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
     if (window) {
-        const Preferences preferences;
-        applyWindowOptions(*window, preferences.flag(QStringLiteral("alwaysOnTop")) == true);
+        applyWindowOptions(*window,
+                           service.preferences.flag(QStringLiteral("alwaysOnTop")) == true);
         QObject::connect(
             window, &QQuickWindow::frameSwapped, window,
             [] {

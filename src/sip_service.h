@@ -148,6 +148,8 @@ public:
     // A ringing incoming call other than the stored focus.
     std::optional<ActiveCall> waitingCall() const;
     bool canConference() const;
+    // Whether any call in progress is connected.
+    bool hasConfirmedCall() const;
     void holdOthers(int keepId);
     static QString describeCallFailure(int code, const QString &text);
 

@@ -215,6 +215,11 @@ bool SipService::canConference() const {
                          [](const ActiveCall &c) { return c.isConfirmed(); }) > 1;
 }
 
+bool SipService::hasConfirmedCall() const {
+    return std::any_of(calls.cbegin(), calls.cend(),
+                       [](const ActiveCall &c) { return c.isConfirmed(); });
+}
+
 QString SipService::callerId(const QString &remote) {
     static const QRegularExpression namePattern(QStringLiteral("^\\s*\"?([^\"<]*?)\"?\\s*<"));
     static const QRegularExpression userPattern(QStringLiteral("sips?:([^@>;\\s]+)"));
@@ -328,8 +333,7 @@ void SipService::startTicker() {
     tickTimer = std::make_unique<QTimer>();
     tickTimer->setInterval(1000);
     connect(tickTimer.get(), &QTimer::timeout, this, [this] {
-        if (std::any_of(calls.cbegin(), calls.cend(),
-                        [](const ActiveCall &c) { return c.isConfirmed(); }))
+        if (hasConfirmedCall())
             emit changed();
     });
     tickTimer->start();

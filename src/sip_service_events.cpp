@@ -103,8 +103,7 @@ bool SipService::applyCallState(const SipEvent &event) {
 
 bool SipService::applyIncomingCall(const SipEvent &event) {
     const SipAccount *line = accountByNativeId(event.accountId);
-    const bool anyConfirmed = std::any_of(calls.cbegin(), calls.cend(),
-                                          [](const ActiveCall &c) { return c.isConfirmed(); });
+    const bool anyConfirmed = hasConfirmedCall();
 
     ActiveCall call;
     call.id = event.id;
