@@ -11,19 +11,23 @@ BUILD_PACKAGES=(
     qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-window
     qml6-module-qtquick-layouts qml6-module-qtquick-templates qml6-module-qtqml-workerscript
     qml6-module-qtqml-models qt6-translations-l10n
+    qml6-module-qtquick-dialogs qml6-module-qt-labs-folderlistmodel
     libsecret-1-dev libssl-dev
-    liblinphone-dev libsndfile1-dev
+    liblinphone-dev libsndfile1-dev libmbedtls-dev
     fonts-material-design-icons-iconfont fonts-roboto
 )
 
 # Only the tests need these: a private session bus with its own keyring, the
 # cross compiler that checks the Windows-only files, the engine tests' peers
 # (sound server with null sinks, registrar, SIP test tool, second phone), and
-# a virtual display for screenshots and the start-up benchmark.
+# a virtual display for screenshots and the start-up benchmark; also the
+# checkers of the installed desktop entry and AppStream metadata.
 TEST_PACKAGES=(
     dbus-daemon gnome-keyring g++-mingw-w64-x86-64
-    pulseaudio pulseaudio-utils kamailio sip-tester baresip
+    pulseaudio pulseaudio-utils kamailio sip-tester baresip sox
+    kamailio-tls-modules tshark openssl
     xvfb xauth
+    desktop-file-utils appstream
 )
 
 log() { printf '== %s\n' "$*"; }

@@ -113,6 +113,10 @@ void callStateCb(LinphoneCore *core, LinphoneCall *call, LinphoneCallState state
     static_cast<Engine *>(linphone_core_get_user_data(core))->onCallState(call, state, message);
 }
 
+void transferStateCb(LinphoneCore *core, LinphoneCall *call, LinphoneCallState state) {
+    static_cast<Engine *>(linphone_core_get_user_data(core))->onTransferState(call, state);
+}
+
 void accountStateCb(LinphoneCore *core, LinphoneAccount *account, LinphoneRegistrationState state,
                     const char *) {
     static_cast<Engine *>(linphone_core_get_user_data(core))->onRegistrationState(account, state);
@@ -320,6 +324,7 @@ int Engine::start(int logLevel, const std::string &logPath) {
     coreCbs_ = linphone_factory_create_core_cbs(factory);
     linphone_core_cbs_set_call_state_changed(coreCbs_, callStateCb);
     linphone_core_cbs_set_account_registration_state_changed(coreCbs_, accountStateCb);
+    linphone_core_cbs_set_transfer_state_changed(coreCbs_, transferStateCb);
     linphone_core_add_callbacks(core_, coreCbs_);
 
     linphone_core_set_user_agent(core_, "Halvora Torvi", linphone_core_get_version());
@@ -352,6 +357,7 @@ int Engine::start(int logLevel, const std::string &logPath) {
     // A registrar's public GRUU as our Contact only works with servers that
     // route GRUUs; the plain contact address works with all of them.
     linphone_core_remove_supported_tag(core_, "gruu");
+    applySecurityDefaults();
 
     LinphoneTransports *transports = linphone_factory_create_transports(factory);
     linphone_transports_set_udp_port(transports, LC_SIP_TRANSPORT_RANDOM);
@@ -393,6 +399,7 @@ int Engine::start(int logLevel, const std::string &logPath) {
 
 void Engine::stop() {
     auto &log = LogSink::get();
+    finishRecording();
     ring_.reset();
     sound_.reset();
     if (core_) {
@@ -677,13 +684,20 @@ void Engine::publishState(int callId, std::optional<LinphoneCallState> state) {
 }
 
 void Engine::onCallState(LinphoneCall *call, LinphoneCallState state, const char *message) {
+    trackMandatorySrtp(call, state);
     const bool known = callIds_.count(call) != 0;
     if (!known && (state == LinphoneCallStateReleased || state == LinphoneCallStateEnd ||
                    state == LinphoneCallStateError))
         return;
+    if (!known && state == LinphoneCallStateIncomingReceived && refuseIncoming(call))
+        return;
     const int id = callIdFor(call);
-    Call &entry = calls_[id];
     const bool ended = state == LinphoneCallStateEnd || state == LinphoneCallStateError;
+    if (ended && retryWithoutSrtp(id, call))
+        return;
+    Call &entry = calls_[id];
+    if (state == LinphoneCallStateStreamsRunning && entry.lastState != TORVI_CALL_CONFIRMED)
+        logMediaSecurity(id, call);
     publishState(id, ended ? std::nullopt : std::optional(state));
 
     if (state == LinphoneCallStateIncomingReceived) {
@@ -774,6 +788,7 @@ void Engine::onCallState(LinphoneCall *call, LinphoneCallState state, const char
         linphone_call_resume(call);
     }
     if (number == TORVI_CALL_DISCONNECTED) {
+        onCallGone(id);
         callIds_.erase(call);
         linphone_call_unref(entry.call);
         calls_.erase(id);
@@ -808,13 +823,12 @@ int Engine::makeCall(int accountId, const std::string &target) {
 
     ParamsRef params(linphone_core_create_call_params(core_, nullptr));
     linphone_call_params_enable_video(params.get(), FALSE);
-    if (account.srtp > 0)
-        linphone_call_params_set_media_encryption(params.get(), LinphoneMediaEncryptionSRTP);
-    linphone_core_set_media_encryption_mandatory(core_, account.srtp == 2);
+    applyMediaSecurity(params.get(), account.srtp);
     // The call goes out on the chosen account.
     linphone_core_set_default_account(core_, account.account);
 
     const int id = nextCallId_++;
+    linphone_call_params_set_record_file(params.get(), recordFileFor(id).c_str());
     pendingOutgoingId_ = id;
     LinphoneCall *call =
         linphone_core_invite_address_with_params(core_, address.get(), params.get());
@@ -842,6 +856,8 @@ int Engine::answer(int callId) {
     if (!params)
         return -3;
     linphone_call_params_enable_video(params.get(), FALSE);
+    linphone_call_params_set_record_file(params.get(), recordFileFor(callId).c_str());
+    applyMediaSecurity(params.get(), srtpOf(entry->accountId), entry->call);
     return linphone_call_accept_with_params(entry->call, params.get()) == 0 ? 0 : -3;
 }
 
@@ -1075,7 +1091,10 @@ void Engine::currentAudioDevices(int *capture, int *playback) const {
 }
 
 int Engine::hasTls() const {
-    return core_ && linphone_core_sip_transport_supported(core_, LinphoneTransportTls) ? 1 : 0;
+    // tls_: the engine's own TLS client configuration (engine_security.cpp).
+    if (!core_ || !tls_)
+        return 0;
+    return linphone_core_sip_transport_supported(core_, LinphoneTransportTls) ? 1 : 0;
 }
 
 // ---- codecs ------------------------------------------------------------

@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -74,11 +75,32 @@ public:
     int hasTls() const;
     std::vector<CodecEntry> codecs() const;
     int setCodecPriority(const std::string &codecId, int priority);
+    int transfer(int callId, const std::string &target);
+    int transferReplace(int callId, int otherCallId);
+    int conference(int callId, int otherCallId);
+    int recordStart(int callId, const std::string &wavPath);
+    int recordStop();
+    int isRecording() const;
 
     // liblinphone callbacks (engine thread).
     void onCallState(LinphoneCall *call, LinphoneCallState state, const char *message);
     void onRegistrationState(LinphoneAccount *account, LinphoneRegistrationState state);
     static void onPlayerEof(LinphonePlayer *player);
+
+    // Media encryption and TLS trust (engine_security.cpp).
+    void applySecurityDefaults();
+    int srtpOf(int accountId) const;
+    // answering: the incoming call that the parameters answer.
+    void applyMediaSecurity(LinphoneCallParams *params, int srtp,
+                            LinphoneCall *answering = nullptr) const;
+    // true when an incoming call was declined for lack of SRTP.
+    bool refuseIncoming(LinphoneCall *call);
+    // true when an outgoing call whose SRTP offer was refused went out again
+    // without SRTP under the same id.
+    bool retryWithoutSrtp(int id, LinphoneCall *call);
+    void logMediaSecurity(int id, LinphoneCall *call) const;
+    void trackMandatorySrtp(LinphoneCall *call, LinphoneCallState state);
+    void onTransferState(LinphoneCall *call, LinphoneCallState state);
 
 private:
     struct Account {
@@ -101,6 +123,18 @@ private:
         // liblinphone sends one sequence at a time, a digit every 200 ms.
         std::chrono::steady_clock::time_point dtmfBusyUntil{};
         bool resumeWanted = false; // resume once the pause has completed
+        int replacesCall = -1;     // attended transfer: the call the new one replaces
+    };
+    // The one recorder: liblinphone writes each call's audio (both directions
+    // mixed) to the call's private file; the part from start to stop is
+    // appended to the file that was asked for.
+    struct Recording {
+        int callId = -1;
+        std::string target;
+        std::string source;
+        std::uintmax_t sourceOffset = 0;
+        int sourceRate = 0;
+        std::chrono::steady_clock::time_point startedAt{};
     };
     struct Device {
         std::string key; // what makes the index stable
@@ -125,6 +159,10 @@ private:
     LinphoneAudioDevice *deviceAt(int index, bool wantInput) const;
     void applyCodecs();
     std::string playableCopy(const std::string &path);
+    std::string recordFileFor(int callId) const;
+    void finishRecording();
+    // A call is about to be forgotten (its disconnected state was reported).
+    void onCallGone(int callId);
     bool startPlayer(std::unique_ptr<Player> &player, const std::string &file, bool loop,
                      const std::string &cardId);
 
@@ -151,6 +189,11 @@ private:
     int nextAccountId_ = 0;
     int nextCallId_ = 0;
     int pendingOutgoingId_ = -1;
+    // Outgoing calls that must be encrypted and have no answer yet.
+    std::set<LinphoneCall *> srtpRequired_;
+    // The TLS client configuration shared by all connections; outlives the core.
+    struct TlsConfig;
+    std::shared_ptr<TlsConfig> tls_;
     std::vector<Device> devices_;         // present devices
     std::vector<std::string> deviceKeys_; // index -> key, never shrinks
     int captureIndex_ = -1, playbackIndex_ = -1, ringIndex_ = -1;
@@ -163,6 +206,7 @@ private:
     std::unique_ptr<Player> sound_;
     std::map<std::string, std::string> convertedSounds_;
     int convertedCount_ = 0;
+    std::optional<Recording> recording_;
 };
 
 } // namespace torvi

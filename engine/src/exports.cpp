@@ -77,9 +77,6 @@ bool isOneOf(LinphoneCallState state, std::initializer_list<LinphoneCallState> s
     return std::find(states.begin(), states.end(), state) != states.end();
 }
 
-// Failure code of the features that are not built yet.
-constexpr int32_t kNotAvailable = -100;
-
 } // namespace
 
 extern "C" {
@@ -264,25 +261,28 @@ TORVI_API int32_t torvi_set_codec_priority(const char *codecId, int32_t priority
         -1, [id = text(codecId), priority](Engine &e) { return e.setCodecPriority(id, priority); });
 }
 
-// Transfers, conferences and recording come with the next part of the
-// engine; until then they refuse.
-TORVI_API int32_t torvi_transfer(int32_t, const char *) {
-    return kNotAvailable;
+// Transfers and the conference send their requests and return; their
+// outcome shows in the calls' states.
+TORVI_API int32_t torvi_transfer(int32_t callId, const char *target) {
+    return withEngine(-1, [callId, t = text(target)](Engine &e) { return e.transfer(callId, t); });
 }
-TORVI_API int32_t torvi_transfer_replace(int32_t, int32_t) {
-    return kNotAvailable;
+TORVI_API int32_t torvi_transfer_replace(int32_t callId, int32_t otherCallId) {
+    return withEngine(
+        -1, [callId, otherCallId](Engine &e) { return e.transferReplace(callId, otherCallId); });
 }
-TORVI_API int32_t torvi_conference(int32_t, int32_t) {
-    return kNotAvailable;
+TORVI_API int32_t torvi_conference(int32_t callId, int32_t otherCallId) {
+    return withEngine(
+        -1, [callId, otherCallId](Engine &e) { return e.conference(callId, otherCallId); });
 }
-TORVI_API int32_t torvi_record_start(int32_t, const char *) {
-    return kNotAvailable;
+TORVI_API int32_t torvi_record_start(int32_t callId, const char *wavPath) {
+    return withEngine(-1,
+                      [callId, p = text(wavPath)](Engine &e) { return e.recordStart(callId, p); });
 }
 TORVI_API int32_t torvi_record_stop(void) {
-    return 0;
+    return withEngine(0, [](Engine &e) { return e.recordStop(); });
 }
 TORVI_API int32_t torvi_is_recording(void) {
-    return 0;
+    return withEngine(0, [](Engine &e) { return e.isRecording(); });
 }
 
 TORVI_API int32_t torvi_play_sound(const char *path) {

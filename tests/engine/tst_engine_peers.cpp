@@ -679,12 +679,13 @@ private slots:
         QVERIFY(ABI(torvi_play_sound("/nonexistent/sound.mp3")) != 0);
     }
 
-    void notBuiltYetRefuses() {
+    // Calls that are gone: transfers and recording are refused, the
+    // conference answers that the calls are not active.
+    void endedCallsAreRefused() {
         QVERIFY(ABI(torvi_transfer(0, "1002")) != 0);
         QVERIFY(ABI(torvi_transfer_replace(0, 1)) != 0);
-        const int conference = ABI(torvi_conference(0, 1));
-        QVERIFY(conference != 0 && conference != -2);
-        QVERIFY(ABI(torvi_record_start(0, "/tmp/x.wav")) != 0);
+        QCOMPARE(ABI(torvi_conference(0, 1)), -2);
+        QCOMPARE(ABI(torvi_record_start(0, "/tmp/x.wav")), -3);
         QCOMPARE(ABI(torvi_is_recording()), 0);
         ABI(torvi_record_stop());
     }

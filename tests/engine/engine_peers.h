@@ -1,0 +1,344 @@
+// What the engine tests that talk to real peers share: the engine driven
+// through its C interface (events, waits), sipp and baresip runs, and WAV
+// analysis. The peers and the sound server are started by with-peers.sh.
+#pragma once
+
+#include "torvi_sip.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMap>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cmath>
+#include <functional>
+#include <optional>
+
+namespace peers {
+
+inline QString env(const char *name) {
+    return qEnvironmentVariable(name);
+}
+
+// Ports of their own for every peer of a run, 4 apart: a late
+// retransmission meant for an earlier peer must not reach the next one, and
+// two peers running side by side must not share the ports next to their SIP
+// port (sipp's media at +1000..+1003, baresip's TLS at +1 and RTP at
+// +2000..+2003). The run has 40 ports from TORVI_TEST_PORT_BASE.
+inline int nextPeerPort() {
+    static int used = 0;
+    return env("TORVI_TEST_PORT_BASE").toInt() + 4 * (used++ % 10);
+}
+
+struct Event {
+    int type, id, state, code, accountId;
+    QString text;
+};
+
+// The engine's event queue as a list, with waits on it.
+class Driver {
+public:
+    QList<Event> seen;
+
+    void drain() {
+        TorviEvent event{};
+        while (torvi_poll_event(&event)) {
+            const QString text = QString::fromUtf8(event.text, int(qstrnlen(event.text, 256)));
+            seen.append({event.type, event.id, event.state, event.code, event.accountId, text});
+        }
+    }
+    std::optional<Event> waitFor(const std::function<bool(const Event &)> &match, int ms) {
+        QElapsedTimer timer;
+        timer.start();
+        for (;;) {
+            drain();
+            for (const Event &e : seen)
+                if (match(e))
+                    return e;
+            if (timer.elapsed() > ms)
+                return std::nullopt;
+            QTest::qWait(20);
+        }
+    }
+    std::optional<Event> waitCallState(int callId, int state, int ms = 15000) {
+        return waitFor(
+            [&](const Event &e) { return e.type == 2 && e.id == callId && e.state == state; }, ms);
+    }
+    bool ended(int callId) {
+        drain();
+        for (const Event &e : seen)
+            if (e.type == 2 && e.id == callId && e.state == 6)
+                return true;
+        return false;
+    }
+    // Registers the test account over UDP; its engine id, or -1.
+    int registerAccount() {
+        const int id =
+            torvi_account_add(env("TORVI_TEST_REGISTRAR").toUtf8().constData(),
+                              env("TORVI_TEST_USER").toUtf8().constData(),
+                              env("TORVI_TEST_PASSWORD").toUtf8().constData(), "Test", "udp", 0);
+        if (id < 0)
+            return -1;
+        const auto event =
+            waitFor([&](const Event &e) { return e.type == 1 && e.id == id; }, 15000);
+        return event && event->state == 1 ? id : -1;
+    }
+};
+
+inline QString callee(int port, const char *user = "svc") {
+    return QStringLiteral("sip:%1@127.0.0.1:%2").arg(user).arg(port);
+}
+
+// One sipp run of a scenario from tests/engine/sipp, with @NAME@ placeholders
+// filled in; its message trace and exit status.
+class Sipp {
+public:
+    Sipp(const QString &scenario, int port, const QMap<QByteArray, QByteArray> &fill = {},
+         const QStringList &extra = {}) {
+        QFile in(QStringLiteral(SIPP_DIR "/") + scenario);
+        in.open(QIODevice::ReadOnly);
+        QByteArray text = in.readAll();
+        for (auto it = fill.begin(); it != fill.end(); ++it)
+            text.replace("@" + it.key() + "@", it.value());
+        const QString file = dir.filePath(scenario);
+        QFile out(file);
+        out.open(QIODevice::WriteOnly);
+        out.write(text);
+        out.close();
+        trace = dir.filePath("messages.log");
+        const QStringList args{"-sf",
+                               file,
+                               "-i",
+                               "127.0.0.1",
+                               "-p",
+                               QString::number(port),
+                               "-mi",
+                               "127.0.0.1",
+                               "-mp",
+                               QString::number(port + 1000),
+                               "-m",
+                               "1",
+                               "-timeout",
+                               "40s",
+                               "-timeout_error",
+                               "-nostdin",
+                               "-trace_msg",
+                               "-message_file",
+                               trace,
+                               "-trace_err",
+                               "-error_file",
+                               dir.filePath("errors.log")};
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.setStandardOutputFile(dir.filePath("screen.log"));
+        process.start("sipp", args + extra);
+        if (!env("TORVI_TEST_KEEP_LOG").isEmpty())
+            dir.setAutoRemove(false);
+        process.waitForStarted();
+        QTest::qWait(300); // the socket is bound
+    }
+    ~Sipp() {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(2000);
+        }
+    }
+    // true when sipp ended its one call successfully within ms.
+    bool finished(int ms = 20000) {
+        // waitForFinished() is false for a process that has already ended.
+        if (process.state() != QProcess::NotRunning && !process.waitForFinished(ms))
+            return false;
+        return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    }
+    QString file(const QString &name) const {
+        QFile f(dir.filePath(name));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+    QString messages() const { return file("messages.log"); }
+    QString errors() const { return file("errors.log"); }
+    // Every SIP request of the given method that sipp received, in order.
+    QStringList received(const QString &method) const {
+        QStringList out;
+        const QStringList blocks =
+            messages().split(QRegularExpression("-{10,} [^\n]*\n"), Qt::SkipEmptyParts);
+        const QRegularExpression start("^" + method + " sip:", QRegularExpression::MultilineOption);
+        for (const QString &block : blocks)
+            if (block.contains("message received") && start.match(block).hasMatch())
+                out << block;
+        return out;
+    }
+
+    QTemporaryDir dir;
+    QString trace;
+    QProcess process;
+};
+
+// A header's value in one SIP message text.
+inline QString header(const QString &message, const QString &name) {
+    const QRegularExpression line("^" + QRegularExpression::escape(name) + ":\\s*(.*?)\\s*$",
+                                  QRegularExpression::MultilineOption |
+                                      QRegularExpression::CaseInsensitiveOption);
+    return line.match(message).captured(1);
+}
+
+inline QString tagOf(const QString &fromOrTo) {
+    return QRegularExpression(";\\s*tag=([^;>\\s]+)").match(fromOrTo).captured(1);
+}
+
+// baresip on port: answers every call at once, sends a sine tone of the
+// given frequency and writes what it receives to dump-*-dec.wav files.
+class Baresip {
+public:
+    // outboundPort: send every request through the phone on that port (so
+    // that an address without a port reaches it).
+    Baresip(int port, int toneHz, int outboundPort = 0, const QByteArray &user = "peer") {
+        const QString rtp = QString::number(port + 2000);
+        const QString rtpLast = QString::number(port + 2003);
+        for (const char *name : {"config", "accounts"}) {
+            QFile in(QStringLiteral(BARESIP_DIR "/%1.in").arg(name));
+            in.open(QIODevice::ReadOnly);
+            QByteArray text = in.readAll();
+            text.replace("@PORT@", QByteArray::number(port))
+                .replace("@DIR@", dir.path().toUtf8())
+                .replace("@RTP_FIRST@", rtp.toUtf8())
+                .replace("@RTP_LAST@", rtpLast.toUtf8())
+                .replace("ausine,440", "ausine," + QByteArray::number(toneHz))
+                .replace("sip:peer@", "sip:" + user + "@");
+            if (outboundPort > 0 && qstrcmp(name, "accounts") == 0)
+                text = text.trimmed() +
+                       ";outbound=\"sip:127.0.0.1:" + QByteArray::number(outboundPort) + "\"\n";
+            QFile out(dir.filePath(name));
+            out.open(QIODevice::WriteOnly);
+            out.write(text);
+        }
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.setStandardOutputFile(dir.filePath("baresip.log"));
+        process.start("baresip", {"-f", dir.path(), "-v"});
+        if (!env("TORVI_TEST_KEEP_LOG").isEmpty())
+            dir.setAutoRemove(false);
+        process.waitForStarted();
+        QTest::qWait(800);
+    }
+    ~Baresip() { stop(); }
+    void stop() {
+        if (process.state() != QProcess::NotRunning) {
+            process.terminate();
+            if (!process.waitForFinished(3000)) {
+                process.kill();
+                process.waitForFinished(2000);
+            }
+        }
+    }
+    QString log() const {
+        QFile file(dir.filePath("baresip.log"));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+    // What baresip received and decoded, one file per call it had.
+    QStringList receivedAudio() const {
+        QStringList out;
+        for (const QString &name :
+             QDir(dir.path())
+                 .entryList({"dump-*-dec.wav"}, QDir::Files, QDir::Time | QDir::Reversed))
+            out << dir.filePath(name);
+        return out;
+    }
+
+    QTemporaryDir dir;
+    QProcess process;
+};
+
+struct Wav {
+    int rate = 0;
+    int channels = 0;
+    int bits = 0;
+    QVector<double> samples; // first channel, -1..1
+};
+
+// A PCM WAV file read chunk by chunk; rate 0 when it is not one.
+inline Wav readWav(const QString &path) {
+    Wav wav;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return wav;
+    const QByteArray bytes = file.readAll();
+    auto u32 = [&](qsizetype at) {
+        return quint32(quint8(bytes[at])) | quint32(quint8(bytes[at + 1])) << 8 |
+               quint32(quint8(bytes[at + 2])) << 16 | quint32(quint8(bytes[at + 3])) << 24;
+    };
+    auto u16 = [&](qsizetype at) {
+        return quint16(quint8(bytes[at]) | quint8(bytes[at + 1]) << 8);
+    };
+    if (bytes.size() < 44 || !bytes.startsWith("RIFF") || bytes.mid(8, 4) != "WAVE")
+        return wav;
+    qsizetype at = 12;
+    Wav found;
+    while (at + 8 <= bytes.size()) {
+        const QByteArray id = bytes.mid(at, 4);
+        const quint32 size = u32(at + 4);
+        if (id == "fmt ") {
+            if (u16(at + 8) != 1)
+                return wav;
+            found.channels = u16(at + 10);
+            found.rate = int(u32(at + 12));
+            found.bits = u16(at + 22);
+        } else if (id == "data") {
+            if (found.bits != 16 || found.channels < 1)
+                return wav;
+            const qsizetype end = std::min<qsizetype>(bytes.size(), at + 8 + qsizetype(size));
+            const int frame = 2 * found.channels;
+            for (qsizetype i = at + 8; i + frame <= end; i += frame)
+                found.samples << qint16(u16(i)) / 32768.0;
+            return found;
+        }
+        at += 8 + qsizetype(size) + (size & 1);
+    }
+    return wav;
+}
+
+// The strength of one frequency in a stretch of samples (Goertzel), as an
+// amplitude comparable across frequencies: a full-scale sine gives about 0.5.
+inline double toneLevel(const QVector<double> &samples, int rate, double hz, qsizetype from = 0,
+                        qsizetype count = -1) {
+    if (count < 0 || from + count > samples.size())
+        count = samples.size() - from;
+    if (count <= 0 || rate <= 0)
+        return 0;
+    const double w = 2 * M_PI * hz / rate;
+    const double c = 2 * std::cos(w);
+    double s1 = 0, s2 = 0;
+    for (qsizetype i = from; i < from + count; ++i) {
+        const double s0 = samples[i] + c * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+    }
+    const double power = s1 * s1 + s2 * s2 - c * s1 * s2;
+    return std::sqrt(std::max(0.0, power)) / double(count);
+}
+
+// Whether the tone is present: clearly above a frequency well away from it.
+inline bool hasTone(const Wav &wav, double hz) {
+    const double at = toneLevel(wav.samples, wav.rate, hz);
+    const double off = toneLevel(wav.samples, wav.rate, hz * 1.37 + 50);
+    return at > 0.002 && at > 5 * off;
+}
+
+// A sine tone file made with sox; empty text on failure.
+inline QString makeTone(const QString &dir, int hz, double seconds) {
+    const QString path = QDir(dir).filePath(QStringLiteral("tone-%1.wav").arg(hz));
+    QProcess sox;
+    sox.start("sox", {"-n", "-r", "16000", "-c", "1", "-b", "16", path, "synth",
+                      QString::number(seconds), "sine", QString::number(hz), "vol", "0.5"});
+    sox.waitForFinished(10000);
+    return sox.exitCode() == 0 ? path : QString();
+}
+
+// Plays a file into the null sink that feeds the engine's microphone.
+inline void playIntoMicrophone(QProcess &player, const QString &file) {
+    player.start("paplay", {"--device=torvi_mic_feed", file});
+    player.waitForStarted();
+}
+
+} // namespace peers

@@ -1,0 +1,307 @@
+// Call recording through the engine's C interface against a sipp callee:
+// the WAV file it writes (format, length, the tone that went into our
+// microphone), appending to an existing recording, and every failure code,
+// with real failing folders (missing, read-only mount, full filesystem).
+#include "engine_peers.h"
+
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <sys/mount.h>
+#include <unistd.h>
+
+using namespace peers;
+
+namespace {
+
+// A filesystem mounted by the test on a folder of its own, unmounted at the end.
+class Mount {
+public:
+    // kind "ro": a read-only bind mount of an empty folder (refuses root as
+    // well); "full": a 64 KiB tmpfs filled to the last byte.
+    Mount(const QString &where, const QString &kind) : path(where) {
+        QDir().mkpath(path);
+        if (kind == "ro") {
+            ok = ::mount(path.toUtf8().constData(), path.toUtf8().constData(), nullptr, MS_BIND,
+                         nullptr) == 0 &&
+                 ::mount(nullptr, path.toUtf8().constData(), nullptr,
+                         MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+        } else {
+            ok = ::mount("tmpfs", path.toUtf8().constData(), "tmpfs", 0, "size=64k") == 0;
+            if (ok) {
+                QFile filler(path + "/filler");
+                filler.open(QIODevice::WriteOnly);
+                const QByteArray block(4096, 'x');
+                while (filler.write(block) == block.size()) {
+                }
+                filler.close();
+                // Whatever a short write left over.
+                QFile tail(path + "/tail");
+                tail.open(QIODevice::WriteOnly);
+                while (tail.write("x", 1) == 1 && tail.flush()) {
+                }
+            }
+        }
+    }
+    ~Mount() {
+        if (ok)
+            ::umount2(path.toUtf8().constData(), MNT_DETACH);
+    }
+    QString path;
+    bool ok = false;
+};
+
+} // namespace
+
+class TestEngineRecording : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir work;
+    Driver engine;
+    int account = -1;
+
+    // A call answered by sipp; its id, or -1.
+    int connectedCall(Sipp &peer, int port) {
+        Q_UNUSED(peer);
+        const int call = torvi_make_call(account, callee(port).toUtf8().constData());
+        if (call < 0 || !engine.waitCallState(call, 5))
+            return -1;
+        return call;
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(!env("TORVI_TEST_REGISTRAR").isEmpty()); // run through with-peers.sh
+        const QString log = env("TORVI_TEST_KEEP_LOG").isEmpty() ? work.filePath("sip.log")
+                                                                 : env("TORVI_TEST_KEEP_LOG");
+        QCOMPARE(torvi_init(4, log.toUtf8().constData()), 0);
+        account = engine.registerAccount();
+        QVERIFY(account >= 0);
+        // G.722 is offered too (last), so that a callee can pick it.
+        QCOMPARE(torvi_set_codec_priority("G722/16000/1", 1), 0);
+    }
+
+    void init() { engine.seen.clear(); }
+
+    // A tone played into our microphone ends up in the recording; the file
+    // is mono 16-bit 16 kHz with a header that gives its real length (sox
+    // reads the same duration), and a second recording of the call to the
+    // same path is appended: the file grows and keeps the first part.
+    // The call's codec sets the rate liblinphone records at (8, 16 or 48 kHz,
+    // one or two channels); the file is the same for all of them.
+    void recordsBothTimesIntoOneValidFile_data() {
+        QTest::addColumn<QByteArray>("payload");
+        QTest::addColumn<QByteArray>("rtpmap");
+        QTest::newRow("PCMA") << QByteArray("8") << QByteArray("PCMA/8000");
+        QTest::newRow("G722") << QByteArray("9") << QByteArray("G722/8000");
+        QTest::newRow("speex 16 kHz") << QByteArray("97") << QByteArray("speex/16000");
+        QTest::newRow("opus") << QByteArray("96") << QByteArray("opus/48000/2");
+    }
+    void recordsBothTimesIntoOneValidFile() {
+        QFETCH(QByteArray, payload);
+        QFETCH(QByteArray, rtpmap);
+        const QString tone = makeTone(work.path(), 1000, 8);
+        QVERIFY(!tone.isEmpty());
+        const int port = nextPeerPort();
+        Sipp peer("uas_answer_codec.xml", port, {{"PT", payload}, {"RTPMAP", rtpmap}});
+        const int call = connectedCall(peer, port);
+        QVERIFY(call >= 0);
+        QProcess player;
+        playIntoMicrophone(player, tone);
+        QTest::qWait(500);
+
+        const QString path = work.filePath(QStringLiteral("kayit-%1.wav").arg(port));
+        QCOMPARE(torvi_is_recording(), 0);
+        QCOMPARE(torvi_record_start(call, path.toUtf8().constData()), 0);
+        QCOMPARE(torvi_is_recording(), 1);
+        QTest::qWait(2000);
+        QCOMPARE(torvi_record_stop(), 0);
+        QCOMPARE(torvi_is_recording(), 0);
+
+        const Wav first = readWav(path);
+        QCOMPARE(first.rate, 16000);
+        QCOMPARE(first.channels, 1);
+        QCOMPARE(first.bits, 16);
+        const double firstSeconds = double(first.samples.size()) / first.rate;
+        // About the 2 seconds recorded (a loaded machine loses some audio);
+        // a wrong rate conversion would move the tone off 1000 Hz.
+        qInfo("first recording: %.2f s", firstSeconds);
+        QVERIFY2(firstSeconds > 0.8 && firstSeconds < 2.6,
+                 qPrintable(QString::number(firstSeconds)));
+        QVERIFY2(hasTone(first, 1000),
+                 qPrintable(QString::number(toneLevel(first.samples, 16000, 1000))));
+
+        QProcess sox;
+        sox.start("soxi", {"-D", path});
+        QVERIFY(sox.waitForFinished(10000));
+        QCOMPARE(sox.exitCode(), 0);
+        const double soxSeconds = sox.readAllStandardOutput().trimmed().toDouble();
+        QVERIFY2(std::abs(soxSeconds - firstSeconds) < 0.01,
+                 qPrintable(QString::number(soxSeconds)));
+
+        // Again, after a pause in which nothing is recorded.
+        QTest::qWait(1000);
+        QCOMPARE(torvi_record_start(call, path.toUtf8().constData()), 0);
+        QTest::qWait(1500);
+        // The call ends while recording: the file is finished all the same.
+        QCOMPARE(torvi_hangup(call), 0);
+        QVERIFY(engine.waitCallState(call, 6));
+        QCOMPARE(torvi_is_recording(), 0);
+        torvi_record_stop(); // harmless now
+        QVERIFY(peer.finished());
+        player.kill();
+        player.waitForFinished();
+
+        const Wav both = readWav(path);
+        QCOMPARE(both.rate, 16000);
+        const double bothSeconds = double(both.samples.size()) / both.rate;
+        QVERIFY2(bothSeconds > firstSeconds + 0.5 && bothSeconds < firstSeconds + 2.2,
+                 qPrintable(QStringLiteral("%1 then %2").arg(firstSeconds).arg(bothSeconds)));
+        QCOMPARE(both.samples.mid(0, first.samples.size()), first.samples);
+        const QRegularExpression offered("m=audio \\d+ RTP/AVP[ 0-9]* " + payload + "[ \r\n]");
+        QVERIFY2(offered.match(peer.received("INVITE").value(0)).hasMatch(),
+                 "the codec was offered");
+        const Wav appended{16000, 1, 16, both.samples.mid(first.samples.size())};
+        QVERIFY(hasTone(appended, 1000));
+    }
+
+    // Both directions in one file: baresip's tone (what we hear) and the
+    // tone played into our microphone (what we say).
+    void bothDirectionsAreMixed() {
+        const QString tone = makeTone(work.path(), 1000, 6);
+        QVERIFY(!tone.isEmpty());
+        const int port = nextPeerPort();
+        Baresip phone(port, 440);
+        const int call = torvi_make_call(account, callee(port, "peer").toUtf8().constData());
+        QVERIFY(call >= 0);
+        QVERIFY(engine.waitCallState(call, 5));
+        QProcess player;
+        playIntoMicrophone(player, tone);
+        QTest::qWait(800);
+        const QString path = work.filePath("iki-yon.wav");
+        QCOMPARE(torvi_record_start(call, path.toUtf8().constData()), 0);
+        QTest::qWait(2500);
+        torvi_record_stop();
+        QCOMPARE(torvi_hangup(call), 0);
+        QVERIFY(engine.waitCallState(call, 6));
+        player.kill();
+        player.waitForFinished();
+        const Wav wav = readWav(path);
+        QCOMPARE(wav.rate, 16000);
+        QVERIFY2(hasTone(wav, 440),
+                 qPrintable(QString::number(toneLevel(wav.samples, 16000, 440))));
+        QVERIFY2(hasTone(wav, 1000),
+                 qPrintable(QString::number(toneLevel(wav.samples, 16000, 1000))));
+    }
+
+    // The codes of torvi_record_start, each with what makes it; the failing
+    // file systems are real ones.
+    void failureCodes_data() {
+        QTest::addColumn<QString>("where"); // path below the test's folder
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<int>("code");
+        QTest::newRow("folder missing") << "yok/klasor/a.wav"
+                                        << "" << -120003;
+        QTest::newRow("read-only folder") << "salt-okunur/a.wav"
+                                          << "ro" << -120005;
+        QTest::newRow("disk full") << "dolu/a.wav"
+                                   << "full" << -120112;
+        QTest::newRow("path is a folder") << "bir-klasor"
+                                          << "dir" << -4;
+        QTest::newRow("relative path") << "" /* see below */ << "relative" << -4;
+        QTest::newRow("empty path") << ""
+                                    << "empty" << -4;
+        QTest::newRow("existing other file") << "notlar.wav"
+                                             << "other" << -4;
+        QTest::newRow("dangling link") << "kirik-bag.wav"
+                                       << "dangling" << -120002;
+    }
+    void failureCodes() {
+        QFETCH(QString, where);
+        QFETCH(QString, setup);
+        QFETCH(int, code);
+        QString path = work.filePath(where);
+        std::optional<Mount> mount;
+        QByteArray before;
+        if (setup == "ro" || setup == "full") {
+            mount.emplace(QFileInfo(path).path(), setup);
+            QVERIFY2(mount->ok, "the test could not mount its file system");
+        } else if (setup == "dir") {
+            QVERIFY(QDir().mkpath(path));
+        } else if (setup == "relative") {
+            path = "goreli/a.wav";
+        } else if (setup == "empty") {
+            path.clear();
+        } else if (setup == "other") {
+            QFile other(path);
+            QVERIFY(other.open(QIODevice::WriteOnly));
+            before = "Bu bir kayıt değil, kaybolmamalı.\n";
+            other.write(before);
+        } else if (setup == "dangling") {
+            QVERIFY(QFile::link(work.filePath("hic-olmayan/hedef.wav"), path));
+        }
+
+        const int port = nextPeerPort();
+        Sipp peer("uas_answer.xml", port);
+        const int call = connectedCall(peer, port);
+        QVERIFY(call >= 0);
+        QCOMPARE(torvi_record_start(call, path.toUtf8().constData()), code);
+        QCOMPARE(torvi_is_recording(), 0);
+        if (setup == "other") {
+            QFile other(path);
+            QVERIFY(other.open(QIODevice::ReadOnly));
+            QCOMPARE(other.readAll(), before); // what it held is kept
+        }
+        if (setup == "full" || setup == "ro")
+            QVERIFY(!QFile::exists(path)); // no stub left behind
+        // A failed start leaves the recorder free for the next one.
+        const QString good = work.filePath(QStringLiteral("sonra-%1.wav").arg(port));
+        QCOMPARE(torvi_record_start(call, good.toUtf8().constData()), 0);
+        QTest::qWait(300);
+        torvi_record_stop();
+        QCOMPARE(readWav(good).rate, 16000);
+        QCOMPARE(torvi_hangup(call), 0);
+        QVERIFY(engine.waitCallState(call, 6));
+        QVERIFY(peer.finished());
+    }
+
+    // -2 while a recording runs (also for another call), -3 for a call that
+    // is not connected: still ringing, or unknown.
+    void busyAndNotConnected() {
+        const int port = nextPeerPort();
+        Sipp answering("uas_answer.xml", port);
+        const int call = connectedCall(answering, port);
+        QVERIFY(call >= 0);
+        const int ringPort = nextPeerPort();
+        Sipp ringing("uas_ring.xml", ringPort);
+        const int early = torvi_make_call(account, callee(ringPort).toUtf8().constData());
+        QVERIFY(early >= 0);
+        QVERIFY(engine.waitCallState(early, 3));
+
+        const QString path = work.filePath("mesgul.wav");
+        const QString other = work.filePath("ikinci.wav");
+        QCOMPARE(torvi_record_start(early, other.toUtf8().constData()), -3);
+        QCOMPARE(torvi_record_start(9999, other.toUtf8().constData()), -3);
+        QVERIFY(!QFile::exists(other));
+        QCOMPARE(torvi_record_start(call, path.toUtf8().constData()), 0);
+        QCOMPARE(torvi_record_start(call, path.toUtf8().constData()), -2);
+        QCOMPARE(torvi_record_start(call, other.toUtf8().constData()), -2);
+        QCOMPARE(torvi_is_recording(), 1);
+        QTest::qWait(500);
+        torvi_record_stop();
+        QCOMPARE(torvi_is_recording(), 0);
+        QVERIFY(readWav(path).samples.size() > 0);
+
+        QCOMPARE(torvi_hangup(early), 0);
+        QCOMPARE(torvi_hangup(call), 0);
+        QVERIFY(engine.waitCallState(early, 6));
+        QVERIFY(engine.waitCallState(call, 6));
+        QVERIFY(answering.finished());
+        QVERIFY(ringing.finished());
+    }
+
+    void cleanupTestCase() { torvi_shutdown(); }
+};
+
+QTEST_GUILESS_MAIN(TestEngineRecording)
+#include "tst_engine_recording.moc"

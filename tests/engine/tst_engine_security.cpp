@@ -1,0 +1,573 @@
+// Media encryption and TLS of the real engine against real peers, driven
+// through its C interface: baresip with and without SRTP as the other phone
+// (the SDP read from its SIP trace, the media from a packet capture), and
+// kamailio over TLS with certificates made by with-tls-peers.sh.
+#include "torvi_sip.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <functional>
+#include <optional>
+
+namespace {
+
+QString env(const char *name) {
+    return qEnvironmentVariable(name);
+}
+
+struct Event {
+    int type, id, state, code, accountId;
+    QString text;
+};
+
+// The audio line of a message's SDP body in short: its transport protocol,
+// followed by " crypto" when the body carries SRTP keys (a=crypto). Empty
+// without SDP.
+QString audioMedia(const QString &message) {
+    static const QRegularExpression line("^m=audio \\d+ (\\S+)",
+                                         QRegularExpression::MultilineOption);
+    const auto match = line.match(message);
+    if (!match.hasMatch())
+        return {};
+    return match.captured(1) + (message.contains("\na=crypto:") ? " crypto" : "");
+}
+
+// SIP messages as baresip's trace (-s) prints them.
+struct Message {
+    bool received = false; // by baresip
+    QString firstLine;
+    QString text;
+};
+
+// baresip as the other phone. mediaenc: "" (no SRTP at all), "srtp" (SRTP
+// when offered, RTP/AVP with crypto attributes in its own offers) or
+// "srtp-mand" (RTP/SAVP only). dial: a URI that it calls at start.
+class Baresip {
+public:
+    Baresip(int port, const QString &mediaenc, const QString &dial = {}, bool answers = true)
+        : port(port) {
+        QByteArray config = read("config");
+        QByteArray account = read("accounts").trimmed();
+        if (!answers)
+            account.replace("answermode=auto", "answermode=manual");
+        if (!mediaenc.isEmpty()) {
+            config += "module\t\t\tsrtp.so\n";
+            account += ";mediaenc=" + mediaenc.toUtf8();
+        }
+        write("config", config);
+        write("accounts", account + "\n");
+        QStringList args{"-f", dir.path(), "-s", "-v"};
+        if (!dial.isEmpty())
+            args << "-e"
+                 << "/dial " + dial;
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.setStandardOutputFile(dir.filePath("baresip.log"));
+        process.start("baresip", args);
+        if (!env("TORVI_TEST_KEEP_LOG").isEmpty())
+            dir.setAutoRemove(false);
+        process.waitForStarted();
+        if (dial.isEmpty())
+            QTest::qWait(700);
+    }
+    ~Baresip() { stop(); }
+    void stop() {
+        if (process.state() != QProcess::NotRunning) {
+            process.terminate();
+            if (!process.waitForFinished(3000)) {
+                process.kill();
+                process.waitForFinished(2000);
+            }
+        }
+    }
+    QString log() const {
+        QFile file(dir.filePath("baresip.log"));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+    // The SIP messages of the trace, in order.
+    QList<Message> messages() const {
+        QList<Message> out;
+        const QString text = log();
+        static const QRegularExpression header("^(?:UDP|TCP) \\S+:(\\d+) -> \\S+:(\\d+)\\r?$",
+                                               QRegularExpression::MultilineOption);
+        for (auto it = header.globalMatch(text); it.hasNext();) {
+            const auto match = it.next();
+            const int from = match.capturedEnd() + 1;
+            int to = int(text.indexOf(QChar(0x1b), from));
+            if (to < 0)
+                to = int(text.size());
+            Message message;
+            message.received = match.captured(2).toInt() == port;
+            message.text = text.mid(from, to - from);
+            message.text.remove('\r');
+            message.firstLine = message.text.section('\n', 0, 0);
+            out << message;
+        }
+        return out;
+    }
+    // Its RTP port range. baresip may take the even port just below an odd
+    // first port, so a capture should look a little wider.
+    int rtpFirst() const { return port + 2000; }
+    int rtpLast() const { return port + 2019; }
+
+    int port;
+    QTemporaryDir dir;
+    QProcess process;
+
+private:
+    QByteArray read(const char *name) const {
+        QFile in(QStringLiteral(BARESIP_DIR "/%1.in").arg(name));
+        in.open(QIODevice::ReadOnly);
+        return in.readAll()
+            .replace("@PORT@", QByteArray::number(port))
+            .replace("@DIR@", dir.path().toUtf8())
+            .replace("@RTP_FIRST@", QByteArray::number(rtpFirst()))
+            .replace("@RTP_LAST@", QByteArray::number(rtpLast()));
+    }
+    void write(const char *name, const QByteArray &text) const {
+        QFile out(dir.filePath(name));
+        out.open(QIODevice::WriteOnly);
+        out.write(text);
+    }
+};
+
+// A live packet capture (dumpcap, classic pcap format on its standard
+// output) of the UDP traffic on the loopback interface to and from a range of
+// ports, kept as the UDP payload sizes of the RTP packets (even ports; RTCP
+// and the engine's small opening packets left out).
+class Capture {
+public:
+    Capture(int first, int last) : first(first), last(last) {
+        process.setStandardErrorFile(dir.filePath("dumpcap.log"));
+        if (!env("TORVI_TEST_KEEP_LOG").isEmpty())
+            dir.setAutoRemove(false);
+        process.start("dumpcap",
+                      {"-i", "lo", "-P", "-q", "-f",
+                       QStringLiteral("udp portrange %1-%2").arg(first).arg(last), "-w", "-"});
+        process.waitForStarted();
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < 5000 && !logText().contains("Capturing on"))
+            QTest::qWait(20);
+    }
+    ~Capture() { stop(); }
+    void stop() {
+        if (process.state() != QProcess::NotRunning) {
+            QTest::qWait(200);
+            process.terminate();
+            if (!process.waitForFinished(15000))
+                qWarning("dumpcap did not end");
+        }
+        read();
+    }
+    QString logText() const {
+        QFile log(dir.filePath("dumpcap.log"));
+        return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
+    }
+    // Waits until at least count RTP packets went each way, or ms passed.
+    void waitForRtp(int count, int ms) {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < ms) {
+            read();
+            if (toRange.size() >= count && fromRange.size() >= count)
+                return;
+            QTest::qWait(50);
+        }
+    }
+
+    QList<int> toRange, fromRange;
+
+private:
+    // Takes in what dumpcap wrote so far.
+    void read() {
+        data += process.readAllStandardOutput();
+        auto u32 = [&](qsizetype at) {
+            return quint32(quint8(data[at])) | quint32(quint8(data[at + 1])) << 8 |
+                   quint32(quint8(data[at + 2])) << 16 | quint32(quint8(data[at + 3])) << 24;
+        };
+        auto u16be = [&](qsizetype at) {
+            return int(quint8(data[at])) << 8 | quint8(data[at + 1]);
+        };
+        // Little-endian pcap of an Ethernet-framed interface (the loopback).
+        if (data.size() < 24 || u32(0) != 0xa1b2c3d4 || u32(20) != 1)
+            return;
+        if (parsed < 24)
+            parsed = 24;
+        while (parsed + 16 <= data.size()) {
+            const qsizetype length = u32(parsed + 8);
+            if (parsed + 16 + length > data.size())
+                break; // not all there yet
+            const qsizetype ip = parsed + 16 + 14;
+            parsed += 16 + length;
+            if (length < 14 + 28 || quint8(data[ip]) >> 4 != 4 || quint8(data[ip + 9]) != 17)
+                continue;
+            const qsizetype udp = ip + (quint8(data[ip]) & 0x0f) * 4;
+            const int source = u16be(udp), destination = u16be(udp + 2);
+            const int size = u16be(udp + 4) - 8;
+            if (size <= 100)
+                continue;
+            if (destination >= first && destination <= last && destination % 2 == 0)
+                toRange << size;
+            else if (source >= first && source <= last && source % 2 == 0)
+                fromRange << size;
+        }
+    }
+
+    int first, last;
+    QTemporaryDir dir;
+    QProcess process;
+    QByteArray data;
+    qsizetype parsed = 0;
+};
+
+} // namespace
+
+// RTP packets each way that a call must carry before it is judged.
+constexpr int kPackets = 10;
+
+class TestEngineSecurity : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir logDir;
+    QString logPath;
+    QList<Event> seen;
+    int nextPort = 0;
+
+    int peerPort() { return env("TORVI_TEST_PORT_BASE").toInt() + (nextPort++ % 30); }
+
+    void drain() {
+        TorviEvent event{};
+        while (torvi_poll_event(&event)) {
+            const QString text = QString::fromUtf8(event.text, int(qstrnlen(event.text, 256)));
+            seen.append({event.type, event.id, event.state, event.code, event.accountId, text});
+        }
+    }
+
+    std::optional<Event> waitFor(const std::function<bool(const Event &)> &match, int ms) {
+        QElapsedTimer timer;
+        timer.start();
+        for (;;) {
+            drain();
+            for (const Event &e : seen)
+                if (match(e))
+                    return e;
+            if (timer.elapsed() > ms)
+                return std::nullopt;
+            QTest::qWait(20);
+        }
+    }
+
+    std::optional<Event> waitCallState(int callId, int state, int ms = 15000) {
+        return waitFor(
+            [&](const Event &e) { return e.type == 2 && e.id == callId && e.state == state; }, ms);
+    }
+
+    int addAccount(const QString &server, const QString &transport, int srtp) {
+        return torvi_account_add(server.toUtf8().constData(),
+                                 env("TORVI_TEST_USER").toUtf8().constData(),
+                                 env("TORVI_TEST_PASSWORD").toUtf8().constData(), "",
+                                 transport.toUtf8().constData(), srtp);
+    }
+
+    std::optional<Event> registration(int id, int ms = 15000) {
+        return waitFor([&](const Event &e) { return e.type == 1 && e.id == id; }, ms);
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(!env("TORVI_TEST_TLS_TRUSTED").isEmpty()); // run through with-tls-peers.sh
+        logPath = env("TORVI_TEST_KEEP_LOG").isEmpty() ? logDir.filePath("sip.log")
+                                                       : env("TORVI_TEST_KEEP_LOG");
+        QCOMPARE(torvi_init(4, logPath.toUtf8().constData()), 0);
+        QCOMPARE(torvi_has_tls(), 1);
+    }
+
+    void init() { seen.clear(); }
+
+    // Outgoing calls to baresip: the offers it received, whether the call
+    // came up, and the RTP both ways. A plain G.711 packet carries 172 bytes
+    // (12 header, 160 samples); SRTP adds its authentication tag.
+    void outgoing_data() {
+        QTest::addColumn<int>("srtp");
+        QTest::addColumn<QString>("peer");
+        QTest::addColumn<QStringList>("offers");
+        QTest::addColumn<QString>("answer"); // empty: no call
+        QTest::addColumn<bool>("encrypted");
+        const QString avp = "RTP/AVP", savp = "RTP/SAVP crypto";
+        QTest::newRow("0 to plain") << 0 << "" << QStringList{avp} << avp << false;
+        QTest::newRow("0 to SRTP only") << 0 << "srtp-mand" << QStringList{avp} << "" << false;
+        QTest::newRow("1 to plain") << 1 << "" << QStringList{savp, avp} << avp << false;
+        QTest::newRow("1 to SRTP optional") << 1 << "srtp" << QStringList{savp} << savp << true;
+        QTest::newRow("1 to SRTP only") << 1 << "srtp-mand" << QStringList{savp} << savp << true;
+        QTest::newRow("2 to plain") << 2 << "" << QStringList{savp} << "" << false;
+        QTest::newRow("2 to SRTP only") << 2 << "srtp-mand" << QStringList{savp} << savp << true;
+    }
+    void outgoing() {
+        QFETCH(int, srtp);
+        QFETCH(QString, peer);
+        QFETCH(QStringList, offers);
+        QFETCH(QString, answer);
+        QFETCH(bool, encrypted);
+        const int account = addAccount(env("TORVI_TEST_REGISTRAR"), "udp", srtp);
+        QVERIFY(account >= 0);
+        const auto registered = registration(account);
+        QVERIFY(registered && registered->state == 1);
+        const int port = peerPort();
+        Baresip phone(port, peer);
+        Capture capture(phone.rtpFirst() - 10, phone.rtpLast() + 10);
+        const int call = torvi_make_call(
+            account, QStringLiteral("sip:peer@127.0.0.1:%1").arg(port).toUtf8().constData());
+        QVERIFY(call >= 0);
+        const auto up = waitFor(
+            [&](const Event &e) { return e.type == 2 && e.id == call && e.state >= 5; }, 15000);
+        QVERIFY(up);
+        if (up->state == 5) {
+            capture.waitForRtp(kPackets, 10000);
+            QCOMPARE(torvi_hangup(call), 0);
+        }
+        const auto end = waitCallState(call, 6);
+        QVERIFY(end);
+        capture.stop();
+        const QList<int> toPeer = capture.toRange, fromPeer = capture.fromRange;
+        phone.stop();
+        QCOMPARE(torvi_account_remove(account), 0);
+
+        QStringList offered, answered;
+        for (const Message &m : phone.messages()) {
+            if (m.received && m.firstLine.startsWith("INVITE "))
+                offered << audioMedia(m.text);
+            if (!m.received && m.firstLine.startsWith("SIP/2.0 200") &&
+                !audioMedia(m.text).isEmpty())
+                answered << audioMedia(m.text);
+        }
+        QCOMPARE(offered, offers);
+        qInfo("call %s: %d packets to the peer (%d bytes), %d from it (%d bytes); end %d %s",
+              up->state == 5 ? "up" : "refused", int(toPeer.size()),
+              toPeer.isEmpty() ? 0 : toPeer.last(), int(fromPeer.size()),
+              fromPeer.isEmpty() ? 0 : fromPeer.last(), end->code, qPrintable(end->text));
+        if (answer.isEmpty()) {
+            QCOMPARE(up->state, 6); // never connected
+            QVERIFY(answered.isEmpty());
+            QVERIFY(toPeer.isEmpty() && fromPeer.isEmpty());
+            QCOMPARE(end->code, 488);
+            return;
+        }
+        QCOMPARE(up->state, 5);
+        QCOMPARE(answered, QStringList{answer});
+        QCOMPARE(end->code, 200);
+        checkMedia(toPeer, encrypted, capture);
+        checkMedia(fromPeer, encrypted, capture);
+    }
+
+    // Incoming calls from baresip through the registrar: the answer that
+    // the engine gave to baresip's offer, and the RTP both ways. With
+    // setting 2 a plain offer is refused before the program hears of it.
+    void incoming_data() {
+        QTest::addColumn<int>("srtp");
+        QTest::addColumn<QString>("peer");
+        QTest::addColumn<QString>("offer");
+        QTest::addColumn<QString>("answer"); // empty: refused with 488
+        QTest::addColumn<bool>("encrypted");
+        const QString avp = "RTP/AVP", savp = "RTP/SAVP crypto", avpKeys = "RTP/AVP crypto";
+        QTest::newRow("0 from plain") << 0 << "" << avp << avp << false;
+        QTest::newRow("0 from SRTP optional") << 0 << "srtp" << avpKeys << avp << false;
+        QTest::newRow("0 from SRTP only") << 0 << "srtp-mand" << savp << "" << false;
+        QTest::newRow("1 from plain") << 1 << "" << avp << avp << false;
+        QTest::newRow("1 from SRTP optional") << 1 << "srtp" << avpKeys << avp << false;
+        QTest::newRow("1 from SRTP only") << 1 << "srtp-mand" << savp << savp << true;
+        QTest::newRow("2 from plain") << 2 << "" << avp << "" << false;
+        QTest::newRow("2 from SRTP optional") << 2 << "srtp" << avpKeys << "" << false;
+        QTest::newRow("2 from SRTP only") << 2 << "srtp-mand" << savp << savp << true;
+    }
+    void incoming() {
+        QFETCH(int, srtp);
+        QFETCH(QString, peer);
+        QFETCH(QString, offer);
+        QFETCH(QString, answer);
+        QFETCH(bool, encrypted);
+        const int account = addAccount(env("TORVI_TEST_REGISTRAR"), "udp", srtp);
+        QVERIFY(account >= 0);
+        const auto registered = registration(account);
+        QVERIFY(registered && registered->state == 1);
+        const int port = peerPort();
+        Capture capture(port + 2000 - 10, port + 2019 + 10);
+        Baresip phone(
+            port, peer,
+            QStringLiteral("sip:%1@%2").arg(env("TORVI_TEST_USER"), env("TORVI_TEST_REGISTRAR")));
+        auto finalResponse = [&] {
+            for (const Message &m : phone.messages())
+                if (m.received && m.firstLine.startsWith("SIP/2.0 ") &&
+                    m.firstLine.mid(8, 1).toInt() >= 2 && m.text.contains("INVITE\n"))
+                    return m.firstLine.mid(8, 3).toInt();
+            return 0;
+        };
+        const auto ringing =
+            waitFor([](const Event &e) { return e.type == 3; }, answer.isEmpty() ? 4000 : 15000);
+        int call = -1;
+        if (ringing) {
+            call = ringing->id;
+            QCOMPARE(ringing->accountId, account);
+            QCOMPARE(torvi_answer(call), 0);
+            QVERIFY(waitCallState(call, 5));
+            capture.waitForRtp(kPackets, 10000);
+            QCOMPARE(torvi_hangup(call), 0);
+            QVERIFY(waitCallState(call, 6));
+        } else {
+            QElapsedTimer timer;
+            timer.start();
+            while (finalResponse() == 0 && timer.elapsed() < 10000)
+                QTest::qWait(50);
+        }
+        capture.stop();
+        const QList<int> toPeer = capture.toRange, fromPeer = capture.fromRange;
+        phone.stop();
+        QCOMPARE(torvi_account_remove(account), 0);
+
+        QStringList offered, answered;
+        for (const Message &m : phone.messages()) {
+            if (!m.received && m.firstLine.startsWith("INVITE "))
+                offered << audioMedia(m.text);
+            if (m.received && m.firstLine.startsWith("SIP/2.0 200") &&
+                !audioMedia(m.text).isEmpty())
+                answered << audioMedia(m.text);
+        }
+        qInfo("offer %s, answer %s, final %d; %d packets to the peer (%d bytes), %d from it (%d "
+              "bytes)",
+              qPrintable(offered.join(',')), qPrintable(answered.join(',')), finalResponse(),
+              int(toPeer.size()), toPeer.isEmpty() ? 0 : toPeer.last(), int(fromPeer.size()),
+              fromPeer.isEmpty() ? 0 : fromPeer.last());
+        QCOMPARE(offered, QStringList{offer});
+        if (answer.isEmpty()) {
+            QVERIFY(!ringing);
+            QCOMPARE(finalResponse(), 488);
+            QVERIFY(answered.isEmpty());
+            return;
+        }
+        QVERIFY(ringing);
+        QCOMPARE(answered, QStringList{answer});
+        checkMedia(toPeer, encrypted, capture);
+        checkMedia(fromPeer, encrypted, capture);
+    }
+
+    // While an outgoing call that must be encrypted waits for its answer,
+    // a call with setting 1 refused for its SRTP offer is still placed again
+    // without SRTP, under its first id.
+    void optionalFallsBackBesideAMandatoryCall() {
+        const int strict = addAccount(env("TORVI_TEST_REGISTRAR"), "udp", 2);
+        const int optional = addAccount(env("TORVI_TEST_REGISTRAR"), "udp", 1);
+        QVERIFY(strict >= 0 && optional >= 0);
+        for (int id : {strict, optional}) {
+            const auto registered = registration(id);
+            QVERIFY(registered && registered->state == 1);
+        }
+        // Far enough apart that their RTP port ranges do not meet.
+        const int ringingPort = env("TORVI_TEST_PORT_BASE").toInt() + 5;
+        const int plainPort = ringingPort + 20;
+        Baresip ringing(ringingPort, "srtp-mand", {}, false);
+        Baresip plain(plainPort, "");
+        const int waiting = torvi_make_call(
+            strict, QStringLiteral("sip:peer@127.0.0.1:%1").arg(ringingPort).toUtf8().constData());
+        QVERIFY(waiting >= 0);
+        QVERIFY(waitCallState(waiting, 3));
+        const int call = torvi_make_call(
+            optional, QStringLiteral("sip:peer@127.0.0.1:%1").arg(plainPort).toUtf8().constData());
+        QVERIFY(call >= 0);
+        const auto up = waitFor(
+            [&](const Event &e) { return e.type == 2 && e.id == call && e.state >= 5; }, 15000);
+        QVERIFY(up);
+        QCOMPARE(up->state, 5);
+        QCOMPARE(torvi_hangup(call), 0);
+        QCOMPARE(torvi_hangup(waiting), 0);
+        QVERIFY(waitCallState(call, 6));
+        QVERIFY(waitCallState(waiting, 6));
+        plain.stop();
+        ringing.stop();
+        QStringList offered;
+        for (const Message &m : plain.messages())
+            if (m.received && m.firstLine.startsWith("INVITE "))
+                offered << audioMedia(m.text);
+        QCOMPARE(offered, (QStringList{"RTP/SAVP crypto", "RTP/AVP"}));
+        QCOMPARE(torvi_account_remove(strict), 0);
+        QCOMPARE(torvi_account_remove(optional), 0);
+    }
+
+    // Registration over TLS: only a server whose certificate chains up to a
+    // trusted authority and names the host that was dialled, speaking TLS
+    // 1.2 or newer, is used; every other ends in a failure event, and no
+    // REGISTER reaches the server by another way.
+    void tls_data() {
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("certificate of the test authority") << env("TORVI_TEST_TLS_TRUSTED") << true;
+        QTest::newRow("self-signed certificate") << env("TORVI_TEST_TLS_SELF_SIGNED") << false;
+        QTest::newRow("certificate for another name") << env("TORVI_TEST_TLS_WRONG_NAME") << false;
+        QTest::newRow("server limited to TLS 1.1") << env("TORVI_TEST_TLS_OLD") << false;
+    }
+    void tls() {
+        QFETCH(QString, server);
+        QFETCH(bool, accepted);
+        const QString port = server.section(':', 1);
+        if (server == env("TORVI_TEST_TLS_OLD")) {
+            // The server does speak TLS 1.1 to a client that wants it.
+            QProcess client;
+            client.start("openssl", {"s_client", "-tls1_1", "-cipher", "DEFAULT:@SECLEVEL=0",
+                                     "-connect", "127.0.0.1:" + port});
+            client.closeWriteChannel();
+            QVERIFY(client.waitForFinished(10000));
+            const QString out = QString::fromUtf8(client.readAllStandardOutput());
+            QVERIFY2(out.contains("Protocol  : TLSv1.1") && !out.contains("Cipher is (NONE)"),
+                     qPrintable(out));
+        }
+        const int id = addAccount(server, "tls", 0);
+        QVERIFY(id >= 0);
+        const auto event = registration(id, 20000);
+        QVERIFY(event);
+        qInfo("registration event: state %d, code %d, %s", event->state, event->code,
+              qPrintable(event->text));
+        QFile log(env("TORVI_TEST_TLS_LOG"));
+        const QRegularExpression registered("REGISTER of " + env("TORVI_TEST_USER") +
+                                            " over tls on port " + port + " with (\\S+)");
+        if (accepted) {
+            QCOMPARE(event->state, 1);
+            QCOMPARE(event->code, 200);
+            QVERIFY(log.open(QIODevice::ReadOnly));
+            const auto match = registered.match(QString::fromUtf8(log.readAll()));
+            QVERIFY(match.hasMatch());
+            QVERIFY2(match.captured(1) == "TLSv1.2" || match.captured(1) == "TLSv1.3",
+                     qPrintable(match.captured(1)));
+        } else {
+            QCOMPARE(event->state, 0);
+            QVERIFY(event->code != 200);
+            // No later success either.
+            QVERIFY(!waitFor(
+                [&](const Event &e) { return e.type == 1 && e.id == id && e.state == 1; }, 1500));
+            QVERIFY(log.open(QIODevice::ReadOnly));
+            QVERIFY(!registered.match(QString::fromUtf8(log.readAll())).hasMatch());
+        }
+        QCOMPARE(torvi_account_remove(id), 0);
+    }
+
+    void cleanupTestCase() { torvi_shutdown(); }
+
+private:
+    // Every RTP packet of a call is of one kind: plain or SRTP. (The engine
+    // starts sending once its microphone delivers, which on a loaded machine
+    // may take a few seconds; the calls last until enough went each way.)
+    static void checkMedia(const QList<int> &sizes, bool encrypted, const Capture &capture) {
+        QVERIFY2(sizes.size() >= kPackets,
+                 qPrintable(QString::number(sizes.size()) + " RTP packets; " + capture.logText()));
+        const qsizetype plain = sizes.count(172);
+        const qsizetype tagged = sizes.count(176) + sizes.count(182);
+        QCOMPARE(plain + tagged, sizes.size());
+        QCOMPARE(tagged, encrypted ? sizes.size() : 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestEngineSecurity)
+#include "tst_engine_security.moc"

@@ -1,0 +1,383 @@
+// Blind and attended transfer and the two-call conference through the
+// engine's C interface: what goes on the wire (sipp checks the REFER and
+// plays the transferee), and what real phones (baresip) end up doing and
+// hearing.
+#include "engine_peers.h"
+
+#include <QUrl>
+
+using namespace peers;
+
+namespace {
+
+// The URI of a Refer-To header, without angle brackets.
+QString referToUri(const QString &refer) {
+    QString value = header(refer, "Refer-To");
+    if (value.isEmpty())
+        value = header(refer, "r");
+    const auto angle = QRegularExpression("<([^>]*)>").match(value);
+    return angle.hasMatch() ? angle.captured(1) : value;
+}
+
+// The Replaces parameters carried in a Refer-To URI's headers part.
+struct Replaces {
+    QString callId, toTag, fromTag;
+};
+std::optional<Replaces> replacesOf(const QString &uri) {
+    const auto match =
+        QRegularExpression("[?&]Replaces=([^&>]*)", QRegularExpression::CaseInsensitiveOption)
+            .match(uri);
+    if (!match.hasMatch())
+        return std::nullopt;
+    const QStringList parts =
+        QUrl::fromPercentEncoding(match.captured(1).toUtf8()).split(';', Qt::SkipEmptyParts);
+    Replaces out;
+    out.callId = parts.value(0);
+    for (const QString &part : parts.mid(1)) {
+        if (part.startsWith("to-tag="))
+            out.toTag = part.mid(7);
+        else if (part.startsWith("from-tag="))
+            out.fromTag = part.mid(9);
+    }
+    return out;
+}
+
+// The calls baresip took or made, as its log tells: "Call established" lines
+// with the peer's address.
+QStringList establishedWith(const QString &log) {
+    QStringList out;
+    static const QRegularExpression line("Call established: (\\S+)");
+    for (auto it = line.globalMatch(log); it.hasNext();)
+        out << it.next().captured(1);
+    return out;
+}
+
+} // namespace
+
+class TestEngineTransfer : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir work;
+    Driver engine;
+    int account = -1;
+
+    int connectedCall(const QString &uri) {
+        const int call = torvi_make_call(account, uri.toUtf8().constData());
+        if (call < 0 || !engine.waitCallState(call, 5))
+            return -1;
+        return call;
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(!env("TORVI_TEST_REGISTRAR").isEmpty()); // run through with-peers.sh
+        const QString log = env("TORVI_TEST_KEEP_LOG").isEmpty() ? work.filePath("sip.log")
+                                                                 : env("TORVI_TEST_KEEP_LOG");
+        QCOMPARE(torvi_init(4, log.toUtf8().constData()), 0);
+        account = engine.registerAccount();
+        QVERIFY(account >= 0);
+    }
+
+    void init() { engine.seen.clear(); }
+
+    // The REFER carries the target as a SIP URI (a bare number on the
+    // account's domain, a URI as given); sipp accepts it, reports the new
+    // call's progress and success through NOTIFY, and our call then ends.
+    void blindTransfer_data() {
+        const QString registrar = env("TORVI_TEST_REGISTRAR");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("referTo");
+        QTest::newRow("bare number") << "5550123"
+                                     << "sip:5550123@" + registrar;
+        QTest::newRow("number with blanks around") << "  5550124 "
+                                                   << "sip:5550124@" + registrar;
+        QTest::newRow("SIP URI") << "sip:ayse@example.org"
+                                 << "sip:ayse@example.org";
+        QTest::newRow("SIP URI with port") << "sip:2002@10.1.2.3:5070"
+                                           << "sip:2002@10.1.2.3:5070";
+    }
+    void blindTransfer() {
+        QFETCH(QString, target);
+        QFETCH(QString, referTo);
+        const int port = nextPeerPort();
+        // An XML attribute in the scenario.
+        const QByteArray pattern =
+            ("^ *<?" + QString(referTo).replace(".", "\\.") + "(>|;|$)").toHtmlEscaped().toUtf8();
+        Sipp peer("uas_transferee.xml", port, {{"REFER_TO", pattern}});
+        const int call = connectedCall(callee(port));
+        QVERIFY(call >= 0);
+        QCOMPARE(torvi_transfer(call, target.toUtf8().constData()), 0);
+        const auto end = engine.waitCallState(call, 6);
+        QVERIFY2(end, "the call ends once the transfer succeeded");
+        QCOMPARE(end->code, 200);
+        QVERIFY2(peer.finished(), qPrintable(peer.errors()));
+        const QStringList refers = peer.received("REFER");
+        QCOMPARE(refers.size(), 1);
+        QCOMPARE(referToUri(refers[0]), referTo);
+        QCOMPARE(peer.received("BYE").size(), 1);
+    }
+
+    // Refusals change nothing: no REFER goes out and the call goes on.
+    void transferRefusals() {
+        const int port = nextPeerPort();
+        Sipp peer("uas_answer.xml", port);
+        const int call = connectedCall(callee(port));
+        QVERIFY(call >= 0);
+        const int ringPort = nextPeerPort();
+        Sipp ringing("uas_ring.xml", ringPort);
+        const int early = torvi_make_call(account, callee(ringPort).toUtf8().constData());
+        QVERIFY(early >= 0);
+        QVERIFY(engine.waitCallState(early, 3));
+
+        QVERIFY(torvi_transfer(call, "") != 0);
+        QVERIFY(torvi_transfer(call, "   ") != 0);
+        QVERIFY(torvi_transfer(9999, "5550123") != 0);
+        QVERIFY(torvi_transfer(early, "5550123") != 0); // not connected
+        QVERIFY(torvi_transfer_replace(call, call) != 0);
+        QVERIFY(torvi_transfer_replace(call, 9999) != 0);
+        QVERIFY(torvi_transfer_replace(9999, call) != 0);
+        QVERIFY(torvi_transfer_replace(call, early) != 0); // the target call still rings
+        QTest::qWait(500);
+        QVERIFY(!engine.ended(call));
+
+        QCOMPARE(torvi_hangup(early), 0);
+        QCOMPARE(torvi_hangup(call), 0);
+        QVERIFY(engine.waitCallState(call, 6));
+        QVERIFY(engine.waitCallState(early, 6));
+        QVERIFY(peer.finished());
+        QVERIFY(ringing.finished());
+        QCOMPARE(peer.received("REFER").size(), 0);
+    }
+
+    // Attended: the REFER goes to the party of the first call and names the
+    // second call's dialog in Replaces (its Call-ID, the callee's tag as
+    // to-tag, ours as from-tag); after the transferee's success both calls end.
+    void attendedTransferNamesTheSecondDialog() {
+        const int portA = nextPeerPort();
+        Sipp transferee("uas_transferee.xml", portA, {{"REFER_TO", "Replaces="}});
+        const int portB = nextPeerPort();
+        Sipp target("uas_answer.xml", portB);
+        const int first = connectedCall(callee(portA));
+        QVERIFY(first >= 0);
+        QCOMPARE(torvi_set_hold(first, 1), 0);
+        const int second = connectedCall(callee(portB, "hedef"));
+        QVERIFY(second >= 0);
+        QTest::qWait(500);
+
+        QCOMPARE(torvi_transfer_replace(first, second), 0);
+        QVERIFY(engine.waitCallState(first, 6));
+        QVERIFY(engine.waitCallState(second, 6));
+        QVERIFY2(transferee.finished(), qPrintable(transferee.errors()));
+        QVERIFY(target.finished());
+
+        const QStringList refers = transferee.received("REFER");
+        QCOMPARE(refers.size(), 1);
+        const QString uri = referToUri(refers[0]);
+        const auto replaces = replacesOf(uri);
+        QVERIFY2(replaces, qPrintable(uri));
+        const QStringList bye = target.received("BYE");
+        QCOMPARE(bye.size(), 1);
+        // The target is named by the address of the second call's To header.
+        const QString to = header(bye[0], "To");
+        const QString toUri = QRegularExpression("sip:[^>;]+").match(to).captured(0);
+        QVERIFY2(toUri.startsWith("sip:hedef@127.0.0.1"), qPrintable(to));
+        QCOMPARE(uri.section('?', 0, 0), toUri);
+        QCOMPARE(replaces->callId, header(bye[0], "Call-ID"));
+        QCOMPARE(replaces->toTag, tagOf(header(bye[0], "To")));
+        QCOMPARE(replaces->fromTag, tagOf(header(bye[0], "From")));
+        QVERIFY(!replaces->toTag.isEmpty() && !replaces->fromTag.isEmpty());
+    }
+
+    // baresip as the transferee really calls the target (another baresip),
+    // which hears its tone; our call ends.
+    void blindTransferToARealPhone() {
+        const int portA = nextPeerPort();
+        Baresip transferee(portA, 440);
+        const int portC = nextPeerPort();
+        Baresip target(portC, 700);
+        const int call = connectedCall(callee(portA, "peer"));
+        QVERIFY(call >= 0);
+        QTest::qWait(500);
+        QCOMPARE(torvi_transfer(call, callee(portC, "peer").toUtf8().constData()), 0);
+        const auto end = engine.waitCallState(call, 6, 20000);
+        QVERIFY2(end, qPrintable(transferee.log().right(3000)));
+        QTest::qWait(2500); // the two phones talk
+        transferee.stop();
+        target.stop();
+        const QStringList calls = establishedWith(target.log());
+        QVERIFY2(calls.size() == 1, qPrintable(target.log().right(3000)));
+        const QStringList audio = target.receivedAudio();
+        QVERIFY2(!audio.isEmpty(), qPrintable(target.log().right(2000)));
+        const Wav heard = readWav(audio.last());
+        QVERIFY2(hasTone(heard, 440),
+                 qPrintable(QString::number(toneLevel(heard.samples, heard.rate, 440))));
+    }
+
+    // The same with Replaces: the transferee calls the target, which takes
+    // the new call in place of ours; both our calls end and the two phones
+    // hear each other.
+    void attendedTransferBetweenRealPhones() {
+        // The transferee reaches the target's address (which has no port
+        // in the Refer-To) through the target itself.
+        const int portB = nextPeerPort();
+        Baresip target(portB, 700);
+        const int portA = nextPeerPort();
+        Baresip transferee(portA, 440, portB);
+        const int first = connectedCall(callee(portA, "peer"));
+        QVERIFY(first >= 0);
+        QCOMPARE(torvi_set_hold(first, 1), 0);
+        const int second = connectedCall(callee(portB, "peer"));
+        QVERIFY(second >= 0);
+        QTest::qWait(800);
+        QCOMPARE(torvi_transfer_replace(first, second), 0);
+        QVERIFY2(engine.waitCallState(first, 6, 20000), qPrintable(transferee.log().right(3000)));
+        QVERIFY2(engine.waitCallState(second, 6, 20000), qPrintable(target.log().right(3000)));
+        QTest::qWait(2500);
+        transferee.stop();
+        target.stop();
+        // The target's last call is the one with the transferee.
+        const QStringList audio = target.receivedAudio();
+        QVERIFY2(audio.size() >= 2, qPrintable(target.log().right(3000)));
+        const Wav heard = readWav(audio.last());
+        QVERIFY2(hasTone(heard, 440),
+                 qPrintable(QString::number(toneLevel(heard.samples, heard.rate, 440))));
+        const QStringList back = transferee.receivedAudio();
+        QVERIFY(!back.isEmpty());
+        const Wav heardBack = readWav(back.last());
+        QVERIFY(hasTone(heardBack, 700));
+    }
+
+    // -2 unless both calls are talking; joining re-INVITEs both calls;
+    // each call can be hung up alone afterwards.
+    void conferenceNeedsTwoActiveCalls() {
+        const int portA = nextPeerPort();
+        Sipp a("uas_answer.xml", portA);
+        const int portR = nextPeerPort();
+        Sipp ringing("uas_ring.xml", portR);
+        const int first = connectedCall(callee(portA, "ali"));
+        QVERIFY(first >= 0);
+        const int early = torvi_make_call(account, callee(portR, "veli").toUtf8().constData());
+        QVERIFY(early >= 0);
+        QVERIFY(engine.waitCallState(early, 3));
+        QCOMPARE(torvi_conference(first, early), -2);
+        QCOMPARE(torvi_conference(early, first), -2);
+        QCOMPARE(torvi_conference(first, 9999), -2);
+        QCOMPARE(torvi_hangup(early), 0);
+        QVERIFY(engine.waitCallState(early, 6));
+        QCOMPARE(torvi_conference(first, early), -2); // gone
+        QVERIFY(ringing.finished());
+
+        // Two calls to the same party cannot be told apart by the mixer:
+        // refused before either call is touched.
+        const int portS = nextPeerPort();
+        Sipp same("uas_answer.xml", portS);
+        const int twin = connectedCall(callee(portS, "ali"));
+        QVERIFY(twin >= 0);
+        const int refused = torvi_conference(first, twin);
+        QVERIFY(refused != 0 && refused != -2);
+        QTest::qWait(500);
+        QCOMPARE(a.received("INVITE").size(), 1);
+        QCOMPARE(same.received("INVITE").size(), 1);
+        QCOMPARE(torvi_hangup(twin), 0);
+        QVERIFY(engine.waitCallState(twin, 6));
+        QVERIFY(same.finished());
+
+        const int portB = nextPeerPort();
+        Sipp b("uas_answer.xml", portB);
+        const int second = connectedCall(callee(portB, "veli"));
+        QVERIFY(second >= 0);
+        QTest::qWait(500);
+        QCOMPARE(torvi_conference(first, second), 0);
+        QTest::qWait(2000);
+        QVERIFY(a.received("INVITE").size() >= 2);
+        QVERIFY(b.received("INVITE").size() >= 2);
+        QVERIFY(!engine.ended(first) && !engine.ended(second));
+
+        QCOMPARE(torvi_hangup(first), 0);
+        QVERIFY(engine.waitCallState(first, 6));
+        QTest::qWait(1000);
+        QVERIFY2(!engine.ended(second), "the other call goes on");
+        QCOMPARE(torvi_hangup(second), 0);
+        QVERIFY(engine.waitCallState(second, 6));
+        QVERIFY(a.finished());
+        QVERIFY(b.finished());
+    }
+
+    // The three parties hear each other: each phone's tone reaches the other
+    // phone, and the tone played into our microphone reaches both.
+    void conferenceJoinsTheAudio() {
+        const QString mic = makeTone(work.path(), 1000, 10);
+        QVERIFY(!mic.isEmpty());
+        const int portA = nextPeerPort();
+        Baresip phoneA(portA, 440, 0, "ali");
+        const int portB = nextPeerPort();
+        Baresip phoneB(portB, 700, 0, "veli");
+        const int first = connectedCall(callee(portA, "ali"));
+        QVERIFY(first >= 0);
+        const int second = connectedCall(callee(portB, "veli"));
+        QVERIFY(second >= 0);
+        QTest::qWait(500);
+        QCOMPARE(torvi_conference(first, second), 0);
+        QProcess player;
+        QTest::qWait(1500); // the re-INVITEs
+        playIntoMicrophone(player, mic);
+        QTest::qWait(3000);
+        QCOMPARE(torvi_hangup(first), 0);
+        QCOMPARE(torvi_hangup(second), 0);
+        QVERIFY(engine.waitCallState(first, 6));
+        QVERIFY(engine.waitCallState(second, 6));
+        player.kill();
+        player.waitForFinished();
+        phoneA.stop();
+        phoneB.stop();
+
+        // The last two seconds of what each phone heard: the conference.
+        const auto tail = [](const QString &file) {
+            Wav wav = readWav(file);
+            const qsizetype keep = qsizetype(wav.rate) * 2;
+            if (wav.samples.size() > keep + wav.rate / 2)
+                wav.samples = wav.samples.mid(wav.samples.size() - keep - wav.rate / 2, keep);
+            return wav;
+        };
+        QVERIFY(!phoneA.receivedAudio().isEmpty() && !phoneB.receivedAudio().isEmpty());
+        const Wav atA = tail(phoneA.receivedAudio().last());
+        const Wav atB = tail(phoneB.receivedAudio().last());
+        QVERIFY2(hasTone(atA, 700),
+                 qPrintable(QString::number(toneLevel(atA.samples, atA.rate, 700))));
+        QVERIFY2(hasTone(atB, 440),
+                 qPrintable(QString::number(toneLevel(atB.samples, atB.rate, 440))));
+        QVERIFY2(hasTone(atA, 1000), "our microphone reaches the first phone");
+        QVERIFY2(hasTone(atB, 1000), "our microphone reaches the second phone");
+    }
+
+    // A peer that never answers the re-INVITE that joins it: the call stays
+    // stuck in its update, and hanging up both calls still ends them without
+    // a crash.
+    void conferenceWithAPeerThatIgnoresReInvites() {
+        const int portA = nextPeerPort();
+        Sipp deaf("uas_ignore_reinvite.xml", portA);
+        const int portB = nextPeerPort();
+        Sipp b("uas_answer.xml", portB);
+        const int first = connectedCall(callee(portA, "sagir"));
+        QVERIFY(first >= 0);
+        const int second = connectedCall(callee(portB, "veli"));
+        QVERIFY(second >= 0);
+        QTest::qWait(300);
+        const int joined = torvi_conference(first, second);
+        QVERIFY2(joined == 0 || joined < -2, qPrintable(QString::number(joined)));
+        QTest::qWait(1500);
+        QCOMPARE(torvi_hangup(first), 0);
+        QCOMPARE(torvi_hangup(second), 0);
+        QVERIFY(engine.waitCallState(second, 6));
+        QVERIFY(engine.waitCallState(first, 6, 40000));
+        // Both peers got their BYE (sipp's strict order of messages is not
+        // what is checked here).
+        QTRY_COMPARE_WITH_TIMEOUT(b.received("BYE").size(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(deaf.received("BYE").size(), 1, 5000);
+    }
+
+    void cleanupTestCase() { torvi_shutdown(); }
+};
+
+QTEST_GUILESS_MAIN(TestEngineTransfer)
+#include "tst_engine_transfer.moc"
