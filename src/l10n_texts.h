@@ -43,6 +43,7 @@
     X(clear, "Temizle", "Clear", "Leeren") \
     X(close, "Kapat", "Close", "Schließen") \
     X(codecs, "Kodekler", "Codecs", "Codecs") \
+    X(codecsEmpty, "Kodek listesi için bir hesaba bağlanın.", "Connect to an account to see codecs.", "Verbinden Sie ein Konto, um Codecs zu sehen.") \
     X(codecsHint, "Sırayı değiştirmek için soldaki tutamaktan sürükleyin. Üstteki kodekler önce denenir; kapalı olanlar hiç önerilmez.", "Drag by the left handle to reorder. Higher ones are tried first; disabled ones are never offered.", "Zum Umsortieren am linken Griff ziehen. Weiter oben stehende werden zuerst versucht, deaktivierte nie angeboten.") \
     X(codecsNeedAccount, "Kodekleri görmek için bir hesaba bağlanın.", "Connect to an account to see codecs.", "Verbinden Sie ein Konto, um die Codecs zu sehen.") \
     X(connected, "Bağlı", "Connected", "Verbunden") \
@@ -90,6 +91,7 @@
     X(nameRequired, "İsim gerekli", "Name is required", "Name ist erforderlich") \
     X(noAccount, "Hesap yok", "No account", "Kein Konto") \
     X(noAccountBound, "Hiçbir hesap bağlı değil", "No account connected", "Kein Konto verbunden") \
+    X(noAccountsYet, "Henüz hesap yok. Arama yapabilmek için bir SIP hesabı ekleyin.", "Henüz hesap yok. Arama yapabilmek için bir SIP hesabı ekleyin.", "Henüz hesap yok. Arama yapabilmek için bir SIP hesabı ekleyin.") \
     X(noContacts, "Rehberde henüz kimse yok.", "No contacts yet.", "Noch keine Kontakte.") \
     X(noHistory, "Henüz arama kaydı yok.", "No call records yet.", "Noch keine Anrufe verzeichnet.") \
     X(notAnswered, "Yanıtlanmadı", "Not answered", "Nicht angenommen") \
@@ -124,10 +126,14 @@
     X(sipServerRequired, "SIP sunucusu *", "SIP server *", "SIP-Server *") \
     X(speaker, "Hoparlör", "Speaker", "Lautsprecher") \
     X(srtp, "Ses şifreleme (SRTP)", "Voice encryption (SRTP)", "Sprachverschlüsselung (SRTP)") \
+    X(srtpDisabled, "Kapalı", "Off", "Aus") \
+    X(srtpOptional, "Mümkünse", "If possible", "Wenn möglich") \
+    X(srtpMandatory, "Zorunlu", "Required", "Erforderlich") \
     X(srtpDescriptionDisabled, "Ses şifrelenmez", "Voice is not encrypted", "Sprache wird nicht verschlüsselt") \
     X(srtpDescriptionOptional, "Karşı taraf destekliyorsa şifrelenir", "Encrypted if the other party supports it", "Verschlüsselt, wenn die Gegenseite dies unterstützt") \
     X(srtpDescriptionMandatory, "Şifrelenemezse çağrı kurulmaz", "Call fails if encryption is not possible", "Anruf schlägt fehl, wenn keine Verschlüsselung möglich ist") \
     X(stop, "Durdur", "Stop", "Stopp") \
+    X(systemDefault, "Sistem varsayılanı", "System default", "Systemstandard") \
     X(switchLine, "Hat değiştir", "Switch line", "Leitung wechseln") \
     X(switchTo, "Geçiş yap", "Switch", "Wechseln") \
     X(targetNumber, "Hedef numara", "Target number", "Zielnummer") \

@@ -1,7 +1,11 @@
 // The phone book and the call history as list models.
 #include "list_models.h"
 
+#include "history_contacts_rules.h"
+#include "l10n.h"
+#include "qml_registration.h"
 #include "sip_service.h"
+#include "torvi_log.h"
 
 namespace {
 
@@ -46,13 +50,18 @@ QVariant ContactsModel::data(const QModelIndex &index, int role) const {
         return contact.number;
     case NoteRole:
         return contact.note;
+    case BadgeRole:
+        return screen::contactBadge(contact.name);
+    case SubtitleRole:
+        return screen::contactSubtitle(contact.number, contact.note);
     default:
         return {};
     }
 }
 
 QHash<int, QByteArray> ContactsModel::roleNames() const {
-    return {{IdRole, "contactId"}, {NameRole, "name"}, {NumberRole, "number"}, {NoteRole, "note"}};
+    return {{IdRole, "contactId"}, {NameRole, "name"},   {NumberRole, "number"},
+            {NoteRole, "note"},    {BadgeRole, "badge"}, {SubtitleRole, "subtitle"}};
 }
 
 HistoryModel::HistoryModel(SipService &service, QObject *parent)
@@ -114,4 +123,112 @@ QHash<int, QByteArray> HistoryModel::roleNames() const {
             {DurationRole, "durationSec"},
             {AccountTitleRole, "accountTitle"},
             {RecordingPathRole, "recordingPath"}};
+}
+
+HistoryPanelModel::HistoryPanelModel(QObject *parent) : QAbstractListModel(parent) {}
+
+HistoryPanelModel::HistoryPanelModel(SipService &service, LocaleController &locale, QObject *parent)
+    : QAbstractListModel(parent) {
+    attach(service, locale);
+}
+
+void HistoryPanelModel::componentComplete() {
+    const std::optional<UiServices> found = uiServicesFor(this);
+    if (!found) {
+        torviLog(
+            QStringLiteral("[Torvi] HistoryPanelModel: no service registered for this engine"));
+        return;
+    }
+    attach(*found->service, *found->locale);
+}
+
+void HistoryPanelModel::attach(SipService &s, LocaleController &l) {
+    service = &s;
+    locale = &l;
+    connect(&s, &SipService::changed, this, &HistoryPanelModel::sync);
+    // Every text of the rows is in the language: all rows again.
+    connect(&l, &LocaleController::changed, this, &HistoryPanelModel::rebuild);
+    source = s.history;
+    names = s.contactNames;
+    rebuild();
+}
+
+void HistoryPanelModel::sync() {
+    if (!service)
+        return;
+    if (sameList(source, service->history) && names.isSharedWith(service->contactNames))
+        return;
+    source = service->history;
+    names = service->contactNames;
+    rebuild();
+}
+
+void HistoryPanelModel::rebuild() {
+    if (!service)
+        return;
+    beginResetModel();
+    rows.clear();
+    for (const CallLogEntry &entry : std::as_const(source)) {
+        const QString name = service->displayName(entry.number);
+        if (screen::historyMatches(searchText, name, entry.number, entry.remote))
+            rows.append({entry, name});
+    }
+    ++resets;
+    endResetModel();
+    emit countChanged();
+}
+
+void HistoryPanelModel::typed(const QString &text) {
+    const std::optional<QString> next = screen::historySearchAfter(text, searchText);
+    if (!next || !service)
+        return;
+    searchText = *next;
+    emit searchChanged();
+    rebuild();
+    QCoro::Task<> searching =
+        service->refreshHistory(searchText.isEmpty() ? std::nullopt : std::optional(searchText));
+    Q_UNUSED(searching);
+}
+
+int HistoryPanelModel::rowCount(const QModelIndex &parent) const {
+    return parent.isValid() ? 0 : int(rows.size());
+}
+
+QVariant HistoryPanelModel::data(const QModelIndex &index, int role) const {
+    if (!index.isValid() || index.row() >= rows.size())
+        return {};
+    const Row &row = rows.at(index.row());
+    const CallLogEntry &entry = row.entry;
+    const AppLang lang = locale ? locale->lang() : AppLang::tr;
+    switch (role) {
+    case IdRole:
+        return entry.id ? QVariant(*entry.id) : QVariant();
+    case Qt::DisplayRole:
+    case NumberRole:
+        return entry.number;
+    case RemoteRole:
+        return entry.remote;
+    case IncomingRole:
+        return entry.incoming;
+    case MissedRole:
+        return screen::historyMissed(entry.incoming, entry.answered);
+    case NameRole:
+        return row.name;
+    case TimeTextRole:
+        return screen::historyTimeText(entry.startedAt, QDateTime::currentDateTime(), lang);
+    case DurationTextRole:
+        return screen::historyDurationText(entry.durationSec, entry.incoming, entry.answered, lang);
+    case CanAddRole:
+        return screen::offersAddToContacts(row.name, entry.number);
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> HistoryPanelModel::roleNames() const {
+    return {{IdRole, "entryId"},        {NumberRole, "number"},
+            {RemoteRole, "remote"},     {IncomingRole, "incoming"},
+            {MissedRole, "missed"},     {NameRole, "name"},
+            {TimeTextRole, "timeText"}, {DurationTextRole, "durationText"},
+            {CanAddRole, "canAdd"}};
 }

@@ -2,20 +2,16 @@
 // request to an instance already running), the language, the service and the
 // window, in that order.
 #include "app_paths.h"
+#include "app_wiring.h"
 #include "click_to_call.h"
 #include "desktop_notifier.h"
 #include "l10n.h"
-#include "qml_registration.h"
 #include "sip_service.h"
 #include "startup.h"
 #include "system_tray.h"
 #include "torvi_log.h"
-#include "tray_host.h"
 
 #include <QApplication>
-#include <QQmlApplicationEngine>
-#include <QQuickWindow>
-#include <QUrl>
 
 #include <qcoro/qcorotimer.h>
 
@@ -52,35 +48,16 @@ int main(int argc, char *argv[]) {
     if (options.dialTarget)
         service.queueDial(*options.dialTarget);
 
-    QQmlApplicationEngine engine;
-    registerQmlTypes(engine, service, locale);
-    engine.load(QUrl(QStringLiteral("qrc:/Torvi/qml/Main.qml")));
-    if (engine.rootObjects().isEmpty())
-        return 1;
-    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
-    if (window) {
-        applyWindowOptions(*window,
-                           service.preferences.flag(QStringLiteral("alwaysOnTop")) == true);
-        QObject::connect(
-            window, &QQuickWindow::frameSwapped, window,
-            [] {
-                if (const auto ms = millisecondsSinceProcessStart())
-                    torviLog(
-                        QStringLiteral("[Torvi] main: first frame %1 ms after start").arg(*ms));
-            },
-            Qt::SingleShotConnection);
-    }
-    if (!window)
-        return 1;
-
-    // Everything around the window: tray, notifications, close and minimise,
-    // click-to-call requests, quitting.
+    // The window and everything around it: tray, notifications, close and
+    // minimise, click-to-call requests, quitting.
     DesktopNotifier notifier;
     SystemTray tray;
-    TrayHost trayHost(service, *window, tray, &notifier, &clickToCall, SystemTray::available());
-    trayHost.initTray(QApplication::applicationVersion());
+    AppWiring root(service, locale, &clickToCall, tray, &notifier, SystemTray::available());
+    if (!root.window())
+        return 1;
+    root.trayHost()->initTray(QApplication::applicationVersion());
     if (!options.startHidden)
-        trayHost.showWindow();
+        root.trayHost()->showWindow();
     QApplication::setQuitOnLastWindowClosed(false);
     return app.exec();
 }

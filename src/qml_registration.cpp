@@ -4,6 +4,7 @@
 #include "home_screen.h"
 #include "l10n.h"
 #include "list_models.h"
+#include "settings_rules.h"
 #include "sip_service.h"
 #include "theme.h"
 
@@ -91,6 +92,8 @@ void registerQmlTypes(QQmlEngine &engine, SipService &service, LocaleController 
             uri, 1, 0, "History",
             [](QQmlEngine *e, QJSEngine *) -> QObject * { return new HistoryModel(serviceOf(e)); });
         qmlRegisterType<HomeScreen>(uri, 1, 0, "HomeScreenState");
+        qmlRegisterType<HistoryPanelModel>(uri, 1, 0, "HistoryPanelModel");
+        qmlRegisterType<SettingsState>(uri, 1, 0, "SettingsState");
         qmlRegisterUncreatableType<CallPanelState>(uri, 1, 0, "CallPanelState",
                                                    QStringLiteral("read HomeScreenState.panel"));
     });

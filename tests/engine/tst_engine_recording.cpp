@@ -194,6 +194,57 @@ private slots:
                  qPrintable(QString::number(toneLevel(wav.samples, 16000, 1000))));
     }
 
+    // Hold and resume renegotiate the call's audio (and may restart its
+    // stream); a recording started at the resume, or running through the
+    // hold, still holds the peer's tone from after the resume.
+    void recordsAfterResume_data() {
+        QTest::addColumn<bool>("startBeforeHold");
+        QTest::addColumn<int>("waitAfterResume"); // ms before record_start
+        QTest::newRow("started at the resume") << false << 0;
+        QTest::newRow("started as the resume completes") << false << 150;
+        QTest::newRow("started before the hold") << true << 0;
+    }
+    void recordsAfterResume() {
+        QFETCH(bool, startBeforeHold);
+        QFETCH(int, waitAfterResume);
+        const int port = nextPeerPort();
+        Baresip phone(port, 440);
+        const int call = torvi_make_call(account, callee(port, "peer").toUtf8().constData());
+        QVERIFY(call >= 0);
+        QVERIFY(engine.waitCallState(call, 5));
+        QTest::qWait(800);
+        const QString path = work.filePath(QStringLiteral("beklet-%1.wav").arg(port));
+        if (startBeforeHold) {
+            QCOMPARE(torvi_record_start(call, path.toUtf8().constData()), 0);
+            QTest::qWait(1000);
+        }
+        QCOMPARE(torvi_set_hold(call, 1), 0);
+        QTest::qWait(1500);
+        QCOMPARE(torvi_set_hold(call, 0), 0);
+        if (!startBeforeHold) {
+            QTest::qWait(waitAfterResume);
+            QCOMPARE(torvi_record_start(call, path.toUtf8().constData()), 0);
+        }
+        QTest::qWait(2500);
+        QCOMPARE(torvi_record_stop(), 0);
+        QCOMPARE(torvi_hangup(call), 0);
+        QVERIFY(engine.waitCallState(call, 6));
+
+        const Wav wav = readWav(path);
+        QCOMPARE(wav.rate, 16000);
+        const double seconds = double(wav.samples.size()) / wav.rate;
+        qInfo("recorded %.2f s", seconds);
+        // Whatever came before the resume (and a hold that was recorded as
+        // silence) is at the start; the last second is from after it.
+        QVERIFY2(seconds > (startBeforeHold ? 2.6 : 1.5), qPrintable(QString::number(seconds)));
+        const qsizetype second = wav.rate;
+        const double at = toneLevel(wav.samples, wav.rate, 440, wav.samples.size() - second);
+        const double off =
+            toneLevel(wav.samples, wav.rate, 440 * 1.37 + 50, wav.samples.size() - second);
+        QVERIFY2(at > 0.002 && at > 5 * off,
+                 qPrintable(QStringLiteral("440 Hz %1, off %2").arg(at).arg(off)));
+    }
+
     // The codes of torvi_record_start, each with what makes it; the failing
     // file systems are real ones.
     void failureCodes_data() {

@@ -12,6 +12,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QQmlApplicationEngine>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
 
@@ -51,6 +52,181 @@ struct State {
 void twoLines(SipService &service) {
     service.accounts = {line("1001", "Ofis", RegistrationStatus::registered),
                         line("1002", "Ev", RegistrationStatus::registered)};
+}
+
+// The settings page, the account editor, the codec page and the About block.
+QQuickItem *findItem(QQuickItem *root, const QString &name) {
+    if (!root)
+        return nullptr;
+    if (root->objectName() == name && root->isVisible())
+        return root;
+    for (QQuickItem *child : root->childItems()) {
+        if (QQuickItem *found = findItem(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+QQuickItem *findItem(QQuickWindow &window, const QString &name) {
+    QQuickItem *root = window.contentItem();
+    return findItem(root->parentItem() ? root->parentItem() : root, name);
+}
+
+void openEditor(QQuickWindow &window, const QString &uid, bool showErrors) {
+    QQuickItem *page = findItem(window, QStringLiteral("settingsPage"));
+    if (!page)
+        return;
+    QMetaObject::invokeMethod(page, "editAccount", Q_ARG(QVariant, uid));
+    QTest::qWait(100);
+    QQuickItem *editor = findItem(window, QStringLiteral("accountEditor"));
+    if (!editor || !showErrors)
+        return;
+    for (const char *field : {"domainField", "userField"}) {
+        if (QQuickItem *input = findItem(window, QString::fromLatin1(field)))
+            input->setProperty("text", QStringLiteral(" "));
+    }
+    if (QQuickItem *submit = findItem(window, QStringLiteral("submitButton")))
+        QMetaObject::invokeMethod(submit, "clicked");
+}
+
+void scrollSettingsToEnd(QQuickWindow &window) {
+    QQuickItem *scroll = findItem(window, QStringLiteral("settingsScroll"));
+    auto *flick = scroll ? scroll->property("contentItem").value<QQuickItem *>() : nullptr;
+    if (!flick)
+        return;
+    QTest::qWait(100);
+    flick->setProperty("contentY", std::max<qreal>(0, flick->property("contentHeight").toReal() -
+                                                          flick->height()));
+}
+
+QList<State> settingsStates() {
+    const auto failed = [] {
+        SipAccount account = line("1003", "Depo", RegistrationStatus::failed);
+        account.statusText = QStringLiteral("Kimlik doğrulama başarısız (403)");
+        return account;
+    };
+    const auto codecs = [](SipService &s) {
+        s.codecs = {{QStringLiteral("opus/48000/2"), 250},
+                    {QStringLiteral("G722/16000/1"), 249},
+                    {QStringLiteral("PCMA/8000/1"), 248},
+                    {QStringLiteral("PCMU/8000/1"), 0}};
+    };
+    return {
+        {"settings-none", [](SipService &s) { s.codecs.clear(); }, {}},
+        {"settings-one-failed", [failed](SipService &s) { s.accounts = {failed()}; }, {}},
+        {"settings-two",
+         [failed, codecs](SipService &s) {
+             s.accounts = {line("1001", "Ofis", RegistrationStatus::registering), failed()};
+             s.selectedUid = QStringLiteral("1001");
+             s.allLinesActive = true;
+             codecs(s);
+         },
+         {}},
+        {"editor-new", [](SipService &) {},
+         [](HomeScreen &, QQuickWindow &w) {
+             openEditor(w, QString(), false);
+         }},
+        {"editor-existing-errors", [failed](SipService &s) { s.accounts = {failed()}; },
+         [](HomeScreen &, QQuickWindow &w) {
+             openEditor(w, QStringLiteral("1003"), true);
+         }},
+        {"codecs", codecs,
+         [](HomeScreen &, QQuickWindow &w) {
+             if (QQuickItem *tile = findItem(w, QStringLiteral("codecsTile")))
+                 QMetaObject::invokeMethod(tile, "clicked");
+         }},
+        {"about", codecs,
+         [](HomeScreen &, QQuickWindow &w) {
+             scrollSettingsToEnd(w);
+         }},
+    };
+}
+
+// The history panel and the contacts page. The rows live in the call-log
+// file, which every state starts from empty.
+void clearHistoryAndContacts(SipService &s) {
+    QCoro::waitFor(s.callLog.clear());
+    for (const Contact &c : QCoro::waitFor(s.callLog.contacts()))
+        QCoro::waitFor(s.callLog.deleteContact(*c.id));
+    QCoro::waitFor(s.refreshContacts());
+    QCoro::waitFor(s.refreshHistory());
+}
+
+void fillHistoryAndContacts(SipService &s) {
+    const auto contact = [&s](const char *name, const char *number, const char *note) {
+        Contact c;
+        c.name = QString::fromUtf8(name);
+        c.number = QString::fromUtf8(number);
+        c.note = QString::fromUtf8(note);
+        QCoro::waitFor(s.callLog.upsertContact(c));
+    };
+    contact("Ayşe Yılmaz", "+905321112233", "Ofis");
+    contact("Burak Demir", "2001", "");
+    contact("şule Kaya", "+905559876543", "Muhasebe");
+    contact("Zeynep Çelik", "1005", "");
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime today = QDateTime(now.date(), QTime(9, 5));
+    const auto call = [&s](const char *number, bool incoming, bool answered, QDateTime at,
+                           int seconds) {
+        CallLogEntry row;
+        row.number = QString::fromUtf8(number);
+        row.remote = QStringLiteral("<sip:%1@santral.example.com>").arg(row.number);
+        row.incoming = incoming;
+        row.answered = answered;
+        row.startedAt = at;
+        row.durationSec = seconds;
+        QCoro::waitFor(s.callLog.insert(row));
+    };
+    call("4440123", false, true, QDateTime(now.date().addDays(-9), QTime(16, 40)), 3725);
+    call("2001", false, false, QDateTime(now.date().addDays(-1), QTime(17, 30)), 0);
+    call("+905321112233", true, true, QDateTime(now.date().addDays(-1), QTime(11, 2)), 75);
+    call("Bilinmeyen", true, false, today.addSecs(-3600), 0);
+    call("+905329998877", true, false, today, 0);
+    QCoro::waitFor(s.refreshContacts());
+    QCoro::waitFor(s.refreshHistory());
+}
+
+QList<State> historyContactsStates() {
+    const auto filled = [](SipService &s) {
+        twoLines(s);
+        fillHistoryAndContacts(s);
+    };
+    const auto openPanel = [](HomeScreen &h, QQuickWindow &w) {
+        w.resize(460, 780);
+        h.goTo(Screen::history);
+    };
+    return {
+        {"history-wide", filled, openPanel},
+        {"history-narrow", filled,
+         [](HomeScreen &h, QQuickWindow &w) {
+             h.goTo(Screen::history);
+             w.setMinimumSize(QSize(360, 520));
+             w.resize(500, 780);
+         }},
+        {"history-no-match", filled,
+         [openPanel](HomeScreen &h, QQuickWindow &w) {
+             openPanel(h, w);
+             QTest::qWait(100);
+             if (QQuickItem *search = findItem(w, QStringLiteral("historySearch")))
+                 search->setProperty("text", QStringLiteral("zzz"));
+         }},
+        {"contacts-list", filled,
+         [](HomeScreen &h, QQuickWindow &) {
+             h.goTo(Screen::contacts);
+         }},
+        {"contacts-empty", twoLines,
+         [](HomeScreen &h, QQuickWindow &) {
+             h.goTo(Screen::contacts);
+         }},
+        {"contacts-editor-errors", filled,
+         [](HomeScreen &h, QQuickWindow &w) {
+             h.goTo(Screen::contacts);
+             h.editContact(QVariant(), QStringLiteral(" "));
+             QTest::qWait(300);
+             if (QObject *editor = w.findChild<QObject *>(QStringLiteral("contactEditor")))
+                 QMetaObject::invokeMethod(editor, "save");
+         }},
+    };
 }
 
 } // namespace
@@ -122,7 +298,7 @@ int main(int argc, char *argv[]) {
         for (const bool dark : {false, true}) {
             locale.set(lang);
             themeFor(engine)->setMode(dark ? QStringLiteral("dark") : QStringLiteral("light"));
-            for (const State &state : states) {
+            for (const State &state : states + settingsStates() + historyContactsStates()) {
                 engine.load(QUrl(QStringLiteral("qrc:/Torvi/qml/Main.qml")));
                 auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constLast());
                 if (!window)
@@ -135,6 +311,7 @@ int main(int argc, char *argv[]) {
                 service.activeCallId.reset();
                 service.accounts.clear();
                 service.allLinesActive = false;
+                clearHistoryAndContacts(service);
                 state.setUp(service);
                 emit service.changed();
                 auto *screen = window->findChild<HomeScreen *>(QStringLiteral("homeState"));

@@ -1,17 +1,178 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Dialogs
+import QtQuick.Layouts
+import Torvi
 import Torvi.L10n
 import Torvi.Ui
 
-// Slot of the contacts page: its title. The phone book comes with the
-// contacts screen.
+// The phone book: title with the CSV menu and Add contact, the search field,
+// and the entries. A tap on an entry puts its number into the dialer.
 Item {
+    id: page
+    required property HomeScreenState home
+    // The CSV text of an export, taken before the folder is chosen.
+    property string pendingCsv
+
     objectName: "contactsPage"
-    Label {
-        anchors.horizontalCenter: parent.horizontalCenter
-        y: 8
-        text: Tr.t("contactsTitle")
-        font.pixelSize: 22
-        font.weight: Font.Medium
+
+    function importContacts() {
+        importDialog.open();
+    }
+    function exportContacts() {
+        pendingCsv = home.contactsCsv();
+        exportDialog.open();
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 8
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 4
+            Label {
+                objectName: "contactsHeading"
+                text: Tr.t("contactsTitle")
+                font.pixelSize: 22
+                font.weight: Font.Medium
+                elide: Text.ElideRight
+                Layout.fillWidth: true
+            }
+            IconButton {
+                id: menuButton
+                objectName: "contactsMenuButton"
+                iconName: "more_vert"
+                onClicked: csvMenu.open()
+                Menu {
+                    id: csvMenu
+                    objectName: "contactsMenu"
+                    Material.theme: Theme.dark ? Material.Dark : Material.Light
+                    Material.background: Theme.surfaceContainerHigh
+                    Material.foreground: Theme.onSurface
+                    y: menuButton.height
+                    MenuItem {
+                        objectName: "contactsImport"
+                        height: 48
+                        contentItem: Row {
+                            spacing: 12
+                            leftPadding: 4
+                            Icon {
+                                name: "upload"
+                                size: 20
+                                anchors.verticalCenter: parent.verticalCenter
+                            }
+                            Label {
+                                text: Tr.t("importContacts")
+                                anchors.verticalCenter: parent.verticalCenter
+                            }
+                        }
+                        onTriggered: page.importContacts()
+                    }
+                    MenuItem {
+                        objectName: "contactsExport"
+                        height: 48
+                        contentItem: Row {
+                            spacing: 12
+                            leftPadding: 4
+                            Icon {
+                                name: "download"
+                                size: 20
+                                anchors.verticalCenter: parent.verticalCenter
+                            }
+                            Label {
+                                text: Tr.t("exportContacts")
+                                anchors.verticalCenter: parent.verticalCenter
+                            }
+                        }
+                        onTriggered: page.exportContacts()
+                    }
+                }
+            }
+            PillButton {
+                objectName: "contactsAdd"
+                iconName: "person_add"
+                text: Tr.t("addContact")
+                implicitHeight: 40
+                fill: "transparent"
+                ink: Theme.primary
+                onClicked: page.home.editContact(null, "")
+            }
+        }
+
+        TextField {
+            id: search
+            objectName: "contactsSearch"
+            Layout.fillWidth: true
+            Layout.preferredHeight: 44
+            leftPadding: 40
+            placeholderText: Tr.t("searchContacts")
+            onTextChanged: page.home.searchContacts(text)
+            background: Rectangle {
+                radius: 8
+                color: "transparent"
+                border.width: search.activeFocus ? 2 : 1
+                border.color: search.activeFocus ? Theme.primary : Theme.outline
+            }
+            Icon {
+                anchors.left: parent.left
+                anchors.leftMargin: 10
+                anchors.verticalCenter: parent.verticalCenter
+                name: "search"
+                size: 20
+                color: Theme.onSurfaceVariant
+            }
+        }
+
+        Item {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+
+            Label {
+                objectName: "contactsEmptyText"
+                visible: Contacts.count === 0
+                anchors.centerIn: parent
+                width: parent.width - 32
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                text: Tr.t("noContacts")
+            }
+
+            ListView {
+                objectName: "contactsList"
+                visible: Contacts.count > 0
+                anchors.fill: parent
+                clip: true
+                model: Contacts
+                // Rows are made for the visible part only. Pooled reuse stays
+                // off: with it, a jump from the end back to the top made a
+                // row for every entry in between (10,000 for a full book).
+                reuseItems: false
+                boundsBehavior: Flickable.StopAtBounds
+                ScrollBar.vertical: ScrollBar {}
+                delegate: ContactRow {
+                    width: ListView.view.width
+                    onPicked: number => page.home.pickNumber(number)
+                    onCallRequested: number => page.home.callContact(number)
+                    onEditRequested: entry => page.home.editContact(entry, "")
+                }
+            }
+        }
+    }
+
+    FileDialog {
+        id: importDialog
+        objectName: "importDialog"
+        title: Tr.t("importContacts")
+        fileMode: FileDialog.OpenFile
+        nameFilters: ["CSV (*.csv)"]
+        onAccepted: page.home.importContactsFrom(selectedFile)
+    }
+    FolderDialog {
+        id: exportDialog
+        objectName: "exportDialog"
+        title: Tr.t("exportContacts")
+        onAccepted: page.home.exportContactsTo(selectedFolder, page.pendingCsv)
     }
 }

@@ -5,33 +5,157 @@ import Torvi
 import Torvi.L10n
 import Torvi.Ui
 
-// Slot of the call-history panel: its heading and close button. The list
-// itself comes with the history screen.
+// The call-history panel: header with clear and close, the search field, and
+// the calls, newest first. Its search text lives in its own list model and
+// goes with the panel.
 Rectangle {
     id: panel
     required property HomeScreenState home
 
     objectName: "historyPanel"
-    color: Theme.surfaceContainerLow
+    color: Theme.surface
 
-    RowLayout {
+    HistoryPanelModel {
+        id: rows
+        objectName: "historyRows"
+    }
+
+    // The thin line on the left edge.
+    Rectangle {
         anchors.left: parent.left
-        anchors.right: parent.right
         anchors.top: parent.top
-        anchors.leftMargin: 16
-        anchors.rightMargin: 4
-        height: 48
-        Label {
-            text: Tr.t("historyTitle")
-            font.pixelSize: 16
-            font.weight: Font.Medium
+        anchors.bottom: parent.bottom
+        width: 1
+        color: Theme.outlineVariant
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.leftMargin: 1
+        spacing: 0
+
+        RowLayout {
             Layout.fillWidth: true
+            Layout.leftMargin: 12
+            Layout.rightMargin: 4
+            Layout.preferredHeight: 48
+            spacing: 8
+            Icon {
+                name: "history"
+                size: 20
+                color: Theme.primary
+            }
+            Label {
+                objectName: "historyHeading"
+                text: Tr.t("history")
+                font.pixelSize: 16
+                font.weight: Font.Medium
+                elide: Text.ElideRight
+                Layout.fillWidth: true
+            }
+            IconButton {
+                objectName: "historyClear"
+                visible: !rows.historyEmpty
+                iconName: "cleaning_services"
+                iconSize: 20
+                tip: Tr.t("clear")
+                onClicked: panel.home.clearHistory()
+            }
+            IconButton {
+                objectName: "historyClose"
+                iconName: "close"
+                iconSize: 20
+                tip: Tr.t("close")
+                onClicked: panel.home.goTo("history")
+            }
         }
-        IconButton {
-            objectName: "historyClose"
-            iconName: "close"
-            tip: Tr.t("close")
-            onClicked: panel.home.goTo("history")
+
+        TextField {
+            id: search
+            objectName: "historySearch"
+            visible: !rows.historyEmpty || rows.search !== ""
+            Layout.fillWidth: true
+            Layout.leftMargin: 12
+            Layout.rightMargin: 12
+            Layout.bottomMargin: 8
+            Layout.preferredHeight: 40
+            topPadding: 8
+            bottomPadding: 8
+            leftPadding: 36
+            rightPadding: clearSearch.visible ? 36 : 12
+            font.pixelSize: 13
+            placeholderText: Tr.t("searchHistory")
+            onTextChanged: rows.typed(text)
+            background: Rectangle {
+                radius: 8
+                color: "transparent"
+                border.width: search.activeFocus ? 2 : 1
+                border.color: search.activeFocus ? Theme.primary : Theme.outline
+            }
+            Icon {
+                anchors.left: parent.left
+                anchors.leftMargin: 10
+                anchors.verticalCenter: parent.verticalCenter
+                name: "search"
+                size: 18
+                color: Theme.onSurfaceVariant
+            }
+            IconButton {
+                id: clearSearch
+                objectName: "historySearchClear"
+                visible: search.text !== ""
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                implicitWidth: 32
+                implicitHeight: 32
+                iconName: "close"
+                iconSize: 16
+                onClicked: search.text = ""
+            }
+        }
+
+        Rectangle {
+            Layout.fillWidth: true
+            Layout.preferredHeight: 1
+            color: Theme.outlineVariant
+        }
+
+        Item {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+
+            Label {
+                objectName: "historyEmptyText"
+                visible: rows.count === 0
+                anchors.centerIn: parent
+                width: parent.width - 32
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                text: rows.search === "" ? Tr.t("noHistory") : "—"
+                color: rows.search === "" ? Theme.onSurface : Theme.onSurfaceVariant
+            }
+
+            ListView {
+                id: list
+                objectName: "historyList"
+                visible: rows.count > 0
+                anchors.fill: parent
+                clip: true
+                model: rows
+                // Rows are made for the visible part only. Pooled reuse stays
+                // off: with it, a jump from the end back to the top made a
+                // row for every entry in between (10,000 for a full book).
+                reuseItems: false
+                boundsBehavior: Flickable.StopAtBounds
+                ScrollBar.vertical: ScrollBar {}
+                delegate: HistoryPanelTile {
+                    width: ListView.view.width
+                    onPicked: number => panel.home.pickNumber(number)
+                    onCallBack: number => panel.home.callNumber(number)
+                    onAddToContacts: number => panel.home.editContact(null, number)
+                    onRemove: id => panel.home.deleteHistoryEntry(id)
+                }
+            }
         }
     }
 }

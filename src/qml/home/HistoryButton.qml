@@ -4,15 +4,16 @@ import Torvi
 import Torvi.L10n
 import Torvi.Ui
 
-// Opens and closes the history panel; a red count of unseen missed calls.
+// Opens and closes the history panel; a red count of unseen missed calls,
+// none while there are none.
 IconButton {
     id: button
     property int missedCount: 0
     property bool open: false
 
-    iconName: "history"
+    iconName: open ? "history_toggle_off" : "history"
     selected: open
-    tip: Tr.t("history")
+    tip: Tr.t("historyTitle")
 
     Rectangle {
         objectName: "missedBadge"

@@ -72,14 +72,19 @@ Item {
             }
         }
 
-        HistoryPanel {
+        // The panel exists only while it is open: it starts with an empty
+        // search each time.
+        Loader {
             id: sidePanel
-            visible: body.wide && screenState.historyOpen
+            active: body.wide && screenState.historyOpen
+            visible: active
             width: 280
             anchors.right: parent.right
             anchors.top: parent.top
             anchors.bottom: parent.bottom
-            home: screenState
+            sourceComponent: HistoryPanel {
+                home: screenState
+            }
         }
 
         // Narrow with the panel open: always the dialer, above the panel.
@@ -131,7 +136,9 @@ Item {
     }
     Component {
         id: contactsPage
-        ContactsPage {}
+        ContactsPage {
+            home: screenState
+        }
     }
     Component {
         id: settingsPage
@@ -143,5 +150,19 @@ Item {
     TransferSheet {
         id: transferSheet
         home: screenState
+    }
+
+    // The contact editor, for the contacts page and the history panel alike.
+    ContactEditor {
+        home: screenState
+    }
+    MessageBar {
+        id: messageBar
+    }
+    Connections {
+        target: screenState
+        function onMessage(text) {
+            messageBar.show(text);
+        }
     }
 }

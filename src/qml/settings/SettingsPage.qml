@@ -1,32 +1,410 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Dialogs
 import QtQuick.Layouts
 import Torvi
 import Torvi.L10n
 import Torvi.Ui
 
-// Slot of the settings page: its title and the service's last error. The
-// settings themselves come with the settings screen.
+// The settings page: one scrolling column of the error banner, Accounts,
+// General, Calls, Audio devices, Recording, Advanced and About. Account
+// editing and the codec list open as pages over the window.
 Item {
     id: page
     required property HomeScreenState home
 
     objectName: "settingsPage"
-    ColumnLayout {
-        anchors.left: parent.left
-        anchors.right: parent.right
-        spacing: 8
-        Label {
-            text: Tr.t("settings")
-            font.pixelSize: 22
-            font.weight: Font.Medium
-            Layout.alignment: Qt.AlignHCenter
+
+    SettingsState {
+        id: settingsState
+        objectName: "settingsState"
+        defaultDir: page.home.defaultRecordingDir
+        versionText: page.home.versionText
+        onLinkFailed: message => {
+            toast.text = message;
+            toast.open();
         }
-        ErrorBanner {
-            visible: Service.lastError !== ""
-            message: Service.lastError
-            onCloseRequested: Service.dismissError()
-            Layout.fillWidth: true
+    }
+
+    // Opens the editor for the account with uid, or for a new account.
+    function editAccount(uid) {
+        const editor = editorPage.createObject(Overlay.overlay, {
+            "start": settingsState.editorFor(uid)
+        });
+        editor.open();
+    }
+    function confirmDelete(uid) {
+        deleteDialog.uid = uid;
+        deleteDialog.body = settingsState.deleteBody(uid);
+        deleteDialog.open();
+    }
+    function pickRecordDir() {
+        folderDialog.currentFolder = settingsState.pickerStart();
+        folderDialog.open();
+    }
+
+    ScrollView {
+        id: scroller
+        objectName: "settingsScroll"
+        anchors.fill: parent
+        contentWidth: availableWidth
+        clip: true
+
+        ColumnLayout {
+            id: column
+            width: scroller.availableWidth
+            spacing: 8
+
+            ErrorBanner {
+                visible: Service.lastError !== ""
+                message: Service.lastError
+                onCloseRequested: Service.dismissError()
+                Layout.fillWidth: true
+            }
+
+            // Accounts
+            SettingsSection {
+                title: Tr.t("accounts")
+                Layout.fillWidth: true
+                Button {
+                    objectName: "addAccountButton"
+                    flat: true
+                    font.capitalization: Font.MixedCase
+                    text: "+ " + Tr.t("addAccount")
+                    onClicked: page.editAccount("")
+                }
+            }
+            Label {
+                objectName: "noAccountsText"
+                visible: settingsState.accountTiles.length === 0
+                text: Tr.t("noAccountsYet")
+                color: Theme.onSurfaceVariant
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                Layout.fillWidth: true
+                Layout.topMargin: 8
+                Layout.bottomMargin: 8
+            }
+            Repeater {
+                model: settingsState.accountTiles
+                delegate: AccountTile {
+                    required property var modelData
+                    tile: modelData
+                    Layout.fillWidth: true
+                    onEditRequested: page.editAccount(tile.uid)
+                    onLineRequested: settingsState.useLine(tile.uid)
+                    onDeleteRequested: page.confirmDelete(tile.uid)
+                }
+            }
+            SwitchRow {
+                objectName: "allLinesRow"
+                visible: settingsState.showAllLinesSwitch
+                title: Tr.t("allLinesActive")
+                subtitle: settingsState.allLinesActive ? Tr.t("allLinesOn") : Tr.t("oneLineOn")
+                on: settingsState.allLinesActive
+                onToggled: checked => settingsState.setAllLinesActive(checked)
+                Layout.fillWidth: true
+            }
+
+            // General
+            MenuSeparator {
+                Layout.fillWidth: true
+            }
+            SettingsSection {
+                title: Tr.t("general")
+                Layout.fillWidth: true
+            }
+            RowLayout {
+                spacing: 12
+                Layout.fillWidth: true
+                Label {
+                    text: Tr.t("language")
+                    Layout.fillWidth: true
+                }
+                ComboBox {
+                    id: languageBox
+                    objectName: "languageBox"
+                    implicitWidth: 160
+                    model: [0, 1, 2]
+                    displayText: Tr.languageLabel(Tr.language)
+                    currentIndex: Tr.language
+                    delegate: ItemDelegate {
+                        required property int modelData
+                        width: languageBox.width
+                        text: Tr.languageLabel(modelData)
+                    }
+                    onActivated: index => {
+                        Tr.language = index;
+                        currentIndex = Qt.binding(() => Tr.language);
+                    }
+                }
+            }
+            SwitchRow {
+                objectName: "alwaysOnTopRow"
+                title: Tr.t("alwaysOnTop")
+                subtitle: Tr.t("alwaysOnTopInfo")
+                on: page.home.alwaysOnTop
+                onToggled: checked => page.home.setAlwaysOnTop(checked)
+                Layout.fillWidth: true
+            }
+
+            // Calls
+            MenuSeparator {
+                Layout.fillWidth: true
+            }
+            SettingsSection {
+                title: Tr.t("calls")
+                Layout.fillWidth: true
+            }
+            SwitchRow {
+                objectName: "autoAnswerRow"
+                title: Tr.t("autoAnswer")
+                subtitle: Tr.t("autoAnswerInfo")
+                on: settingsState.autoAnswer
+                onToggled: checked => settingsState.setAutoAnswer(checked)
+                Layout.fillWidth: true
+            }
+            DeviceDropdown {
+                objectName: "answerDelay"
+                visible: settingsState.autoAnswer
+                label: Tr.t("answerDelay")
+                iconName: "timer"
+                choice: ({
+                        "entries": settingsState.delayChoices,
+                        "currentIndex": settingsState.delayIndex,
+                        "shown": settingsState.delayIndex >= 0
+                                 ? settingsState.delayChoices[settingsState.delayIndex].text : ""
+                    })
+                onChosen: id => settingsState.setAutoAnswerDelay(id)
+                Layout.fillWidth: true
+            }
+
+            // Audio devices
+            MenuSeparator {
+                Layout.fillWidth: true
+            }
+            SettingsSection {
+                title: Tr.t("audioDevices")
+                Layout.fillWidth: true
+                Button {
+                    objectName: "refreshDevicesButton"
+                    flat: true
+                    font.capitalization: Font.MixedCase
+                    text: Tr.t("refresh")
+                    onClicked: settingsState.refreshDevices()
+                }
+            }
+            DeviceDropdown {
+                objectName: "microphoneChoice"
+                label: Tr.t("microphone")
+                iconName: "mic"
+                choice: settingsState.microphoneChoice
+                onChosen: id => settingsState.chooseMicrophone(id)
+                Layout.fillWidth: true
+            }
+            DeviceDropdown {
+                objectName: "speakerChoice"
+                label: Tr.t("speaker")
+                iconName: "volume_up"
+                choice: settingsState.speakerChoice
+                onChosen: id => settingsState.chooseSpeaker(id)
+                Layout.fillWidth: true
+            }
+            DeviceDropdown {
+                objectName: "ringChoice"
+                label: Tr.t("ringDevice")
+                iconName: "notifications_active"
+                choice: settingsState.ringChoice
+                onChosen: id => settingsState.chooseRing(id)
+                Layout.fillWidth: true
+            }
+            Label {
+                text: Tr.t("ringInfo")
+                color: Theme.onSurfaceVariant
+                font.pixelSize: 12
+                wrapMode: Text.Wrap
+                Layout.fillWidth: true
+            }
+
+            // Recording
+            MenuSeparator {
+                Layout.fillWidth: true
+            }
+            SettingsSection {
+                title: Tr.t("recordSection")
+                Layout.fillWidth: true
+            }
+            SwitchRow {
+                objectName: "autoRecordRow"
+                title: Tr.t("autoRecord")
+                subtitle: Tr.t("autoRecordInfo")
+                on: settingsState.autoRecord
+                onToggled: checked => settingsState.setAutoRecord(checked)
+                Layout.fillWidth: true
+            }
+            RowLayout {
+                spacing: 8
+                Layout.fillWidth: true
+                Icon {
+                    name: "folder"
+                    color: Theme.onSurfaceVariant
+                }
+                ColumnLayout {
+                    spacing: 2
+                    Layout.fillWidth: true
+                    Label {
+                        text: Tr.t("recordFolder")
+                    }
+                    Label {
+                        objectName: "recordFolderSubtitle"
+                        text: settingsState.recordFolderSubtitle
+                        color: Theme.onSurfaceVariant
+                        font.pixelSize: 12
+                        elide: Text.ElideMiddle
+                        Layout.fillWidth: true
+                    }
+                }
+                IconButton {
+                    objectName: "restoreFolderButton"
+                    visible: settingsState.recordDir !== ""
+                    iconName: "restore"
+                    tip: Tr.t("restoreDefault")
+                    onClicked: settingsState.setRecordDir("")
+                }
+                IconButton {
+                    objectName: "chooseFolderButton"
+                    iconName: "edit"
+                    tip: Tr.t("chooseFolder")
+                    onClicked: page.pickRecordDir()
+                }
+            }
+
+            // Advanced
+            MenuSeparator {
+                Layout.fillWidth: true
+            }
+            SettingsSection {
+                title: Tr.t("advanced")
+                Layout.fillWidth: true
+            }
+            ItemDelegate {
+                objectName: "codecsTile"
+                Layout.fillWidth: true
+                leftPadding: 0
+                rightPadding: 0
+                onClicked: codecPage.createObject(Overlay.overlay).open()
+                contentItem: RowLayout {
+                    spacing: 12
+                    Icon {
+                        name: "graphic_eq"
+                        color: Theme.onSurfaceVariant
+                    }
+                    ColumnLayout {
+                        spacing: 2
+                        Layout.fillWidth: true
+                        Label {
+                            text: Tr.t("codecs")
+                        }
+                        Label {
+                            objectName: "codecsSubtitle"
+                            text: settingsState.codecsSubtitle
+                            color: Theme.onSurfaceVariant
+                            font.pixelSize: 12
+                            wrapMode: Text.Wrap
+                            Layout.fillWidth: true
+                        }
+                    }
+                    Icon {
+                        name: "chevron_right"
+                        color: Theme.onSurfaceVariant
+                    }
+                }
+            }
+
+            // About
+            MenuSeparator {
+                Layout.fillWidth: true
+            }
+            AboutSection {
+                settings: settingsState
+                logoUrl: page.home.logoUrl
+                Layout.fillWidth: true
+                Layout.bottomMargin: 16
+            }
         }
+    }
+
+    Dialog {
+        id: deleteDialog
+        objectName: "deleteDialog"
+        property string uid
+        property string body
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        Material.theme: Theme.dark ? Material.Dark : Material.Light
+        Material.primary: Theme.primary
+        Material.accent: Theme.primary
+        Material.background: Theme.surfaceContainerHigh
+        Material.foreground: Theme.onSurface
+        width: Math.min(parent ? parent.width - 48 : 320, 360)
+        modal: true
+        title: Tr.t("deleteAccountTitle")
+        contentItem: Label {
+            objectName: "deleteDialogBody"
+            text: deleteDialog.body
+            wrapMode: Text.Wrap
+        }
+        footer: DialogButtonBox {
+            Button {
+                objectName: "deleteCancel"
+                flat: true
+                text: Tr.t("cancel")
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            }
+            Button {
+                objectName: "deleteConfirm"
+                text: Tr.t("delete")
+                highlighted: true
+                Material.background: Theme.error
+                Material.foreground: Theme.onError
+                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+            }
+        }
+        onAccepted: settingsState.deleteAccount(uid)
+    }
+
+    FolderDialog {
+        id: folderDialog
+        title: Tr.t("pickRecordFolderDialog")
+        onAccepted: settingsState.chooseRecordFolder(selectedFolder)
+    }
+
+    ToolTip {
+        id: toast
+        objectName: "linkToast"
+        parent: Overlay.overlay
+        x: parent ? (parent.width - width) / 2 : 0
+        y: parent ? parent.height - height - 24 : 0
+        timeout: 4000
+        contentItem: Label {
+            objectName: "linkToastText"
+            text: toast.text
+            color: Theme.surface
+            wrapMode: Text.Wrap
+        }
+        background: Rectangle {
+            radius: 6
+            color: Theme.onSurface
+        }
+    }
+
+    Component {
+        id: editorPage
+        AccountEditorPage {}
+    }
+    Component {
+        id: codecPage
+        CodecPage {}
     }
 }

@@ -1,0 +1,197 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Torvi
+import Torvi.L10n
+import Torvi.Ui
+
+// The contact editor: adds, edits or deletes one entry. The fields are checked
+// when Save is pressed; the answer is carried out once the dialog has closed.
+Dialog {
+    id: editor
+    required property HomeScreenState home
+    // The entry being edited (contactId, name, number, note), or null.
+    property var existing: null
+    // "save", "delete", or "" for no answer.
+    property string answer: ""
+    property string nameError: ""
+    property string numberError: ""
+    readonly property bool editing: existing !== null && existing !== undefined
+
+    objectName: "contactEditor"
+    // A popup does not follow the window's scheme by itself.
+    Material.theme: Theme.dark ? Material.Dark : Material.Light
+    Material.accent: Theme.primary
+    Material.foreground: Theme.onSurface
+    modal: true
+    anchors.centerIn: parent
+    width: Math.min(parent ? parent.width - 32 : 360, 380)
+    padding: 20
+    title: editing ? Tr.t("editContact") : Tr.t("addContact")
+
+    function openFor(entry, prefillNumber) {
+        existing = entry && entry.name !== undefined ? entry : null;
+        answer = "";
+        nameError = "";
+        numberError = "";
+        nameFieldBox.text = editing ? existing.name : "";
+        numberFieldBox.text = editing ? existing.number : (prefillNumber || "");
+        noteFieldBox.text = editing ? existing.note : "";
+        open();
+    }
+    function save() {
+        nameError = home.fieldError("name", nameFieldBox.text);
+        numberError = home.fieldError("number", numberFieldBox.text);
+        if (nameError !== "" || numberError !== "")
+            return;
+        answer = "save";
+        close();
+    }
+
+    Connections {
+        target: editor.home
+        function onEditorRequested(entry, prefillNumber) {
+            editor.openFor(entry, prefillNumber);
+        }
+    }
+
+    onOpened: nameFieldBox.input.forceActiveFocus()
+    onClosed: {
+        const id = editing ? existing.contactId : null;
+        if (answer === "save")
+            home.saveContact(id, nameFieldBox.text, numberFieldBox.text, noteFieldBox.text);
+        else if (answer === "delete" && id !== null && id !== undefined)
+            home.removeContact(id);
+        answer = "";
+        nameFieldBox.text = "";
+        numberFieldBox.text = "";
+        noteFieldBox.text = "";
+    }
+
+    Overlay.modal: Rectangle {
+        color: Qt.rgba(0, 0, 0, 0.5)
+    }
+
+    background: Rectangle {
+        radius: 20
+        color: Theme.surfaceContainerHigh
+    }
+
+    header: Label {
+        objectName: "contactEditorTitle"
+        text: editor.title
+        leftPadding: 24
+        topPadding: 20
+        rightPadding: 24
+        font.pixelSize: 20
+        font.weight: Font.Medium
+        elide: Text.ElideRight
+    }
+
+    contentItem: ColumnLayout {
+        spacing: 12
+
+        component Field: ColumnLayout {
+            id: field
+            property alias text: input.text
+            property alias label: caption.text
+            property alias input: input
+            property string symbol
+            property string error
+            spacing: 0
+            Layout.fillWidth: true
+            // The label stays above the field, also once it holds text.
+            Label {
+                id: caption
+                objectName: field.objectName + "Label"
+                color: field.error !== "" ? Theme.error
+                                          : (input.activeFocus ? Theme.primary
+                                                               : Theme.onSurfaceVariant)
+                font.pixelSize: 12
+                leftPadding: 40
+            }
+            TextField {
+                id: input
+                objectName: field.objectName + "Input"
+                Layout.fillWidth: true
+                leftPadding: 40
+                Icon {
+                    anchors.left: parent.left
+                    anchors.leftMargin: 8
+                    anchors.verticalCenter: parent.verticalCenter
+                    name: field.symbol
+                    size: 20
+                    color: field.error !== "" ? Theme.error : Theme.onSurfaceVariant
+                }
+            }
+            Label {
+                objectName: field.objectName + "Error"
+                visible: field.error !== ""
+                text: field.error
+                color: Theme.error
+                font.pixelSize: 12
+                leftPadding: 40
+            }
+        }
+
+        Field {
+            id: nameFieldBox
+            objectName: "editorName"
+            label: Tr.t("nameFieldRequired")
+            symbol: "person"
+            error: editor.nameError
+        }
+        Field {
+            id: numberFieldBox
+            objectName: "editorNumber"
+            label: Tr.t("numberFieldRequired")
+            symbol: "dialpad"
+            error: editor.numberError
+        }
+        Field {
+            id: noteFieldBox
+            objectName: "editorNote"
+            label: Tr.t("note")
+            symbol: "notes"
+        }
+    }
+
+    footer: RowLayout {
+        spacing: 8
+        Item {
+            implicitWidth: 12
+        }
+        PillButton {
+            objectName: "contactDelete"
+            visible: editor.editing
+            text: Tr.t("delete")
+            fill: "transparent"
+            ink: Theme.hangupRed
+            onClicked: {
+                editor.answer = "delete";
+                editor.close();
+            }
+        }
+        Item {
+            Layout.fillWidth: true
+        }
+        PillButton {
+            objectName: "contactCancel"
+            text: Tr.t("cancel")
+            fill: "transparent"
+            ink: Theme.primary
+            onClicked: editor.close()
+        }
+        PillButton {
+            objectName: "contactSave"
+            text: Tr.t("save")
+            fill: Theme.primary
+            ink: Theme.onPrimary
+            onClicked: editor.save()
+        }
+        Item {
+            implicitWidth: 12
+        }
+    }
+}

@@ -1,0 +1,96 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Torvi
+import Torvi.L10n
+import Torvi.Ui
+
+// One phone-book entry: letter badge, name, number and note, and the call and
+// edit buttons. A tap elsewhere picks the number.
+ItemDelegate {
+    id: row
+    required property int index
+    required property var contactId
+    required property string name
+    required property string number
+    required property string note
+    required property string badge
+    required property string subtitle
+
+    signal picked(string number)
+    signal callRequested(string number)
+    signal editRequested(var entry)
+
+    objectName: "contactRow_" + index
+    implicitHeight: 56
+    padding: 0
+    leftPadding: 8
+    rightPadding: 4
+    onClicked: row.picked(row.number)
+
+    Rectangle {
+        visible: row.index > 0
+        anchors.top: parent.top
+        anchors.left: parent.left
+        anchors.right: parent.right
+        height: 1
+        color: Theme.outlineVariant
+    }
+
+    contentItem: RowLayout {
+        spacing: 12
+        Rectangle {
+            implicitWidth: 36
+            implicitHeight: 36
+            radius: 18
+            color: Theme.primaryContainer
+            Label {
+                objectName: "contactBadge"
+                anchors.centerIn: parent
+                text: row.badge
+                color: Theme.onPrimaryContainer
+                font.pixelSize: 15
+                font.weight: Font.Medium
+            }
+        }
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 2
+            Label {
+                objectName: "contactName"
+                Layout.fillWidth: true
+                text: row.name
+                elide: Text.ElideRight
+                font.pixelSize: 15
+            }
+            Label {
+                objectName: "contactSubtitle"
+                Layout.fillWidth: true
+                text: row.subtitle
+                elide: Text.ElideRight
+                font.pixelSize: 12
+                color: Theme.onSurfaceVariant
+            }
+        }
+        IconButton {
+            objectName: "contactCall"
+            enabled: Service.registered
+            iconName: "phone"
+            iconColor: Theme.callGreen
+            tip: Tr.t("call")
+            onClicked: row.callRequested(row.number)
+        }
+        IconButton {
+            objectName: "contactEdit"
+            iconName: "edit"
+            iconSize: 20
+            tip: Tr.t("edit")
+            onClicked: row.editRequested({
+                "contactId": row.contactId,
+                "name": row.name,
+                "number": row.number,
+                "note": row.note
+            })
+        }
+    }
+}

@@ -1,0 +1,107 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Torvi
+import Torvi.L10n
+import Torvi.Ui
+
+// One call of the history panel: direction, name and when/how long, and the
+// buttons to add the number, call back and delete. A tap elsewhere picks the
+// number. Every action passes the row's number, never its remote text.
+ItemDelegate {
+    id: tile
+    required property int index
+    required property var entryId
+    required property string number
+    required property bool incoming
+    required property bool missed
+    required property string name
+    required property string timeText
+    required property string durationText
+    required property bool canAdd
+
+    signal picked(string number)
+    signal callBack(string number)
+    signal addToContacts(string number)
+    signal remove(var id)
+
+    objectName: "historyRow_" + index
+    implicitHeight: 56
+    padding: 0
+    leftPadding: 12
+    rightPadding: 4
+    onClicked: tile.picked(tile.number)
+
+    // The thin divider between rows.
+    Rectangle {
+        visible: tile.index > 0
+        anchors.top: parent.top
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.leftMargin: 12
+        anchors.rightMargin: 12
+        height: 1
+        color: Theme.outlineVariant
+    }
+
+    contentItem: RowLayout {
+        spacing: 8
+        Icon {
+            objectName: "historyDirection"
+            name: tile.missed ? "call_missed" : (tile.incoming ? "call_received" : "call_made")
+            size: 16
+            color: tile.missed ? Theme.hangupRed : (tile.incoming ? Theme.callGreen : "#1E88E5")
+        }
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 2
+            Label {
+                objectName: "historyName"
+                Layout.fillWidth: true
+                text: tile.name
+                elide: Text.ElideRight
+                font.pixelSize: 13
+                font.weight: tile.missed ? Font.DemiBold : Font.Normal
+            }
+            Label {
+                objectName: "historyDetail"
+                Layout.fillWidth: true
+                text: tile.timeText + "  ·  " + tile.durationText
+                elide: Text.ElideRight
+                font.pixelSize: 11
+                color: Theme.onSurfaceVariant
+            }
+        }
+        IconButton {
+            objectName: "historyAdd"
+            visible: tile.canAdd
+            implicitWidth: 32
+            implicitHeight: 32
+            iconName: "person_add"
+            iconSize: 18
+            tip: Tr.t("addToContacts")
+            onClicked: tile.addToContacts(tile.number)
+        }
+        IconButton {
+            objectName: "historyCallBack"
+            enabled: Service.registered
+            implicitWidth: 36
+            implicitHeight: 36
+            iconName: "phone"
+            iconSize: 20
+            iconColor: Theme.callGreen
+            tip: Tr.t("callBack")
+            onClicked: tile.callBack(tile.number)
+        }
+        IconButton {
+            objectName: "historyDelete"
+            enabled: tile.entryId !== undefined && tile.entryId !== null
+            implicitWidth: 32
+            implicitHeight: 32
+            iconName: "close"
+            iconSize: 16
+            tip: Tr.t("deleteRecord")
+            onClicked: tile.remove(tile.entryId)
+        }
+    }
+}

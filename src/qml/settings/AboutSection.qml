@@ -1,0 +1,112 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Torvi
+import Torvi.L10n
+import Torvi.Ui
+
+// The last block of the settings page: the program's name and versions, and
+// the card with the promotional link.
+ColumnLayout {
+    id: about
+    required property SettingsState settings
+    // The title bar's logo; a phone symbol stands in when it cannot be loaded.
+    property url logoUrl
+
+    objectName: "aboutSection"
+    spacing: 10
+
+    SettingsSection {
+        title: Tr.t("about")
+        Layout.fillWidth: true
+    }
+    RowLayout {
+        spacing: 12
+        Layout.fillWidth: true
+        Item {
+            implicitWidth: 40
+            implicitHeight: 40
+            Image {
+                id: logo
+                objectName: "aboutLogo"
+                anchors.fill: parent
+                source: about.logoUrl
+                sourceSize: Qt.size(80, 80)
+                fillMode: Image.PreserveAspectFit
+                smooth: true
+                visible: status === Image.Ready
+            }
+            Icon {
+                objectName: "aboutPhoneSymbol"
+                anchors.fill: parent
+                visible: logo.status !== Image.Ready
+                name: "phone"
+                size: 40
+                color: Theme.primary
+            }
+        }
+        ColumnLayout {
+            spacing: 2
+            Layout.fillWidth: true
+            Label {
+                text: "Halvora Torvi"
+                font.bold: true
+            }
+            Label {
+                objectName: "aboutVersionLine"
+                text: about.settings.aboutLine
+                color: Theme.onSurfaceVariant
+                font.pixelSize: 12
+                elide: Text.ElideRight
+                Layout.fillWidth: true
+            }
+        }
+    }
+    Rectangle {
+        objectName: "promoCard"
+        radius: 12
+        color: Qt.rgba(Theme.primaryContainer.r, Theme.primaryContainer.g,
+                       Theme.primaryContainer.b, 0.4)
+        implicitHeight: card.implicitHeight + 24
+        Layout.fillWidth: true
+        ColumnLayout {
+            id: card
+            anchors.fill: parent
+            anchors.margins: 12
+            spacing: 8
+            RowLayout {
+                spacing: 8
+                Layout.fillWidth: true
+                Icon {
+                    name: "headset_mic"
+                    color: Theme.primary
+                }
+                Label {
+                    objectName: "promoTitle"
+                    text: Tr.t("funnelTitle")
+                    font.bold: true
+                    wrapMode: Text.Wrap
+                    Layout.fillWidth: true
+                }
+            }
+            Label {
+                objectName: "promoBody"
+                text: Tr.t("funnelBody")
+                wrapMode: Text.Wrap
+                font.pixelSize: 13
+                Layout.fillWidth: true
+            }
+            PillButton {
+                objectName: "promoButton"
+                iconName: "open_in_new"
+                text: about.settings.promoHost
+                fill: Theme.primaryContainer
+                ink: Theme.onPrimaryContainer
+                implicitHeight: 40
+                Layout.alignment: Qt.AlignLeft
+                onClicked: about.settings.openPromo()
+            }
+        }
+    }
+}

@@ -1,0 +1,253 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Torvi
+import Torvi.L10n
+import Torvi.Ui
+
+// The account editor over the window. It starts from the account's stored
+// values (or a fresh account), checks the server and user only on submit,
+// and hands the account over for storing only then; the back action leaves
+// everything as it was.
+OverlayPage {
+    id: editor
+    // The starting values, SettingsState.editorFor.
+    required property var start
+    readonly property var srtpKeys: ["srtpDisabled", "srtpOptional", "srtpMandatory"]
+    readonly property bool isNew: start.isNew
+    property string transport: start.transport
+    property int srtp: start.srtp
+    property bool passwordHidden: true
+    property string serverError
+    property string userError
+
+    objectName: "accountEditor"
+    title: isNew ? Tr.t("addAccount") : Tr.t("editAccount")
+    actions: [
+        Button {
+            objectName: "editorSaveButton"
+            flat: true
+            font.capitalization: Font.MixedCase
+            text: Tr.t("save")
+            onClicked: editor.submit()
+        }
+    ]
+
+    function submit() {
+        const result = editorState.submitEditor({
+            "uid": editor.start.uid,
+            "label": labelField.text,
+            "domain": domainField.text,
+            "user": userField.text,
+            "password": passwordField.text,
+            "displayName": displayNameField.text,
+            "transport": editor.transport,
+            "srtp": editor.srtp
+        });
+        editor.serverError = result.server;
+        editor.userError = result.user;
+        if (result.ok)
+            editor.close();
+    }
+
+    onOpened: {
+        if (isNew)
+            domainField.forceActiveFocus();
+    }
+
+    SettingsState {
+        id: editorState
+    }
+
+    ScrollView {
+        id: scroller
+        anchors.fill: parent
+        contentWidth: availableWidth
+        clip: true
+
+        ColumnLayout {
+            x: Math.max(16, (scroller.availableWidth - 440) / 2)
+            width: Math.min(scroller.availableWidth - 32, 440)
+            spacing: 4
+
+            Item {
+                implicitHeight: 8
+            }
+            Label {
+                text: Tr.t("accountName")
+                font.pixelSize: 12
+                color: Theme.onSurfaceVariant
+            }
+            TextField {
+                id: labelField
+                objectName: "labelField"
+                text: editor.start.label
+                placeholderText: Tr.t("example") + ": Ofis hattı"
+                Layout.fillWidth: true
+            }
+            Label {
+                text: Tr.t("sipServerRequired")
+                font.pixelSize: 12
+                color: Theme.onSurfaceVariant
+                Layout.topMargin: 8
+            }
+            TextField {
+                id: domainField
+                objectName: "domainField"
+                text: editor.start.domain
+                placeholderText: Tr.t("example") + ": 203.0.113.10:7000"
+                inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhUrlCharactersOnly
+                Layout.fillWidth: true
+            }
+            Label {
+                objectName: "serverError"
+                visible: editor.serverError !== ""
+                text: editor.serverError
+                color: Theme.error
+                font.pixelSize: 12
+            }
+            Label {
+                text: Tr.t("usernameFieldRequired")
+                font.pixelSize: 12
+                color: Theme.onSurfaceVariant
+                Layout.topMargin: 8
+            }
+            TextField {
+                id: userField
+                objectName: "userField"
+                text: editor.start.user
+                placeholderText: Tr.t("example") + ": 1017"
+                inputMethodHints: Qt.ImhNoAutoUppercase
+                Layout.fillWidth: true
+            }
+            Label {
+                objectName: "userError"
+                visible: editor.userError !== ""
+                text: editor.userError
+                color: Theme.error
+                font.pixelSize: 12
+            }
+            Label {
+                text: Tr.t("password")
+                font.pixelSize: 12
+                color: Theme.onSurfaceVariant
+                Layout.topMargin: 8
+            }
+            RowLayout {
+                spacing: 0
+                Layout.fillWidth: true
+                TextField {
+                    id: passwordField
+                    objectName: "passwordField"
+                    text: editor.start.password
+                    echoMode: editor.passwordHidden ? TextInput.Password : TextInput.Normal
+                    inputMethodHints: Qt.ImhSensitiveData | Qt.ImhNoPredictiveText
+                    Layout.fillWidth: true
+                }
+                IconButton {
+                    objectName: "eyeButton"
+                    iconName: editor.passwordHidden ? "visibility" : "visibility_off"
+                    onClicked: editor.passwordHidden = !editor.passwordHidden
+                }
+            }
+            Label {
+                text: Tr.t("displayName")
+                font.pixelSize: 12
+                color: Theme.onSurfaceVariant
+                Layout.topMargin: 8
+            }
+            TextField {
+                id: displayNameField
+                objectName: "displayNameField"
+                text: editor.start.displayName
+                Layout.fillWidth: true
+            }
+
+            Label {
+                text: Tr.t("transportType")
+                font.pixelSize: 12
+                color: Theme.onSurfaceVariant
+                Layout.topMargin: 12
+            }
+            ComboBox {
+                id: transportBox
+                objectName: "transportBox"
+                readonly property var entries: editor.start.transports
+                Layout.fillWidth: true
+                model: entries
+                textRole: "text"
+                valueRole: "value"
+                currentIndex: entries.findIndex(e => e.value === editor.transport)
+                // A stored transport that is not offered keeps its own name.
+                displayText: currentIndex >= 0 ? currentText : editor.start.transportText
+                onActivated: index => {
+                    editor.transport = entries[index] ? entries[index].value : "udp";
+                    currentIndex = Qt.binding(() => entries.findIndex(
+                                                  e => e.value === editor.transport));
+                }
+            }
+
+            Label {
+                text: Tr.t("srtp")
+                font.pixelSize: 12
+                color: Theme.onSurfaceVariant
+                Layout.topMargin: 8
+            }
+            ComboBox {
+                id: srtpBox
+                objectName: "srtpBox"
+                Layout.fillWidth: true
+                model: [0, 1, 2]
+                currentIndex: editor.srtp
+                displayText: Tr.t(editor.srtpKeys[editor.srtp] || "srtpDisabled")
+                delegate: ItemDelegate {
+                    required property int modelData
+                    width: srtpBox.width
+                    text: Tr.t(editor.srtpKeys[modelData])
+                }
+                onActivated: index => {
+                    editor.srtp = index >= 0 ? index : 0;
+                    currentIndex = Qt.binding(() => editor.srtp);
+                }
+            }
+            Label {
+                objectName: "srtpInfo"
+                text: Tr.t("srtpDescription", editor.srtp)
+                color: Theme.onSurfaceVariant
+                font.pixelSize: 12
+                wrapMode: Text.Wrap
+                Layout.fillWidth: true
+            }
+
+            Button {
+                id: submitButton
+                objectName: "submitButton"
+                highlighted: true
+                text: editor.isNew ? Tr.t("addAndConnect") : Tr.t("saveAndConnect")
+                contentItem: Item {
+                    implicitHeight: 40
+                    Row {
+                        anchors.centerIn: parent
+                        spacing: 8
+                        Icon {
+                            name: "check"
+                            size: 20
+                            color: Theme.onPrimary
+                            anchors.verticalCenter: parent.verticalCenter
+                        }
+                        Label {
+                            text: submitButton.text
+                            color: Theme.onPrimary
+                            font.weight: Font.Medium
+                            anchors.verticalCenter: parent.verticalCenter
+                        }
+                    }
+                }
+                Layout.fillWidth: true
+                Layout.topMargin: 16
+                Layout.bottomMargin: 16
+                onClicked: editor.submit()
+            }
+        }
+    }
+}

@@ -1,0 +1,113 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Torvi
+import Torvi.L10n
+import Torvi.Ui
+
+// One account card: status dot, title with the line badge, subtitle, and a
+// menu. Tapping the card edits the account.
+Rectangle {
+    id: card
+    // uid, title, selected, live, dot, status, subtitle, badge, lineEntry,
+    // lineEntryEnabled
+    required property var tile
+    signal editRequested
+    signal lineRequested
+    signal deleteRequested
+
+    objectName: "accountTile_" + tile.uid
+    radius: 12
+    color: tile.selected ? Qt.rgba(Theme.primaryContainer.r, Theme.primaryContainer.g,
+                                   Theme.primaryContainer.b, 0.35)
+                         : Theme.surfaceContainerLow
+    border.width: 1
+    border.color: Theme.outlineVariant
+    implicitHeight: row.implicitHeight + 16
+
+    MouseArea {
+        anchors.fill: parent
+        onClicked: card.editRequested()
+    }
+
+    RowLayout {
+        id: row
+        anchors.fill: parent
+        anchors.leftMargin: 14
+        anchors.rightMargin: 4
+        spacing: 12
+        Rectangle {
+            objectName: "tileDot"
+            width: 10
+            height: 10
+            radius: 5
+            color: card.tile.dot
+        }
+        ColumnLayout {
+            spacing: 2
+            Layout.fillWidth: true
+            // The title, cut when needed, and the badge right after it.
+            Item {
+                Layout.fillWidth: true
+                implicitHeight: title.implicitHeight
+                Label {
+                    id: title
+                    objectName: "tileTitle"
+                    width: Math.min(implicitWidth, parent.width - (badge.visible
+                                                                   ? badge.implicitWidth + 8 : 0))
+                    text: card.tile.title
+                    font.bold: card.tile.selected
+                    elide: Text.ElideRight
+                }
+                Label {
+                    id: badge
+                    objectName: "tileBadge"
+                    x: title.width + 8
+                    anchors.verticalCenter: title.verticalCenter
+                    visible: card.tile.badge !== ""
+                    text: card.tile.badge
+                    color: Theme.primary
+                    font.bold: true
+                    font.pixelSize: 11
+                }
+            }
+            Label {
+                objectName: "tileSubtitle"
+                text: card.tile.subtitle
+                color: Theme.onSurfaceVariant
+                font.pixelSize: 12
+                elide: Text.ElideRight
+                Layout.fillWidth: true
+            }
+        }
+        IconButton {
+            objectName: "tileMenuButton"
+            iconName: "more_vert"
+            onClicked: menu.popup()
+
+            Menu {
+                id: menu
+                objectName: "tileMenu"
+                MenuItem {
+                    objectName: "tileLineEntry"
+                    visible: card.tile.lineEntry !== ""
+                    height: visible ? implicitHeight : 0
+                    text: card.tile.lineEntry
+                    enabled: card.tile.lineEntryEnabled
+                    onTriggered: card.lineRequested()
+                }
+                MenuItem {
+                    objectName: "tileEdit"
+                    text: Tr.t("edit")
+                    onTriggered: card.editRequested()
+                }
+                MenuSeparator {}
+                MenuItem {
+                    objectName: "tileDelete"
+                    text: Tr.t("delete")
+                    onTriggered: card.deleteRequested()
+                }
+            }
+        }
+    }
+}

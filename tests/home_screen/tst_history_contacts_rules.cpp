@@ -1,0 +1,410 @@
+// The history panel's and the contacts page's rules as tables: time and
+// duration texts, the search and filter, the add-to-contacts offer, the
+// contact badge and subtitle, the editor's checks and the export path; then
+// the panel's list model over a real call-log file.
+#include "history_contacts_rules.h"
+#include "l10n.h"
+#include "list_models.h"
+#include "sip_service.h"
+#include "test_support.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <ctime>
+#include <memory>
+
+Q_DECLARE_METATYPE(AppLang)
+
+namespace {
+
+QDateTime at(const char *text) {
+    return QDateTime::fromString(QString::fromLatin1(text), Qt::ISODate);
+}
+
+CallLogEntry entry(const QString &number, const QString &remote, bool incoming, bool answered,
+                   const QDateTime &startedAt, int durationSec) {
+    CallLogEntry row;
+    row.number = number;
+    row.remote = remote;
+    row.incoming = incoming;
+    row.answered = answered;
+    row.startedAt = startedAt;
+    row.durationSec = durationSec;
+    return row;
+}
+
+} // namespace
+
+class TestHistoryContactsRules : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        // A zone with daylight saving time: the day after a change is the
+        // case where "midnight less 24 hours" is not the day before.
+        qputenv("TZ", "Europe/Berlin");
+        tzset();
+    }
+
+    void timeText_data() {
+        QTest::addColumn<QDateTime>("startedAt");
+        QTest::addColumn<QDateTime>("now");
+        QTest::addColumn<AppLang>("lang");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("today, padded")
+            << at("2026-03-05T09:05:00") << at("2026-03-05T18:00:00") << AppLang::en << "09:05";
+        QTest::newRow("today at midnight, seen just before the next")
+            << at("2026-03-05T00:00:00") << at("2026-03-05T23:59:59") << AppLang::en << "00:00";
+        QTest::newRow("yesterday, English")
+            << at("2026-03-04T09:05:00") << at("2026-03-05T18:00:00") << AppLang::en
+            << "Yesterday 09:05";
+        QTest::newRow("yesterday, Turkish")
+            << at("2026-03-04T09:05:00") << at("2026-03-05T18:00:00") << AppLang::tr << "Dün 09:05";
+        QTest::newRow("yesterday, German") << at("2026-03-04T09:05:00") << at("2026-03-05T18:00:00")
+                                           << AppLang::de << "Gestern 09:05";
+        QTest::newRow("one minute before midnight, seen at midnight")
+            << at("2026-03-04T23:59:00") << at("2026-03-05T00:00:00") << AppLang::en
+            << "Yesterday 23:59";
+        QTest::newRow("yesterday's first minute, seen in today's last")
+            << at("2026-03-04T00:00:00") << at("2026-03-05T23:59:00") << AppLang::en
+            << "Yesterday 00:00";
+        QTest::newRow("two days ago, last minute")
+            << at("2026-03-03T23:59:00") << at("2026-03-05T00:00:00") << AppLang::en
+            << "03.03 23:59";
+        QTest::newRow("older: day and month, no year")
+            << at("2026-03-05T09:05:00") << at("2026-06-01T12:00:00") << AppLang::en
+            << "05.03 09:05";
+        QTest::newRow("last year, same day and month")
+            << at("2025-03-05T09:05:00") << at("2026-03-05T12:00:00") << AppLang::en
+            << "05.03 09:05";
+        QTest::newRow("across the new year")
+            << at("2025-12-31T23:59:00") << at("2026-01-01T00:01:00") << AppLang::en
+            << "Yesterday 23:59";
+        QTest::newRow("day after the clocks went forward (23-hour day)")
+            << at("2026-03-29T00:30:00") << at("2026-03-30T10:00:00") << AppLang::en
+            << "Yesterday 00:30";
+        QTest::newRow("day after the clocks went back (25-hour day)")
+            << at("2026-10-25T23:30:00") << at("2026-10-26T00:10:00") << AppLang::en
+            << "Yesterday 23:30";
+        QTest::newRow("stored in UTC, shown in local time")
+            << QDateTime(QDate(2026, 3, 4), QTime(23, 30), Qt::UTC) << at("2026-03-05T12:00:00")
+            << AppLang::en << "00:30";
+    }
+    void timeText() {
+        QFETCH(QDateTime, startedAt);
+        QFETCH(QDateTime, now);
+        QFETCH(AppLang, lang);
+        QFETCH(QString, expected);
+        QCOMPARE(screen::historyTimeText(startedAt, now, lang), expected);
+    }
+
+    void durationText_data() {
+        QTest::addColumn<int>("seconds");
+        QTest::addColumn<bool>("incoming");
+        QTest::addColumn<bool>("answered");
+        QTest::addColumn<AppLang>("lang");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("missed") << 0 << true << false << AppLang::en << "Missed";
+        QTest::newRow("missed, Turkish") << 0 << true << false << AppLang::tr << "Cevapsız";
+        QTest::newRow("placed, never answered")
+            << 0 << false << false << AppLang::en << "Not answered";
+        QTest::newRow("answered under a second")
+            << 0 << true << true << AppLang::en << "Not answered";
+        QTest::newRow("placed, German") << 0 << false << false << AppLang::de << "Nicht angenommen";
+        QTest::newRow("one second") << 1 << false << true << AppLang::en << "00:01";
+        QTest::newRow("75 seconds") << 75 << true << true << AppLang::en << "01:15";
+        QTest::newRow("minutes do not wrap at 60")
+            << 3725 << false << true << AppLang::en << "62:05";
+        QTest::newRow("a long missed call still shows its length")
+            << 30 << true << false << AppLang::en << "00:30";
+    }
+    void durationText() {
+        QFETCH(int, seconds);
+        QFETCH(bool, incoming);
+        QFETCH(bool, answered);
+        QFETCH(AppLang, lang);
+        QFETCH(QString, expected);
+        QCOMPARE(screen::historyDurationText(seconds, incoming, answered, lang), expected);
+    }
+
+    void searchAfterTyping_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<bool>("searches");
+        QTest::addColumn<QString>("next");
+        QTest::newRow("blanks around") << "  1001 "
+                                       << "" << true << "1001";
+        QTest::newRow("a blank added at the end") << "1001 "
+                                                  << "1001" << false << "";
+        QTest::newRow("emptied") << ""
+                                 << "1001" << true << "";
+        QTest::newRow("only blanks, nothing searched yet") << "   "
+                                                           << "" << false << "";
+        QTest::newRow("a letter more") << "1001a"
+                                       << "1001" << true << "1001a";
+    }
+    void searchAfterTyping() {
+        QFETCH(QString, typed);
+        QFETCH(QString, current);
+        QFETCH(bool, searches);
+        QFETCH(QString, next);
+        const std::optional<QString> result = screen::historySearchAfter(typed, current);
+        QCOMPARE(result.has_value(), searches);
+        if (searches)
+            QCOMPARE(*result, next);
+    }
+
+    void filter_data() {
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("remote");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("empty search keeps all") << ""
+                                                << "x"
+                                                << "1"
+                                                << "r" << true;
+        QTest::newRow("contact name, any case") << "AYŞE"
+                                                << "Ayşe Yılmaz"
+                                                << "+905321112233"
+                                                << "<sip:+905321112233@pbx>" << true;
+        QTest::newRow("number") << "1122"
+                                << "Ayşe"
+                                << "+905321112233"
+                                << "<sip:x@pbx>" << true;
+        QTest::newRow("remote only") << "pbx.example"
+                                     << "1001"
+                                     << "1001"
+                                     << "\"Ofis\" <sip:1001@pbx.example.com>" << true;
+        QTest::newRow("display name inside remote, other case")
+            << "ofis"
+            << "1001"
+            << "1001"
+            << "\"Ofis\" <sip:1001@pbx>" << true;
+        QTest::newRow("nothing contains it") << "9999"
+                                             << "Ayşe"
+                                             << "1001"
+                                             << "<sip:1001@pbx>" << false;
+    }
+    void filter() {
+        QFETCH(QString, search);
+        QFETCH(QString, name);
+        QFETCH(QString, number);
+        QFETCH(QString, remote);
+        QFETCH(bool, kept);
+        QCOMPARE(screen::historyMatches(search, name, number, remote), kept);
+    }
+
+    void addToContactsOffer_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<bool>("offered");
+        QTest::newRow("unknown number") << "+905321112233"
+                                        << "+905321112233" << true;
+        QTest::newRow("a contact has it") << "Ayşe"
+                                          << "+905321112233" << false;
+        QTest::newRow("no digits") << "Bilinmeyen"
+                                   << "Bilinmeyen" << false;
+        QTest::newRow("digits among letters") << "ofis-1001"
+                                              << "ofis-1001" << true;
+        QTest::newRow("empty") << ""
+                               << "" << false;
+    }
+    void addToContactsOffer() {
+        QFETCH(QString, name);
+        QFETCH(QString, number);
+        QFETCH(bool, offered);
+        QCOMPARE(screen::offersAddToContacts(name, number), offered);
+    }
+
+    void badge_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("Turkish s-cedilla") << "şule"
+                                           << "Ş";
+        QTest::newRow("Turkish c-cedilla") << "çağrı"
+                                           << "Ç";
+        QTest::newRow("empty") << ""
+                               << "?";
+        QTest::newRow("plain") << "ali"
+                               << "A";
+        QTest::newRow("digit") << "112 Acil"
+                               << "1";
+        QTest::newRow("outside the basic plane")
+            << QString::fromUtf8("\U0001F600 Gülen") << QString::fromUtf8("\U0001F600");
+    }
+    void badge() {
+        QFETCH(QString, name);
+        QFETCH(QString, expected);
+        QCOMPARE(screen::contactBadge(name), expected);
+    }
+
+    void subtitle_data() {
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("note");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("no note") << "+905321112233"
+                                 << ""
+                                 << "+905321112233";
+        QTest::newRow("with note") << "+905321112233"
+                                   << "Ofis"
+                                   << "+905321112233 · Ofis";
+    }
+    void subtitle() {
+        QFETCH(QString, number);
+        QFETCH(QString, note);
+        QFETCH(QString, expected);
+        QCOMPARE(screen::contactSubtitle(number, note), expected);
+    }
+
+    void requiredField_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("error");
+        QTest::newRow("empty") << "" << true;
+        QTest::newRow("only blanks") << " \t " << true;
+        QTest::newRow("text with blanks") << "  Ayşe " << false;
+    }
+    void requiredField() {
+        QFETCH(QString, text);
+        QFETCH(bool, error);
+        const std::optional<TextKey> result =
+            screen::requiredFieldError(TextKey::numberRequired, text);
+        QCOMPARE(result.has_value(), error);
+        if (error)
+            QCOMPARE(T(AppLang::en, *result), QStringLiteral("Number is required"));
+    }
+
+    void savedContact() {
+        const Contact added = screen::contactToSave(std::nullopt, " Ayşe ", " 0532 111 ", " Ofis ");
+        QVERIFY(!added.id);
+        QCOMPARE(added.name, QStringLiteral("Ayşe"));
+        QCOMPARE(added.number, QStringLiteral("0532 111"));
+        QCOMPARE(added.note, QStringLiteral("Ofis"));
+        const Contact edited = screen::contactToSave(7, "Ali", "1001", "");
+        QCOMPARE(edited.id, std::optional<qint64>(7));
+    }
+
+    void exportPath_data() {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("folder") << "/home/a/Belgeler"
+                                << "/home/a/Belgeler/torvi-rehber.csv";
+        QTest::newRow("trailing slash") << "/home/a/"
+                                        << "/home/a/torvi-rehber.csv";
+        QTest::newRow("root") << "/"
+                              << "/torvi-rehber.csv";
+    }
+    void exportPath() {
+        QFETCH(QString, folder);
+        QFETCH(QString, expected);
+        QCOMPARE(screen::exportFilePath(folder), QDir::toNativeSeparators(expected));
+    }
+
+    // The panel's model over a real call-log file: the database search, the
+    // local filter with contact names, and one search per real change.
+    void panelModelSearchesAndFilters() {
+        ThrowawayHome home;
+        LocaleController locale;
+        locale.set(AppLang::en);
+        SipService service;
+        QCoro::waitFor(service.openHistory());
+        const QDateTime now = QDateTime::currentDateTime();
+        QCoro::waitFor(service.callLog.insert(
+            entry("1001", "<sip:1001@pbx.example.com>", true, false, now.addSecs(-300), 0)));
+        QCoro::waitFor(service.callLog.insert(
+            entry("+905321112233", "<sip:+905321112233@pbx>", false, true, now.addSecs(-200), 75)));
+        QCoro::waitFor(service.callLog.insert(
+            entry("Bilinmeyen", "<sip:anonymous@pbx>", true, true, now.addSecs(-100), 5)));
+        Contact ayse;
+        ayse.name = QStringLiteral("Ayşe Yılmaz");
+        ayse.number = QStringLiteral("+90 532 111 22 33"); // the same number, written apart
+        QCoro::waitFor(service.upsertContact(ayse));
+        QCoro::waitFor(service.refreshHistory());
+
+        HistoryPanelModel model(service, locale);
+        QCOMPARE(model.rowCount(), 3);
+        QVERIFY(!model.historyEmpty());
+        auto role = [&](int row, HistoryPanelModel::Role r) {
+            return model.data(model.index(row), r);
+        };
+        // Newest first; the contact's name for its number, offers by row.
+        QCOMPARE(role(0, HistoryPanelModel::NumberRole).toString(), QStringLiteral("Bilinmeyen"));
+        QCOMPARE(role(0, HistoryPanelModel::CanAddRole).toBool(), false);
+        QCOMPARE(role(1, HistoryPanelModel::NameRole).toString(), QStringLiteral("Ayşe Yılmaz"));
+        QCOMPARE(role(1, HistoryPanelModel::CanAddRole).toBool(), false);
+        QCOMPARE(role(1, HistoryPanelModel::DurationTextRole).toString(), QStringLiteral("01:15"));
+        QCOMPARE(role(2, HistoryPanelModel::NameRole).toString(), QStringLiteral("1001"));
+        QCOMPARE(role(2, HistoryPanelModel::CanAddRole).toBool(), true);
+        QCOMPARE(role(2, HistoryPanelModel::MissedRole).toBool(), true);
+        QCOMPARE(role(2, HistoryPanelModel::DurationTextRole).toString(), QStringLiteral("Missed"));
+        QVERIFY(role(2, HistoryPanelModel::IdRole).isValid());
+
+        // A search by the contact's name: the database search over number
+        // and remote finds nothing.
+        QSignalSpy searches(&model, &HistoryPanelModel::searchChanged);
+        model.typed(QStringLiteral("  ayşe "));
+        QCOMPARE(model.search(), QStringLiteral("ayşe"));
+        QTRY_COMPARE(service.history.size(), 0);
+        QCOMPARE(model.rowCount(), 0);
+        model.typed(QStringLiteral("ayşe  ")); // the same after trimming: no search
+        QCOMPARE(searches.count(), 1);
+        // A refresh without query (a call ended): the local filter alone, and
+        // the contact's name counts.
+        QCoro::waitFor(service.refreshHistory());
+        QCOMPARE(model.rowCount(), 1);
+        QCOMPARE(role(0, HistoryPanelModel::NameRole).toString(), QStringLiteral("Ayşe Yılmaz"));
+
+        // A search by number goes to the database and keeps the row.
+        model.typed(QStringLiteral("1001"));
+        QTRY_COMPARE(service.history.size(), 1);
+        QCOMPARE(model.rowCount(), 1);
+        QCOMPARE(role(0, HistoryPanelModel::NumberRole).toString(), QStringLiteral("1001"));
+        // Emptying the field loads everything again.
+        model.typed(QString());
+        QTRY_COMPARE(model.rowCount(), 3);
+        QCOMPARE(searches.count(), 3);
+
+        // A contact added for 1001 renames its row and withdraws the offer.
+        Contact office;
+        office.name = QStringLiteral("Ofis");
+        office.number = QStringLiteral("1001");
+        QCoro::waitFor(service.upsertContact(office));
+        QCOMPARE(role(2, HistoryPanelModel::NameRole).toString(), QStringLiteral("Ofis"));
+        QCOMPARE(role(2, HistoryPanelModel::CanAddRole).toBool(), false);
+        // The texts follow the language.
+        locale.set(AppLang::tr);
+        QCOMPARE(role(2, HistoryPanelModel::DurationTextRole).toString(),
+                 QStringLiteral("Cevapsız"));
+        QCoro::waitFor(service.callLog.close());
+    }
+
+    // The contacts model's badge and subtitle roles.
+    void contactRows() {
+        ThrowawayHome home;
+        SipService service;
+        ContactsModel model(service);
+        Contact a;
+        a.id = 1;
+        a.name = QStringLiteral("şule");
+        a.number = QStringLiteral("1001");
+        a.note = QStringLiteral("Ofis");
+        Contact b;
+        b.id = 2;
+        b.number = QStringLiteral("1002");
+        service.contacts = {a, b};
+        emit service.changed();
+        QCOMPARE(model.rowCount(), 2);
+        QCOMPARE(model.data(model.index(0), ContactsModel::BadgeRole).toString(),
+                 QStringLiteral("Ş"));
+        QCOMPARE(model.data(model.index(0), ContactsModel::SubtitleRole).toString(),
+                 QStringLiteral("1001 · Ofis"));
+        QCOMPARE(model.data(model.index(1), ContactsModel::BadgeRole).toString(),
+                 QStringLiteral("?"));
+        QCOMPARE(model.data(model.index(1), ContactsModel::SubtitleRole).toString(),
+                 QStringLiteral("1002"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHistoryContactsRules)
+#include "tst_history_contacts_rules.moc"

@@ -1,0 +1,386 @@
+// The settings screens' rules as tables: account tiles, device choices, the
+// folder and codec subtitles, the About line, the codec drop and the account
+// editor's checks and trimming.
+#include "home_screen.h"
+#include "settings_rules.h"
+#include "sip_service.h"
+#include "test_support.h"
+
+#include <QTest>
+
+#include <memory>
+
+Q_DECLARE_METATYPE(RegistrationStatus)
+
+namespace {
+
+SipAccount account(const QString &uid, RegistrationStatus status, const QString &label = {},
+                   const QString &statusText = {}) {
+    SipAccount a;
+    a.uid = uid;
+    a.label = label;
+    a.user = uid;
+    a.domain = QStringLiteral("pbx.example.com");
+    a.status = status;
+    a.statusText = statusText;
+    return a;
+}
+
+QList<Codec> codecs(const QStringList &names) {
+    QList<Codec> out;
+    for (const QString &name : names)
+        out.append(Codec{name + QStringLiteral("/8000/1"), 100});
+    return out;
+}
+
+QString names(const QList<Codec> &list) {
+    QStringList out;
+    for (const Codec &c : list)
+        out.append(c.shortName());
+    return out.join(QLatin1Char(' '));
+}
+
+QString texts(const QList<settings::Choice> &choices) {
+    QStringList out;
+    for (const settings::Choice &c : choices)
+        out.append(QStringLiteral("%1=%2").arg(c.value).arg(c.text));
+    return out.join(QLatin1Char('|'));
+}
+
+} // namespace
+
+class TestSettingsRules : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Status dot and text, subtitle, badge and the menu's line entry of one
+    // card, for live and passive lines.
+    void accountTile_data() {
+        QTest::addColumn<RegistrationStatus>("status");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("statusText");
+        QTest::addColumn<bool>("selected");
+        QTest::addColumn<bool>("allLines");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("anyCall");
+        QTest::addColumn<QColor>("dot");
+        QTest::addColumn<QString>("subtitle");
+        QTest::addColumn<QString>("badge");
+        QTest::addColumn<QString>("lineEntry");
+        QTest::addColumn<bool>("entryEnabled");
+
+        const auto reg = RegistrationStatus::registered;
+        QTest::newRow("only line, registered, no badge")
+            << reg << ""
+            << "" << true << false << 1 << false << screen::green << "Connected"
+            << ""
+            << "" << false;
+        QTest::newRow("selected of two, one line: ACTIVE")
+            << reg << ""
+            << "" << true << false << 2 << false << screen::green << "Connected"
+            << "ACTIVE"
+            << "" << false;
+        QTest::newRow("selected of two, all lines: OUT")
+            << RegistrationStatus::registering << ""
+            << "" << true << true << 2 << false << screen::orange << "Connecting…"
+            << "OUT"
+            << "" << false;
+        QTest::newRow("other line is passive, no call")
+            << reg << ""
+            << "" << false << false << 2 << false << screen::grey << "Passive"
+            << ""
+            << "Use this line" << true;
+        QTest::newRow("passive line during a call cannot be used")
+            << reg << ""
+            << "" << false << false << 2 << true << screen::grey << "Passive"
+            << ""
+            << "Use this line" << false;
+        QTest::newRow("passive line ignores its failure text")
+            << RegistrationStatus::failed << ""
+            << "Kimlik doğrulama başarısız" << false << false << 2 << false << screen::grey
+            << "Passive"
+            << ""
+            << "Use this line" << true;
+        QTest::newRow("all lines: other line live, callable during a call")
+            << RegistrationStatus::idle << ""
+            << "" << false << true << 2 << true << screen::grey << "Not connected"
+            << ""
+            << "Call from this line" << true;
+        QTest::newRow("live failure text wins over the label")
+            << RegistrationStatus::failed << "Ofis"
+            << "Kimlik doğrulama başarısız" << true << false << 1 << false << screen::red
+            << "Kimlik doğrulama başarısız"
+            << ""
+            << "" << false;
+        QTest::newRow("labelled line shows user@domain")
+            << reg << "Ofis"
+            << "" << true << false << 1 << false << screen::green << "7001@pbx.example.com"
+            << ""
+            << "" << false;
+        QTest::newRow("labelled passive line shows user@domain")
+            << reg << "Ofis"
+            << "" << false << false << 2 << false << screen::grey << "7001@pbx.example.com"
+            << ""
+            << "Use this line" << true;
+    }
+    void accountTile() {
+        QFETCH(RegistrationStatus, status);
+        QFETCH(QString, label);
+        QFETCH(QString, statusText);
+        QFETCH(bool, selected);
+        QFETCH(bool, allLines);
+        QFETCH(int, count);
+        QFETCH(bool, anyCall);
+        const SipAccount line = account(QStringLiteral("7001"), status, label, statusText);
+        const settings::LineContext context{selected ? line.uid : QStringLiteral("other"), allLines,
+                                            count, anyCall};
+        const settings::AccountTile tile = settings::accountTile(line, context, AppLang::en);
+        QCOMPARE(tile.selected, selected);
+        QCOMPARE(tile.live, allLines || selected);
+        QTEST(tile.dot, "dot");
+        QTEST(tile.subtitle, "subtitle");
+        QTEST(tile.badge, "badge");
+        QTEST(tile.lineEntry, "lineEntry");
+        QTEST(tile.lineEntryEnabled, "entryEnabled");
+        QCOMPARE(tile.title, label.isEmpty() ? QStringLiteral("7001@pbx.example.com") : label);
+    }
+
+    // The tiles follow the service: the selection falls back to the first
+    // line, and the order is the service's.
+    void tilesFromTheService() {
+        ThrowawayHome home;
+        SipService service;
+        service.accounts = {account(QStringLiteral("a"), RegistrationStatus::registered),
+                            account(QStringLiteral("b"), RegistrationStatus::registered)};
+        service.selectedUid = QStringLiteral("gone");
+        QList<settings::AccountTile> tiles = settings::accountTiles(service, AppLang::de);
+        QCOMPARE(tiles.size(), 2);
+        QVERIFY(tiles[0].selected);
+        QCOMPARE(tiles[0].badge, QStringLiteral("AKTIV"));
+        QCOMPARE(tiles[1].subtitle, QStringLiteral("Passiv"));
+        service.selectedUid = QStringLiteral("b");
+        service.allLinesActive = true;
+        tiles = settings::accountTiles(service, AppLang::de);
+        QVERIFY(!tiles[0].selected);
+        QVERIFY(tiles[1].selected);
+        QCOMPARE(tiles[1].badge, QStringLiteral("AUSGANG"));
+        QCOMPARE(tiles[0].subtitle, QStringLiteral("Verbunden"));
+    }
+
+    // The chosen entry of a device choice and the entries themselves.
+    void deviceChoice_data() {
+        QTest::addColumn<QList<AudioDevice>>("devices");
+        QTest::addColumn<int>("selectedId");
+        QTest::addColumn<bool>("includeDefault");
+        QTest::addColumn<QString>("entries");
+        QTest::addColumn<int>("currentIndex");
+        QTest::addColumn<QString>("shown");
+
+        const QList<AudioDevice> mics{{3, QStringLiteral("USB headset"), 1, 0},
+                                      {5, QStringLiteral("Built-in"), 2, 0}};
+        const QList<AudioDevice> ring{{-1, QStringLiteral("default"), 0, 2},
+                                      {7, QStringLiteral("Speakers"), 0, 2}};
+        QTest::newRow("stored device listed")
+            << mics << 5 << true << "-1=System default|3=USB headset|5=Built-in" << 2 << "Built-in";
+        QTest::newRow("unknown id shows the system default")
+            << mics << 9 << true << "-1=System default|3=USB headset|5=Built-in" << 0
+            << "System default";
+        QTest::newRow("no devices yet")
+            << QList<AudioDevice>() << 3 << true << "-1=System default" << 0 << "System default";
+        QTest::newRow("ring list: the engine's default, nothing added")
+            << ring << 12 << false << "-1=System default|7=Speakers" << 0 << "System default";
+        QTest::newRow("ring list: stored device")
+            << ring << 7 << false << "-1=System default|7=Speakers" << 1 << "Speakers";
+        QTest::newRow("ring list without a default entry")
+            << QList<AudioDevice>{{7, QStringLiteral("Speakers"), 0, 2}} << 4 << false
+            << "7=Speakers" << -1 << "System default";
+    }
+    void deviceChoice() {
+        QFETCH(QList<AudioDevice>, devices);
+        QFETCH(int, selectedId);
+        QFETCH(bool, includeDefault);
+        const settings::DeviceChoice choice =
+            settings::deviceChoice(devices, selectedId, includeDefault, AppLang::en);
+        QTEST(texts(choice.entries), "entries");
+        QTEST(choice.currentIndex, "currentIndex");
+        QTEST(choice.shown, "shown");
+    }
+
+    void delayChoicesInEveryLanguage() {
+        QCOMPARE(texts(settings::delayChoices(AppLang::en)),
+                 QStringLiteral("0=Instantly|2=2 seconds|5=5 seconds|10=10 seconds"));
+        QCOMPARE(texts(settings::delayChoices(AppLang::tr)),
+                 QStringLiteral("0=Hemen|2=2 saniye|5=5 saniye|10=10 saniye"));
+    }
+
+    void recordFolderSubtitle_data() {
+        QTest::addColumn<QString>("recordDir");
+        QTest::addColumn<QString>("defaultDir");
+        QTest::addColumn<QString>("subtitle");
+        QTest::newRow("default not known yet") << ""
+                                               << ""
+                                               << "Default location";
+        QTest::newRow("default known") << ""
+                                       << "/home/u/Documents/Rec"
+                                       << "/home/u/Documents/Rec  (default)";
+        QTest::newRow("chosen folder") << "/srv/rec"
+                                       << "/home/u/Documents/Rec"
+                                       << "/srv/rec";
+    }
+    void recordFolderSubtitle() {
+        QFETCH(QString, recordDir);
+        QFETCH(QString, defaultDir);
+        QTEST(settings::recordFolderSubtitle(recordDir, defaultDir, AppLang::en), "subtitle");
+    }
+
+    void codecsSubtitle_data() {
+        QTest::addColumn<QList<int>>("priorities");
+        QTest::addColumn<QString>("subtitle");
+        QTest::newRow("none") << QList<int>() << "Connect to an account to see codecs.";
+        QTest::newRow("all enabled")
+            << QList<int>{250, 249} << "2/2 codecs enabled · tap to reorder";
+        QTest::newRow("priority 1 counts, 0 does not")
+            << QList<int>{250, 0, 1, 0} << "2/4 codecs enabled · tap to reorder";
+    }
+    void codecsSubtitle() {
+        QFETCH(QList<int>, priorities);
+        QList<Codec> list;
+        for (int p : priorities)
+            list.append(Codec{QStringLiteral("PCMU/8000/%1").arg(list.size()), p});
+        QTEST(settings::codecsSubtitle(list, AppLang::en), "subtitle");
+    }
+
+    void aboutLine_data() {
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<int>("lang");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("nothing known") << ""
+                                       << "" << 1 << "";
+        QTest::newRow("version only") << "1.4.0+12"
+                                      << "" << 1 << "Version 1.4.0+12";
+        QTest::newRow("engine only") << ""
+                                     << "liblinphone 5.2.0" << 1 << "liblinphone 5.2.0";
+        QTest::newRow("both, Turkish")
+            << "1.4.0+12"
+            << "liblinphone 5.2.0" << 0 << "Sürüm 1.4.0+12  ·  liblinphone 5.2.0";
+    }
+    void aboutLine() {
+        QFETCH(QString, version);
+        QFETCH(QString, engine);
+        QFETCH(int, lang);
+        QTEST(settings::aboutLine(version, engine, AppLang(lang)), "line");
+    }
+
+    // The drop reports the new position counted before the entry was taken
+    // out; the entry lands one place earlier when it moved down.
+    void drop_data() {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::addColumn<int>("landsAt");
+        QTest::addColumn<QString>("order");
+        QTest::newRow("first of four to the end") << 0 << 4 << 3 << "B C D A";
+        QTest::newRow("last to the top") << 3 << 0 << 0 << "D A B C";
+        QTest::newRow("second down by one") << 1 << 3 << 2 << "A C B D";
+        QTest::newRow("third up by one") << 2 << 1 << 1 << "A C B D";
+        QTest::newRow("dropped where it was") << 1 << 1 << 1 << "A B C D";
+        QTest::newRow("past the end changes nothing") << 0 << 5 << 4 << "A B C D";
+    }
+    void drop() {
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(QString, order);
+        const QList<Codec> start = codecs({"A", "B", "C", "D"});
+        QTEST(settings::dropIndex(from, to), "landsAt");
+        const QList<Codec> result = settings::reordered(start, from, to);
+        QCOMPARE(names(result), order);
+        // Nothing is lost or doubled, and the priorities travel with the codec.
+        QCOMPARE(result.size(), start.size());
+        for (const Codec &c : start)
+            QCOMPARE(result.count(c), 1);
+    }
+
+    // Server and user are required, blanks do not count; both errors can
+    // show at once.
+    void validate_data() {
+        QTest::addColumn<QString>("domain");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("serverError");
+        QTest::addColumn<QString>("userError");
+        QTest::newRow("both given") << "pbx.example.com"
+                                    << "1017"
+                                    << ""
+                                    << "";
+        QTest::newRow("server empty") << ""
+                                      << "1017"
+                                      << "Server address is required"
+                                      << "";
+        QTest::newRow("server blanks") << "   \t"
+                                       << "1017"
+                                       << "Server address is required"
+                                       << "";
+        QTest::newRow("user blanks") << "203.0.113.10:7000"
+                                     << "  "
+                                     << ""
+                                     << "Username is required";
+        QTest::newRow("both missing") << " "
+                                      << ""
+                                      << "Server address is required"
+                                      << "Username is required";
+    }
+    void validate() {
+        QFETCH(QString, domain);
+        QFETCH(QString, user);
+        settings::EditorForm form;
+        form.domain = domain;
+        form.user = user;
+        const settings::EditorErrors errors = settings::validate(form, AppLang::en);
+        QTEST(errors.server, "serverError");
+        QTEST(errors.user, "userError");
+        QCOMPARE(errors.ok(), errors.server.isEmpty() && errors.user.isEmpty());
+    }
+
+    // Texts are trimmed, the password is kept exactly; the account's uid and
+    // run-time state are not the form's business.
+    void writeIntoTrimsAllButThePassword() {
+        settings::EditorForm form;
+        form.label = QStringLiteral("  Ofis hattı ");
+        form.domain = QStringLiteral(" 203.0.113.10:7000\t");
+        form.user = QStringLiteral(" 1017 ");
+        form.password = QStringLiteral(" s3cret  ");
+        form.displayName = QStringLiteral("  Ayşe ");
+        form.transport = QStringLiteral("tcp");
+        form.srtp = SrtpMode::mandatory;
+        SipAccount target = SipService::newAccountTemplate();
+        const QString uid = target.uid;
+        settings::writeInto(form, target);
+        QCOMPARE(target.uid, uid);
+        QCOMPARE(target.label, QStringLiteral("Ofis hattı"));
+        QCOMPARE(target.domain, QStringLiteral("203.0.113.10:7000"));
+        QCOMPARE(target.user, QStringLiteral("1017"));
+        QCOMPARE(target.password, QStringLiteral(" s3cret  "));
+        QCOMPARE(target.displayName, QStringLiteral("Ayşe"));
+        QCOMPARE(target.transport, QStringLiteral("tcp"));
+        QCOMPARE(target.srtp, SrtpMode::mandatory);
+    }
+
+    void transportChoices_data() {
+        QTest::addColumn<bool>("tls");
+        QTest::addColumn<QString>("entries");
+        QTest::newRow("without TLS") << false << "udp=UDP (default)|tcp=TCP";
+        QTest::newRow("with TLS") << true << "udp=UDP (default)|tcp=TCP|tls=TLS (encrypted)";
+    }
+    void transportChoices() {
+        QFETCH(bool, tls);
+        QStringList out;
+        for (const settings::TransportChoice &c : settings::transportChoices(tls, AppLang::en))
+            out.append(c.value + QLatin1Char('=') + c.text);
+        QTEST(out.join(QLatin1Char('|')), "entries");
+        // A stored "tls" keeps its name even where it is not offered.
+        QCOMPARE(settings::transportText(QStringLiteral("tls"), AppLang::en),
+                 QStringLiteral("TLS (encrypted)"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSettingsRules)
+#include "tst_settings_rules.moc"
