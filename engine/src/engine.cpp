@@ -783,6 +783,7 @@ void Engine::onCallState(LinphoneCall *call, LinphoneCallState state, const char
                                 (message ? std::string(" (") + message + ")" : ""));
         events().push(TORVI_EVENT_CALL_STATE, id, number, code, 0, text);
     }
+    onRecordedCallState(id, state);
     if (state == LinphoneCallStatePaused && entry.resumeWanted) {
         entry.resumeWanted = false;
         linphone_call_resume(call);

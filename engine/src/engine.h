@@ -163,6 +163,8 @@ private:
     void finishRecording();
     // A call is about to be forgotten (its disconnected state was reported).
     void onCallGone(int callId);
+    // A call's state changed; a recording of it follows its audio stream.
+    void onRecordedCallState(int callId, LinphoneCallState state);
     bool startPlayer(std::unique_ptr<Player> &player, const std::string &file, bool loop,
                      const std::string &cardId);
 

@@ -296,6 +296,34 @@ int Engine::recordStop() {
     return 0;
 }
 
+// Holding, resuming and any other re-INVITE stop the call's audio stream and
+// start a new one once the new offer is agreed. liblinphone carries a running
+// recording over to the new stream, but a start that came while no stream ran
+// (just after a resume was sent, say) is lost. So each time the call's audio
+// runs again the recorder is started once more; on a recorder that already
+// runs this changes nothing.
+void Engine::onRecordedCallState(int callId, LinphoneCallState state) {
+    if (!recording_ || recording_->callId != callId)
+        return;
+    if (state != LinphoneCallStateStreamsRunning && state != LinphoneCallStatePaused &&
+        state != LinphoneCallStatePausedByRemote)
+        return;
+    Call *entry = findCall(callId);
+    if (!entry)
+        return;
+    std::error_code error;
+    const auto size = std::filesystem::file_size(recording_->source, error);
+    if (!error && size < recording_->sourceOffset)
+        recording_->sourceOffset = kHeaderSize; // the file was begun again
+    if (!error && size <= recording_->sourceOffset) {
+        // Nothing recorded yet: the codec agreed now sets the rate.
+        recording_->sourceRate = sourceRateOf(entry->call);
+    }
+    linphone_call_start_recording(entry->call);
+    LogSink::get().info("record_start: call " + std::to_string(callId) +
+                        " recorder started again on the renewed audio stream");
+}
+
 void Engine::onCallGone(int callId) {
     if (recording_ && recording_->callId == callId)
         finishRecording();
