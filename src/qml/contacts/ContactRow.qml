@@ -21,7 +21,14 @@ ItemDelegate {
     signal callRequested(string number)
     signal editRequested(var entry)
 
-    objectName: "contactRow_" + index
+    // A row kept for reuse sits hidden from drawing but keeps its last entry;
+    // it gives up its name until it shows an entry again, so it is never
+    // taken for the row now showing that entry.
+    property bool pooled: false
+    ListView.onPooled: pooled = true
+    ListView.onReused: pooled = false
+
+    objectName: pooled ? "" : "contactRow_" + index
     implicitHeight: 56
     padding: 0
     leftPadding: 8

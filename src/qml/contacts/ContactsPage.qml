@@ -145,11 +145,22 @@ Item {
                 anchors.fill: parent
                 clip: true
                 model: Contacts
-                // Rows are made for the visible part only. Pooled reuse stays
-                // off: with it, a jump from the end back to the top made a
-                // row for every entry in between (10,000 for a full book).
-                reuseItems: false
+                // Rows are made for the visible part only. A position past
+                // either end leaves the view without a single row, and the
+                // next move then builds every row between the old and the new
+                // place one by one (10,000 for a full book when jumping from
+                // past the end to the top). Such positions are pulled back to
+                // the nearest end at once, so a long jump only ever builds the
+                // rows it lands on; rows that leave the view are kept for reuse.
+                reuseItems: true
                 boundsBehavior: Flickable.StopAtBounds
+                onContentYChanged: {
+                    const last = originY + Math.max(0, contentHeight - height);
+                    if (contentY > last)
+                        contentY = last;
+                    else if (contentY < originY)
+                        contentY = originY;
+                }
                 ScrollBar.vertical: ScrollBar {}
                 delegate: ContactRow {
                     width: ListView.view.width

@@ -142,11 +142,19 @@ Rectangle {
                 anchors.fill: parent
                 clip: true
                 model: rows
-                // Rows are made for the visible part only. Pooled reuse stays
-                // off: with it, a jump from the end back to the top made a
-                // row for every entry in between (10,000 for a full book).
+                // Rows are made for the visible part only. A position past
+                // either end leaves the view without a row, and the next move
+                // would then build every row in between one by one: such a
+                // position is pulled back to the nearest end at once.
                 reuseItems: false
                 boundsBehavior: Flickable.StopAtBounds
+                onContentYChanged: {
+                    const last = originY + Math.max(0, contentHeight - height);
+                    if (contentY > last)
+                        contentY = last;
+                    else if (contentY < originY)
+                        contentY = originY;
+                }
                 ScrollBar.vertical: ScrollBar {}
                 delegate: HistoryPanelTile {
                     width: ListView.view.width

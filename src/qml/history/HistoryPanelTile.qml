@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Layouts
 import Torvi
 import Torvi.L10n
 import Torvi.Ui
@@ -44,64 +43,84 @@ ItemDelegate {
         color: Theme.outlineVariant
     }
 
-    contentItem: RowLayout {
-        spacing: 8
+    // Placed with anchors rather than layouts: a panel full of rows then
+    // needs no extra layout pass before its first frame.
+    contentItem: Item {
+        implicitHeight: 40
         Icon {
+            id: direction
             objectName: "historyDirection"
+            anchors.left: parent.left
+            anchors.verticalCenter: parent.verticalCenter
             name: tile.missed ? "call_missed" : (tile.incoming ? "call_received" : "call_made")
             size: 16
             color: tile.missed ? Theme.hangupRed : (tile.incoming ? Theme.callGreen : "#1E88E5")
         }
-        ColumnLayout {
-            Layout.fillWidth: true
-            spacing: 2
-            Label {
-                objectName: "historyName"
-                Layout.fillWidth: true
-                text: tile.name
-                elide: Text.ElideRight
-                font.pixelSize: 13
-                font.weight: tile.missed ? Font.DemiBold : Font.Normal
+        Label {
+            objectName: "historyName"
+            anchors.left: direction.right
+            anchors.leftMargin: 8
+            anchors.right: buttons.left
+            anchors.rightMargin: 8
+            anchors.bottom: parent.verticalCenter
+            anchors.bottomMargin: 1
+            text: tile.name
+            elide: Text.ElideRight
+            font.pixelSize: 13
+            font.weight: tile.missed ? Font.DemiBold : Font.Normal
+        }
+        Label {
+            objectName: "historyDetail"
+            anchors.left: direction.right
+            anchors.leftMargin: 8
+            anchors.right: buttons.left
+            anchors.rightMargin: 8
+            anchors.top: parent.verticalCenter
+            anchors.topMargin: 1
+            text: tile.timeText + "  ·  " + tile.durationText
+            elide: Text.ElideRight
+            font.pixelSize: 11
+            color: Theme.onSurfaceVariant
+        }
+        Row {
+            id: buttons
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 8
+            IconButton {
+                objectName: "historyAdd"
+                visible: tile.canAdd
+                anchors.verticalCenter: parent.verticalCenter
+                implicitWidth: 32
+                implicitHeight: 32
+                iconName: "person_add"
+                iconSize: 18
+                tip: Tr.t("addToContacts")
+                onClicked: tile.addToContacts(tile.number)
             }
-            Label {
-                objectName: "historyDetail"
-                Layout.fillWidth: true
-                text: tile.timeText + "  ·  " + tile.durationText
-                elide: Text.ElideRight
-                font.pixelSize: 11
-                color: Theme.onSurfaceVariant
+            IconButton {
+                objectName: "historyCallBack"
+                enabled: Service.registered
+                anchors.verticalCenter: parent.verticalCenter
+                implicitWidth: 36
+                implicitHeight: 36
+                iconName: "phone"
+                iconSize: 20
+                iconColor: Theme.callGreen
+                tip: Tr.t("callBack")
+                onClicked: tile.callBack(tile.number)
             }
-        }
-        IconButton {
-            objectName: "historyAdd"
-            visible: tile.canAdd
-            implicitWidth: 32
-            implicitHeight: 32
-            iconName: "person_add"
-            iconSize: 18
-            tip: Tr.t("addToContacts")
-            onClicked: tile.addToContacts(tile.number)
-        }
-        IconButton {
-            objectName: "historyCallBack"
-            enabled: Service.registered
-            implicitWidth: 36
-            implicitHeight: 36
-            iconName: "phone"
-            iconSize: 20
-            iconColor: Theme.callGreen
-            tip: Tr.t("callBack")
-            onClicked: tile.callBack(tile.number)
-        }
-        IconButton {
-            objectName: "historyDelete"
-            enabled: tile.entryId !== undefined && tile.entryId !== null
-            implicitWidth: 32
-            implicitHeight: 32
-            iconName: "close"
-            iconSize: 16
-            tip: Tr.t("deleteRecord")
-            onClicked: tile.remove(tile.entryId)
+            IconButton {
+                objectName: "historyDelete"
+                enabled: tile.entryId !== undefined && tile.entryId !== null
+                anchors.verticalCenter: parent.verticalCenter
+                implicitWidth: 32
+                implicitHeight: 32
+                iconName: "close"
+                iconSize: 16
+                tip: Tr.t("deleteRecord")
+                onClicked: tile.remove(tile.entryId)
+            }
         }
     }
 }
