@@ -499,6 +499,46 @@ private slots:
         QCOMPARE(service->contacts.size(), 3);
     }
 
+    // A long phone book: a position past the end is pulled back, and a jump
+    // from the end to the top builds only the rows it lands on (a view left
+    // past its end used to build every row in between, one by one).
+    void longListJumpsBuildOnlyVisibleRows() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("long.csv"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("isim,numara,not\n");
+        const int total = 3000;
+        for (int i = 0; i < total; ++i)
+            file.write(QStringLiteral("Kişi %1,%2,\n")
+                           .arg(i, 4, 10, QChar('0'))
+                           .arg(5550000 + i)
+                           .toUtf8());
+        file.close();
+        openContacts();
+        QCOMPARE(QCoro::waitFor(state->importContacts(QUrl::fromLocalFile(path))),
+                 std::optional<int>(total));
+        QTRY_COMPARE(service->contacts.size(), total);
+        QQuickItem *list = item("contactsList");
+        QVERIFY(list);
+        QTRY_VERIFY(list->property("contentHeight").toReal() > 100 * list->height());
+        const auto rowsBuilt = [list] {
+            auto *content = list->property("contentItem").value<QQuickItem *>();
+            return content ? content->childItems().size() : -1;
+        };
+        const qreal end = list->property("originY").toReal() +
+                          list->property("contentHeight").toReal() - list->height();
+        list->setProperty("contentY", end + 5 * list->height());
+        QTest::qWait(50);
+        QVERIFY(list->property("contentY").toReal() <= end + 1);
+        list->setProperty("contentY", list->property("originY"));
+        QTest::qWait(50);
+        QVERIFY2(rowsBuilt() < 100, qPrintable(QString::number(rowsBuilt())));
+        QTRY_VERIFY(item("contactRow_0"));
+        QCOMPARE(inRow("contactRow_0", "contactName")->property("text").toString(),
+                 QStringLiteral("Kişi 0000"));
+    }
+
     void exportThroughTheFolderDialog() {
         addContact(QStringLiteral("Ayşe"), QStringLiteral("+905321112233"), QStringLiteral("Ofis"));
         addContact(QStringLiteral("Burak"), QStringLiteral("1002"));
