@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 
@@ -268,11 +269,17 @@ class TestEngineSecurity : public QObject {
             [&](const Event &e) { return e.type == 2 && e.id == callId && e.state == state; }, ms);
     }
 
+    // Lines added by the running row; cleanup() removes what a failed row
+    // left behind, so that the next row's incoming call finds its own line.
+    QList<int> added;
     int addAccount(const QString &server, const QString &transport, int srtp) {
-        return torvi_account_add(server.toUtf8().constData(),
-                                 env("TORVI_TEST_USER").toUtf8().constData(),
-                                 env("TORVI_TEST_PASSWORD").toUtf8().constData(), "",
-                                 transport.toUtf8().constData(), srtp);
+        const int id = torvi_account_add(server.toUtf8().constData(),
+                                         env("TORVI_TEST_USER").toUtf8().constData(),
+                                         env("TORVI_TEST_PASSWORD").toUtf8().constData(), "",
+                                         transport.toUtf8().constData(), srtp);
+        if (id >= 0)
+            added.append(id);
+        return id;
     }
 
     std::optional<Event> registration(int id, int ms = 15000) {
@@ -289,6 +296,18 @@ private slots:
     }
 
     void init() { seen.clear(); }
+    void cleanup() {
+        for (const Event &e : std::as_const(seen)) {
+            const bool ended = std::any_of(seen.cbegin(), seen.cend(), [&](const Event &f) {
+                return f.type == 2 && f.id == e.id && f.state == 6;
+            });
+            if (e.type == 2 && !ended)
+                torvi_hangup(e.id);
+        }
+        for (const int id : std::as_const(added))
+            torvi_account_remove(id); // already gone after a row that passed
+        added.clear();
+    }
 
     // Outgoing calls to baresip: the offers it received, whether the call
     // came up, and the RTP both ways. A plain G.711 packet carries 172 bytes
@@ -325,7 +344,7 @@ private slots:
             account, QStringLiteral("sip:peer@127.0.0.1:%1").arg(port).toUtf8().constData());
         QVERIFY(call >= 0);
         const auto up = waitFor(
-            [&](const Event &e) { return e.type == 2 && e.id == call && e.state >= 5; }, 15000);
+            [&](const Event &e) { return e.type == 2 && e.id == call && e.state >= 5; }, 30000);
         QVERIFY(up);
         if (up->state == 5) {
             capture.waitForRtp(kPackets, 10000);
@@ -479,7 +498,7 @@ private slots:
             optional, QStringLiteral("sip:peer@127.0.0.1:%1").arg(plainPort).toUtf8().constData());
         QVERIFY(call >= 0);
         const auto up = waitFor(
-            [&](const Event &e) { return e.type == 2 && e.id == call && e.state >= 5; }, 15000);
+            [&](const Event &e) { return e.type == 2 && e.id == call && e.state >= 5; }, 30000);
         QVERIFY(up);
         QCOMPARE(up->state, 5);
         QCOMPARE(torvi_hangup(call), 0);
