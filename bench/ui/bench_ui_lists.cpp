@@ -122,7 +122,7 @@ int main(int argc, char *argv[]) {
 
     QQmlApplicationEngine engine;
     registerQmlTypes(engine, service, locale);
-    engine.load(QUrl(QStringLiteral("qrc:/Torvi/qml/Main.qml")));
+    engine.load(QUrl(QStringLiteral("qrc:/Torvi/Main.qml")));
     auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
     if (!window)
         return 1;

@@ -388,7 +388,7 @@ private slots:
         QCOMPARE(l10n::seconds(AppLang::de, 10), QStringLiteral("10 Sekunden"));
         QCOMPARE(l10n::advancedCodecsSubtitle(AppLang::en, 3, 8),
                  QStringLiteral("3/8 codecs enabled · tap to reorder"));
-        QCOMPARE(l10n::srtpDescription(AppLang::en, SrtpMode::mandatory),
+        QCOMPARE(l10n::srtpDescription(AppLang::en, 2),
                  QStringLiteral("Call fails if encryption is not possible"));
         QCOMPARE(l10n::linkOpenFailed(AppLang::tr, QStringLiteral("https://a.invalid")),
                  QStringLiteral("Bağlantı açılamadı: https://a.invalid"));

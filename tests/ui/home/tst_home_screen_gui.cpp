@@ -118,7 +118,7 @@ private slots:
 
     void init() {
         fake->reset();
-        engine->load(QUrl(QStringLiteral("qrc:/Torvi/qml/Main.qml")));
+        engine->load(QUrl(QStringLiteral("qrc:/Torvi/Main.qml")));
         QVERIFY(!engine->rootObjects().isEmpty());
         window = qobject_cast<QQuickWindow *>(engine->rootObjects().constLast());
         QVERIFY(window);

@@ -140,25 +140,21 @@ QString linkOpenFailed(AppLang lang, const QString &url) {
     return T(lang, TextKey::linkOpenFailed).arg(url);
 }
 
-QString srtpDescription(AppLang lang, SrtpMode mode) {
+QString srtpDescription(AppLang lang, qint64 mode) {
     switch (mode) {
-    case SrtpMode::optional:
+    case 1:
         return T(lang, TextKey::srtpDescriptionOptional);
-    case SrtpMode::mandatory:
+    case 2:
         return T(lang, TextKey::srtpDescriptionMandatory);
-    case SrtpMode::disabled:
-        break;
+    default:
+        return T(lang, TextKey::srtpDescriptionDisabled);
     }
-    return T(lang, TextKey::srtpDescriptionDisabled);
 }
 
 std::optional<QString> textByName(AppLang lang, QStringView name, const QVariant &a,
                                   const QVariant &b) {
     if (name == u"srtpDescription") {
-        const qint64 mode = integerArgument(a);
-        return srtpDescription(lang, mode == 2   ? SrtpMode::mandatory
-                                     : mode == 1 ? SrtpMode::optional
-                                                 : SrtpMode::disabled);
+        return srtpDescription(lang, integerArgument(a));
     }
     const std::optional<TextKey> key = keyByName(name);
     if (!key)

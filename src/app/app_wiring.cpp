@@ -12,7 +12,7 @@
 AppWiring::AppWiring(SipService &service, LocaleController &locale, ClickToCallServer *clickToCall,
                      TrayIcon &tray, DesktopNotifier *notifier, bool trayAvailable) {
     registerQmlTypes(engine, service, locale);
-    engine.load(QUrl(QStringLiteral("qrc:/Torvi/qml/Main.qml")));
+    engine.load(QUrl(QStringLiteral("qrc:/Torvi/Main.qml")));
     if (engine.rootObjects().isEmpty())
         return;
     mainWindow = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());

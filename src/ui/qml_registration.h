@@ -10,7 +10,7 @@ class Theme;
 
 // Makes the service, the language, the colour scheme, the list models and the
 // screens' state types known to QML, for this engine. Call it before loading
-// the root "qrc:/Torvi/qml/Main.qml". The service and the controller are owned
+// the root "qrc:/Torvi/Main.qml". The service and the controller are owned
 // by the caller and must outlive the engine.
 //
 // QML modules: "Torvi.Ui" 1.0 (singletons Service, Theme, Contacts, History;

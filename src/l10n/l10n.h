@@ -2,7 +2,6 @@
 
 #include "l10n_texts.h"
 #include "preferences.h"
-#include "sip_account.h"
 
 #include <QJSValue>
 #include <QLocale>
@@ -55,7 +54,8 @@ QString inConferenceFor(AppLang lang, const QString &duration);
 QString versionLabel(AppLang lang, const QString &version);
 // Ends with the web address that could not be opened.
 QString linkOpenFailed(AppLang lang, const QString &url);
-QString srtpDescription(AppLang lang, SrtpMode mode);
+// A line's SRTP setting by its stored number: 0 off, 1 optional, 2 required.
+QString srtpDescription(AppLang lang, qint64 mode);
 
 // Any text by its name, the way QML asks for it: plain keys take no argument,
 // composed keys take theirs in the order of the functions above

@@ -299,7 +299,7 @@ int main(int argc, char *argv[]) {
             locale.set(lang);
             themeFor(engine)->setMode(dark ? QStringLiteral("dark") : QStringLiteral("light"));
             for (const State &state : states + settingsStates() + historyContactsStates()) {
-                engine.load(QUrl(QStringLiteral("qrc:/Torvi/qml/Main.qml")));
+                engine.load(QUrl(QStringLiteral("qrc:/Torvi/Main.qml")));
                 auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constLast());
                 if (!window)
                     return 1;
