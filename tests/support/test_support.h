@@ -4,6 +4,7 @@
 
 #include "app_paths.h"
 
+#include <QDir>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QtGlobal>
@@ -12,16 +13,27 @@
 // for the life of the object and gives the program its real identity.
 class ThrowawayHome {
 public:
-    ThrowawayHome() {
-        qputenv("HOME", dir.path().toUtf8());
-        qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("data")).toUtf8());
-        qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toUtf8());
-        AppPaths::applyIdentity();
+    ThrowawayHome() { use(dir.path()); }
+    // A home at a fixed path, emptied first and left behind, for output that
+    // shows paths and must be the same in every run.
+    explicit ThrowawayHome(const QString &fixedPath) : fixed(fixedPath) {
+        QDir(fixed).removeRecursively();
+        QDir().mkpath(fixed);
+        use(fixed);
     }
-    QString path() const { return dir.path(); }
+    QString path() const { return fixed.isEmpty() ? dir.path() : fixed; }
 
 private:
+    static void use(const QString &home) {
+        const QDir root(home);
+        qputenv("HOME", home.toUtf8());
+        qputenv("XDG_DATA_HOME", root.filePath(QStringLiteral("data")).toUtf8());
+        qputenv("XDG_CONFIG_HOME", root.filePath(QStringLiteral("config")).toUtf8());
+        AppPaths::applyIdentity();
+    }
+
     QTemporaryDir dir;
+    QString fixed;
 };
 
 // Collects the lines logged while it exists; nothing reaches the console.

@@ -14,6 +14,7 @@
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QStyleHints>
 #include <QTest>
 
 #include <cstdio>
@@ -232,8 +233,11 @@ QList<State> historyContactsStates() {
 } // namespace
 
 int main(int argc, char *argv[]) {
-    ThrowawayHome home;
+    // The same pictures in every run: a fixed home (the recording folder's
+    // path is on screen) and a text cursor that does not blink.
+    ThrowawayHome home(QDir::temp().filePath(QStringLiteral("torvi-screenshots-home")));
     QGuiApplication app(argc, argv);
+    QGuiApplication::styleHints()->setCursorFlashTime(0);
     const QString folder = app.arguments().value(1, QStringLiteral("screenshots"));
     QDir().mkpath(folder);
 
