@@ -11,6 +11,7 @@
 #include "desktop_notifier.h"
 #include "history_contacts_rules.h"
 #include "l10n.h"
+#include "qml_driver.h"
 #include "sip_service.h"
 #include "test_support.h"
 #include "tray_host.h"
@@ -244,34 +245,8 @@ private:
     TrayHost *host = nullptr;
     int nextPort = 0;
 
-    QQuickItem *item(const QString &name, QQuickItem *within = nullptr) {
-        QList<QQuickItem *> pending{within ? within : window->contentItem()};
-        QQuickItem *hidden = nullptr;
-        while (!pending.isEmpty()) {
-            QQuickItem *at = pending.takeFirst();
-            if (at->objectName() == name) {
-                if (at->isVisible())
-                    return at;
-                hidden = hidden ? hidden : at;
-            }
-            pending.append(at->childItems());
-        }
-        return hidden;
-    }
-    QString textOf(const QString &name, QQuickItem *within = nullptr) {
-        QQuickItem *found = item(name, within);
-        return found ? found->property("text").toString() : QStringLiteral("<no %1>").arg(name);
-    }
-    bool click(const QString &name) {
-        QQuickItem *target = item(name);
-        if (!target || !target->isVisible())
-            return false;
-        QTest::qWait(30);
-        const QPointF centre =
-            target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
-        QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
-        return true;
-    }
+    QmlDriver ui;
+
     const ActiveCall *call() { return service->activeCall(); }
 
 private slots:
@@ -289,11 +264,12 @@ private slots:
         root = std::make_unique<AppWiring>(*service, *locale, nullptr, *tray, notifier.get(), true);
         window = root->window();
         QVERIFY(window);
+        ui.setWindow(window);
         host = root->trayHost();
         host->initTray(QStringLiteral("0.1.0"));
         host->showWindow();
         QVERIFY(QTest::qWaitForWindowExposed(window));
-        QTRY_COMPARE(textOf("statusText"), T(AppLang::tr, TextKey::noAccount));
+        QTRY_COMPARE(ui.textOf("statusText"), T(AppLang::tr, TextKey::noAccount));
         QCOMPARE(menuStatus(*tray), QStringLiteral("Bağlı değil"));
     }
 
@@ -301,7 +277,7 @@ private slots:
     void addedLineRegisters() {
         QCoro::waitFor(service->upsertAccount(testLine("Ofis")));
         QTRY_VERIFY_WITH_TIMEOUT(service->registered(), 10000);
-        QTRY_COMPARE(textOf("statusText"), T(AppLang::tr, TextKey::connected));
+        QTRY_COMPARE(ui.textOf("statusText"), T(AppLang::tr, TextKey::connected));
         QCOMPARE(menuStatus(*tray), QStringLiteral("Bağlı"));
         // The password went to the vault, not to the preference file.
         QVERIFY(service->preferences.text("accounts").value_or("").contains("Ofis"));
@@ -332,14 +308,14 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(call() && call()->state == 5, 5000);
         QTRY_VERIFY(window->isVisible());
         QTRY_VERIFY(server->closed.contains(shown.id));
-        QTRY_COMPARE(textOf("callLabel"), QStringLiteral("2002"));
+        QTRY_COMPARE(ui.textOf("callLabel"), QStringLiteral("2002"));
     }
 
     void dtmfReachesThePhone() {
         QVERIFY(call() && call()->state == 5);
         QTest::qWait(500);
         for (const QString key : {"1", "2", "#"}) {
-            QVERIFY2(click("compactKey_" + key), qPrintable(key));
+            QVERIFY2(ui.click("compactKey_" + key), qPrintable(key));
             QTest::qWait(400);
         }
         QTRY_COMPARE_WITH_TIMEOUT(phone->receivedDigits(), (QStringList{"1", "2", "#"}), 5000);
@@ -353,21 +329,21 @@ private slots:
         // the home screen mounted).
         service->recordDir = recordings.path();
         service->saveOptions();
-        QVERIFY(click("recordActionButton"));
+        QVERIFY(ui.click("recordActionButton"));
         QTRY_VERIFY2_WITH_TIMEOUT(call() && call()->recording, qPrintable(service->lastError),
                                   3000);
         const QString path = call()->recordingPath.value_or(QString());
         QTest::qWait(1500);
 
-        QVERIFY(click("holdActionButton"));
+        QVERIFY(ui.click("holdActionButton"));
         QTRY_VERIFY_WITH_TIMEOUT(call() && call()->held, 5000);
-        QVERIFY(click("holdActionButton"));
+        QVERIFY(ui.click("holdActionButton"));
         QTRY_VERIFY_WITH_TIMEOUT(call() && !call()->held, 5000);
         QCOMPARE(call()->state, 5);
         QVERIFY(call()->recording);
         QTest::qWait(1000);
 
-        QVERIFY(click("recordActionButton"));
+        QVERIFY(ui.click("recordActionButton"));
         QTRY_VERIFY(call() && !call()->recording);
         QVERIFY2(path.startsWith(recordings.path()), qPrintable(path));
         QVERIFY2(wavPeak(path) > 1000, qPrintable(QStringLiteral("peak %1, %2 bytes")
@@ -383,7 +359,7 @@ private slots:
         // The duration lies between the time up to the click and the time up
         // to the moment the call is seen gone (a loaded machine may be slow).
         const qint64 atLeast = connected.secsTo(QDateTime::currentDateTime());
-        QVERIFY(click("hangupButton"));
+        QVERIFY(ui.click("hangupButton"));
         QTRY_VERIFY_WITH_TIMEOUT(service->calls.isEmpty(), 5000);
         const qint64 atMost = connected.secsTo(QDateTime::currentDateTime());
         QTRY_VERIFY(!service->history.isEmpty());
@@ -395,7 +371,7 @@ private slots:
             atLeast >= 3 && row.durationSec >= atLeast - 1 && row.durationSec <= atMost + 1,
             qPrintable(QString("%1 not in %2..%3").arg(row.durationSec).arg(atLeast).arg(atMost)));
         QCOMPARE(service->missedCount, 0);
-        QQuickItem *badge = item("missedBadge");
+        QQuickItem *badge = ui.item("missedBadge");
         QVERIFY(badge);
         QVERIFY(!badge->isVisible());
         // The window was shown by the answer: no call-ended notification.
@@ -429,7 +405,7 @@ private slots:
         QCOMPARE(service->displayName(row.number), QStringLiteral("Ayşe Yılmaz"));
         QTRY_COMPARE(service->missedCount, 1);
         host->showWindow();
-        QQuickItem *badge = item("missedBadge");
+        QQuickItem *badge = ui.item("missedBadge");
         QVERIFY(badge);
         QTRY_VERIFY(badge->isVisible());
         QVERIFY(!badge->childItems().isEmpty());
@@ -439,14 +415,14 @@ private slots:
         // number and the duration on the answered one; opening it counts the
         // missed call as seen.
         const CallLogEntry answered = service->history.at(1);
-        QVERIFY(click("historyButton"));
-        QTRY_VERIFY(item("historyRow_1"));
-        QCOMPARE(textOf("historyName", item("historyRow_0")), QStringLiteral("Ayşe Yılmaz"));
-        QCOMPARE(textOf("historyName", item("historyRow_1")), QStringLiteral("2002"));
+        QVERIFY(ui.click("historyButton"));
+        QTRY_VERIFY(ui.item("historyRow_1"));
+        QCOMPARE(ui.textIn("historyRow_0", "historyName"), QStringLiteral("Ayşe Yılmaz"));
+        QCOMPARE(ui.textIn("historyRow_1", "historyName"), QStringLiteral("2002"));
         const QString duration =
             screen::historyDurationText(answered.durationSec, true, true, AppLang::tr);
-        QVERIFY2(textOf("historyDetail", item("historyRow_1")).endsWith(duration),
-                 qPrintable(textOf("historyDetail", item("historyRow_1")) + " / " + duration));
+        QVERIFY2(ui.textIn("historyRow_1", "historyDetail").endsWith(duration),
+                 qPrintable(ui.textIn("historyRow_1", "historyDetail") + " / " + duration));
         QTRY_COMPARE(service->missedCount, 0);
         QTRY_VERIFY(!badge->isVisible());
         phone.reset();

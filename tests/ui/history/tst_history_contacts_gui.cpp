@@ -2,11 +2,11 @@
 // the service on the stand-in engine and a real call-log file; every step acts
 // through mouse and keys on named objects, or through the function a file
 // dialog's answer calls.
-#include "fake_engine_client.h"
 #include "home_screen.h"
 #include "l10n.h"
+#include "qml_driver.h"
 #include "qml_registration.h"
-#include "sip_service.h"
+#include "service_fixture.h"
 #include "test_support.h"
 
 #include <QFile>
@@ -19,106 +19,17 @@
 
 #include <memory>
 
-class TestHistoryContactsGui : public QObject {
+class TestHistoryContactsGui : public QObject, private ServiceFixture {
     Q_OBJECT
 
 private:
     std::unique_ptr<ThrowawayHome> home;
     std::unique_ptr<LocaleController> locale;
-    std::unique_ptr<SipService> service;
     std::unique_ptr<QQmlApplicationEngine> engine;
     QQuickWindow *window = nullptr;
     HomeScreen *state = nullptr;
-    FakeEngine *fake = nullptr;
+    QmlDriver ui;
 
-    // Delegates and popups are not all QObject children: the item tree is
-    // searched too. A shown item wins over a hidden one of the same name.
-    static void collect(QObject *root, const QString &name, QList<QObject *> &found) {
-        if (root->objectName() == name && !found.contains(root))
-            found.append(root);
-        QList<QObject *> next = root->children();
-        if (auto *quickItem = qobject_cast<QQuickItem *>(root)) {
-            for (QQuickItem *child : quickItem->childItems()) {
-                if (!next.contains(child))
-                    next.append(child);
-            }
-        }
-        for (QObject *child : next)
-            collect(child, name, found);
-    }
-    QObject *object(const QString &name) {
-        QList<QObject *> found;
-        collect(window, name, found);
-        collect(window->contentItem()->parentItem() ? window->contentItem()->parentItem()
-                                                    : window->contentItem(),
-                name, found);
-        for (QObject *candidate : found) {
-            if (auto *quickItem = qobject_cast<QQuickItem *>(candidate);
-                quickItem && quickItem->isVisible())
-                return candidate;
-        }
-        return found.value(0);
-    }
-    QQuickItem *item(const QString &name) { return qobject_cast<QQuickItem *>(object(name)); }
-    bool shown(const QString &name) {
-        QQuickItem *found = item(name);
-        return found && found->isVisible();
-    }
-    void click(const QString &name) {
-        QQuickItem *target = item(name);
-        QVERIFY2(target, qPrintable(name));
-        QVERIFY2(target->isVisible(), qPrintable(name));
-        QTest::qWait(30); // layouts settle on the next frame
-        const QPointF centre =
-            target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
-        QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
-    }
-    void type(const QString &text) {
-        for (const QChar c : text)
-            QTest::keyClick(window, c.toLatin1());
-    }
-    void typeInto(const QString &name, const QString &text) {
-        click(name);
-        QTRY_VERIFY(item(name)->hasActiveFocus());
-        type(text);
-    }
-    QString textOf(const QString &name) {
-        QObject *found = object(name);
-        return found ? found->property("text").toString()
-                     : QStringLiteral("<missing %1>").arg(name);
-    }
-    // The child of a list row by name.
-    QQuickItem *inRow(const QString &row, const QString &name) {
-        QList<QObject *> found;
-        QQuickItem *rowItem = item(row);
-        if (!rowItem)
-            return nullptr;
-        collect(rowItem, name, found);
-        return qobject_cast<QQuickItem *>(found.value(0));
-    }
-
-    // Clicks the named child of a list row, found again each time: a reload
-    // of the list replaces the rows.
-    void clickIn(const QString &row, const QString &name) {
-        QTest::qWait(30);
-        QQuickItem *target = inRow(row, name);
-        QVERIFY2(target, qPrintable(row + "/" + name));
-        QVERIFY2(target->isVisible(), qPrintable(row + "/" + name));
-        const QPointF centre =
-            target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
-        QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
-    }
-
-    void addLine(RegistrationStatus status) {
-        SipAccount line;
-        line.uid = "1001";
-        line.domain = "pbx.example.com";
-        line.user = "1001";
-        line.nativeId = 3;
-        line.status = status;
-        service->accounts = {line};
-        emit service->changed();
-    }
     void addCall(const QString &number, bool incoming, bool answered, int durationSec,
                  qint64 secondsAgo = 60) {
         CallLogEntry row;
@@ -142,24 +53,22 @@ private:
         QCoro::waitFor(service->refreshHistory());
     }
     void openPanel() {
-        click("historyButton");
+        ui.click("historyButton");
         QTRY_VERIFY(state->historyOpen());
-        QTRY_VERIFY(shown("historyPanel"));
+        QTRY_VERIFY(ui.shown("historyPanel"));
     }
     void openContacts() {
-        click("contactsButton");
-        QTRY_VERIFY(shown("contactsPage"));
+        ui.click("contactsButton");
+        QTRY_VERIFY(ui.shown("contactsPage"));
     }
-    int panelCount() { return object("historyRows")->property("count").toInt(); }
+    int panelCount() { return ui.object("historyRows")->property("count").toInt(); }
 
 private slots:
     void initTestCase() {
         home = std::make_unique<ThrowawayHome>();
         locale = std::make_unique<LocaleController>();
         locale->set(AppLang::en);
-        service = std::make_unique<SipService>();
-        QVERIFY(QCoro::waitFor(service->ensureEngine()));
-        fake = &FakeEngine::get();
+        QVERIFY(startEngine());
         engine = std::make_unique<QQmlApplicationEngine>();
         registerQmlTypes(*engine, *service, *locale);
     }
@@ -170,6 +79,7 @@ private slots:
         QVERIFY(!engine->rootObjects().isEmpty());
         window = qobject_cast<QQuickWindow *>(engine->rootObjects().constLast());
         QVERIFY(window);
+        ui.setWindow(window);
         window->resize(460, 780);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window));
@@ -182,7 +92,7 @@ private slots:
         for (const Contact &c : QCoro::waitFor(service->callLog.contacts()))
             QCoro::waitFor(service->callLog.deleteContact(*c.id));
         reload();
-        addLine(RegistrationStatus::failed); // a line, not registered: the dialer shows
+        setLine(RegistrationStatus::failed); // a line, not registered: the dialer shows
         state->goTo(QStringLiteral("dialer"));
     }
 
@@ -205,13 +115,13 @@ private slots:
 
     void emptyPanel() {
         openPanel();
-        QCOMPARE(textOf("historyEmptyText"), QStringLiteral("No call records yet."));
-        QVERIFY(shown("historyEmptyText"));
-        QVERIFY(!shown("historyClear"));
-        QVERIFY(!shown("historySearch"));
-        QVERIFY(!shown("historyList"));
+        QCOMPARE(ui.textOf("historyEmptyText"), QStringLiteral("No call records yet."));
+        QVERIFY(ui.shown("historyEmptyText"));
+        QVERIFY(!ui.shown("historyClear"));
+        QVERIFY(!ui.shown("historySearch"));
+        QVERIFY(!ui.shown("historyList"));
         // The close button closes it again.
-        click("historyClose");
+        ui.click("historyClose");
         QTRY_VERIFY(!state->historyOpen());
     }
 
@@ -223,80 +133,80 @@ private slots:
         reload();
         openPanel();
         QTRY_COMPARE(panelCount(), 3);
-        QVERIFY(shown("historyList"));
-        QVERIFY(!shown("historyEmptyText"));
-        QVERIFY(shown("historyClear"));
-        QVERIFY(shown("historySearch"));
-        QTRY_VERIFY(item("historyRow_2"));
+        QVERIFY(ui.shown("historyList"));
+        QVERIFY(!ui.shown("historyEmptyText"));
+        QVERIFY(ui.shown("historyClear"));
+        QVERIFY(ui.shown("historySearch"));
+        QTRY_VERIFY(ui.item("historyRow_2"));
 
         // Missed: red symbol, semi-bold name, "Missed".
-        QCOMPARE(inRow("historyRow_0", "historyDirection")->property("text").toString(),
+        QCOMPARE(ui.itemIn("historyRow_0", "historyDirection")->property("text").toString(),
                  QStringLiteral("call_missed"));
-        QCOMPARE(inRow("historyRow_0", "historyName")->property("font").value<QFont>().weight(),
+        QCOMPARE(ui.itemIn("historyRow_0", "historyName")->property("font").value<QFont>().weight(),
                  QFont::DemiBold);
-        QVERIFY(inRow("historyRow_0", "historyDetail")
+        QVERIFY(ui.itemIn("historyRow_0", "historyDetail")
                     ->property("text")
                     .toString()
                     .endsWith(QStringLiteral("  ·  Missed")));
-        QVERIFY(inRow("historyRow_0", "historyAdd")->isVisible());
+        QVERIFY(ui.itemIn("historyRow_0", "historyAdd")->isVisible());
         // Received from a contact: green symbol, the contact's name, no offer.
-        QCOMPARE(inRow("historyRow_1", "historyDirection")->property("text").toString(),
+        QCOMPARE(ui.itemIn("historyRow_1", "historyDirection")->property("text").toString(),
                  QStringLiteral("call_received"));
-        QCOMPARE(inRow("historyRow_1", "historyName")->property("text").toString(),
+        QCOMPARE(ui.itemIn("historyRow_1", "historyName")->property("text").toString(),
                  QStringLiteral("Ayşe Yılmaz"));
-        QCOMPARE(inRow("historyRow_1", "historyName")->property("font").value<QFont>().weight(),
+        QCOMPARE(ui.itemIn("historyRow_1", "historyName")->property("font").value<QFont>().weight(),
                  QFont::Normal);
-        QVERIFY(inRow("historyRow_1", "historyDetail")
+        QVERIFY(ui.itemIn("historyRow_1", "historyDetail")
                     ->property("text")
                     .toString()
                     .endsWith(QStringLiteral("  ·  01:15")));
-        QVERIFY(!inRow("historyRow_1", "historyAdd")->isVisible());
+        QVERIFY(!ui.itemIn("historyRow_1", "historyAdd")->isVisible());
         // Placed, never answered: the outgoing symbol and "Not answered".
-        QCOMPARE(inRow("historyRow_2", "historyDirection")->property("text").toString(),
+        QCOMPARE(ui.itemIn("historyRow_2", "historyDirection")->property("text").toString(),
                  QStringLiteral("call_made"));
-        QVERIFY(inRow("historyRow_2", "historyDetail")
+        QVERIFY(ui.itemIn("historyRow_2", "historyDetail")
                     ->property("text")
                     .toString()
                     .endsWith(QStringLiteral("  ·  Not answered")));
         // The three colours differ.
         const QColor missed =
-            inRow("historyRow_0", "historyDirection")->property("color").value<QColor>();
+            ui.itemIn("historyRow_0", "historyDirection")->property("color").value<QColor>();
         const QColor received =
-            inRow("historyRow_1", "historyDirection")->property("color").value<QColor>();
+            ui.itemIn("historyRow_1", "historyDirection")->property("color").value<QColor>();
         const QColor placed =
-            inRow("historyRow_2", "historyDirection")->property("color").value<QColor>();
+            ui.itemIn("historyRow_2", "historyDirection")->property("color").value<QColor>();
         QVERIFY(missed.red() > missed.green() && missed.red() > missed.blue());
         QVERIFY(received.green() > received.red() && received.green() > received.blue());
         QVERIFY(placed.blue() > placed.red() && placed.blue() > placed.green());
 
         // No registered line: call back is disabled, a tap still picks.
-        QVERIFY(!inRow("historyRow_0", "historyCallBack")->isEnabled());
-        click("historyRow_0");
+        QVERIFY(!ui.itemIn("historyRow_0", "historyCallBack")->isEnabled());
+        ui.click("historyRow_0");
         QTRY_COMPARE(state->number(), QStringLiteral("1001"));
-        addLine(RegistrationStatus::registered);
-        QTRY_VERIFY(inRow("historyRow_0", "historyCallBack")->isEnabled());
+        setLine(RegistrationStatus::registered);
+        QTRY_VERIFY(ui.itemIn("historyRow_0", "historyCallBack")->isEnabled());
 
         // A search that matches nothing: the field stays with its cross.
-        typeInto("historySearch", QStringLiteral("zzz"));
+        ui.typeInto("historySearch", QStringLiteral("zzz"));
         QTRY_COMPARE(panelCount(), 0);
-        QVERIFY(shown("historySearch"));
-        QVERIFY(shown("historySearchClear"));
-        QTRY_COMPARE(textOf("historyEmptyText"), QStringLiteral("—"));
-        QVERIFY(shown("historyEmptyText"));
-        QVERIFY(!shown("historyList"));
-        click("historySearchClear");
+        QVERIFY(ui.shown("historySearch"));
+        QVERIFY(ui.shown("historySearchClear"));
+        QTRY_COMPARE(ui.textOf("historyEmptyText"), QStringLiteral("—"));
+        QVERIFY(ui.shown("historyEmptyText"));
+        QVERIFY(!ui.shown("historyList"));
+        ui.click("historySearchClear");
         QTRY_COMPARE(panelCount(), 3);
-        QCOMPARE(textOf("historySearch"), QString());
-        QVERIFY(!shown("historySearchClear"));
+        QCOMPARE(ui.textOf("historySearch"), QString());
+        QVERIFY(!ui.shown("historySearchClear"));
         // Nothing of a search outlives the panel: it opens again empty.
-        typeInto("historySearch", QStringLiteral("1001"));
+        ui.typeInto("historySearch", QStringLiteral("1001"));
         QTRY_COMPARE(panelCount(), 1);
-        click("historyClose");
+        ui.click("historyClose");
         QTRY_VERIFY(!state->historyOpen());
         QCoro::waitFor(service->refreshHistory());
         openPanel();
-        QCOMPARE(textOf("historySearch"), QString());
-        QCOMPARE(object("historyRows")->property("search").toString(), QString());
+        QCOMPARE(ui.textOf("historySearch"), QString());
+        QCOMPARE(ui.object("historyRows")->property("search").toString(), QString());
         QTRY_COMPARE(panelCount(), 3);
     }
 
@@ -306,15 +216,15 @@ private slots:
         reload();
         openPanel();
         QTRY_COMPARE(panelCount(), 2);
-        QTRY_VERIFY(item("historyRow_1"));
-        QVERIFY(inRow("historyRow_0", "historyDelete")->isEnabled());
-        clickIn("historyRow_0", "historyDelete");
+        QTRY_VERIFY(ui.item("historyRow_1"));
+        QVERIFY(ui.itemIn("historyRow_0", "historyDelete")->isEnabled());
+        ui.clickIn("historyRow_0", "historyDelete");
         QTRY_COMPARE(panelCount(), 1);
         QCOMPARE(service->history.value(0).number, QStringLiteral("1001"));
-        click("historyClear");
+        ui.click("historyClear");
         QTRY_COMPARE(panelCount(), 0);
-        QTRY_COMPARE(textOf("historyEmptyText"), QStringLiteral("No call records yet."));
-        QVERIFY(!shown("historyClear"));
+        QTRY_COMPARE(ui.textOf("historyEmptyText"), QStringLiteral("No call records yet."));
+        QVERIFY(!ui.shown("historyClear"));
     }
 
     void badgeGoesWhenThePanelOpens() {
@@ -323,81 +233,81 @@ private slots:
         addCall(QStringLiteral("2000"), true, true, 30, -10);
         reload();
         QTRY_COMPARE(service->missedCount, 3);
-        QTRY_VERIFY(shown("missedBadge"));
-        QList<QObject *> labels;
-        collect(item("missedBadge"), QString(), labels);
+        QTRY_VERIFY(ui.shown("missedBadge"));
+        const QList<QObject *> labels = ui.objects(QString(), ui.item("missedBadge"));
         bool three = false;
         for (QObject *label : labels)
             three = three || label->property("text").toString() == QStringLiteral("3");
         QVERIFY(three);
-        QCOMPARE(item("historyButton")->property("iconName").toString(), QStringLiteral("history"));
+        QCOMPARE(ui.item("historyButton")->property("iconName").toString(),
+                 QStringLiteral("history"));
         openPanel();
-        QTRY_VERIFY(!shown("missedBadge"));
-        QCOMPARE(item("historyButton")->property("iconName").toString(),
+        QTRY_VERIFY(!ui.shown("missedBadge"));
+        QCOMPARE(ui.item("historyButton")->property("iconName").toString(),
                  QStringLiteral("history_toggle_off"));
-        QVERIFY(item("historyButton")->property("selected").toBool());
+        QVERIFY(ui.item("historyButton")->property("selected").toBool());
     }
 
     void addToContactsFromHistory() {
         addCall(QStringLiteral("+905329998877"), true, false, 0);
         reload();
         openPanel();
-        QTRY_VERIFY(item("historyRow_0"));
-        clickIn("historyRow_0", "historyAdd");
-        QTRY_VERIFY(object("contactEditor")->property("opened").toBool());
-        QCOMPARE(textOf("contactEditorTitle"), QStringLiteral("Add contact"));
-        QCOMPARE(textOf("editorNumberInput"), QStringLiteral("+905329998877"));
-        QTRY_VERIFY(item("editorNameInput")->hasActiveFocus());
-        QVERIFY(!shown("contactDelete"));
-        type(QStringLiteral("Mert"));
-        click("contactSave");
-        QTRY_VERIFY(!object("contactEditor")->property("visible").toBool());
+        QTRY_VERIFY(ui.item("historyRow_0"));
+        ui.clickIn("historyRow_0", "historyAdd");
+        QTRY_VERIFY(ui.object("contactEditor")->property("opened").toBool());
+        QCOMPARE(ui.textOf("contactEditorTitle"), QStringLiteral("Add contact"));
+        QCOMPARE(ui.textOf("editorNumberInput"), QStringLiteral("+905329998877"));
+        QTRY_VERIFY(ui.item("editorNameInput")->hasActiveFocus());
+        QVERIFY(!ui.shown("contactDelete"));
+        ui.type(QStringLiteral("Mert"));
+        ui.click("contactSave");
+        QTRY_VERIFY(!ui.object("contactEditor")->property("visible").toBool());
         QTRY_COMPARE(service->contacts.size(), 1);
         QCOMPARE(service->contacts.first().name, QStringLiteral("Mert"));
         QCOMPARE(service->contacts.first().number, QStringLiteral("+905329998877"));
         // The row now shows the name and no longer offers to add it.
-        QTRY_COMPARE(inRow("historyRow_0", "historyName")->property("text").toString(),
+        QTRY_COMPARE(ui.itemIn("historyRow_0", "historyName")->property("text").toString(),
                      QStringLiteral("Mert"));
-        QVERIFY(!inRow("historyRow_0", "historyAdd")->isVisible());
+        QVERIFY(!ui.itemIn("historyRow_0", "historyAdd")->isVisible());
     }
 
     void editorChecksOnSaveOnly() {
         openContacts();
-        QCOMPARE(textOf("contactsEmptyText"), QStringLiteral("No contacts yet."));
-        click("contactsAdd");
-        QTRY_VERIFY(object("contactEditor")->property("opened").toBool());
-        QCOMPARE(textOf("contactEditorTitle"), QStringLiteral("Add contact"));
-        QCOMPARE(textOf("editorNumberInput"), QString());
-        QCOMPARE(textOf("editorNameLabel"), QStringLiteral("Name *"));
-        QCOMPARE(textOf("editorNumberLabel"), QStringLiteral("Number *"));
-        QCOMPARE(textOf("editorNoteLabel"), QStringLiteral("Note (optional)"));
-        QVERIFY(!shown("editorNameError"));
-        QVERIFY(!shown("editorNumberError"));
-        click("contactSave");
-        QTRY_VERIFY(shown("editorNameError"));
-        QCOMPARE(textOf("editorNameError"), QStringLiteral("Name is required"));
-        QVERIFY(shown("editorNumberError"));
-        QCOMPARE(textOf("editorNumberError"), QStringLiteral("Number is required"));
-        QVERIFY(object("contactEditor")->property("visible").toBool());
+        QCOMPARE(ui.textOf("contactsEmptyText"), QStringLiteral("No contacts yet."));
+        ui.click("contactsAdd");
+        QTRY_VERIFY(ui.object("contactEditor")->property("opened").toBool());
+        QCOMPARE(ui.textOf("contactEditorTitle"), QStringLiteral("Add contact"));
+        QCOMPARE(ui.textOf("editorNumberInput"), QString());
+        QCOMPARE(ui.textOf("editorNameLabel"), QStringLiteral("Name *"));
+        QCOMPARE(ui.textOf("editorNumberLabel"), QStringLiteral("Number *"));
+        QCOMPARE(ui.textOf("editorNoteLabel"), QStringLiteral("Note (optional)"));
+        QVERIFY(!ui.shown("editorNameError"));
+        QVERIFY(!ui.shown("editorNumberError"));
+        ui.click("contactSave");
+        QTRY_VERIFY(ui.shown("editorNameError"));
+        QCOMPARE(ui.textOf("editorNameError"), QStringLiteral("Name is required"));
+        QVERIFY(ui.shown("editorNumberError"));
+        QCOMPARE(ui.textOf("editorNumberError"), QStringLiteral("Number is required"));
+        QVERIFY(ui.object("contactEditor")->property("visible").toBool());
         // Blanks only are still empty; a name alone leaves the number's message.
-        typeInto("editorNumberInput", QStringLiteral("   "));
-        typeInto("editorNameInput", QStringLiteral(" Zeynep "));
-        click("contactSave");
-        QTRY_VERIFY(!shown("editorNameError"));
-        QVERIFY(shown("editorNumberError"));
+        ui.typeInto("editorNumberInput", QStringLiteral("   "));
+        ui.typeInto("editorNameInput", QStringLiteral(" Zeynep "));
+        ui.click("contactSave");
+        QTRY_VERIFY(!ui.shown("editorNameError"));
+        QVERIFY(ui.shown("editorNumberError"));
         QVERIFY(service->contacts.isEmpty());
-        typeInto("editorNumberInput", QStringLiteral("0532 444"));
-        typeInto("editorNoteInput", QStringLiteral("Ofis "));
-        click("contactSave");
-        QTRY_VERIFY(!object("contactEditor")->property("visible").toBool());
+        ui.typeInto("editorNumberInput", QStringLiteral("0532 444"));
+        ui.typeInto("editorNoteInput", QStringLiteral("Ofis "));
+        ui.click("contactSave");
+        QTRY_VERIFY(!ui.object("contactEditor")->property("visible").toBool());
         QTRY_COMPARE(service->contacts.size(), 1);
         QCOMPARE(service->contacts.first().name, QStringLiteral("Zeynep"));
         QCOMPARE(service->contacts.first().number, QStringLiteral("0532 444"));
         QCOMPARE(service->contacts.first().note, QStringLiteral("Ofis"));
-        QTRY_VERIFY(item("contactRow_0"));
-        QCOMPARE(inRow("contactRow_0", "contactSubtitle")->property("text").toString(),
+        QTRY_VERIFY(ui.item("contactRow_0"));
+        QCOMPARE(ui.itemIn("contactRow_0", "contactSubtitle")->property("text").toString(),
                  QStringLiteral("0532 444 · Ofis"));
-        QCOMPARE(inRow("contactRow_0", "contactBadge")->property("text").toString(),
+        QCOMPARE(ui.itemIn("contactRow_0", "contactBadge")->property("text").toString(),
                  QStringLiteral("Z"));
     }
 
@@ -406,31 +316,31 @@ private slots:
         addContact(QStringLiteral("Ali"), QStringLiteral("1002"), QStringLiteral("Ev"));
         reload();
         openContacts();
-        QTRY_VERIFY(item("contactRow_1"));
-        QCOMPARE(inRow("contactRow_1", "contactBadge")->property("text").toString(),
+        QTRY_VERIFY(ui.item("contactRow_1"));
+        QCOMPARE(ui.itemIn("contactRow_1", "contactBadge")->property("text").toString(),
                  QStringLiteral("Ş"));
-        QCOMPARE(inRow("contactRow_1", "contactSubtitle")->property("text").toString(),
+        QCOMPARE(ui.itemIn("contactRow_1", "contactSubtitle")->property("text").toString(),
                  QStringLiteral("1001"));
-        clickIn("contactRow_1", "contactEdit");
-        QTRY_VERIFY(object("contactEditor")->property("opened").toBool());
-        QCOMPARE(textOf("contactEditorTitle"), QStringLiteral("Edit contact"));
-        QCOMPARE(textOf("editorNameInput"), QStringLiteral("şule"));
-        QCOMPARE(textOf("editorNumberInput"), QStringLiteral("1001"));
-        QVERIFY(shown("contactDelete"));
+        ui.clickIn("contactRow_1", "contactEdit");
+        QTRY_VERIFY(ui.object("contactEditor")->property("opened").toBool());
+        QCOMPARE(ui.textOf("contactEditorTitle"), QStringLiteral("Edit contact"));
+        QCOMPARE(ui.textOf("editorNameInput"), QStringLiteral("şule"));
+        QCOMPARE(ui.textOf("editorNumberInput"), QStringLiteral("1001"));
+        QVERIFY(ui.shown("contactDelete"));
         // Cancel changes nothing, even with edits typed.
-        typeInto("editorNoteInput", QStringLiteral("x"));
-        click("contactCancel");
-        QTRY_VERIFY(!object("contactEditor")->property("visible").toBool());
+        ui.typeInto("editorNoteInput", QStringLiteral("x"));
+        ui.click("contactCancel");
+        QTRY_VERIFY(!ui.object("contactEditor")->property("visible").toBool());
         QTest::qWait(100);
         QCOMPARE(service->contacts.size(), 2);
         QCOMPARE(service->contacts.at(1).note, QString());
         // Delete: gone at once, no question asked.
-        clickIn("contactRow_1", "contactEdit");
-        QTRY_VERIFY(object("contactEditor")->property("opened").toBool());
-        click("contactDelete");
+        ui.clickIn("contactRow_1", "contactEdit");
+        QTRY_VERIFY(ui.object("contactEditor")->property("opened").toBool());
+        ui.click("contactDelete");
         QTRY_COMPARE(service->contacts.size(), 1);
         QCOMPARE(service->contacts.first().name, QStringLiteral("Ali"));
-        QVERIFY(!object("contactEditor")->property("visible").toBool());
+        QVERIFY(!ui.object("contactEditor")->property("visible").toBool());
     }
 
     void searchTapAndCall() {
@@ -438,31 +348,30 @@ private slots:
         addContact(QStringLiteral("Burak"), QStringLiteral("1002"));
         reload();
         openContacts();
-        QTRY_VERIFY(item("contactRow_1"));
-        QVERIFY(!inRow("contactRow_0", "contactCall")->isEnabled()); // no registered line
-        typeInto("contactsSearch", QStringLiteral("bur"));
+        QTRY_VERIFY(ui.item("contactRow_1"));
+        QVERIFY(!ui.itemIn("contactRow_0", "contactCall")->isEnabled()); // no registered line
+        ui.typeInto("contactsSearch", QStringLiteral("bur"));
         QTRY_COMPARE(service->contacts.size(), 1);
-        QTRY_COMPARE(inRow("contactRow_0", "contactName")->property("text").toString(),
+        QTRY_COMPARE(ui.itemIn("contactRow_0", "contactName")->property("text").toString(),
                      QStringLiteral("Burak"));
-        type(QStringLiteral("xx"));
+        ui.type(QStringLiteral("xx"));
         QTRY_VERIFY(service->contacts.isEmpty());
-        QTRY_VERIFY(shown("contactsEmptyText"));
-        QCOMPARE(textOf("contactsEmptyText"), QStringLiteral("No contacts yet."));
-        for (int i = 0; i < 5; ++i)
-            QTest::keyClick(window, Qt::Key_Backspace);
+        QTRY_VERIFY(ui.shown("contactsEmptyText"));
+        QCOMPARE(ui.textOf("contactsEmptyText"), QStringLiteral("No contacts yet."));
+        ui.press(Qt::Key_Backspace, 5);
         QTRY_COMPARE(service->contacts.size(), 2);
         // A tap puts the number into the dialer and shows it, without dialing.
-        QTRY_VERIFY(item("contactRow_0"));
-        click("contactRow_0");
+        QTRY_VERIFY(ui.item("contactRow_0"));
+        ui.click("contactRow_0");
         QTRY_COMPARE(state->currentPageName(), QStringLiteral("dialer"));
         QCOMPARE(state->number(), QStringLiteral("+905321112233"));
         QVERIFY(service->calls.isEmpty());
         // With a registered line the call button dials and leaves the field.
         openContacts();
-        addLine(RegistrationStatus::registered);
-        QTRY_VERIFY(item("contactRow_1"));
-        QTRY_VERIFY(inRow("contactRow_1", "contactCall")->isEnabled());
-        clickIn("contactRow_1", "contactCall");
+        setLine(RegistrationStatus::registered);
+        QTRY_VERIFY(ui.item("contactRow_1"));
+        QTRY_VERIFY(ui.itemIn("contactRow_1", "contactCall")->isEnabled());
+        ui.clickIn("contactRow_1", "contactCall");
         QTRY_COMPARE(state->currentPageName(), QStringLiteral("dialer"));
         QTRY_COMPARE(service->calls.size(), 1);
         QVERIFY(service->calls.first().remote.contains(QStringLiteral("1002")));
@@ -487,10 +396,10 @@ private slots:
         QCOMPARE(taken, std::optional<int>(3));
         QCOMPARE(messages.count(), 1);
         QCOMPARE(messages.first().first().toString(), QStringLiteral("3 contacts imported"));
-        QTRY_VERIFY(shown("messageBar"));
-        QCOMPARE(textOf("messageText"), QStringLiteral("3 contacts imported"));
+        QTRY_VERIFY(ui.shown("messageBar"));
+        QCOMPARE(ui.textOf("messageText"), QStringLiteral("3 contacts imported"));
         QTRY_COMPARE(service->contacts.size(), 3);
-        QTRY_VERIFY(item("contactRow_2"));
+        QTRY_VERIFY(ui.item("contactRow_2"));
         // A file that cannot be read: no message, the list as it was.
         const std::optional<int> missing = QCoro::waitFor(
             state->importContacts(QUrl::fromLocalFile(dir.filePath(QStringLiteral("yok.csv")))));
@@ -519,7 +428,7 @@ private slots:
         QCOMPARE(QCoro::waitFor(state->importContacts(QUrl::fromLocalFile(path))),
                  std::optional<int>(total));
         QTRY_COMPARE(service->contacts.size(), total);
-        QQuickItem *list = item("contactsList");
+        QQuickItem *list = ui.item("contactsList");
         QVERIFY(list);
         QTRY_VERIFY(list->property("contentHeight").toReal() > 100 * list->height());
         const auto rowsBuilt = [list] {
@@ -534,8 +443,8 @@ private slots:
         list->setProperty("contentY", list->property("originY"));
         QTest::qWait(50);
         QVERIFY2(rowsBuilt() < 100, qPrintable(QString::number(rowsBuilt())));
-        QTRY_VERIFY(item("contactRow_0"));
-        QCOMPARE(inRow("contactRow_0", "contactName")->property("text").toString(),
+        QTRY_VERIFY(ui.item("contactRow_0"));
+        QCOMPARE(ui.itemIn("contactRow_0", "contactName")->property("text").toString(),
                  QStringLiteral("Kişi 0000"));
     }
 
@@ -545,7 +454,7 @@ private slots:
         reload();
         openContacts();
         // Only the listed entries: a search is active.
-        typeInto("contactsSearch", QStringLiteral("ay"));
+        ui.typeInto("contactsSearch", QStringLiteral("ay"));
         QTRY_COMPARE(service->contacts.size(), 1);
         QTemporaryDir dir;
         QFile old(dir.filePath(QStringLiteral("torvi-rehber.csv")));
@@ -554,10 +463,10 @@ private slots:
         old.close();
 
         QSignalSpy messages(state, &HomeScreen::message);
-        click("contactsMenuButton");
-        QTRY_VERIFY(shown("contactsExport"));
-        click("contactsExport");
-        QObject *dialog = object("exportDialog");
+        ui.click("contactsMenuButton");
+        QTRY_VERIFY(ui.shown("contactsExport"));
+        ui.click("contactsExport");
+        QObject *dialog = ui.object("exportDialog");
         QVERIFY(dialog);
         QTRY_VERIFY(dialog->property("visible").toBool());
         QCOMPARE(dialog->property("title").toString(), QStringLiteral("Export contacts"));
@@ -574,10 +483,10 @@ private slots:
         QCOMPARE(QString::fromUtf8(written.readAll()),
                  QStringLiteral("isim,numara,not\nAyşe,+905321112233,Ofis\n"));
         // The import menu entry opens the file picker for CSV files.
-        click("contactsMenuButton");
-        QTRY_VERIFY(shown("contactsImport"));
-        click("contactsImport");
-        QObject *picker = object("importDialog");
+        ui.click("contactsMenuButton");
+        QTRY_VERIFY(ui.shown("contactsImport"));
+        ui.click("contactsImport");
+        QObject *picker = ui.object("importDialog");
         QTRY_VERIFY(picker->property("visible").toBool());
         QCOMPARE(picker->property("title").toString(), QStringLiteral("Import contacts"));
         QVERIFY(picker->property("nameFilters").toStringList().join(' ').contains("*.csv"));
