@@ -1,17 +1,13 @@
 // The telephony service core against the stand-in engine, with the real
 // event loop and timers: starting the engine, the 80 ms poll and what each
 // engine event does to lines, calls, focus, ringing and auto-answer.
-#include "fake_engine_client.h"
-#include "sip_service.h"
+#include "service_fixture.h"
 #include "test_support.h"
 
 #include <QSignalSpy>
 #include <QTest>
 
 #include <memory>
-
-// Waits until the poll has taken every queued event (and so applied them).
-#define WAIT_FOR_DRAIN() QTRY_COMPARE_WITH_TIMEOUT(fake->queuedEvents(), 0, 2000)
 
 namespace {
 
@@ -29,33 +25,23 @@ SipAccount line(const QString &uid, std::optional<int> nativeId,
 
 } // namespace
 
-class TestSipService : public QObject {
+class TestSipService : public QObject, private ServiceFixture {
     Q_OBJECT
 
 private:
     ThrowawayHome home;
-    FakeEngine *fake = nullptr;
-    std::unique_ptr<SipService> service;
-
-    // A service whose engine runs, with one registered line "1001" (engine id 3).
-    void startWithLine() {
-        QVERIFY(QCoro::waitFor(service->ensureEngine()));
-        service->accounts = {line("1001", 3, RegistrationStatus::registered)};
-        fake->reset();
-    }
 
     // Puts a call into the service the way the engine would: incoming call
     // event, then state events up to confirmed.
     void connectIncoming(int callId, const QByteArray &caller = "<sip:2002@pbx.example.com>") {
-        fake->pushEvent(3, callId, 0, 0, 3, caller);
-        fake->pushEvent(2, callId, 5, 200, 0, "OK");
+        pushIncoming(callId, caller);
+        pushConfirmed(callId);
     }
 
 private slots:
     void initTestCase() {
         // Load the binding once so that the stand-in's controls can be reached.
-        SipFfi::instance();
-        fake = &FakeEngine::get();
+        loadBinding();
     }
 
     void init() {
@@ -163,7 +149,7 @@ private slots:
     }
 
     void eventsForUnknownIdsChangeNothing() {
-        startWithLine();
+        QVERIFY(startWithLine(line("1001", 3, RegistrationStatus::registered)));
         QSignalSpy changed(service.get(), &SipService::changed);
         fake->pushEvent(1, 99, 1, 200, 0, "OK"); // no line has engine id 99
         fake->pushEvent(2, 42, 5, 200, 0, "OK"); // no call 42
@@ -234,9 +220,9 @@ private slots:
     }
 
     void incomingCallRingsAndTakesFocus() {
-        startWithLine();
+        QVERIFY(startWithLine(line("1001", 3, RegistrationStatus::registered)));
         service->accounts[0].label = QStringLiteral("Ofis");
-        fake->pushEvent(3, 21, 0, 0, 3, "");
+        pushIncoming(21, "");
         WAIT_FOR_DRAIN();
         QCOMPARE(service->calls.size(), 1);
         const ActiveCall &call = service->calls[0];
@@ -259,7 +245,7 @@ private slots:
     }
 
     void incomingCallOnUnknownLineHasNoTitle() {
-        startWithLine();
+        QVERIFY(startWithLine(line("1001", 3, RegistrationStatus::registered)));
         fake->pushEvent(3, 4, 0, 0, 77, "\"Ali\" <sip:ali@example.com>");
         WAIT_FOR_DRAIN();
         QCOMPARE(service->calls.size(), 1);
@@ -268,7 +254,7 @@ private slots:
     }
 
     void waitingCallNeitherRingsNorTakesFocusNorAutoAnswers() {
-        startWithLine();
+        QVERIFY(startWithLine(line("1001", 3, RegistrationStatus::registered)));
         connectIncoming(1);
         WAIT_FOR_DRAIN();
         QCOMPARE(service->activeCallId, 1);
@@ -276,7 +262,7 @@ private slots:
         service->autoAnswerDelay = 1;
         fake->reset();
 
-        fake->pushEvent(3, 2, 0, 0, 3, "<sip:3003@pbx.example.com>");
+        pushIncoming(2, "<sip:3003@pbx.example.com>");
         WAIT_FOR_DRAIN();
         QCOMPARE(service->calls.size(), 2);
         QCOMPARE(service->calls[1].state, 2);
@@ -289,10 +275,10 @@ private slots:
     }
 
     void ringingCallIsAutoAnsweredAfterTheDelay() {
-        startWithLine();
+        QVERIFY(startWithLine(line("1001", 3, RegistrationStatus::registered)));
         service->autoAnswer = true;
         service->autoAnswerDelay = 1;
-        fake->pushEvent(3, 5, 0, 0, 3, "<sip:2002@pbx.example.com>");
+        pushIncoming(5, "<sip:2002@pbx.example.com>");
         WAIT_FOR_DRAIN();
         QVERIFY(service->autoAnswerTimer);
         QTest::qWait(500);
@@ -304,11 +290,11 @@ private slots:
     }
 
     void callerWhoGivesUpIsNotAutoAnswered() {
-        startWithLine();
+        QVERIFY(startWithLine(line("1001", 3, RegistrationStatus::registered)));
         service->autoAnswer = true;
         service->autoAnswerDelay = 1;
         service->lastError = QStringLiteral("earlier message");
-        fake->pushEvent(3, 5, 0, 0, 3, "<sip:2002@pbx.example.com>");
+        pushIncoming(5, "<sip:2002@pbx.example.com>");
         WAIT_FOR_DRAIN();
         QVERIFY(service->autoAnswerTimer);
         QVERIFY(service->ringing);
@@ -325,14 +311,14 @@ private slots:
     }
 
     void answeringCancelsTheLaterAutoAnswerTimer() {
-        startWithLine();
+        QVERIFY(startWithLine(line("1001", 3, RegistrationStatus::registered)));
         service->autoAnswer = true;
         service->autoAnswerDelay = 1;
-        fake->pushEvent(3, 5, 0, 0, 3, "<sip:2002@pbx.example.com>");
+        pushIncoming(5, "<sip:2002@pbx.example.com>");
         WAIT_FOR_DRAIN();
         QPointer<QTimer> first = service->autoAnswerTimer;
         QTest::qWait(400);
-        fake->pushEvent(3, 6, 0, 0, 3, "<sip:2003@pbx.example.com>");
+        pushIncoming(6, "<sip:2003@pbx.example.com>");
         WAIT_FOR_DRAIN();
         QVERIFY(first);
         QVERIFY(service->autoAnswerTimer != first); // only the latest is held
@@ -363,7 +349,7 @@ private slots:
         QFETCH(int, code);
         QFETCH(QByteArray, reason);
         QFETCH(QString, message);
-        startWithLine();
+        QVERIFY(startWithLine(line("1001", 3, RegistrationStatus::registered)));
         fake->setResult("torvi_make_call", 8);
         service->makeCall(QStringLiteral("2002"));
         service->lastError = QStringLiteral("earlier");
@@ -374,8 +360,8 @@ private slots:
     }
 
     void rejectingACallIsNoFailure() {
-        startWithLine();
-        fake->pushEvent(3, 7, 0, 0, 3, "<sip:2002@pbx.example.com>");
+        QVERIFY(startWithLine(line("1001", 3, RegistrationStatus::registered)));
+        pushIncoming(7, "<sip:2002@pbx.example.com>");
         WAIT_FOR_DRAIN();
         service->hangup(7);
         fake->pushEvent(2, 7, 6, 603, 0, "Decline");
@@ -391,7 +377,7 @@ private slots:
     }
 
     void focusMovesToHeldCallAndResumesIt() {
-        startWithLine();
+        QVERIFY(startWithLine(line("1001", 3, RegistrationStatus::registered)));
         connectIncoming(1);
         WAIT_FOR_DRAIN();
         // A second, outgoing call puts the first on hold and takes the focus.
@@ -419,7 +405,7 @@ private slots:
     }
 
     void refusedResumeKeepsHeldFlag() {
-        startWithLine();
+        QVERIFY(startWithLine(line("1001", 3, RegistrationStatus::registered)));
         connectIncoming(1);
         WAIT_FOR_DRAIN();
         fake->setResult("torvi_make_call", 2);
@@ -432,9 +418,9 @@ private slots:
     }
 
     void endingAnUnfocusedCallKeepsTheFocus() {
-        startWithLine();
+        QVERIFY(startWithLine(line("1001", 3, RegistrationStatus::registered)));
         connectIncoming(1);
-        fake->pushEvent(3, 2, 0, 0, 3, "<sip:3003@pbx.example.com>"); // waiting call
+        pushIncoming(2, "<sip:3003@pbx.example.com>"); // waiting call
         WAIT_FOR_DRAIN();
         QCOMPARE(service->activeCallId, 1);
         fake->pushEvent(2, 2, 6, 487, 0, "Request Terminated");
@@ -445,9 +431,9 @@ private slots:
     }
 
     void oneNotificationPerDrain() {
-        startWithLine();
+        QVERIFY(startWithLine(line("1001", 3, RegistrationStatus::registered)));
         QSignalSpy changed(service.get(), &SipService::changed);
-        fake->pushEvent(3, 1, 0, 0, 3, "<sip:2002@pbx.example.com>");
+        pushIncoming(1, "<sip:2002@pbx.example.com>");
         fake->pushEvent(2, 1, 3, 180, 0, "Ringing");
         fake->pushEvent(1, 3, 1, 200, 0, "OK");
         WAIT_FOR_DRAIN();
@@ -456,7 +442,7 @@ private slots:
     }
 
     void tickerNotifiesOnlyWhileConnected() {
-        startWithLine();
+        QVERIFY(startWithLine(line("1001", 3, RegistrationStatus::registered)));
         connectIncoming(1);
         WAIT_FOR_DRAIN();
         QSignalSpy changed(service.get(), &SipService::changed);
@@ -516,8 +502,8 @@ private slots:
     }
 
     void disposeStopsEverythingInOrder() {
-        startWithLine();
-        fake->pushEvent(3, 1, 0, 0, 3, "<sip:2002@pbx.example.com>");
+        QVERIFY(startWithLine(line("1001", 3, RegistrationStatus::registered)));
+        pushIncoming(1, "<sip:2002@pbx.example.com>");
         WAIT_FOR_DRAIN();
         QVERIFY(service->ringing);
         fake->reset();

@@ -1,7 +1,6 @@
 // Call control and recording against the stand-in engine: what each user
 // operation sends to the engine, which flags it changes, and the messages.
-#include "fake_engine_client.h"
-#include "sip_service.h"
+#include "service_fixture.h"
 #include "test_support.h"
 
 #include <QDir>
@@ -10,15 +9,11 @@
 
 #include <memory>
 
-#define WAIT_FOR_DRAIN() QTRY_COMPARE_WITH_TIMEOUT(fake->queuedEvents(), 0, 2000)
-
-class TestSipServiceCalls : public QObject {
+class TestSipServiceCalls : public QObject, private ServiceFixture {
     Q_OBJECT
 
 private:
     std::unique_ptr<ThrowawayHome> home;
-    std::unique_ptr<SipService> service;
-    FakeEngine *fake = nullptr;
 
     // A call as the service holds it, without going through engine events.
     ActiveCall &addCall(int id, int state, bool incoming = false,
@@ -33,23 +28,11 @@ private:
     }
 
 private slots:
-    void initTestCase() {
-        SipFfi::instance();
-        fake = &FakeEngine::get();
-    }
+    void initTestCase() { loadBinding(); }
 
     void init() {
         home = std::make_unique<ThrowawayHome>();
-        service = std::make_unique<SipService>();
-        QVERIFY(QCoro::waitFor(service->ensureEngine()));
-        SipAccount line;
-        line.uid = "1001";
-        line.domain = "pbx.example.com";
-        line.user = "1001";
-        line.nativeId = 3;
-        line.status = RegistrationStatus::registered;
-        service->accounts = {line};
-        fake->reset();
+        QVERIFY(startWithLine());
     }
 
     void cleanup() {
@@ -426,14 +409,14 @@ private slots:
     void autoRecordOnlyForTheCallInFocus() {
         service->autoRecord = true;
         service->recordDir = home->path() + "/auto";
-        fake->pushEvent(3, 1, 0, 0, 3, "<sip:2002@pbx>");
+        pushIncoming(1, "<sip:2002@pbx>");
         fake->pushEvent(2, 1, 5, 200, 0, "OK");
         WAIT_FOR_DRAIN();
         QTRY_COMPARE(fake->callsOf("torvi_record_start").size(), 1);
         QVERIFY(fake->callsOf("torvi_record_start")[0].startsWith("torvi_record_start(1,"));
 
         // A waiting call answered elsewhere connects out of focus: not recorded.
-        fake->pushEvent(3, 2, 0, 0, 3, "<sip:3003@pbx>");
+        pushIncoming(2, "<sip:3003@pbx>");
         fake->pushEvent(2, 2, 5, 200, 0, "OK");
         WAIT_FOR_DRAIN();
         QTest::qWait(100);

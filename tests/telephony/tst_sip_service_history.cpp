@@ -1,7 +1,6 @@
 // The service's history and phone book over a real database file: the row a
 // finished call leaves, missed-call counting, and the CSV exchange.
-#include "fake_engine_client.h"
-#include "sip_service.h"
+#include "service_fixture.h"
 #include "test_support.h"
 
 #include <QDir>
@@ -10,8 +9,6 @@
 #include <QTest>
 
 #include <memory>
-
-#define WAIT_FOR_DRAIN() QTRY_COMPARE_WITH_TIMEOUT(fake->queuedEvents(), 0, 2000)
 
 namespace {
 QStringList names(const QList<Contact> &list) {
@@ -22,35 +19,23 @@ QStringList names(const QList<Contact> &list) {
 }
 } // namespace
 
-class TestSipServiceHistory : public QObject {
+class TestSipServiceHistory : public QObject, private ServiceFixture {
     Q_OBJECT
 
 private:
     std::unique_ptr<ThrowawayHome> home;
-    std::unique_ptr<SipService> service;
-    FakeEngine *fake = nullptr;
 
 private slots:
-    void initTestCase() {
-        SipFfi::instance();
-        fake = &FakeEngine::get();
-    }
+    void initTestCase() { loadBinding(); }
 
     void init() {
         home = std::make_unique<ThrowawayHome>();
         service = std::make_unique<SipService>();
         QCoro::waitFor(service->openHistory());
         QVERIFY(service->lastError.isEmpty());
-        QVERIFY(QCoro::waitFor(service->ensureEngine()));
-        SipAccount line;
-        line.uid = "1001";
-        line.domain = "pbx.example.com";
-        line.user = "1001";
+        SipAccount line = standardLine();
         line.label = "Ofis";
-        line.nativeId = 3;
-        line.status = RegistrationStatus::registered;
-        service->accounts = {line};
-        fake->reset();
+        QVERIFY(startWithLine(line));
     }
 
     void cleanup() {
@@ -64,7 +49,7 @@ private slots:
         service->makeCall("0 532 111");
         fake->pushEvent(2, 1, 6, 486, 0, "Busy Here");
         // Received and rejected.
-        fake->pushEvent(3, 2, 0, 0, 3, "\"Ayşe\" <sip:+905321112233@pbx>");
+        pushIncoming(2, "\"Ayşe\" <sip:+905321112233@pbx>");
         fake->pushEvent(2, 2, 6, 603, 0, "Decline");
         WAIT_FOR_DRAIN();
         QTRY_COMPARE(service->history.size(), 2);

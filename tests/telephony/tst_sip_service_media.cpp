@@ -1,6 +1,5 @@
 // Audio-device choices and the codec order against the stand-in engine.
-#include "fake_engine_client.h"
-#include "sip_service.h"
+#include "service_fixture.h"
 #include "test_support.h"
 
 #include <QSignalSpy>
@@ -29,26 +28,20 @@ TorviAudioDevice device(int index, int in, int out, const char *name) {
 
 } // namespace
 
-class TestSipServiceMedia : public QObject {
+class TestSipServiceMedia : public QObject, private ServiceFixture {
     Q_OBJECT
 
 private:
     std::unique_ptr<ThrowawayHome> home;
-    std::unique_ptr<SipService> service;
-    FakeEngine *fake = nullptr;
 
     QStringList priorityCalls() { return fake->callsOf("torvi_set_codec_priority"); }
 
 private slots:
-    void initTestCase() {
-        SipFfi::instance();
-        fake = &FakeEngine::get();
-    }
+    void initTestCase() { loadBinding(); }
 
     void init() {
         home = std::make_unique<ThrowawayHome>();
-        service = std::make_unique<SipService>();
-        QVERIFY(QCoro::waitFor(service->ensureEngine()));
+        QVERIFY(startEngine());
         fake->reset();
     }
 
