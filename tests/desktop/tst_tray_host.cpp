@@ -3,92 +3,30 @@
 // their buttons do, the sounds of a run of calls, the menu, and the window.
 #include "click_to_call.h"
 #include "desktop_notifier.h"
-#include "fake_engine_client.h"
-#include "sip_service.h"
+#include "notification_server.h"
+#include "recording_tray.h"
+#include "service_fixture.h"
 #include "test_support.h"
 #include "tray_host.h"
 
-#include <QDBusConnection>
-#include <QDBusMessage>
 #include <QTest>
 #include <QWindow>
 
 #include <memory>
 
-#define WAIT_FOR_DRAIN() QTRY_COMPARE_WITH_TIMEOUT(fake->queuedEvents(), 0, 2000)
-
-namespace {
-
-class RecordingTray : public TrayIcon {
-public:
-    QString icon;
-    QString toolTip;
-    QList<MenuItem> menu;
-    bool removed = false;
-    void setIcon(const QString &path) override { icon = path; }
-    void setToolTip(const QString &text) override { toolTip = text; }
-    void setMenu(const QList<MenuItem> &items) override { menu = items; }
-    void openMenu() override {}
-    void remove() override { removed = true; }
-};
-
-// A notification server on its own connection, as a desktop would run it.
-class NotificationServer : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
-public:
-    struct Shown {
-        uint id;
-        QString title;
-        QString body;
-        QStringList actions;
-    };
-    QList<Shown> shown;
-    QList<uint> closed;
-
-    explicit NotificationServer(QDBusConnection connection) : bus(connection) {
-        bus.registerObject("/org/freedesktop/Notifications", this, QDBusConnection::ExportAllSlots);
-        bus.registerService("org.freedesktop.Notifications");
-    }
-
-    void invoke(uint id, const QString &action) {
-        QDBusMessage signal = QDBusMessage::createSignal(
-            "/org/freedesktop/Notifications", "org.freedesktop.Notifications", "ActionInvoked");
-        signal << id << action;
-        bus.send(signal);
-    }
-
-public slots:
-    uint Notify(const QString &, uint, const QString &, const QString &summary, const QString &body,
-                const QStringList &actions, const QVariantMap &, int) {
-        shown.append({++lastId, summary, body, actions});
-        return lastId;
-    }
-    void CloseNotification(uint id) { closed.append(id); }
-
-private:
-    QDBusConnection bus;
-    uint lastId = 0;
-};
-
-} // namespace
-
-class TestTrayHost : public QObject {
+class TestTrayHost : public QObject, private ServiceFixture {
     Q_OBJECT
 
 private:
     std::unique_ptr<ThrowawayHome> home;
-    std::unique_ptr<SipService> service;
     std::unique_ptr<QWindow> window;
     std::unique_ptr<RecordingTray> tray;
     std::unique_ptr<DesktopNotifier> notifier;
     std::unique_ptr<TrayHost> host;
     std::unique_ptr<NotificationServer> server;
-    FakeEngine *fake = nullptr;
 
     void incoming(int id, const QByteArray &caller = "\"Ayşe\" <sip:+905321112233@pbx>") {
-        fake->pushEvent(3, id, 0, 0, 3, caller);
-        WAIT_FOR_DRAIN();
+        ServiceFixture::incoming(id, caller);
     }
 
     QStringList sounds() {
@@ -100,23 +38,15 @@ private:
 
 private slots:
     void initTestCase() {
-        SipFfi::instance();
-        fake = &FakeEngine::get();
-        server = std::make_unique<NotificationServer>(
-            QDBusConnection::connectToBus(QDBusConnection::SessionBus, "notification-server"));
+        loadBinding();
+        server = std::make_unique<NotificationServer>();
     }
 
     void init() {
         home = std::make_unique<ThrowawayHome>();
-        service = std::make_unique<SipService>();
-        QVERIFY(QCoro::waitFor(service->ensureEngine()));
-        SipAccount line;
-        line.uid = "1001";
+        SipAccount line = standardLine();
         line.domain = "pbx";
-        line.user = "1001";
-        line.nativeId = 3;
-        line.status = RegistrationStatus::registered;
-        service->accounts = {line};
+        QVERIFY(startWithLine(line));
         window = std::make_unique<QWindow>();
         tray = std::make_unique<RecordingTray>();
         notifier = std::make_unique<DesktopNotifier>();

@@ -11,14 +11,14 @@
 #include "desktop_notifier.h"
 #include "history_contacts_rules.h"
 #include "l10n.h"
+#include "notification_server.h"
 #include "qml_driver.h"
+#include "recording_tray.h"
 #include "sip_service.h"
 #include "test_support.h"
 #include "tray_host.h"
 
 #include <QApplication>
-#include <QDBusConnection>
-#include <QDBusMessage>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -37,64 +37,6 @@ namespace {
 QString env(const char *name) {
     return qEnvironmentVariable(name);
 }
-
-class RecordingTray : public TrayIcon {
-public:
-    QList<MenuItem> menu;
-    bool removed = false;
-    void setIcon(const QString &) override {}
-    void setToolTip(const QString &) override {}
-    void setMenu(const QList<MenuItem> &items) override { menu = items; }
-    void openMenu() override {}
-    void remove() override { removed = true; }
-};
-
-// The desktop's notification service, on a connection of its own.
-class NotificationServer : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
-public:
-    struct Shown {
-        uint id;
-        QString title;
-        QString body;
-        QStringList actions;
-    };
-    QList<Shown> shown;
-    QList<uint> closed;
-
-    explicit NotificationServer(QDBusConnection connection) : bus(connection) {
-        bus.registerObject("/org/freedesktop/Notifications", this, QDBusConnection::ExportAllSlots);
-        bus.registerService("org.freedesktop.Notifications");
-    }
-    // What a click on a button of the notification sends.
-    void invoke(uint id, const QString &action) {
-        QDBusMessage signal = QDBusMessage::createSignal(
-            "/org/freedesktop/Notifications", "org.freedesktop.Notifications", "ActionInvoked");
-        signal << id << action;
-        bus.send(signal);
-    }
-    std::optional<Shown> lastTitled(const QString &title) const {
-        for (auto it = shown.crbegin(); it != shown.crend(); ++it) {
-            if (it->title == title)
-                return *it;
-        }
-        return std::nullopt;
-    }
-
-public slots:
-    uint Notify(const QString &, uint, const QString &, const QString &summary, const QString &body,
-                const QStringList &actions, const QVariantMap &, int) {
-        shown.append({++lastId, summary, body, actions});
-        return lastId;
-    }
-    void CloseNotification(uint id) { closed.append(id); }
-    QStringList GetCapabilities() { return {"actions", "body"}; }
-
-private:
-    QDBusConnection bus;
-    uint lastId = 0;
-};
 
 // baresip as the other phone: it calls our line through kamailio as soon as
 // it starts (from the SIP address user@127.0.0.1), and with quitAfter set it
@@ -253,8 +195,7 @@ private slots:
     void initTestCase() {
         QVERIFY2(!env("TORVI_TEST_REGISTRAR").isEmpty(), "run through with-phone-peers.sh");
         nextPort = env("TORVI_TEST_PORT_BASE").toInt();
-        server = std::make_unique<NotificationServer>(
-            QDBusConnection::connectToBus(QDBusConnection::SessionBus, "notification-server"));
+        server = std::make_unique<NotificationServer>();
         home = std::make_unique<ThrowawayHome>();
         locale = std::make_unique<LocaleController>();
         locale->set(AppLang::tr);
