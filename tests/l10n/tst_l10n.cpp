@@ -5,6 +5,7 @@
 #include "test_support.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -184,12 +185,139 @@ void writeFile(const QString &path, const QByteArray &content) {
     f.write(content);
 }
 
+// A text key that a QML file asks for, and where.
+struct KeyInQml {
+    QString file;
+    int line;
+    QString key;
+    bool operator==(const KeyInQml &) const = default;
+};
+
+// The keys a QML text asks for, in the forms the screens use: the first
+// argument of Tr.t() when it is a literal; every literal inside a computed
+// first argument (a fallback such as `list[i] || "key"`); and the literals
+// of a property whose name ends in "Key" or "Keys" (a list a screen
+// indexes into before it asks Tr.t()).
+QList<KeyInQml> keysInQmlText(const QString &file, const QString &text) {
+    static const QRegularExpression call(QStringLiteral("\\bTr\\.t\\("));
+    static const QRegularExpression literal(QStringLiteral("\"([^\"\\\\]*)\""));
+    static const QRegularExpression keyList(
+        QStringLiteral("\\bproperty\\s+\\w+\\s+\\w*Keys?\\s*:\\s*(\\[[^\\]]*\\]|\"[^\"]*\")"));
+    const auto lineAt = [&text](qsizetype at) {
+        return int(text.left(at).count(u'\n')) + 1;
+    };
+    QList<KeyInQml> found;
+    const auto literalsIn = [&](qsizetype from, qsizetype to) {
+        for (const QRegularExpressionMatch &m : literal.globalMatch(text.left(to), from))
+            found.append({file, lineAt(m.capturedStart(1)), m.captured(1)});
+    };
+    for (const QRegularExpressionMatch &m : call.globalMatch(text)) {
+        // The first argument: up to a comma or the closing parenthesis at
+        // the call's own depth, skipping over string literals.
+        const qsizetype from = m.capturedEnd();
+        qsizetype at = from;
+        int depth = 0;
+        for (; at < text.size(); ++at) {
+            const QChar c = text.at(at);
+            if (c == u'"') {
+                at = text.indexOf(u'"', at + 1);
+                if (at < 0)
+                    at = text.size();
+            } else if (c == u'(' || c == u'[' || c == u'{') {
+                ++depth;
+            } else if (c == u')' || c == u']' || c == u'}') {
+                if (depth-- == 0)
+                    break;
+            } else if (c == u',' && depth == 0) {
+                break;
+            }
+        }
+        literalsIn(from, at);
+    }
+    for (const QRegularExpressionMatch &m : keyList.globalMatch(text))
+        literalsIn(m.capturedStart(1), m.capturedEnd(1));
+    return found;
+}
+
+// Every key that the QML files under `folder` ask for, file names relative
+// to it.
+QList<KeyInQml> keysInQmlFiles(const QString &folder) {
+    QList<KeyInQml> found;
+    QDirIterator files(folder, {QStringLiteral("*.qml")}, QDir::Files,
+                       QDirIterator::Subdirectories);
+    QStringList paths;
+    while (files.hasNext())
+        paths.append(files.next());
+    paths.sort();
+    for (const QString &path : paths) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        found +=
+            keysInQmlText(QDir(folder).relativeFilePath(path), QString::fromUtf8(file.readAll()));
+    }
+    return found;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(QList<KeyInQml>)
 
 class TestL10n : public QObject {
     Q_OBJECT
 
 private slots:
+    // The scan finds each form in which a screen asks for a text, on its line.
+    void keysAreFoundInQml_data() {
+        QTest::addColumn<QString>("qml");
+        QTest::addColumn<QList<KeyInQml>>("keys");
+        const auto at = [](int line, const char *key) {
+            return KeyInQml{QStringLiteral("a.qml"), line, QString::fromLatin1(key)};
+        };
+        QTest::newRow("literal") << "Text { text: Tr.t(\"call\") }" << QList{at(1, "call")};
+        QTest::newRow("with arguments")
+            << "x\ntext: Tr.t( \"seconds\", page.delay, \"b\")" << QList{at(2, "seconds")};
+        QTest::newRow("nested call in the arguments")
+            << "text: Tr.t(\"onHoldFor\", fmt(Tr.t(\"x\"), \"y\"))"
+            << QList{at(1, "onHoldFor"), at(1, "x")};
+        QTest::newRow("computed with a fallback")
+            << "displayText: Tr.t(keys[i] || \"srtpDisabled\")\ntext: Tr.t(keys[m])"
+            << QList{at(1, "srtpDisabled")};
+        QTest::newRow("list of keys") << "readonly property var srtpKeys: [\"a\",\n    "
+                                         "\"b\"]\nproperty string titleKey: \"c\""
+                                      << QList{at(1, "a"), at(2, "b"), at(3, "c")};
+        QTest::newRow("other strings are no keys")
+            << "objectName: \"callButton\"\nproperty var names: [\"x\"]\nTr.languageLabel(\"de\")"
+            << QList<KeyInQml>{};
+    }
+    void keysAreFoundInQml() {
+        QFETCH(QString, qml);
+        QFETCH(QList<KeyInQml>, keys);
+        const QList<KeyInQml> found = keysInQmlText(QStringLiteral("a.qml"), qml);
+        QStringList seen;
+        for (const KeyInQml &k : found)
+            seen.append(QStringLiteral("%1:%2").arg(k.line).arg(k.key));
+        QVERIFY2(found == keys, qPrintable(seen.join(u' ')));
+    }
+
+    // Every key that a QML file of the program asks for is in the table of
+    // l10n_texts.h (or is one of the composed texts that pick their row, as
+    // "srtpDescription" does), looked up by name as Tr.t() looks it up; a
+    // missing one is named with its file and line.
+    void everyKeyInTheQmlFilesExists() {
+        const QList<KeyInQml> keys = keysInQmlFiles(QStringLiteral(TORVI_QML_DIR));
+        QVERIFY2(keys.size() > 100,
+                 qPrintable(QString::number(keys.size()))); // the screens were read
+        QStringList missing;
+        for (const KeyInQml &use : keys) {
+            if (!l10n::textByName(AppLang::en, use.key))
+                missing.append(
+                    QStringLiteral("%1:%2: %3").arg(use.file).arg(use.line).arg(use.key));
+        }
+        QVERIFY2(missing.isEmpty(),
+                 qPrintable(QStringLiteral("not in l10n_texts.h:\n") + missing.join(u'\n')));
+    }
+
     // Every row has a text in every language, and a composed text takes the
     // same arguments in all three.
     void tableHasEveryTextInEveryLanguage() {
