@@ -66,7 +66,7 @@ public:
     bool typeInto(const QString &name, const QString &text);
     void press(Qt::Key key, int times = 1);
     // Presses the key into the named field, each time only once the field
-    // has the focus (a list that reloads under it may hold it for a moment).
+    // has the focus; fails naming the field when it does not get it.
     bool pressIn(const QString &name, Qt::Key key, int times = 1);
     void press(QKeySequence::StandardKey sequence);
 

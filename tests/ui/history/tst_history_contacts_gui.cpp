@@ -358,7 +358,8 @@ private slots:
         QTRY_VERIFY(service->contacts.isEmpty());
         QTRY_VERIFY(ui.shown("contactsEmptyText"));
         QCOMPARE(ui.textOf("contactsEmptyText"), QStringLiteral("No contacts yet."));
-        ui.press(Qt::Key_Backspace, 5);
+        ui.pressIn("contactsSearch", Qt::Key_Backspace, 5);
+        QTRY_COMPARE(ui.textOf("contactsSearch"), QString()); // every key reached the field
         QTRY_COMPARE(service->contacts.size(), 2);
         // A tap puts the number into the dialer and shows it, without dialing.
         QTRY_VERIFY(ui.item("contactRow_0"));
