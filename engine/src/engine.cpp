@@ -290,7 +290,7 @@ int Engine::start(int logLevel, const std::string &logPath) {
     std::string base = std::filesystem::temp_directory_path().string() + "/torvi-sip-XXXXXX";
     if (!mkdtemp(base.data())) {
         log.warning("init: cannot create a private folder");
-        return 3;
+        return TORVI_INIT_NO_FOLDER;
     }
     workDir_ = base;
     std::error_code ignored;
@@ -314,11 +314,11 @@ int Engine::start(int logLevel, const std::string &logPath) {
 
     LinphoneConfig *config = linphone_factory_create_config_from_string(factory, kConfig);
     if (!config)
-        return 4;
+        return TORVI_INIT_NO_CONFIG;
     core_ = linphone_factory_create_core_with_config_3(factory, config, nullptr);
     linphone_config_unref(config);
     if (!core_)
-        return 5;
+        return TORVI_INIT_NO_CORE;
     linphone_core_set_user_data(core_, this);
 
     coreCbs_ = linphone_factory_create_core_cbs(factory);
@@ -373,7 +373,7 @@ int Engine::start(int logLevel, const std::string &logPath) {
     const int started = linphone_core_start(core_);
     if (started != 0) {
         log.warning("init: linphone_core_start failed with " + std::to_string(started));
-        return 6;
+        return TORVI_INIT_NO_START;
     }
     linphone_core_set_zrtp_secrets_file(core_, nullptr);
 
@@ -394,7 +394,7 @@ int Engine::start(int logLevel, const std::string &logPath) {
     refreshDevices();
     log.info("init: engine running; default capture \"" + defaultInputId_ +
              "\", default playback \"" + defaultOutputId_ + "\"");
-    return 0;
+    return TORVI_RESULT_OK;
 }
 
 void Engine::stop() {
@@ -473,7 +473,8 @@ void Engine::tick() {
             account.pendingSince.reset();
             LogSink::get().info("registration: account " + std::to_string(id) +
                                 " got no answer from " + account.domain);
-            emitRegistration(id, account, 0, 408, "Request Timeout");
+            emitRegistration(id, account, TORVI_REGISTRATION_NOT_REGISTERED, 408,
+                             "Request Timeout");
         }
     }
     // DTMF digits wait while an earlier sequence is still being sent.
@@ -495,19 +496,19 @@ int Engine::accountAdd(const std::string &domain, const std::string &user,
     else if (kind == "tls")
         type = LinphoneTransportTls;
     else
-        return -3;
+        return TORVI_RESULT_BAD_OPTION;
     if (domain.empty() || user.empty())
-        return -2;
+        return TORVI_RESULT_BAD_ACCOUNT;
     if (srtp < 0 || srtp > 2)
-        return -3;
+        return TORVI_RESULT_BAD_OPTION;
     if (type == LinphoneTransportTls && !hasTls())
-        return -4;
+        return TORVI_RESULT_NO_TLS;
     LogSink::get().addSecret(password);
 
     LinphoneFactory *factory = linphone_factory_get();
     AddressRef server(linphone_factory_create_address(factory, ("sip:" + domain).c_str()));
     if (!server)
-        return -2;
+        return TORVI_RESULT_BAD_ACCOUNT;
     linphone_address_set_transport(server.get(), type);
     AddressRef identity(linphone_factory_create_address(factory, ("sip:" + domain).c_str()));
     linphone_address_set_username(identity.get(), user.c_str());
@@ -527,7 +528,7 @@ int Engine::accountAdd(const std::string &domain, const std::string &user,
     LinphoneAccount *account = linphone_core_create_account(core_, params);
     linphone_account_params_unref(params);
     if (!account)
-        return -5;
+        return TORVI_RESULT_ACCOUNT_REFUSED;
 
     const char *host = linphone_address_get_domain(identity.get());
     LinphoneAuthInfo *auth = linphone_factory_create_auth_info(
@@ -549,7 +550,7 @@ int Engine::accountAdd(const std::string &domain, const std::string &user,
         accounts_.erase(id);
         linphone_account_set_user_data(account, nullptr);
         linphone_account_unref(account);
-        return -5;
+        return TORVI_RESULT_ACCOUNT_REFUSED;
     }
     LogSink::get().info("account_add: id " + std::to_string(id) + " " + user + "@" + domain +
                         " over " + kind);
@@ -559,7 +560,7 @@ int Engine::accountAdd(const std::string &domain, const std::string &user,
 int Engine::accountRemove(int accountId) {
     auto it = accounts_.find(accountId);
     if (it == accounts_.end())
-        return -2;
+        return TORVI_RESULT_UNKNOWN_ACCOUNT;
     LinphoneAccount *account = it->second.account;
     accounts_.erase(it);
     // Its later registration states (the unREGISTER) belong to no account.
@@ -567,7 +568,7 @@ int Engine::accountRemove(int accountId) {
     linphone_core_remove_account(core_, account);
     linphone_account_unref(account);
     LogSink::get().info("account_remove: id " + std::to_string(accountId));
-    return 0;
+    return TORVI_RESULT_OK;
 }
 
 void Engine::emitRegistration(int id, Account &account, int state, int code,
@@ -599,7 +600,7 @@ void Engine::onRegistrationState(LinphoneAccount *account, LinphoneRegistrationS
         break;
     case LinphoneRegistrationOk:
         entry.pendingSince.reset();
-        emitRegistration(id, entry, 1, 200, "OK");
+        emitRegistration(id, entry, TORVI_REGISTRATION_REGISTERED, 200, "OK");
         break;
     case LinphoneRegistrationFailed: {
         entry.pendingSince.reset();
@@ -613,7 +614,7 @@ void Engine::onRegistrationState(LinphoneAccount *account, LinphoneRegistrationS
         }
         LogSink::get().info("registration: account " + std::to_string(id) + " failed with " +
                             std::to_string(code) + " " + text);
-        emitRegistration(id, entry, 0, code, text);
+        emitRegistration(id, entry, TORVI_REGISTRATION_NOT_REGISTERED, code, text);
         break;
     }
     default:
@@ -696,16 +697,17 @@ void Engine::onCallState(LinphoneCall *call, LinphoneCallState state, const char
     if (ended && retryWithoutSrtp(id, call))
         return;
     Call &entry = calls_[id];
-    if (state == LinphoneCallStateStreamsRunning && entry.lastState != TORVI_CALL_CONFIRMED)
+    if (state == LinphoneCallStateStreamsRunning && entry.lastState != TORVI_CALL_STATE_CONFIRMED)
         logMediaSecurity(id, call);
     publishState(id, ended ? std::nullopt : std::optional(state));
 
     if (state == LinphoneCallStateIncomingReceived) {
         entry.incoming = true;
-        entry.lastState = TORVI_CALL_INCOMING;
+        entry.lastState = TORVI_CALL_STATE_INCOMING;
         const std::string from = nameAddress(linphone_call_get_remote_address(call));
         LogSink::get().info("call " + std::to_string(id) + ": incoming from " + from);
-        events().push(TORVI_EVENT_INCOMING_CALL, id, TORVI_CALL_INCOMING, 0, entry.accountId, from);
+        events().push(TORVI_EVENT_INCOMING_CALL, id, TORVI_CALL_STATE_INCOMING, 0, entry.accountId,
+                      from);
         return;
     }
 
@@ -715,20 +717,20 @@ void Engine::onCallState(LinphoneCall *call, LinphoneCallState state, const char
     switch (state) {
     case LinphoneCallStateOutgoingInit:
     case LinphoneCallStateOutgoingProgress:
-        number = TORVI_CALL_CALLING;
+        number = TORVI_CALL_STATE_CALLING;
         break;
     case LinphoneCallStateOutgoingRinging:
-        number = TORVI_CALL_EARLY;
+        number = TORVI_CALL_STATE_EARLY;
         code = 180;
         text = "Ringing";
         break;
     case LinphoneCallStateOutgoingEarlyMedia:
-        number = TORVI_CALL_EARLY;
+        number = TORVI_CALL_STATE_EARLY;
         code = 183;
         text = "Session Progress";
         break;
     case LinphoneCallStateConnected:
-        number = TORVI_CALL_CONNECTING;
+        number = TORVI_CALL_STATE_CONNECTING;
         code = 200;
         text = "OK";
         entry.connected = true;
@@ -740,14 +742,14 @@ void Engine::onCallState(LinphoneCall *call, LinphoneCallState state, const char
     case LinphoneCallStateUpdating:
     case LinphoneCallStatePausedByRemote:
     case LinphoneCallStateUpdatedByRemote:
-        number = TORVI_CALL_CONFIRMED;
+        number = TORVI_CALL_STATE_CONFIRMED;
         code = 200;
         text = "OK";
         entry.connected = true;
         break;
     case LinphoneCallStateEnd:
     case LinphoneCallStateError: {
-        number = TORVI_CALL_DISCONNECTED;
+        number = TORVI_CALL_STATE_DISCONNECTED;
         const LinphoneErrorInfo *error = linphone_call_get_error_info(call);
         code = error ? linphone_error_info_get_protocol_code(error) : 0;
         const char *phrase = error ? linphone_error_info_get_phrase(error) : nullptr;
@@ -777,7 +779,7 @@ void Engine::onCallState(LinphoneCall *call, LinphoneCallState state, const char
         return;
     if (number != entry.lastState) {
         entry.lastState = number;
-        if (number == TORVI_CALL_DISCONNECTED || number == TORVI_CALL_CONFIRMED)
+        if (number == TORVI_CALL_STATE_DISCONNECTED || number == TORVI_CALL_STATE_CONFIRMED)
             LogSink::get().info("call " + std::to_string(id) + ": state " + std::to_string(number) +
                                 " code " + std::to_string(code) + " " + text +
                                 (message ? std::string(" (") + message + ")" : ""));
@@ -788,7 +790,7 @@ void Engine::onCallState(LinphoneCall *call, LinphoneCallState state, const char
         entry.resumeWanted = false;
         linphone_call_resume(call);
     }
-    if (number == TORVI_CALL_DISCONNECTED) {
+    if (number == TORVI_CALL_STATE_DISCONNECTED) {
         onCallGone(id);
         callIds_.erase(call);
         linphone_call_unref(entry.call);
@@ -799,9 +801,9 @@ void Engine::onCallState(LinphoneCall *call, LinphoneCallState state, const char
 int Engine::makeCall(int accountId, const std::string &target) {
     auto it = accounts_.find(accountId);
     if (it == accounts_.end())
-        return -2;
+        return TORVI_RESULT_UNKNOWN_ACCOUNT;
     if (target.empty())
-        return -3;
+        return TORVI_RESULT_BAD_TARGET;
     const Account &account = it->second;
     LinphoneFactory *factory = linphone_factory_get();
     AddressRef address(nullptr);
@@ -816,7 +818,7 @@ int Engine::makeCall(int accountId, const std::string &target) {
             linphone_address_set_username(address.get(), target.c_str());
     }
     if (!address)
-        return -3;
+        return TORVI_RESULT_BAD_TARGET;
     if (!startsWith(target, "sip") && account.transport != "udp")
         linphone_address_set_transport(address.get(), account.transport == "tcp"
                                                           ? LinphoneTransportTcp
@@ -837,7 +839,7 @@ int Engine::makeCall(int accountId, const std::string &target) {
         // No state change was reported while inviting.
         if (!call) {
             pendingOutgoingId_ = -1;
-            return -4;
+            return TORVI_RESULT_CALL_FAILED;
         }
         callIdFor(call); // takes the promised id
     }
@@ -852,20 +854,22 @@ int Engine::makeCall(int accountId, const std::string &target) {
 int Engine::answer(int callId) {
     Call *entry = findCall(callId);
     if (!entry)
-        return -2;
+        return TORVI_RESULT_UNKNOWN_CALL;
     ParamsRef params(linphone_core_create_call_params(core_, entry->call));
     if (!params)
-        return -3;
+        return TORVI_RESULT_WRONG_CALL_STATE;
     linphone_call_params_enable_video(params.get(), FALSE);
     linphone_call_params_set_record_file(params.get(), recordFileFor(callId).c_str());
     applyMediaSecurity(params.get(), srtpOf(entry->accountId), entry->call);
-    return linphone_call_accept_with_params(entry->call, params.get()) == 0 ? 0 : -3;
+    return linphone_call_accept_with_params(entry->call, params.get()) == 0
+               ? TORVI_RESULT_OK
+               : TORVI_RESULT_WRONG_CALL_STATE;
 }
 
 int Engine::hangup(int callId) {
     Call *entry = findCall(callId);
     if (!entry)
-        return -2;
+        return TORVI_RESULT_UNKNOWN_CALL;
     entry->localEnd = true;
     const LinphoneCallState state = linphone_call_get_state(entry->call);
     int result;
@@ -874,7 +878,7 @@ int Engine::hangup(int callId) {
         result = linphone_call_decline(entry->call, LinphoneReasonDeclined);
     else
         result = linphone_call_terminate(entry->call);
-    return result == 0 ? 0 : -3;
+    return result == 0 ? TORVI_RESULT_OK : TORVI_RESULT_WRONG_CALL_STATE;
 }
 
 int Engine::hangupAll() {
@@ -883,58 +887,59 @@ int Engine::hangupAll() {
         ids.push_back(id);
     for (int id : ids)
         hangup(id);
-    return 0;
+    return TORVI_RESULT_OK;
 }
 
 int Engine::setMute(int callId, bool on) {
     Call *entry = findCall(callId);
     if (!entry)
-        return -2;
+        return TORVI_RESULT_UNKNOWN_CALL;
     linphone_call_set_microphone_muted(entry->call, on ? TRUE : FALSE);
-    return 0;
+    return TORVI_RESULT_OK;
 }
 
 int Engine::setHold(int callId, bool on) {
     Call *entry = findCall(callId);
     if (!entry)
-        return -2;
+        return TORVI_RESULT_UNKNOWN_CALL;
     const LinphoneCallState state = linphone_call_get_state(entry->call);
     if (on) {
         entry->resumeWanted = false;
         if (state == LinphoneCallStatePaused || state == LinphoneCallStatePausing)
-            return 0;
-        return linphone_call_pause(entry->call) == 0 ? 0 : -3;
+            return TORVI_RESULT_OK;
+        return linphone_call_pause(entry->call) == 0 ? TORVI_RESULT_OK
+                                                     : TORVI_RESULT_WRONG_CALL_STATE;
     }
     if (state == LinphoneCallStateStreamsRunning || state == LinphoneCallStateResuming)
-        return 0;
+        return TORVI_RESULT_OK;
     if (state == LinphoneCallStatePausing) {
         // The re-INVITE of the hold is still out; resume when it completes.
         entry->resumeWanted = true;
-        return 0;
+        return TORVI_RESULT_OK;
     }
-    return linphone_call_resume(entry->call) == 0 ? 0 : -3;
+    return linphone_call_resume(entry->call) == 0 ? TORVI_RESULT_OK : TORVI_RESULT_WRONG_CALL_STATE;
 }
 
 int Engine::sendDtmf(int callId, const std::string &digits) {
     Call *entry = findCall(callId);
     if (!entry)
-        return -2;
+        return TORVI_RESULT_UNKNOWN_CALL;
     std::string clean;
     for (char c : digits) {
         const char u = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         if (std::string("0123456789*#ABCD").find(u) == std::string::npos)
-            return -3;
+            return TORVI_RESULT_BAD_DIGITS;
         clean += u;
     }
     if (clean.empty())
-        return -3;
+        return TORVI_RESULT_BAD_DIGITS;
     const LinphoneCallState state = linphone_call_get_state(entry->call);
     if (state != LinphoneCallStateStreamsRunning && state != LinphoneCallStatePausedByRemote &&
         state != LinphoneCallStateUpdatedByRemote && state != LinphoneCallStatePaused)
-        return -4;
+        return TORVI_RESULT_NO_MEDIA;
     entry->pendingDtmf += clean;
     flushDtmf(*entry);
-    return 0;
+    return TORVI_RESULT_OK;
 }
 
 void Engine::flushDtmf(Call &call) {
@@ -1033,9 +1038,9 @@ int Engine::setAudioDevices(int capture, int playback) {
     LinphoneAudioDevice *in = nullptr;
     LinphoneAudioDevice *out = nullptr;
     if (capture >= 0 && !(in = deviceAt(capture, true)))
-        return -2;
+        return TORVI_RESULT_UNKNOWN_DEVICE;
     if (playback >= 0 && !(out = deviceAt(playback, false)))
-        return -3;
+        return TORVI_RESULT_UNKNOWN_PLAYBACK;
     // The system default: what the sound server reported as its default when
     // the engine started, else the first device of its kind.
     if (!in)
@@ -1043,7 +1048,7 @@ int Engine::setAudioDevices(int capture, int playback) {
     if (!out)
         out = deviceById(defaultOutputId_, false);
     if (!in || !out)
-        return -4;
+        return TORVI_RESULT_NO_DEFAULT_DEVICE;
     linphone_core_set_default_input_audio_device(core_, in);
     linphone_core_set_default_output_audio_device(core_, out);
     for (const auto &[id, call] : calls_) {
@@ -1052,7 +1057,7 @@ int Engine::setAudioDevices(int capture, int playback) {
     }
     captureIndex_ = capture < 0 ? -1 : capture;
     playbackIndex_ = playback < 0 ? -1 : playback;
-    return 0;
+    return TORVI_RESULT_OK;
 }
 
 LinphoneAudioDevice *Engine::deviceById(const std::string &id, bool wantInput) const {
@@ -1079,9 +1084,9 @@ int Engine::setRingDevice(int ring) {
     if (devices_.empty())
         refreshDevices();
     if (ring >= 0 && !deviceAt(ring, false))
-        return -2;
+        return TORVI_RESULT_UNKNOWN_DEVICE;
     ringIndex_ = ring < 0 ? -1 : ring;
-    return 0;
+    return TORVI_RESULT_OK;
 }
 
 void Engine::currentAudioDevices(int *capture, int *playback) const {
@@ -1111,10 +1116,10 @@ int Engine::setCodecPriority(const std::string &id, int priority) {
     auto it = std::find_if(codecs_.begin(), codecs_.end(),
                            [&](const CodecEntry &entry) { return sameCodecId(entry.id, id); });
     if (it == codecs_.end())
-        return -2;
+        return TORVI_RESULT_UNKNOWN_CODEC;
     it->priority = std::clamp(priority, 0, 1000000);
     applyCodecs();
-    return 0;
+    return TORVI_RESULT_OK;
 }
 
 void Engine::applyCodecs() {
@@ -1193,8 +1198,9 @@ int Engine::ringStart(const std::string &wavPath) {
     ring_.reset();
     const std::string file = playableCopy(wavPath);
     if (file.empty())
-        return -2;
-    return startPlayer(ring_, file, true, playbackCardFor(ringIndex_)) ? 0 : -3;
+        return TORVI_RESULT_UNREADABLE_FILE;
+    return startPlayer(ring_, file, true, playbackCardFor(ringIndex_)) ? TORVI_RESULT_OK
+                                                                       : TORVI_RESULT_CANNOT_PLAY;
 }
 
 void Engine::ringStop() {
@@ -1205,8 +1211,10 @@ int Engine::playSound(const std::string &path) {
     sound_.reset();
     const std::string file = playableCopy(path);
     if (file.empty())
-        return -2;
-    return startPlayer(sound_, file, false, playbackCardFor(playbackIndex_)) ? 0 : -3;
+        return TORVI_RESULT_UNREADABLE_FILE;
+    return startPlayer(sound_, file, false, playbackCardFor(playbackIndex_))
+               ? TORVI_RESULT_OK
+               : TORVI_RESULT_CANNOT_PLAY;
 }
 
 void Engine::playSoundStop() {

@@ -31,18 +31,18 @@ int Engine::conference(int callId, int otherCallId) {
     Call *first = findCall(callId);
     Call *second = findCall(otherCallId);
     // Both calls must be talking: not ringing, not ended, not unknown.
-    if (!first || !second || first->lastState != TORVI_CALL_CONFIRMED ||
-        second->lastState != TORVI_CALL_CONFIRMED)
-        return -2;
+    if (!first || !second || first->lastState != TORVI_CALL_STATE_CONFIRMED ||
+        second->lastState != TORVI_CALL_STATE_CONFIRMED)
+        return TORVI_RESULT_CALL_NOT_ACTIVE;
     if (callId == otherCallId)
-        return -3;
+        return TORVI_RESULT_SAME_CALL;
     // A re-INVITE of an earlier hold or resume still under way would make
     // liblinphone refuse or lose the update that joins the call.
     for (Call *call : {first, second}) {
         const LinphoneCallState state = linphone_call_get_state(call->call);
         if (state != LinphoneCallStateStreamsRunning && state != LinphoneCallStatePaused &&
             state != LinphoneCallStatePausedByRemote)
-            return -4;
+            return TORVI_RESULT_CALL_UPDATING;
     }
     // liblinphone's conference keys its participants by address: a second
     // call to the same address would be refused halfway, with the first
@@ -52,7 +52,7 @@ int Engine::conference(int callId, int otherCallId) {
         !linphone_call_get_conference(first->call)) {
         LogSink::get().warning("conference: calls " + std::to_string(callId) + " and " +
                                std::to_string(otherCallId) + " have the same remote party");
-        return -6;
+        return TORVI_RESULT_SAME_PARTY;
     }
     // Both calls go in with one request: joined one after the other,
     // liblinphone pauses the second call when our own audio enters the
@@ -94,12 +94,12 @@ int Engine::conference(int callId, int otherCallId) {
             LogSink::get().warning("conference: calls " + std::to_string(callId) + " and " +
                                    std::to_string(otherCallId) + " could not be joined (" +
                                    std::to_string(status) + ")");
-            return -5;
+            return TORVI_RESULT_NOT_JOINED;
         }
     }
     LogSink::get().info("conference: calls " + std::to_string(callId) + " and " +
                         std::to_string(otherCallId) + " joined");
-    return 0;
+    return TORVI_RESULT_OK;
 }
 
 } // namespace torvi

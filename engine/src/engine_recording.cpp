@@ -75,7 +75,7 @@ int windowsError(int error, const std::string &path) {
 }
 
 int failure(int error, const std::string &path) {
-    return -(120000 + windowsError(error, path));
+    return -(TORVI_RESULT_WRITE_ERROR_BASE + windowsError(error, path));
 }
 
 void put16(unsigned char *at, std::uint16_t value) {
@@ -222,21 +222,21 @@ int Engine::isRecording() const {
 
 int Engine::recordStart(int callId, const std::string &wavPath) {
     if (recording_)
-        return -2;
+        return TORVI_RESULT_RECORDING_RUNNING;
     Call *entry = findCall(callId);
-    if (!entry || entry->lastState != TORVI_CALL_CONFIRMED)
-        return -3;
+    if (!entry || entry->lastState != TORVI_CALL_STATE_CONFIRMED)
+        return TORVI_RESULT_CALL_NOT_CONNECTED;
     const LinphoneCallParams *params = linphone_call_get_params(entry->call);
     const char *source = params ? linphone_call_params_get_record_file(params) : nullptr;
     if (!source || !*source)
-        return -5; // a call liblinphone set up without a record file
+        return TORVI_RESULT_NO_RECORD_FILE;
 
     namespace fs = std::filesystem;
     const fs::path path(wavPath);
     std::error_code error;
     if (wavPath.empty() || !path.is_absolute() || !path.has_filename() ||
         fs::is_directory(path, error))
-        return -4;
+        return TORVI_RESULT_UNUSABLE_PATH;
 
     // The file is made (or checked for appending) now, so that a folder that
     // cannot be written to is reported here and not when the call ends.
@@ -251,7 +251,7 @@ int Engine::recordStart(int callId, const std::string &wavPath) {
         struct stat info {};
         if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
             ::close(fd);
-            return -4;
+            return TORVI_RESULT_UNUSABLE_PATH;
         }
         if (info.st_size == 0) {
             created = true; // nothing in it to keep
@@ -259,7 +259,7 @@ int Engine::recordStart(int callId, const std::string &wavPath) {
             ::close(fd);
             LogSink::get().warning("record_start: " + wavPath +
                                    " holds something else than a recording; left as it is");
-            return -4;
+            return TORVI_RESULT_UNUSABLE_PATH;
         }
     } else {
         return failure(errno, wavPath);
@@ -288,12 +288,12 @@ int Engine::recordStart(int callId, const std::string &wavPath) {
     linphone_call_start_recording(entry->call);
     LogSink::get().info("record_start: call " + std::to_string(callId) + " to " + wavPath +
                         (created ? "" : " (appending)"));
-    return 0;
+    return TORVI_RESULT_OK;
 }
 
 int Engine::recordStop() {
     finishRecording();
-    return 0;
+    return TORVI_RESULT_OK;
 }
 
 // Holding, resuming and any other re-INVITE stop the call's audio stream and

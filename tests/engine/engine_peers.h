@@ -66,12 +66,16 @@ public:
     }
     std::optional<Event> waitCallState(int callId, int state, int ms = 15000) {
         return waitFor(
-            [&](const Event &e) { return e.type == 2 && e.id == callId && e.state == state; }, ms);
+            [&](const Event &e) {
+                return e.type == TORVI_EVENT_CALL_STATE && e.id == callId && e.state == state;
+            },
+            ms);
     }
     bool ended(int callId) {
         drain();
         for (const Event &e : seen)
-            if (e.type == 2 && e.id == callId && e.state == 6)
+            if (e.type == TORVI_EVENT_CALL_STATE && e.id == callId &&
+                e.state == TORVI_CALL_STATE_DISCONNECTED)
                 return true;
         return false;
     }
@@ -83,9 +87,10 @@ public:
                               env("TORVI_TEST_PASSWORD").toUtf8().constData(), "Test", "udp", 0);
         if (id < 0)
             return -1;
-        const auto event =
-            waitFor([&](const Event &e) { return e.type == 1 && e.id == id; }, 15000);
-        return event && event->state == 1 ? id : -1;
+        const auto event = waitFor(
+            [&](const Event &e) { return e.type == TORVI_EVENT_REGISTRATION && e.id == id; },
+            15000);
+        return event && event->state == TORVI_REGISTRATION_REGISTERED ? id : -1;
     }
 };
 

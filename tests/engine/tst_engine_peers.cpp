@@ -297,13 +297,16 @@ class TestEnginePeers : public QObject {
 
     std::optional<Event> waitCallState(int callId, int state, int ms = 15000) {
         return waitFor(
-            [&](const Event &e) { return e.type == 2 && e.id == callId && e.state == state; }, ms);
+            [&](const Event &e) {
+                return e.type == TORVI_EVENT_CALL_STATE && e.id == callId && e.state == state;
+            },
+            ms);
     }
 
     QList<int> statesOf(int callId) const {
         QList<int> states;
         for (const Event &e : seen)
-            if (e.type == 2 && e.id == callId)
+            if (e.type == TORVI_EVENT_CALL_STATE && e.id == callId)
                 states << e.state;
         return states;
     }
@@ -317,7 +320,7 @@ private slots:
         QVERIFY(!env("TORVI_TEST_REGISTRAR").isEmpty()); // run through with-peers.sh
         logPath = env("TORVI_TEST_KEEP_LOG").isEmpty() ? logDir.filePath("sip.log")
                                                        : env("TORVI_TEST_KEEP_LOG");
-        QCOMPARE(ABI(torvi_init(4, logPath.toUtf8().constData())), 0);
+        QCOMPARE(ABI(torvi_init(4, logPath.toUtf8().constData())), TORVI_RESULT_OK);
         QVERIFY(QString::fromUtf8(torvi_version()).startsWith("liblinphone 5.1."));
     }
 
@@ -337,16 +340,17 @@ private slots:
                                              env("TORVI_TEST_PASSWORD").toUtf8().constData(),
                                              "Test Kullanıcı", transport.toUtf8().constData(), 0));
         QVERIFY(id >= 0);
-        const auto event =
-            waitFor([&](const Event &e) { return e.type == 1 && e.id == id; }, 15000);
+        const auto event = waitFor(
+            [&](const Event &e) { return e.type == TORVI_EVENT_REGISTRATION && e.id == id; },
+            15000);
         QVERIFY(event);
-        QCOMPARE(event->state, 1);
+        QCOMPARE(event->state, TORVI_REGISTRATION_REGISTERED);
         QCOMPARE(event->code, 200);
         QCOMPARE(event->text, QString("OK"));
         if (transport == "udp") {
             account = id;
         } else {
-            QCOMPARE(ABI(torvi_account_remove(id)), 0);
+            QCOMPARE(ABI(torvi_account_remove(id)), TORVI_RESULT_OK);
             QVERIFY(ABI(torvi_account_remove(id)) != 0); // forgotten
         }
     }
@@ -369,13 +373,14 @@ private slots:
                                              env("TORVI_TEST_USER").toUtf8().constData(),
                                              password.toUtf8().constData(), "", "udp", 0));
         QVERIFY(id >= 0);
-        const auto event =
-            waitFor([&](const Event &e) { return e.type == 1 && e.id == id; }, 20000);
+        const auto event = waitFor(
+            [&](const Event &e) { return e.type == TORVI_EVENT_REGISTRATION && e.id == id; },
+            20000);
         QVERIFY(event);
         qInfo("registration failure %d reported after %lld ms", event->code, timer.elapsed());
-        QCOMPARE(event->state, 0);
+        QCOMPARE(event->state, TORVI_REGISTRATION_NOT_REGISTERED);
         QCOMPARE(event->code, code);
-        QCOMPARE(ABI(torvi_account_remove(id)), 0);
+        QCOMPARE(ABI(torvi_account_remove(id)), TORVI_RESULT_OK);
     }
 
     void accountAddRefusesBadInput_data() {
@@ -401,13 +406,24 @@ private slots:
         QTest::addColumn<QList<int>>("states");
         QTest::addColumn<int>("endCode");
         QTest::newRow("answered, ended here")
-            << "uas_answer.xml" << QString() << true << QList<int>{1, 3, 4, 5, 6} << 200;
+            << "uas_answer.xml" << QString() << true
+            << QList<int>{TORVI_CALL_STATE_CALLING, TORVI_CALL_STATE_EARLY,
+                          TORVI_CALL_STATE_CONNECTING, TORVI_CALL_STATE_CONFIRMED,
+                          TORVI_CALL_STATE_DISCONNECTED}
+            << 200;
         QTest::newRow("486") << "uas_reply.xml"
-                             << "486 Busy Here" << false << QList<int>{1, 6} << 486;
+                             << "486 Busy Here" << false
+                             << QList<int>{TORVI_CALL_STATE_CALLING, TORVI_CALL_STATE_DISCONNECTED}
+                             << 486;
         QTest::newRow("404") << "uas_reply.xml"
-                             << "404 Not Found" << false << QList<int>{1, 6} << 404;
+                             << "404 Not Found" << false
+                             << QList<int>{TORVI_CALL_STATE_CALLING, TORVI_CALL_STATE_DISCONNECTED}
+                             << 404;
         QTest::newRow("ringing, cancelled here")
-            << "uas_ring.xml" << QString() << true << QList<int>{1, 3, 6} << 487;
+            << "uas_ring.xml" << QString() << true
+            << QList<int>{TORVI_CALL_STATE_CALLING, TORVI_CALL_STATE_EARLY,
+                          TORVI_CALL_STATE_DISCONNECTED}
+            << 487;
     }
     void outgoingCall() {
         QFETCH(QString, scenario);
@@ -423,9 +439,9 @@ private slots:
         if (hangUpHere) {
             QVERIFY(waitCallState(call, states[states.size() - 2]));
             QTest::qWait(500);
-            QCOMPARE(ABI(torvi_hangup(call)), 0);
+            QCOMPARE(ABI(torvi_hangup(call)), TORVI_RESULT_OK);
         }
-        const auto end = waitCallState(call, 6);
+        const auto end = waitCallState(call, TORVI_CALL_STATE_DISCONNECTED);
         QVERIFY(end);
         QCOMPARE(end->code, endCode);
         QCOMPARE(statesOf(call), states);
@@ -443,7 +459,7 @@ private slots:
     void bareNumberGoesToTheAccountsServer() {
         const int call = ABI(torvi_make_call(account, "5550123"));
         QVERIFY(call >= 0);
-        const auto end = waitCallState(call, 6);
+        const auto end = waitCallState(call, TORVI_CALL_STATE_DISCONNECTED);
         QVERIFY(end);
         QCOMPARE(end->code, 404);
     }
@@ -455,21 +471,21 @@ private slots:
         Sipp peer("uas_answer.xml", port);
         const int call = ABI(torvi_make_call(account, target(port).toUtf8().constData()));
         QVERIFY(call >= 0);
-        QVERIFY(waitCallState(call, 5));
-        QCOMPARE(ABI(torvi_set_mute(call, 1)), 0);
-        QCOMPARE(ABI(torvi_set_mute(call, 0)), 0);
-        QCOMPARE(ABI(torvi_send_dtmf(call, "1#")), 0);
+        QVERIFY(waitCallState(call, TORVI_CALL_STATE_CONFIRMED));
+        QCOMPARE(ABI(torvi_set_mute(call, 1)), TORVI_RESULT_OK);
+        QCOMPARE(ABI(torvi_set_mute(call, 0)), TORVI_RESULT_OK);
+        QCOMPARE(ABI(torvi_send_dtmf(call, "1#")), TORVI_RESULT_OK);
         QVERIFY(ABI(torvi_send_dtmf(call, "x")) != 0);
         QTest::qWait(1000);
-        QCOMPARE(ABI(torvi_set_hold(call, 1)), 0);
+        QCOMPARE(ABI(torvi_set_hold(call, 1)), TORVI_RESULT_OK);
         QTest::qWait(1500);
-        QCOMPARE(ABI(torvi_set_hold(call, 0)), 0);
+        QCOMPARE(ABI(torvi_set_hold(call, 0)), TORVI_RESULT_OK);
         QTest::qWait(1500);
-        QCOMPARE(ABI(torvi_hangup(call)), 0);
-        QVERIFY(waitCallState(call, 6));
+        QCOMPARE(ABI(torvi_hangup(call)), TORVI_RESULT_OK);
+        QVERIFY(waitCallState(call, TORVI_CALL_STATE_DISCONNECTED));
         QVERIFY(peer.finished());
         // The call stays "confirmed" through hold and resume: 5 is reported once.
-        QCOMPARE(statesOf(call).count(5), 1);
+        QCOMPARE(statesOf(call).count(TORVI_CALL_STATE_CONFIRMED), 1);
         const QStringList invites = peer.received("INVITE");
         QCOMPARE(invites.size(), 3);
         QVERIFY2(invites[1].contains("a=sendonly"), qPrintable(invites[1]));
@@ -491,10 +507,10 @@ private slots:
 
         // Only three codecs stay enabled.
         for (const QString &id : ids)
-            QCOMPARE(ABI(torvi_set_codec_priority(id.toUtf8().constData(), 0)), 0);
-        QCOMPARE(ABI(torvi_set_codec_priority("PCMU/8000/1", 250)), 0);
-        QCOMPARE(ABI(torvi_set_codec_priority("G722/16000/1", 240)), 0);
-        QCOMPARE(ABI(torvi_set_codec_priority("PCMA/8000/1", 230)), 0);
+            QCOMPARE(ABI(torvi_set_codec_priority(id.toUtf8().constData(), 0)), TORVI_RESULT_OK);
+        QCOMPARE(ABI(torvi_set_codec_priority("PCMU/8000/1", 250)), TORVI_RESULT_OK);
+        QCOMPARE(ABI(torvi_set_codec_priority("G722/16000/1", 240)), TORVI_RESULT_OK);
+        QCOMPARE(ABI(torvi_set_codec_priority("PCMA/8000/1", 230)), TORVI_RESULT_OK);
         QVERIFY(ABI(torvi_set_codec_priority("nosuch/8000/1", 10)) != 0);
 
         count = ABI(torvi_enum_codecs(codecs, 64));
@@ -511,7 +527,7 @@ private slots:
         Sipp peer("uas_reply.xml", port, {}, "486 Busy Here");
         const int call = ABI(torvi_make_call(account, target(port).toUtf8().constData()));
         QVERIFY(call >= 0);
-        QVERIFY(waitCallState(call, 6));
+        QVERIFY(waitCallState(call, TORVI_CALL_STATE_DISCONNECTED));
         QVERIFY(peer.finished());
         const QStringList invites = peer.received("INVITE");
         QCOMPARE(invites.size(), 1);
@@ -523,7 +539,7 @@ private slots:
         QVERIFY(!invites[0].contains("opus/48000", Qt::CaseInsensitive));
 
         // Back to opus first for the calls that follow.
-        QCOMPARE(ABI(torvi_set_codec_priority("opus/48000/2", 251)), 0);
+        QCOMPARE(ABI(torvi_set_codec_priority("opus/48000/2", 251)), TORVI_RESULT_OK);
         QCOMPARE(ABI(torvi_enum_codecs(codecs, 64)), count);
         QCOMPARE(QString::fromUtf8(codecs[0].id), QString("opus/48000/2"));
     }
@@ -540,7 +556,8 @@ private slots:
         const int port = nextPeerPort();
         Sipp caller("uac_invite.xml", port,
                     {"-s", env("TORVI_TEST_USER"), env("TORVI_TEST_REGISTRAR")});
-        const auto incoming = waitFor([](const Event &e) { return e.type == 3; }, 15000);
+        const auto incoming =
+            waitFor([](const Event &e) { return e.type == TORVI_EVENT_INCOMING_CALL; }, 15000);
         QVERIFY(incoming);
         QCOMPARE(incoming->accountId, account);
         QCOMPARE(incoming->text,
@@ -548,20 +565,22 @@ private slots:
         const int call = incoming->id;
         QTest::qWait(300);
         if (answer) {
-            QCOMPARE(ABI(torvi_answer(call)), 0);
-            QVERIFY(waitCallState(call, 5));
+            QCOMPARE(ABI(torvi_answer(call)), TORVI_RESULT_OK);
+            QVERIFY(waitCallState(call, TORVI_CALL_STATE_CONFIRMED));
             QTest::qWait(500);
-            QCOMPARE(ABI(torvi_hangup(call)), 0);
-            const auto end = waitCallState(call, 6);
+            QCOMPARE(ABI(torvi_hangup(call)), TORVI_RESULT_OK);
+            const auto end = waitCallState(call, TORVI_CALL_STATE_DISCONNECTED);
             QVERIFY(end);
             QCOMPARE(end->code, 200);
-            QCOMPARE(statesOf(call), (QList<int>{4, 5, 6}));
+            QCOMPARE(statesOf(call),
+                     (QList<int>{TORVI_CALL_STATE_CONNECTING, TORVI_CALL_STATE_CONFIRMED,
+                                 TORVI_CALL_STATE_DISCONNECTED}));
         } else {
-            QCOMPARE(ABI(torvi_hangup(call)), 0);
-            const auto end = waitCallState(call, 6);
+            QCOMPARE(ABI(torvi_hangup(call)), TORVI_RESULT_OK);
+            const auto end = waitCallState(call, TORVI_CALL_STATE_DISCONNECTED);
             QVERIFY(end);
             QCOMPARE(end->code, 603);
-            QCOMPARE(statesOf(call), (QList<int>{6}));
+            QCOMPARE(statesOf(call), (QList<int>{TORVI_CALL_STATE_DISCONNECTED}));
         }
         QVERIFY(caller.finished());
         QVERIFY(caller.messages().contains(answer ? "BYE sip:" : "SIP/2.0 603 Decline"));
@@ -605,15 +624,15 @@ private slots:
 
         const int mic = byName["Torvi-Mic"];
         const int speaker = byName["Torvi-Speaker"];
-        QCOMPARE(ABI(torvi_set_audio_devices(mic, speaker)), 0);
+        QCOMPARE(ABI(torvi_set_audio_devices(mic, speaker)), TORVI_RESULT_OK);
         int capture = -5, playback = -5;
-        QCOMPARE(ABI(torvi_get_audio_devices(&capture, &playback)), 0);
+        QCOMPARE(ABI(torvi_get_audio_devices(&capture, &playback)), TORVI_RESULT_OK);
         QCOMPARE(capture, mic);
         QCOMPARE(playback, speaker);
         QVERIFY(ABI(torvi_set_audio_devices(speaker, speaker)) != 0); // a speaker is no microphone
         QVERIFY(ABI(torvi_set_audio_devices(-1, 999)) != 0);
-        QCOMPARE(ABI(torvi_set_audio_devices(-1, -1)), 0);
-        QCOMPARE(ABI(torvi_set_audio_devices(mic, speaker)), 0);
+        QCOMPARE(ABI(torvi_set_audio_devices(-1, -1)), TORVI_RESULT_OK);
+        QCOMPARE(ABI(torvi_set_audio_devices(mic, speaker)), TORVI_RESULT_OK);
         QCOMPARE(ABI(torvi_has_tls()), 1);
     }
 
@@ -626,9 +645,9 @@ private slots:
             if (QString::fromUtf8(list[i].name) == "Torvi-Ring")
                 ring = list[i].index;
         QVERIFY(ring >= 0);
-        QCOMPARE(ABI(torvi_set_ring_device(ring)), 0);
+        QCOMPARE(ABI(torvi_set_ring_device(ring)), TORVI_RESULT_OK);
         QCOMPARE(streamsOn("torvi_ring"), 0);
-        QCOMPARE(ABI(torvi_ring_start(SOUNDS_DIR "/ringtone.wav")), 0);
+        QCOMPARE(ABI(torvi_ring_start(SOUNDS_DIR "/ringtone.wav")), TORVI_RESULT_OK);
         QTRY_COMPARE_WITH_TIMEOUT(streamsOn("torvi_ring"), 1, 5000);
         QCOMPARE(streamsOn("torvi_speaker"), 0);
         QTest::qWait(4500); // longer than the 3-second file: it loops
@@ -653,7 +672,7 @@ private slots:
         events.start("pactl", {"subscribe"});
         QVERIFY(events.waitForStarted());
         QTest::qWait(300);
-        QCOMPARE(ABI(torvi_play_sound(path.constData())), 0);
+        QCOMPARE(ABI(torvi_play_sound(path.constData())), TORVI_RESULT_OK);
 
         QString seen;
         const auto waitEvent = [&](const QString &kind) -> QString {
@@ -684,8 +703,8 @@ private slots:
     void endedCallsAreRefused() {
         QVERIFY(ABI(torvi_transfer(0, "1002")) != 0);
         QVERIFY(ABI(torvi_transfer_replace(0, 1)) != 0);
-        QCOMPARE(ABI(torvi_conference(0, 1)), -2);
-        QCOMPARE(ABI(torvi_record_start(0, "/tmp/x.wav")), -3);
+        QCOMPARE(ABI(torvi_conference(0, 1)), TORVI_RESULT_CALL_NOT_ACTIVE);
+        QCOMPARE(ABI(torvi_record_start(0, "/tmp/x.wav")), TORVI_RESULT_CALL_NOT_CONNECTED);
         QCOMPARE(ABI(torvi_is_recording()), 0);
         ABI(torvi_record_stop());
     }
@@ -699,17 +718,17 @@ private slots:
         QVERIFY(phone.process.state() == QProcess::Running);
         const int call = ABI(torvi_make_call(account, target(port, "peer").toUtf8().constData()));
         QVERIFY(call >= 0);
-        QVERIFY(waitCallState(call, 5));
+        QVERIFY(waitCallState(call, TORVI_CALL_STATE_CONFIRMED));
         QProcess tone;
         tone.start("paplay", {"--device=torvi_mic_feed", SOUNDS_DIR "/ringtone.wav"});
         QTest::qWait(1000);
-        QCOMPARE(ABI(torvi_send_dtmf(call, "1")), 0);
+        QCOMPARE(ABI(torvi_send_dtmf(call, "1")), TORVI_RESULT_OK);
         QTest::qWait(600);
-        QCOMPARE(ABI(torvi_send_dtmf(call, "2")), 0);
-        QCOMPARE(ABI(torvi_send_dtmf(call, "9#")), 0); // queued behind the first
+        QCOMPARE(ABI(torvi_send_dtmf(call, "2")), TORVI_RESULT_OK);
+        QCOMPARE(ABI(torvi_send_dtmf(call, "9#")), TORVI_RESULT_OK); // queued behind the first
         QTest::qWait(2500);
-        QCOMPARE(ABI(torvi_hangup(call)), 0);
-        QVERIFY(waitCallState(call, 6));
+        QCOMPARE(ABI(torvi_hangup(call)), TORVI_RESULT_OK);
+        QVERIFY(waitCallState(call, TORVI_CALL_STATE_DISCONNECTED));
         tone.waitForFinished(5000);
         QTest::qWait(300);
         phone.stop();
@@ -732,7 +751,7 @@ private slots:
         Sipp peer("uas_answer.xml", port);
         const int call = ABI(torvi_make_call(account, target(port).toUtf8().constData()));
         QVERIFY(call >= 0);
-        QVERIFY(waitCallState(call, 5));
+        QVERIFY(waitCallState(call, TORVI_CALL_STATE_CONFIRMED));
         QElapsedTimer timer;
         timer.start();
         torvi_shutdown();
