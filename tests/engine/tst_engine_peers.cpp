@@ -1,7 +1,7 @@
 // The real engine against real peers, driven only through its C interface:
 // kamailio as registrar, sipp as callee and caller, PulseAudio null sinks as
 // the sound devices (all started by with-peers.sh on 127.0.0.1).
-#include "torvi_sip.h"
+#include "engine_peers.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -15,6 +15,8 @@
 #include <functional>
 #include <optional>
 #include <type_traits>
+
+using namespace peers;
 
 namespace {
 
@@ -46,103 +48,6 @@ template <class F> auto timed(const char *what, F f) {
     }
 }
 #define ABI(call) timed(#call, [&] { return call; })
-
-QString env(const char *name) {
-    return qEnvironmentVariable(name);
-}
-int portBase() {
-    return env("TORVI_TEST_PORT_BASE").toInt();
-}
-
-// A port of its own for every sipp run: a late retransmission meant for an
-// earlier peer must not reach the next one.
-int nextPeerPort() {
-    static int used = 0;
-    return portBase() + (used++ % 30);
-}
-
-struct Event {
-    int type, id, state, code, accountId;
-    QString text;
-};
-
-// One sipp run: a scenario from tests/engine/sipp, its message trace, its
-// exit status.
-class Sipp {
-public:
-    // status: the final response of uas_reply.xml.
-    Sipp(const QString &scenario, int port, const QStringList &extra = {},
-         const QString &status = {}) {
-        trace = dir.filePath("messages.log");
-        QString file = QStringLiteral(SIPP_DIR "/") + scenario;
-        if (!status.isEmpty()) {
-            QFile in(file);
-            in.open(QIODevice::ReadOnly);
-            file = dir.filePath(scenario);
-            QFile out(file);
-            out.open(QIODevice::WriteOnly);
-            out.write(in.readAll().replace("@STATUS@", status.toUtf8()));
-        }
-        QStringList args{"-sf",
-                         file,
-                         "-i",
-                         "127.0.0.1",
-                         "-p",
-                         QString::number(port),
-                         "-mi",
-                         "127.0.0.1",
-                         "-mp",
-                         QString::number(port + 1000),
-                         "-m",
-                         "1",
-                         "-timeout",
-                         "40s",
-                         "-timeout_error",
-                         "-nostdin",
-                         "-trace_msg",
-                         "-message_file",
-                         trace};
-        process.setProcessChannelMode(QProcess::MergedChannels);
-        process.setStandardOutputFile(dir.filePath("screen.log"));
-        process.start("sipp", args + extra);
-        if (!env("TORVI_TEST_KEEP_LOG").isEmpty())
-            dir.setAutoRemove(false);
-        process.waitForStarted();
-        QTest::qWait(300); // the socket is bound
-    }
-    ~Sipp() {
-        if (process.state() != QProcess::NotRunning) {
-            process.kill();
-            process.waitForFinished(2000);
-        }
-    }
-    // true when sipp ended its one call successfully within ms.
-    bool finished(int ms = 20000) {
-        if (!process.waitForFinished(ms))
-            return false;
-        return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-    }
-    QString messages() const {
-        QFile file(trace);
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-    }
-    // Every SIP request of the given method that sipp received, in order.
-    QStringList received(const QString &method) const {
-        QStringList out;
-        const QStringList blocks =
-            messages().split(QRegularExpression("-{10,} [^\n]*\n"), Qt::SkipEmptyParts);
-        const QRegularExpression start("^" + method + " sip:", QRegularExpression::MultilineOption);
-        for (const QString &block : blocks) {
-            if (block.contains("message received") && start.match(block).hasMatch())
-                out << block;
-        }
-        return out;
-    }
-
-    QTemporaryDir dir;
-    QString trace;
-    QProcess process;
-};
 
 // The sink inputs (streams being played) on the named PulseAudio sink.
 int streamsOn(const QString &sinkName) {
@@ -207,56 +112,6 @@ QString sinkOfStream(const QString &stream) {
     return {};
 }
 
-// baresip answering every call on port, with its configuration in dir.
-class Baresip {
-public:
-    explicit Baresip(int port) {
-        const QString rtp = QString::number(port + 2000);
-        const QString rtpLast = QString::number(port + 2019);
-        for (const char *name : {"config", "accounts"}) {
-            QFile in(QStringLiteral(BARESIP_DIR "/%1.in").arg(name));
-            in.open(QIODevice::ReadOnly);
-            QByteArray text = in.readAll();
-            text.replace("@PORT@", QByteArray::number(port))
-                .replace("@DIR@", dir.path().toUtf8())
-                .replace("@RTP_FIRST@", rtp.toUtf8())
-                .replace("@RTP_LAST@", rtpLast.toUtf8());
-            QFile out(dir.filePath(name));
-            out.open(QIODevice::WriteOnly);
-            out.write(text);
-        }
-        process.setProcessChannelMode(QProcess::MergedChannels);
-        process.setStandardOutputFile(dir.filePath("baresip.log"));
-        process.start("baresip", {"-f", dir.path(), "-v"});
-        if (!env("TORVI_TEST_KEEP_LOG").isEmpty())
-            dir.setAutoRemove(false);
-        process.waitForStarted();
-        QTest::qWait(800);
-    }
-    ~Baresip() { stop(); }
-    void stop() {
-        if (process.state() != QProcess::NotRunning) {
-            process.terminate();
-            if (!process.waitForFinished(3000)) {
-                process.kill();
-                process.waitForFinished(2000);
-            }
-        }
-    }
-    QString log() const {
-        QFile file(dir.filePath("baresip.log"));
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-    }
-    // What baresip received and decoded, as written by its sndfile module.
-    QString receivedAudio() const {
-        const QStringList files = QDir(dir.path()).entryList({"dump-*-dec.wav"});
-        return files.isEmpty() ? QString() : dir.filePath(files.first());
-    }
-
-    QTemporaryDir dir;
-    QProcess process;
-};
-
 } // namespace
 
 class TestEnginePeers : public QObject {
@@ -265,66 +120,22 @@ class TestEnginePeers : public QObject {
     QTemporaryDir logDir;
     QString logPath;
     int account = -1;
-    QList<Event> seen;
-
-    void drain() {
-        TorviEvent event{};
-        while (ABI(torvi_poll_event(&event))) {
-            const QString text = QString::fromUtf8(event.text, int(qstrnlen(event.text, 256)));
-            seen.append({event.type, event.id, event.state, event.code, event.accountId, text});
-        }
-    }
-
-    std::optional<Event> waitFor(const std::function<bool(const Event &)> &match, int ms,
-                                 int *from = nullptr) {
-        QElapsedTimer timer;
-        timer.start();
-        int start = from ? *from : 0;
-        for (;;) {
-            drain();
-            for (int i = start; i < seen.size(); ++i) {
-                if (match(seen[i])) {
-                    if (from)
-                        *from = i + 1;
-                    return seen[i];
-                }
-            }
-            if (timer.elapsed() > ms)
-                return std::nullopt;
-            QTest::qWait(20);
-        }
-    }
-
-    std::optional<Event> waitCallState(int callId, int state, int ms = 15000) {
-        return waitFor(
-            [&](const Event &e) {
-                return e.type == TORVI_EVENT_CALL_STATE && e.id == callId && e.state == state;
-            },
-            ms);
-    }
-
-    QList<int> statesOf(int callId) const {
-        QList<int> states;
-        for (const Event &e : seen)
-            if (e.type == TORVI_EVENT_CALL_STATE && e.id == callId)
-                states << e.state;
-        return states;
-    }
-
-    QString target(int port, const char *user = "svc") const {
-        return QStringLiteral("sip:%1@127.0.0.1:%2").arg(user).arg(port);
-    }
+    Driver driver;
 
 private slots:
     void initTestCase() {
         QVERIFY(!env("TORVI_TEST_REGISTRAR").isEmpty()); // run through with-peers.sh
+        // Reading the event queue counts among the exports being timed.
+        driver.poll = [](TorviEvent *event) {
+            return ABI(torvi_poll_event(event));
+        };
         logPath = env("TORVI_TEST_KEEP_LOG").isEmpty() ? logDir.filePath("sip.log")
                                                        : env("TORVI_TEST_KEEP_LOG");
         QCOMPARE(ABI(torvi_init(4, logPath.toUtf8().constData())), TORVI_RESULT_OK);
         QVERIFY(QString::fromUtf8(torvi_version()).startsWith("liblinphone 5.1."));
     }
 
-    void init() { seen.clear(); }
+    void init() { driver.seen.clear(); }
 
     // Registration with digest authentication over both transports; the
     // account over UDP stays for the call tests.
@@ -340,7 +151,7 @@ private slots:
                                              env("TORVI_TEST_PASSWORD").toUtf8().constData(),
                                              "Test Kullanıcı", transport.toUtf8().constData(), 0));
         QVERIFY(id >= 0);
-        const auto event = waitFor(
+        const auto event = driver.waitFor(
             [&](const Event &e) { return e.type == TORVI_EVENT_REGISTRATION && e.id == id; },
             15000);
         QVERIFY(event);
@@ -373,7 +184,7 @@ private slots:
                                              env("TORVI_TEST_USER").toUtf8().constData(),
                                              password.toUtf8().constData(), "", "udp", 0));
         QVERIFY(id >= 0);
-        const auto event = waitFor(
+        const auto event = driver.waitFor(
             [&](const Event &e) { return e.type == TORVI_EVENT_REGISTRATION && e.id == id; },
             20000);
         QVERIFY(event);
@@ -433,18 +244,18 @@ private slots:
         QFETCH(int, endCode);
         QVERIFY(account >= 0);
         const int port = nextPeerPort();
-        Sipp peer(scenario, port, {}, status);
-        const int call = ABI(torvi_make_call(account, target(port).toUtf8().constData()));
+        Sipp peer(scenario, port, {{"STATUS", status.toUtf8()}});
+        const int call = ABI(torvi_make_call(account, callee(port).toUtf8().constData()));
         QVERIFY(call >= 0);
         if (hangUpHere) {
-            QVERIFY(waitCallState(call, states[states.size() - 2]));
+            QVERIFY(driver.waitCallState(call, states[states.size() - 2]));
             QTest::qWait(500);
             QCOMPARE(ABI(torvi_hangup(call)), TORVI_RESULT_OK);
         }
-        const auto end = waitCallState(call, TORVI_CALL_STATE_DISCONNECTED);
+        const auto end = driver.waitCallState(call, TORVI_CALL_STATE_DISCONNECTED);
         QVERIFY(end);
         QCOMPARE(end->code, endCode);
-        QCOMPARE(statesOf(call), states);
+        QCOMPARE(driver.statesOf(call), states);
         QVERIFY(peer.finished());
         QVERIFY(ABI(torvi_hangup(call)) != 0); // the id is gone
     }
@@ -459,7 +270,7 @@ private slots:
     void bareNumberGoesToTheAccountsServer() {
         const int call = ABI(torvi_make_call(account, "5550123"));
         QVERIFY(call >= 0);
-        const auto end = waitCallState(call, TORVI_CALL_STATE_DISCONNECTED);
+        const auto end = driver.waitCallState(call, TORVI_CALL_STATE_DISCONNECTED);
         QVERIFY(end);
         QCOMPARE(end->code, 404);
     }
@@ -469,9 +280,9 @@ private slots:
     void holdMuteAndResume() {
         const int port = nextPeerPort();
         Sipp peer("uas_answer.xml", port);
-        const int call = ABI(torvi_make_call(account, target(port).toUtf8().constData()));
+        const int call = ABI(torvi_make_call(account, callee(port).toUtf8().constData()));
         QVERIFY(call >= 0);
-        QVERIFY(waitCallState(call, TORVI_CALL_STATE_CONFIRMED));
+        QVERIFY(driver.waitCallState(call, TORVI_CALL_STATE_CONFIRMED));
         QCOMPARE(ABI(torvi_set_mute(call, 1)), TORVI_RESULT_OK);
         QCOMPARE(ABI(torvi_set_mute(call, 0)), TORVI_RESULT_OK);
         QCOMPARE(ABI(torvi_send_dtmf(call, "1#")), TORVI_RESULT_OK);
@@ -482,10 +293,10 @@ private slots:
         QCOMPARE(ABI(torvi_set_hold(call, 0)), TORVI_RESULT_OK);
         QTest::qWait(1500);
         QCOMPARE(ABI(torvi_hangup(call)), TORVI_RESULT_OK);
-        QVERIFY(waitCallState(call, TORVI_CALL_STATE_DISCONNECTED));
+        QVERIFY(driver.waitCallState(call, TORVI_CALL_STATE_DISCONNECTED));
         QVERIFY(peer.finished());
         // The call stays "confirmed" through hold and resume: 5 is reported once.
-        QCOMPARE(statesOf(call).count(TORVI_CALL_STATE_CONFIRMED), 1);
+        QCOMPARE(driver.statesOf(call).count(TORVI_CALL_STATE_CONFIRMED), 1);
         const QStringList invites = peer.received("INVITE");
         QCOMPARE(invites.size(), 3);
         QVERIFY2(invites[1].contains("a=sendonly"), qPrintable(invites[1]));
@@ -524,10 +335,10 @@ private slots:
         QCOMPARE(ABI(torvi_enum_codecs(two, 2)), 2);
 
         const int port = nextPeerPort();
-        Sipp peer("uas_reply.xml", port, {}, "486 Busy Here");
-        const int call = ABI(torvi_make_call(account, target(port).toUtf8().constData()));
+        Sipp peer("uas_reply.xml", port, {{"STATUS", "486 Busy Here"}});
+        const int call = ABI(torvi_make_call(account, callee(port).toUtf8().constData()));
         QVERIFY(call >= 0);
-        QVERIFY(waitCallState(call, TORVI_CALL_STATE_DISCONNECTED));
+        QVERIFY(driver.waitCallState(call, TORVI_CALL_STATE_DISCONNECTED));
         QVERIFY(peer.finished());
         const QStringList invites = peer.received("INVITE");
         QCOMPARE(invites.size(), 1);
@@ -554,10 +365,10 @@ private slots:
     void incomingCall() {
         QFETCH(bool, answer);
         const int port = nextPeerPort();
-        Sipp caller("uac_invite.xml", port,
+        Sipp caller("uac_invite.xml", port, {},
                     {"-s", env("TORVI_TEST_USER"), env("TORVI_TEST_REGISTRAR")});
-        const auto incoming =
-            waitFor([](const Event &e) { return e.type == TORVI_EVENT_INCOMING_CALL; }, 15000);
+        const auto incoming = driver.waitFor(
+            [](const Event &e) { return e.type == TORVI_EVENT_INCOMING_CALL; }, 15000);
         QVERIFY(incoming);
         QCOMPARE(incoming->accountId, account);
         QCOMPARE(incoming->text,
@@ -566,21 +377,21 @@ private slots:
         QTest::qWait(300);
         if (answer) {
             QCOMPARE(ABI(torvi_answer(call)), TORVI_RESULT_OK);
-            QVERIFY(waitCallState(call, TORVI_CALL_STATE_CONFIRMED));
+            QVERIFY(driver.waitCallState(call, TORVI_CALL_STATE_CONFIRMED));
             QTest::qWait(500);
             QCOMPARE(ABI(torvi_hangup(call)), TORVI_RESULT_OK);
-            const auto end = waitCallState(call, TORVI_CALL_STATE_DISCONNECTED);
+            const auto end = driver.waitCallState(call, TORVI_CALL_STATE_DISCONNECTED);
             QVERIFY(end);
             QCOMPARE(end->code, 200);
-            QCOMPARE(statesOf(call),
+            QCOMPARE(driver.statesOf(call),
                      (QList<int>{TORVI_CALL_STATE_CONNECTING, TORVI_CALL_STATE_CONFIRMED,
                                  TORVI_CALL_STATE_DISCONNECTED}));
         } else {
             QCOMPARE(ABI(torvi_hangup(call)), TORVI_RESULT_OK);
-            const auto end = waitCallState(call, TORVI_CALL_STATE_DISCONNECTED);
+            const auto end = driver.waitCallState(call, TORVI_CALL_STATE_DISCONNECTED);
             QVERIFY(end);
             QCOMPARE(end->code, 603);
-            QCOMPARE(statesOf(call), (QList<int>{TORVI_CALL_STATE_DISCONNECTED}));
+            QCOMPARE(driver.statesOf(call), (QList<int>{TORVI_CALL_STATE_DISCONNECTED}));
         }
         QVERIFY(caller.finished());
         QVERIFY(caller.messages().contains(answer ? "BYE sip:" : "SIP/2.0 603 Decline"));
@@ -714,11 +525,11 @@ private slots:
     // null sink that feeds it).
     void dtmfAndAudioReachARealPhone() {
         const int port = nextPeerPort();
-        Baresip phone(port);
+        Baresip phone(port, 440);
         QVERIFY(phone.process.state() == QProcess::Running);
-        const int call = ABI(torvi_make_call(account, target(port, "peer").toUtf8().constData()));
+        const int call = ABI(torvi_make_call(account, callee(port, "peer").toUtf8().constData()));
         QVERIFY(call >= 0);
-        QVERIFY(waitCallState(call, TORVI_CALL_STATE_CONFIRMED));
+        QVERIFY(driver.waitCallState(call, TORVI_CALL_STATE_CONFIRMED));
         QProcess tone;
         tone.start("paplay", {"--device=torvi_mic_feed", SOUNDS_DIR "/ringtone.wav"});
         QTest::qWait(1000);
@@ -728,7 +539,7 @@ private slots:
         QCOMPARE(ABI(torvi_send_dtmf(call, "9#")), TORVI_RESULT_OK); // queued behind the first
         QTest::qWait(2500);
         QCOMPARE(ABI(torvi_hangup(call)), TORVI_RESULT_OK);
-        QVERIFY(waitCallState(call, TORVI_CALL_STATE_DISCONNECTED));
+        QVERIFY(driver.waitCallState(call, TORVI_CALL_STATE_DISCONNECTED));
         tone.waitForFinished(5000);
         QTest::qWait(300);
         phone.stop();
@@ -738,7 +549,7 @@ private slots:
         for (auto it = received.globalMatch(log); it.hasNext();)
             digits << it.next().captured(1);
         QCOMPARE(digits, (QStringList{"1", "2", "9", "#"}));
-        const QString audio = phone.receivedAudio();
+        const QString audio = phone.receivedAudio().value(0);
         QVERIFY2(!audio.isEmpty(), qPrintable(log.right(2000)));
         QVERIFY2(wavPeak(audio) > 1000, qPrintable(QString::number(wavPeak(audio))));
     }
@@ -749,9 +560,9 @@ private slots:
     void shutdownWithCallUp() {
         const int port = nextPeerPort();
         Sipp peer("uas_answer.xml", port);
-        const int call = ABI(torvi_make_call(account, target(port).toUtf8().constData()));
+        const int call = ABI(torvi_make_call(account, callee(port).toUtf8().constData()));
         QVERIFY(call >= 0);
-        QVERIFY(waitCallState(call, TORVI_CALL_STATE_CONFIRMED));
+        QVERIFY(driver.waitCallState(call, TORVI_CALL_STATE_CONFIRMED));
         QElapsedTimer timer;
         timer.start();
         torvi_shutdown();

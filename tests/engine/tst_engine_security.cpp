@@ -2,7 +2,7 @@
 // through its C interface: baresip with and without SRTP as the other phone
 // (the SDP read from its SIP trace, the media from a packet capture), and
 // kamailio over TLS with certificates made by with-tls-peers.sh.
-#include "torvi_sip.h"
+#include "engine_peers.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -16,16 +16,14 @@
 #include <functional>
 #include <optional>
 
+// The shared peer helpers; this test's phone (Baresip below) is its own, with
+// media encryption, a message trace and dialling out.
+using peers::Driver;
+using peers::env;
+using peers::Event;
+using peers::nextPeerPort;
+
 namespace {
-
-QString env(const char *name) {
-    return qEnvironmentVariable(name);
-}
-
-struct Event {
-    int type, id, state, code, accountId;
-    QString text;
-};
 
 // The audio line of a message's SDP body in short: its transport protocol,
 // followed by " crypto" when the body carries SRTP keys (a=crypto). Empty
@@ -237,40 +235,10 @@ class TestEngineSecurity : public QObject {
 
     QTemporaryDir logDir;
     QString logPath;
-    QList<Event> seen;
-    int nextPort = 0;
+    Driver driver;
 
-    int peerPort() { return env("TORVI_TEST_PORT_BASE").toInt() + (nextPort++ % 30); }
-
-    void drain() {
-        TorviEvent event{};
-        while (torvi_poll_event(&event)) {
-            const QString text = QString::fromUtf8(event.text, int(qstrnlen(event.text, 256)));
-            seen.append({event.type, event.id, event.state, event.code, event.accountId, text});
-        }
-    }
-
-    std::optional<Event> waitFor(const std::function<bool(const Event &)> &match, int ms) {
-        QElapsedTimer timer;
-        timer.start();
-        for (;;) {
-            drain();
-            for (const Event &e : seen)
-                if (match(e))
-                    return e;
-            if (timer.elapsed() > ms)
-                return std::nullopt;
-            QTest::qWait(20);
-        }
-    }
-
-    std::optional<Event> waitCallState(int callId, int state, int ms = 15000) {
-        return waitFor(
-            [&](const Event &e) {
-                return e.type == TORVI_EVENT_CALL_STATE && e.id == callId && e.state == state;
-            },
-            ms);
-    }
+    // The TLS registrars of with-tls-peers.sh take the ports from +30.
+    static int peerPort() { return nextPeerPort(30); }
 
     // Lines added by the running row; cleanup() removes what a failed row
     // left behind, so that the next row's incoming call finds its own line.
@@ -286,7 +254,7 @@ class TestEngineSecurity : public QObject {
     }
 
     std::optional<Event> registration(int id, int ms = 15000) {
-        return waitFor(
+        return driver.waitFor(
             [&](const Event &e) { return e.type == TORVI_EVENT_REGISTRATION && e.id == id; }, ms);
     }
 
@@ -299,13 +267,14 @@ private slots:
         QCOMPARE(torvi_has_tls(), 1);
     }
 
-    void init() { seen.clear(); }
+    void init() { driver.seen.clear(); }
     void cleanup() {
-        for (const Event &e : std::as_const(seen)) {
-            const bool ended = std::any_of(seen.cbegin(), seen.cend(), [&](const Event &f) {
-                return f.type == TORVI_EVENT_CALL_STATE && f.id == e.id &&
-                       f.state == TORVI_CALL_STATE_DISCONNECTED;
-            });
+        for (const Event &e : std::as_const(driver.seen)) {
+            const bool ended =
+                std::any_of(driver.seen.cbegin(), driver.seen.cend(), [&](const Event &f) {
+                    return f.type == TORVI_EVENT_CALL_STATE && f.id == e.id &&
+                           f.state == TORVI_CALL_STATE_DISCONNECTED;
+                });
             if (e.type == TORVI_EVENT_CALL_STATE && !ended)
                 torvi_hangup(e.id);
         }
@@ -348,7 +317,7 @@ private slots:
         const int call = torvi_make_call(
             account, QStringLiteral("sip:peer@127.0.0.1:%1").arg(port).toUtf8().constData());
         QVERIFY(call >= 0);
-        const auto up = waitFor(
+        const auto up = driver.waitFor(
             [&](const Event &e) {
                 return e.type == TORVI_EVENT_CALL_STATE && e.id == call &&
                        e.state >= TORVI_CALL_STATE_CONFIRMED;
@@ -359,7 +328,7 @@ private slots:
             capture.waitForRtp(kPackets, 10000);
             QCOMPARE(torvi_hangup(call), TORVI_RESULT_OK);
         }
-        const auto end = waitCallState(call, TORVI_CALL_STATE_DISCONNECTED);
+        const auto end = driver.waitCallState(call, TORVI_CALL_STATE_DISCONNECTED);
         QVERIFY(end);
         capture.stop();
         const QList<int> toPeer = capture.toRange, fromPeer = capture.fromRange;
@@ -436,17 +405,17 @@ private slots:
             return 0;
         };
         const auto ringing =
-            waitFor([](const Event &e) { return e.type == TORVI_EVENT_INCOMING_CALL; },
-                    answer.isEmpty() ? 4000 : 15000);
+            driver.waitFor([](const Event &e) { return e.type == TORVI_EVENT_INCOMING_CALL; },
+                           answer.isEmpty() ? 4000 : 15000);
         int call = -1;
         if (ringing) {
             call = ringing->id;
             QCOMPARE(ringing->accountId, account);
             QCOMPARE(torvi_answer(call), TORVI_RESULT_OK);
-            QVERIFY(waitCallState(call, TORVI_CALL_STATE_CONFIRMED));
+            QVERIFY(driver.waitCallState(call, TORVI_CALL_STATE_CONFIRMED));
             capture.waitForRtp(kPackets, 10000);
             QCOMPARE(torvi_hangup(call), TORVI_RESULT_OK);
-            QVERIFY(waitCallState(call, TORVI_CALL_STATE_DISCONNECTED));
+            QVERIFY(driver.waitCallState(call, TORVI_CALL_STATE_DISCONNECTED));
         } else {
             QElapsedTimer timer;
             timer.start();
@@ -503,11 +472,11 @@ private slots:
         const int waiting = torvi_make_call(
             strict, QStringLiteral("sip:peer@127.0.0.1:%1").arg(ringingPort).toUtf8().constData());
         QVERIFY(waiting >= 0);
-        QVERIFY(waitCallState(waiting, TORVI_CALL_STATE_EARLY));
+        QVERIFY(driver.waitCallState(waiting, TORVI_CALL_STATE_EARLY));
         const int call = torvi_make_call(
             optional, QStringLiteral("sip:peer@127.0.0.1:%1").arg(plainPort).toUtf8().constData());
         QVERIFY(call >= 0);
-        const auto up = waitFor(
+        const auto up = driver.waitFor(
             [&](const Event &e) {
                 return e.type == TORVI_EVENT_CALL_STATE && e.id == call &&
                        e.state >= TORVI_CALL_STATE_CONFIRMED;
@@ -517,8 +486,8 @@ private slots:
         QCOMPARE(up->state, TORVI_CALL_STATE_CONFIRMED);
         QCOMPARE(torvi_hangup(call), TORVI_RESULT_OK);
         QCOMPARE(torvi_hangup(waiting), TORVI_RESULT_OK);
-        QVERIFY(waitCallState(call, TORVI_CALL_STATE_DISCONNECTED));
-        QVERIFY(waitCallState(waiting, TORVI_CALL_STATE_DISCONNECTED));
+        QVERIFY(driver.waitCallState(call, TORVI_CALL_STATE_DISCONNECTED));
+        QVERIFY(driver.waitCallState(waiting, TORVI_CALL_STATE_DISCONNECTED));
         plain.stop();
         ringing.stop();
         QStringList offered;
@@ -578,7 +547,7 @@ private slots:
             QCOMPARE(event->state, TORVI_REGISTRATION_NOT_REGISTERED);
             QVERIFY(event->code != 200);
             // No later success either.
-            QVERIFY(!waitFor(
+            QVERIFY(!driver.waitFor(
                 [&](const Event &e) {
                     return e.type == TORVI_EVENT_REGISTRATION && e.id == id &&
                            e.state == TORVI_REGISTRATION_REGISTERED;
