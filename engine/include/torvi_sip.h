@@ -47,14 +47,84 @@ extern "C" {
 #define TORVI_EVENT_CALL_STATE 2
 #define TORVI_EVENT_INCOMING_CALL 3
 
-/* Call states carried in TorviEvent.state for TORVI_EVENT_CALL_STATE. */
-#define TORVI_CALL_NULL 0
-#define TORVI_CALL_CALLING 1
-#define TORVI_CALL_INCOMING 2
-#define TORVI_CALL_EARLY 3
-#define TORVI_CALL_CONNECTING 4
-#define TORVI_CALL_CONFIRMED 5
-#define TORVI_CALL_DISCONNECTED 6
+/* Registration states carried in TorviEvent.state for
+ * TORVI_EVENT_REGISTRATION. */
+#define TORVI_REGISTRATION_NOT_REGISTERED 0
+#define TORVI_REGISTRATION_REGISTERED 1
+
+/* Call states carried in TorviEvent.state for TORVI_EVENT_CALL_STATE (and
+ * TORVI_CALL_STATE_INCOMING for TORVI_EVENT_INCOMING_CALL). */
+#define TORVI_CALL_STATE_NULL 0
+#define TORVI_CALL_STATE_CALLING 1
+#define TORVI_CALL_STATE_INCOMING 2
+#define TORVI_CALL_STATE_EARLY 3
+#define TORVI_CALL_STATE_CONNECTING 4
+#define TORVI_CALL_STATE_CONFIRMED 5
+#define TORVI_CALL_STATE_DISCONNECTED 6
+
+/* Results of the functions that return a status. 0 is success and -1 means,
+ * for every function, that the engine is not running; the other negative
+ * codes say why a function did nothing, and one value may mean different
+ * things to different functions, so each group names the functions it
+ * belongs to. */
+#define TORVI_RESULT_OK 0
+#define TORVI_RESULT_NOT_RUNNING (-1)
+
+/* The call functions (answer, hang up, mute, hold, DTMF, transfers). */
+#define TORVI_RESULT_UNKNOWN_CALL (-2)     /* no call with that id */
+#define TORVI_RESULT_WRONG_CALL_STATE (-3) /* the call is in no state for it */
+
+/* torvi_account_add. */
+#define TORVI_RESULT_BAD_ACCOUNT (-2)     /* domain or user empty or not an address */
+#define TORVI_RESULT_BAD_OPTION (-3)      /* unknown transport or SRTP mode */
+#define TORVI_RESULT_NO_TLS (-4)          /* TLS asked for and not available */
+#define TORVI_RESULT_ACCOUNT_REFUSED (-5) /* the SIP stack refused the account */
+
+/* torvi_account_remove and torvi_make_call. */
+#define TORVI_RESULT_UNKNOWN_ACCOUNT (-2) /* no account with that id */
+
+/* torvi_make_call. */
+#define TORVI_RESULT_BAD_TARGET (-3)  /* empty or not an address */
+#define TORVI_RESULT_CALL_FAILED (-4) /* the SIP stack could not place the call */
+
+/* torvi_send_dtmf. */
+#define TORVI_RESULT_BAD_DIGITS (-3) /* empty, or not 0-9 * # A-D */
+#define TORVI_RESULT_NO_MEDIA (-4)   /* the call carries no audio yet */
+
+/* torvi_ring_start and torvi_play_sound. */
+#define TORVI_RESULT_UNREADABLE_FILE (-2) /* the file cannot be read */
+#define TORVI_RESULT_CANNOT_PLAY (-3)     /* the file or the device cannot be played */
+
+/* torvi_set_audio_devices, torvi_set_ring_device and torvi_set_codec_priority. */
+#define TORVI_RESULT_UNKNOWN_DEVICE (-2)    /* capture (or ring) index not a device of that kind */
+#define TORVI_RESULT_UNKNOWN_PLAYBACK (-3)  /* playback index not a playback device */
+#define TORVI_RESULT_NO_DEFAULT_DEVICE (-4) /* no system default device to fall back on */
+#define TORVI_RESULT_UNKNOWN_CODEC (-2)     /* no codec with that id */
+
+/* torvi_transfer, torvi_transfer_replace (besides the call results above). */
+#define TORVI_RESULT_BAD_TRANSFER_TARGET (-4) /* empty or not an address */
+#define TORVI_RESULT_TRANSFER_REFUSED (-5)    /* the SIP stack refused to send the REFER */
+
+/* torvi_conference. */
+#define TORVI_RESULT_CALL_NOT_ACTIVE (-2) /* a call is unknown or not connected */
+#define TORVI_RESULT_SAME_CALL (-3)       /* both ids name the same call */
+#define TORVI_RESULT_CALL_UPDATING (-4)   /* a hold or resume is still under way */
+#define TORVI_RESULT_NOT_JOINED (-5)      /* the SIP stack did not join the calls */
+#define TORVI_RESULT_SAME_PARTY (-6)      /* both calls go to the same address */
+
+/* torvi_record_start. */
+#define TORVI_RESULT_RECORDING_RUNNING (-2)  /* a recording is already running */
+#define TORVI_RESULT_CALL_NOT_CONNECTED (-3) /* the call is unknown or not connected */
+#define TORVI_RESULT_UNUSABLE_PATH (-4)      /* not an absolute path to a file we may write */
+#define TORVI_RESULT_NO_RECORD_FILE (-5)     /* the call was set up without a record file */
+/* Writing failed with the platform's error code n: -(TORVI_RESULT_WRITE_ERROR_BASE + n). */
+#define TORVI_RESULT_WRITE_ERROR_BASE 120000
+
+/* Non-zero results of torvi_init: the step of the start-up that failed. */
+#define TORVI_INIT_NO_FOLDER 3 /* no private folder could be made */
+#define TORVI_INIT_NO_CONFIG 4 /* the SIP stack's configuration was refused */
+#define TORVI_INIT_NO_CORE 5   /* the SIP stack could not be created */
+#define TORVI_INIT_NO_START 6  /* the SIP stack did not start */
 
 #define TORVI_EVENT_TEXT_SIZE 256
 #define TORVI_DEVICE_NAME_SIZE 128

@@ -25,24 +25,47 @@ bool sameParty(const LinphoneAddress *a, const LinphoneAddress *b) {
            std::string(hostA ? hostA : "") == (hostB ? hostB : "");
 }
 
+// Adds the calls to the core's conference, made first when there is none
+// (audio only, our own audio in it). liblinphone's status, or -1 when the
+// conference could not be made.
+int addToConference(LinphoneCore *core, bctbx_list_t *calls) {
+    LinphoneConference *conference = linphone_core_get_conference(core);
+    bool created = false;
+    if (!conference) {
+        LinphoneConferenceParams *params = linphone_core_create_conference_params(core);
+        linphone_conference_params_enable_video(params, FALSE);
+        linphone_conference_params_enable_local_participant(params, TRUE);
+        conference = linphone_core_create_conference_with_params(core, params);
+        linphone_conference_params_unref(params);
+        created = conference != nullptr;
+    }
+    int status = conference ? 0 : -1;
+    for (auto *it = calls; conference && it; it = bctbx_list_next(it))
+        status |= linphone_conference_add_participant(
+            conference, static_cast<LinphoneCall *>(bctbx_list_get_data(it)));
+    if (created)
+        linphone_conference_unref(conference);
+    return status;
+}
+
 } // namespace
 
 int Engine::conference(int callId, int otherCallId) {
     Call *first = findCall(callId);
     Call *second = findCall(otherCallId);
     // Both calls must be talking: not ringing, not ended, not unknown.
-    if (!first || !second || first->lastState != TORVI_CALL_CONFIRMED ||
-        second->lastState != TORVI_CALL_CONFIRMED)
-        return -2;
+    if (!first || !second || first->lastState != TORVI_CALL_STATE_CONFIRMED ||
+        second->lastState != TORVI_CALL_STATE_CONFIRMED)
+        return TORVI_RESULT_CALL_NOT_ACTIVE;
     if (callId == otherCallId)
-        return -3;
+        return TORVI_RESULT_SAME_CALL;
     // A re-INVITE of an earlier hold or resume still under way would make
     // liblinphone refuse or lose the update that joins the call.
     for (Call *call : {first, second}) {
         const LinphoneCallState state = linphone_call_get_state(call->call);
         if (state != LinphoneCallStateStreamsRunning && state != LinphoneCallStatePaused &&
             state != LinphoneCallStatePausedByRemote)
-            return -4;
+            return TORVI_RESULT_CALL_UPDATING;
     }
     // liblinphone's conference keys its participants by address: a second
     // call to the same address would be refused halfway, with the first
@@ -52,7 +75,7 @@ int Engine::conference(int callId, int otherCallId) {
         !linphone_call_get_conference(first->call)) {
         LogSink::get().warning("conference: calls " + std::to_string(callId) + " and " +
                                std::to_string(otherCallId) + " have the same remote party");
-        return -6;
+        return TORVI_RESULT_SAME_PARTY;
     }
     // Both calls go in with one request: joined one after the other,
     // liblinphone pauses the second call when our own audio enters the
@@ -69,23 +92,8 @@ int Engine::conference(int callId, int otherCallId) {
         if (!linphone_call_get_conference(call->call))
             joining = bctbx_list_append(joining, call->call);
     if (joining) {
-        LinphoneConference *conference = linphone_core_get_conference(core_);
-        bool created = false;
-        if (!conference) {
-            LinphoneConferenceParams *params = linphone_core_create_conference_params(core_);
-            linphone_conference_params_enable_video(params, FALSE);
-            linphone_conference_params_enable_local_participant(params, TRUE);
-            conference = linphone_core_create_conference_with_params(core_, params);
-            linphone_conference_params_unref(params);
-            created = conference != nullptr;
-        }
-        int status = conference ? 0 : -1;
-        for (auto *it = joining; conference && it; it = bctbx_list_next(it))
-            status |= linphone_conference_add_participant(
-                conference, static_cast<LinphoneCall *>(bctbx_list_get_data(it)));
+        const int status = addToConference(core_, joining);
         bctbx_list_free(joining);
-        if (created)
-            linphone_conference_unref(conference);
         // liblinphone's answer is not always right about it: what counts is
         // whether both calls are in the conference now.
         const bool joined =
@@ -94,12 +102,12 @@ int Engine::conference(int callId, int otherCallId) {
             LogSink::get().warning("conference: calls " + std::to_string(callId) + " and " +
                                    std::to_string(otherCallId) + " could not be joined (" +
                                    std::to_string(status) + ")");
-            return -5;
+            return TORVI_RESULT_NOT_JOINED;
         }
     }
     LogSink::get().info("conference: calls " + std::to_string(callId) + " and " +
                         std::to_string(otherCallId) + " joined");
-    return 0;
+    return TORVI_RESULT_OK;
 }
 
 } // namespace torvi

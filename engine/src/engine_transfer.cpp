@@ -43,12 +43,12 @@ std::string uriText(const LinphoneAddress *address) {
 int Engine::transfer(int callId, const std::string &rawTarget) {
     Call *entry = findCall(callId);
     if (!entry)
-        return -2;
-    if (entry->lastState != TORVI_CALL_CONFIRMED)
-        return -3;
+        return TORVI_RESULT_UNKNOWN_CALL;
+    if (entry->lastState != TORVI_CALL_STATE_CONFIRMED)
+        return TORVI_RESULT_WRONG_CALL_STATE;
     const std::string target = trimmed(rawTarget);
     if (target.empty())
-        return -4;
+        return TORVI_RESULT_BAD_TRANSFER_TARGET;
 
     LinphoneFactory *factory = linphone_factory_get();
     LinphoneAddress *address = nullptr;
@@ -80,38 +80,39 @@ int Engine::transfer(int callId, const std::string &rawTarget) {
                                                                        : LinphoneTransportTls);
     }
     if (!address)
-        return -4;
+        return TORVI_RESULT_BAD_TRANSFER_TARGET;
     const std::string referTo = uriText(address);
     const int status = linphone_call_transfer_to(entry->call, address);
     linphone_address_unref(address);
     if (status != 0) {
         LogSink::get().warning("transfer: call " + std::to_string(callId) +
                                " refused the transfer to " + referTo);
-        return -5;
+        return TORVI_RESULT_TRANSFER_REFUSED;
     }
     entry->replacesCall = -1;
     LogSink::get().info("transfer: call " + std::to_string(callId) + " referred to " + referTo);
-    return 0;
+    return TORVI_RESULT_OK;
 }
 
 int Engine::transferReplace(int callId, int otherCallId) {
     if (callId == otherCallId)
-        return -2;
+        return TORVI_RESULT_UNKNOWN_CALL;
     Call *entry = findCall(callId);
     Call *other = findCall(otherCallId);
     if (!entry || !other)
-        return -2;
-    if (entry->lastState != TORVI_CALL_CONFIRMED || other->lastState != TORVI_CALL_CONFIRMED)
-        return -3;
+        return TORVI_RESULT_UNKNOWN_CALL;
+    if (entry->lastState != TORVI_CALL_STATE_CONFIRMED ||
+        other->lastState != TORVI_CALL_STATE_CONFIRMED)
+        return TORVI_RESULT_WRONG_CALL_STATE;
     if (linphone_call_transfer_to_another(entry->call, other->call) != 0) {
         LogSink::get().warning("transfer_replace: call " + std::to_string(callId) +
                                " refused the transfer");
-        return -5;
+        return TORVI_RESULT_TRANSFER_REFUSED;
     }
     entry->replacesCall = otherCallId;
     LogSink::get().info("transfer_replace: call " + std::to_string(callId) +
                         " referred to the party of call " + std::to_string(otherCallId));
-    return 0;
+    return TORVI_RESULT_OK;
 }
 
 void Engine::onTransferState(LinphoneCall *call, LinphoneCallState state) {

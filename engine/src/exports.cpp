@@ -47,13 +47,13 @@ auto withEngine(decltype(std::declval<F>()(std::declval<Engine &>())) fallback, 
 template <class Check, class Work> int32_t startLater(Check check, Work work) {
     std::shared_lock lock(lifecycle);
     if (!engine)
-        return -1;
+        return TORVI_RESULT_NOT_RUNNING;
     Engine *e = engine.get();
     const int32_t verdict = check(*e);
-    if (verdict != 0)
+    if (verdict != TORVI_RESULT_OK)
         return verdict;
     e->runLater([e, work = std::move(work)]() mutable { work(*e); });
-    return 0;
+    return TORVI_RESULT_OK;
 }
 
 bool readable(const std::string &path) {
@@ -108,18 +108,21 @@ TORVI_API const char *torvi_version(void) {
 
 TORVI_API int32_t torvi_account_add(const char *domain, const char *user, const char *password,
                                     const char *displayName, const char *transport, int32_t srtp) {
-    return withEngine(-1, [d = text(domain), u = text(user), p = text(password),
-                           n = text(displayName), t = text(transport),
-                           srtp](Engine &e) { return e.accountAdd(d, u, p, n, t, srtp); });
+    return withEngine(TORVI_RESULT_NOT_RUNNING,
+                      [d = text(domain), u = text(user), p = text(password), n = text(displayName),
+                       t = text(transport),
+                       srtp](Engine &e) { return e.accountAdd(d, u, p, n, t, srtp); });
 }
 
 TORVI_API int32_t torvi_account_remove(int32_t accountId) {
-    return withEngine(-1, [accountId](Engine &e) { return e.accountRemove(accountId); });
+    return withEngine(TORVI_RESULT_NOT_RUNNING,
+                      [accountId](Engine &e) { return e.accountRemove(accountId); });
 }
 
 TORVI_API int32_t torvi_make_call(int32_t accountId, const char *target) {
-    return withEngine(
-        -1, [accountId, t = text(target)](Engine &e) { return e.makeCall(accountId, t); });
+    return withEngine(TORVI_RESULT_NOT_RUNNING, [accountId, t = text(target)](Engine &e) {
+        return e.makeCall(accountId, t);
+    });
 }
 
 TORVI_API int32_t torvi_answer(int32_t callId) {
@@ -127,26 +130,30 @@ TORVI_API int32_t torvi_answer(int32_t callId) {
         [callId](Engine &e) {
             const auto state = e.callState(callId);
             if (!state)
-                return -2;
+                return TORVI_RESULT_UNKNOWN_CALL;
             return isOneOf(*state,
                            {LinphoneCallStateIncomingReceived, LinphoneCallStateIncomingEarlyMedia})
-                       ? 0
-                       : -3;
+                       ? TORVI_RESULT_OK
+                       : TORVI_RESULT_WRONG_CALL_STATE;
         },
         [callId](Engine &e) { e.answer(callId); });
 }
 
 TORVI_API int32_t torvi_hangup(int32_t callId) {
-    return startLater([callId](Engine &e) { return e.callState(callId) ? 0 : -2; },
-                      [callId](Engine &e) { e.hangup(callId); });
+    return startLater(
+        [callId](Engine &e) {
+            return e.callState(callId) ? TORVI_RESULT_OK : TORVI_RESULT_UNKNOWN_CALL;
+        },
+        [callId](Engine &e) { e.hangup(callId); });
 }
 
 TORVI_API int32_t torvi_hangup_all(void) {
-    return startLater([](Engine &) { return 0; }, [](Engine &e) { e.hangupAll(); });
+    return startLater([](Engine &) { return TORVI_RESULT_OK; }, [](Engine &e) { e.hangupAll(); });
 }
 
 TORVI_API int32_t torvi_set_mute(int32_t callId, int32_t on) {
-    return withEngine(-1, [callId, on](Engine &e) { return e.setMute(callId, on != 0); });
+    return withEngine(TORVI_RESULT_NOT_RUNNING,
+                      [callId, on](Engine &e) { return e.setMute(callId, on != 0); });
 }
 
 // Holding and resuming are started here and finish with the re-INVITE; the
@@ -156,7 +163,7 @@ TORVI_API int32_t torvi_set_hold(int32_t callId, int32_t on) {
         [callId, on](Engine &e) {
             const auto state = e.callState(callId);
             if (!state)
-                return -2;
+                return TORVI_RESULT_UNKNOWN_CALL;
             const bool possible =
                 on ? isOneOf(*state, {LinphoneCallStateStreamsRunning, LinphoneCallStatePaused,
                                       LinphoneCallStatePausing, LinphoneCallStatePausedByRemote,
@@ -164,10 +171,10 @@ TORVI_API int32_t torvi_set_hold(int32_t callId, int32_t on) {
                                       LinphoneCallStateResuming})
                    : isOneOf(*state, {LinphoneCallStatePaused, LinphoneCallStatePausing,
                                       LinphoneCallStateStreamsRunning, LinphoneCallStateResuming});
-            return possible ? 0 : -3;
+            return possible ? TORVI_RESULT_OK : TORVI_RESULT_WRONG_CALL_STATE;
         },
         [callId, on](Engine &e) {
-            if (e.setHold(callId, on != 0) != 0)
+            if (e.setHold(callId, on != 0) != TORVI_RESULT_OK)
                 torvi::LogSink::get().warning("set_hold: call " + std::to_string(callId) +
                                               " could not be " + (on ? "held" : "resumed"));
         });
@@ -177,8 +184,8 @@ TORVI_API int32_t torvi_send_dtmf(int32_t callId, const char *digits) {
     return startLater(
         [callId, d = text(digits)](Engine &e) {
             if (!validDigits(d))
-                return -3;
-            return e.callState(callId) ? 0 : -2;
+                return TORVI_RESULT_BAD_DIGITS;
+            return e.callState(callId) ? TORVI_RESULT_OK : TORVI_RESULT_UNKNOWN_CALL;
         },
         [callId, d = text(digits)](Engine &e) { e.sendDtmf(callId, d); });
 }
@@ -190,15 +197,18 @@ TORVI_API int32_t torvi_poll_event(TorviEvent *event) {
 }
 
 TORVI_API int32_t torvi_ring_start(const char *wavPath) {
-    return startLater([p = text(wavPath)](Engine &) { return readable(p) ? 0 : -2; },
-                      [p = text(wavPath)](Engine &e) {
-                          if (e.ringStart(p) != 0)
-                              torvi::LogSink::get().warning("ring_start: cannot play " + p);
-                      });
+    return startLater(
+        [p = text(wavPath)](Engine &) {
+            return readable(p) ? TORVI_RESULT_OK : TORVI_RESULT_UNREADABLE_FILE;
+        },
+        [p = text(wavPath)](Engine &e) {
+            if (e.ringStart(p) != TORVI_RESULT_OK)
+                torvi::LogSink::get().warning("ring_start: cannot play " + p);
+        });
 }
 
 TORVI_API void torvi_ring_stop(void) {
-    startLater([](Engine &) { return 0; }, [](Engine &e) { e.ringStop(); });
+    startLater([](Engine &) { return TORVI_RESULT_OK; }, [](Engine &e) { e.ringStop(); });
 }
 
 namespace {
@@ -222,18 +232,20 @@ TORVI_API int32_t torvi_enum_ring_devices(TorviAudioDevice *devices, int32_t max
 }
 
 TORVI_API int32_t torvi_set_audio_devices(int32_t capture, int32_t playback) {
-    return withEngine(
-        -1, [capture, playback](Engine &e) { return e.setAudioDevices(capture, playback); });
+    return withEngine(TORVI_RESULT_NOT_RUNNING, [capture, playback](Engine &e) {
+        return e.setAudioDevices(capture, playback);
+    });
 }
 
 TORVI_API int32_t torvi_set_ring_device(int32_t ring) {
-    return withEngine(-1, [ring](Engine &e) { return e.setRingDevice(ring); });
+    return withEngine(TORVI_RESULT_NOT_RUNNING,
+                      [ring](Engine &e) { return e.setRingDevice(ring); });
 }
 
 TORVI_API int32_t torvi_get_audio_devices(int32_t *capture, int32_t *playback) {
-    return withEngine(-1, [capture, playback](Engine &e) {
+    return withEngine(TORVI_RESULT_NOT_RUNNING, [capture, playback](Engine &e) {
         e.currentAudioDevices(capture, playback);
-        return 0;
+        return TORVI_RESULT_OK;
     });
 }
 
@@ -257,44 +269,51 @@ TORVI_API int32_t torvi_enum_codecs(TorviCodec *codecs, int32_t max) {
 }
 
 TORVI_API int32_t torvi_set_codec_priority(const char *codecId, int32_t priority) {
-    return withEngine(
-        -1, [id = text(codecId), priority](Engine &e) { return e.setCodecPriority(id, priority); });
+    return withEngine(TORVI_RESULT_NOT_RUNNING, [id = text(codecId), priority](Engine &e) {
+        return e.setCodecPriority(id, priority);
+    });
 }
 
 // Transfers and the conference send their requests and return; their
 // outcome shows in the calls' states.
 TORVI_API int32_t torvi_transfer(int32_t callId, const char *target) {
-    return withEngine(-1, [callId, t = text(target)](Engine &e) { return e.transfer(callId, t); });
+    return withEngine(TORVI_RESULT_NOT_RUNNING,
+                      [callId, t = text(target)](Engine &e) { return e.transfer(callId, t); });
 }
 TORVI_API int32_t torvi_transfer_replace(int32_t callId, int32_t otherCallId) {
-    return withEngine(
-        -1, [callId, otherCallId](Engine &e) { return e.transferReplace(callId, otherCallId); });
+    return withEngine(TORVI_RESULT_NOT_RUNNING, [callId, otherCallId](Engine &e) {
+        return e.transferReplace(callId, otherCallId);
+    });
 }
 TORVI_API int32_t torvi_conference(int32_t callId, int32_t otherCallId) {
-    return withEngine(
-        -1, [callId, otherCallId](Engine &e) { return e.conference(callId, otherCallId); });
+    return withEngine(TORVI_RESULT_NOT_RUNNING, [callId, otherCallId](Engine &e) {
+        return e.conference(callId, otherCallId);
+    });
 }
 TORVI_API int32_t torvi_record_start(int32_t callId, const char *wavPath) {
-    return withEngine(-1,
+    return withEngine(TORVI_RESULT_NOT_RUNNING,
                       [callId, p = text(wavPath)](Engine &e) { return e.recordStart(callId, p); });
 }
 TORVI_API int32_t torvi_record_stop(void) {
-    return withEngine(0, [](Engine &e) { return e.recordStop(); });
+    return withEngine(TORVI_RESULT_OK, [](Engine &e) { return e.recordStop(); });
 }
 TORVI_API int32_t torvi_is_recording(void) {
     return withEngine(0, [](Engine &e) { return e.isRecording(); });
 }
 
 TORVI_API int32_t torvi_play_sound(const char *path) {
-    return startLater([p = text(path)](Engine &) { return readable(p) ? 0 : -2; },
-                      [p = text(path)](Engine &e) {
-                          if (e.playSound(p) != 0)
-                              torvi::LogSink::get().warning("play_sound: cannot play " + p);
-                      });
+    return startLater(
+        [p = text(path)](Engine &) {
+            return readable(p) ? TORVI_RESULT_OK : TORVI_RESULT_UNREADABLE_FILE;
+        },
+        [p = text(path)](Engine &e) {
+            if (e.playSound(p) != TORVI_RESULT_OK)
+                torvi::LogSink::get().warning("play_sound: cannot play " + p);
+        });
 }
 
 TORVI_API void torvi_play_sound_stop(void) {
-    startLater([](Engine &) { return 0; }, [](Engine &e) { e.playSoundStop(); });
+    startLater([](Engine &) { return TORVI_RESULT_OK; }, [](Engine &e) { e.playSoundStop(); });
 }
 
 } // extern "C"

@@ -24,14 +24,20 @@ inline QString env(const char *name) {
     return qEnvironmentVariable(name);
 }
 
+// The first of the 40 ports a run has for its own peers.
+inline int portBase() {
+    return env("TORVI_TEST_PORT_BASE").toInt();
+}
+
 // Ports of their own for every peer of a run, 4 apart: a late
 // retransmission meant for an earlier peer must not reach the next one, and
 // two peers running side by side must not share the ports next to their SIP
 // port (sipp's media at +1000..+1003, baresip's TLS at +1 and RTP at
-// +2000..+2003). The run has 40 ports from TORVI_TEST_PORT_BASE.
-inline int nextPeerPort() {
+// +2000..+2003). span: how many of the run's 40 ports the peers may take
+// (the rest being used by other servers of the run).
+inline int nextPeerPort(int span = 40) {
     static int used = 0;
-    return env("TORVI_TEST_PORT_BASE").toInt() + 4 * (used++ % 10);
+    return portBase() + 4 * (used++ % (span / 4));
 }
 
 struct Event {
@@ -43,10 +49,12 @@ struct Event {
 class Driver {
 public:
     QList<Event> seen;
+    // How the queue is read; a test may wrap torvi_poll_event to time it.
+    std::function<int32_t(TorviEvent *)> poll = torvi_poll_event;
 
     void drain() {
         TorviEvent event{};
-        while (torvi_poll_event(&event)) {
+        while (poll(&event)) {
             const QString text = QString::fromUtf8(event.text, int(qstrnlen(event.text, 256)));
             seen.append({event.type, event.id, event.state, event.code, event.accountId, text});
         }
@@ -66,12 +74,24 @@ public:
     }
     std::optional<Event> waitCallState(int callId, int state, int ms = 15000) {
         return waitFor(
-            [&](const Event &e) { return e.type == 2 && e.id == callId && e.state == state; }, ms);
+            [&](const Event &e) {
+                return e.type == TORVI_EVENT_CALL_STATE && e.id == callId && e.state == state;
+            },
+            ms);
+    }
+    // The states reported for a call, in order.
+    QList<int> statesOf(int callId) const {
+        QList<int> states;
+        for (const Event &e : seen)
+            if (e.type == TORVI_EVENT_CALL_STATE && e.id == callId)
+                states << e.state;
+        return states;
     }
     bool ended(int callId) {
         drain();
         for (const Event &e : seen)
-            if (e.type == 2 && e.id == callId && e.state == 6)
+            if (e.type == TORVI_EVENT_CALL_STATE && e.id == callId &&
+                e.state == TORVI_CALL_STATE_DISCONNECTED)
                 return true;
         return false;
     }
@@ -83,9 +103,10 @@ public:
                               env("TORVI_TEST_PASSWORD").toUtf8().constData(), "Test", "udp", 0);
         if (id < 0)
             return -1;
-        const auto event =
-            waitFor([&](const Event &e) { return e.type == 1 && e.id == id; }, 15000);
-        return event && event->state == 1 ? id : -1;
+        const auto event = waitFor(
+            [&](const Event &e) { return e.type == TORVI_EVENT_REGISTRATION && e.id == id; },
+            15000);
+        return event && event->state == TORVI_REGISTRATION_REGISTERED ? id : -1;
     }
 };
 

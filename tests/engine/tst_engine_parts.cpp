@@ -21,7 +21,8 @@ private slots:
         queue.setDropReporter(
             [&](const std::string &what) { reports << QString::fromStdString(what); });
         for (int i = 0; i < 5; ++i)
-            queue.push(2, i, 1, 0, 0, "call " + std::to_string(i));
+            queue.push(TORVI_EVENT_CALL_STATE, i, TORVI_CALL_STATE_CALLING, 0, 0,
+                       "call " + std::to_string(i));
         QCOMPARE(queue.size(), std::size_t(3));
         QCOMPARE(queue.dropped(), std::size_t(2));
         QCOMPARE(reports.size(), 2);

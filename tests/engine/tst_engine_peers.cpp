@@ -1,7 +1,7 @@
 // The real engine against real peers, driven only through its C interface:
 // kamailio as registrar, sipp as callee and caller, PulseAudio null sinks as
 // the sound devices (all started by with-peers.sh on 127.0.0.1).
-#include "torvi_sip.h"
+#include "engine_peers.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -15,6 +15,8 @@
 #include <functional>
 #include <optional>
 #include <type_traits>
+
+using namespace peers;
 
 namespace {
 
@@ -46,103 +48,6 @@ template <class F> auto timed(const char *what, F f) {
     }
 }
 #define ABI(call) timed(#call, [&] { return call; })
-
-QString env(const char *name) {
-    return qEnvironmentVariable(name);
-}
-int portBase() {
-    return env("TORVI_TEST_PORT_BASE").toInt();
-}
-
-// A port of its own for every sipp run: a late retransmission meant for an
-// earlier peer must not reach the next one.
-int nextPeerPort() {
-    static int used = 0;
-    return portBase() + (used++ % 30);
-}
-
-struct Event {
-    int type, id, state, code, accountId;
-    QString text;
-};
-
-// One sipp run: a scenario from tests/engine/sipp, its message trace, its
-// exit status.
-class Sipp {
-public:
-    // status: the final response of uas_reply.xml.
-    Sipp(const QString &scenario, int port, const QStringList &extra = {},
-         const QString &status = {}) {
-        trace = dir.filePath("messages.log");
-        QString file = QStringLiteral(SIPP_DIR "/") + scenario;
-        if (!status.isEmpty()) {
-            QFile in(file);
-            in.open(QIODevice::ReadOnly);
-            file = dir.filePath(scenario);
-            QFile out(file);
-            out.open(QIODevice::WriteOnly);
-            out.write(in.readAll().replace("@STATUS@", status.toUtf8()));
-        }
-        QStringList args{"-sf",
-                         file,
-                         "-i",
-                         "127.0.0.1",
-                         "-p",
-                         QString::number(port),
-                         "-mi",
-                         "127.0.0.1",
-                         "-mp",
-                         QString::number(port + 1000),
-                         "-m",
-                         "1",
-                         "-timeout",
-                         "40s",
-                         "-timeout_error",
-                         "-nostdin",
-                         "-trace_msg",
-                         "-message_file",
-                         trace};
-        process.setProcessChannelMode(QProcess::MergedChannels);
-        process.setStandardOutputFile(dir.filePath("screen.log"));
-        process.start("sipp", args + extra);
-        if (!env("TORVI_TEST_KEEP_LOG").isEmpty())
-            dir.setAutoRemove(false);
-        process.waitForStarted();
-        QTest::qWait(300); // the socket is bound
-    }
-    ~Sipp() {
-        if (process.state() != QProcess::NotRunning) {
-            process.kill();
-            process.waitForFinished(2000);
-        }
-    }
-    // true when sipp ended its one call successfully within ms.
-    bool finished(int ms = 20000) {
-        if (!process.waitForFinished(ms))
-            return false;
-        return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-    }
-    QString messages() const {
-        QFile file(trace);
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-    }
-    // Every SIP request of the given method that sipp received, in order.
-    QStringList received(const QString &method) const {
-        QStringList out;
-        const QStringList blocks =
-            messages().split(QRegularExpression("-{10,} [^\n]*\n"), Qt::SkipEmptyParts);
-        const QRegularExpression start("^" + method + " sip:", QRegularExpression::MultilineOption);
-        for (const QString &block : blocks) {
-            if (block.contains("message received") && start.match(block).hasMatch())
-                out << block;
-        }
-        return out;
-    }
-
-    QTemporaryDir dir;
-    QString trace;
-    QProcess process;
-};
 
 // The sink inputs (streams being played) on the named PulseAudio sink.
 int streamsOn(const QString &sinkName) {
@@ -207,56 +112,6 @@ QString sinkOfStream(const QString &stream) {
     return {};
 }
 
-// baresip answering every call on port, with its configuration in dir.
-class Baresip {
-public:
-    explicit Baresip(int port) {
-        const QString rtp = QString::number(port + 2000);
-        const QString rtpLast = QString::number(port + 2019);
-        for (const char *name : {"config", "accounts"}) {
-            QFile in(QStringLiteral(BARESIP_DIR "/%1.in").arg(name));
-            in.open(QIODevice::ReadOnly);
-            QByteArray text = in.readAll();
-            text.replace("@PORT@", QByteArray::number(port))
-                .replace("@DIR@", dir.path().toUtf8())
-                .replace("@RTP_FIRST@", rtp.toUtf8())
-                .replace("@RTP_LAST@", rtpLast.toUtf8());
-            QFile out(dir.filePath(name));
-            out.open(QIODevice::WriteOnly);
-            out.write(text);
-        }
-        process.setProcessChannelMode(QProcess::MergedChannels);
-        process.setStandardOutputFile(dir.filePath("baresip.log"));
-        process.start("baresip", {"-f", dir.path(), "-v"});
-        if (!env("TORVI_TEST_KEEP_LOG").isEmpty())
-            dir.setAutoRemove(false);
-        process.waitForStarted();
-        QTest::qWait(800);
-    }
-    ~Baresip() { stop(); }
-    void stop() {
-        if (process.state() != QProcess::NotRunning) {
-            process.terminate();
-            if (!process.waitForFinished(3000)) {
-                process.kill();
-                process.waitForFinished(2000);
-            }
-        }
-    }
-    QString log() const {
-        QFile file(dir.filePath("baresip.log"));
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-    }
-    // What baresip received and decoded, as written by its sndfile module.
-    QString receivedAudio() const {
-        const QStringList files = QDir(dir.path()).entryList({"dump-*-dec.wav"});
-        return files.isEmpty() ? QString() : dir.filePath(files.first());
-    }
-
-    QTemporaryDir dir;
-    QProcess process;
-};
-
 } // namespace
 
 class TestEnginePeers : public QObject {
@@ -265,63 +120,22 @@ class TestEnginePeers : public QObject {
     QTemporaryDir logDir;
     QString logPath;
     int account = -1;
-    QList<Event> seen;
-
-    void drain() {
-        TorviEvent event{};
-        while (ABI(torvi_poll_event(&event))) {
-            const QString text = QString::fromUtf8(event.text, int(qstrnlen(event.text, 256)));
-            seen.append({event.type, event.id, event.state, event.code, event.accountId, text});
-        }
-    }
-
-    std::optional<Event> waitFor(const std::function<bool(const Event &)> &match, int ms,
-                                 int *from = nullptr) {
-        QElapsedTimer timer;
-        timer.start();
-        int start = from ? *from : 0;
-        for (;;) {
-            drain();
-            for (int i = start; i < seen.size(); ++i) {
-                if (match(seen[i])) {
-                    if (from)
-                        *from = i + 1;
-                    return seen[i];
-                }
-            }
-            if (timer.elapsed() > ms)
-                return std::nullopt;
-            QTest::qWait(20);
-        }
-    }
-
-    std::optional<Event> waitCallState(int callId, int state, int ms = 15000) {
-        return waitFor(
-            [&](const Event &e) { return e.type == 2 && e.id == callId && e.state == state; }, ms);
-    }
-
-    QList<int> statesOf(int callId) const {
-        QList<int> states;
-        for (const Event &e : seen)
-            if (e.type == 2 && e.id == callId)
-                states << e.state;
-        return states;
-    }
-
-    QString target(int port, const char *user = "svc") const {
-        return QStringLiteral("sip:%1@127.0.0.1:%2").arg(user).arg(port);
-    }
+    Driver driver;
 
 private slots:
     void initTestCase() {
         QVERIFY(!env("TORVI_TEST_REGISTRAR").isEmpty()); // run through with-peers.sh
+        // Reading the event queue counts among the exports being timed.
+        driver.poll = [](TorviEvent *event) {
+            return ABI(torvi_poll_event(event));
+        };
         logPath = env("TORVI_TEST_KEEP_LOG").isEmpty() ? logDir.filePath("sip.log")
                                                        : env("TORVI_TEST_KEEP_LOG");
-        QCOMPARE(ABI(torvi_init(4, logPath.toUtf8().constData())), 0);
+        QCOMPARE(ABI(torvi_init(4, logPath.toUtf8().constData())), TORVI_RESULT_OK);
         QVERIFY(QString::fromUtf8(torvi_version()).startsWith("liblinphone 5.1."));
     }
 
-    void init() { seen.clear(); }
+    void init() { driver.seen.clear(); }
 
     // Registration with digest authentication over both transports; the
     // account over UDP stays for the call tests.
@@ -337,16 +151,17 @@ private slots:
                                              env("TORVI_TEST_PASSWORD").toUtf8().constData(),
                                              "Test Kullanıcı", transport.toUtf8().constData(), 0));
         QVERIFY(id >= 0);
-        const auto event =
-            waitFor([&](const Event &e) { return e.type == 1 && e.id == id; }, 15000);
+        const auto event = driver.waitFor(
+            [&](const Event &e) { return e.type == TORVI_EVENT_REGISTRATION && e.id == id; },
+            15000);
         QVERIFY(event);
-        QCOMPARE(event->state, 1);
+        QCOMPARE(event->state, TORVI_REGISTRATION_REGISTERED);
         QCOMPARE(event->code, 200);
         QCOMPARE(event->text, QString("OK"));
         if (transport == "udp") {
             account = id;
         } else {
-            QCOMPARE(ABI(torvi_account_remove(id)), 0);
+            QCOMPARE(ABI(torvi_account_remove(id)), TORVI_RESULT_OK);
             QVERIFY(ABI(torvi_account_remove(id)) != 0); // forgotten
         }
     }
@@ -369,13 +184,14 @@ private slots:
                                              env("TORVI_TEST_USER").toUtf8().constData(),
                                              password.toUtf8().constData(), "", "udp", 0));
         QVERIFY(id >= 0);
-        const auto event =
-            waitFor([&](const Event &e) { return e.type == 1 && e.id == id; }, 20000);
+        const auto event = driver.waitFor(
+            [&](const Event &e) { return e.type == TORVI_EVENT_REGISTRATION && e.id == id; },
+            20000);
         QVERIFY(event);
         qInfo("registration failure %d reported after %lld ms", event->code, timer.elapsed());
-        QCOMPARE(event->state, 0);
+        QCOMPARE(event->state, TORVI_REGISTRATION_NOT_REGISTERED);
         QCOMPARE(event->code, code);
-        QCOMPARE(ABI(torvi_account_remove(id)), 0);
+        QCOMPARE(ABI(torvi_account_remove(id)), TORVI_RESULT_OK);
     }
 
     void accountAddRefusesBadInput_data() {
@@ -401,13 +217,24 @@ private slots:
         QTest::addColumn<QList<int>>("states");
         QTest::addColumn<int>("endCode");
         QTest::newRow("answered, ended here")
-            << "uas_answer.xml" << QString() << true << QList<int>{1, 3, 4, 5, 6} << 200;
+            << "uas_answer.xml" << QString() << true
+            << QList<int>{TORVI_CALL_STATE_CALLING, TORVI_CALL_STATE_EARLY,
+                          TORVI_CALL_STATE_CONNECTING, TORVI_CALL_STATE_CONFIRMED,
+                          TORVI_CALL_STATE_DISCONNECTED}
+            << 200;
         QTest::newRow("486") << "uas_reply.xml"
-                             << "486 Busy Here" << false << QList<int>{1, 6} << 486;
+                             << "486 Busy Here" << false
+                             << QList<int>{TORVI_CALL_STATE_CALLING, TORVI_CALL_STATE_DISCONNECTED}
+                             << 486;
         QTest::newRow("404") << "uas_reply.xml"
-                             << "404 Not Found" << false << QList<int>{1, 6} << 404;
+                             << "404 Not Found" << false
+                             << QList<int>{TORVI_CALL_STATE_CALLING, TORVI_CALL_STATE_DISCONNECTED}
+                             << 404;
         QTest::newRow("ringing, cancelled here")
-            << "uas_ring.xml" << QString() << true << QList<int>{1, 3, 6} << 487;
+            << "uas_ring.xml" << QString() << true
+            << QList<int>{TORVI_CALL_STATE_CALLING, TORVI_CALL_STATE_EARLY,
+                          TORVI_CALL_STATE_DISCONNECTED}
+            << 487;
     }
     void outgoingCall() {
         QFETCH(QString, scenario);
@@ -417,18 +244,18 @@ private slots:
         QFETCH(int, endCode);
         QVERIFY(account >= 0);
         const int port = nextPeerPort();
-        Sipp peer(scenario, port, {}, status);
-        const int call = ABI(torvi_make_call(account, target(port).toUtf8().constData()));
+        Sipp peer(scenario, port, {{"STATUS", status.toUtf8()}});
+        const int call = ABI(torvi_make_call(account, callee(port).toUtf8().constData()));
         QVERIFY(call >= 0);
         if (hangUpHere) {
-            QVERIFY(waitCallState(call, states[states.size() - 2]));
+            QVERIFY(driver.waitCallState(call, states[states.size() - 2]));
             QTest::qWait(500);
-            QCOMPARE(ABI(torvi_hangup(call)), 0);
+            QCOMPARE(ABI(torvi_hangup(call)), TORVI_RESULT_OK);
         }
-        const auto end = waitCallState(call, 6);
+        const auto end = driver.waitCallState(call, TORVI_CALL_STATE_DISCONNECTED);
         QVERIFY(end);
         QCOMPARE(end->code, endCode);
-        QCOMPARE(statesOf(call), states);
+        QCOMPARE(driver.statesOf(call), states);
         QVERIFY(peer.finished());
         QVERIFY(ABI(torvi_hangup(call)) != 0); // the id is gone
     }
@@ -443,7 +270,7 @@ private slots:
     void bareNumberGoesToTheAccountsServer() {
         const int call = ABI(torvi_make_call(account, "5550123"));
         QVERIFY(call >= 0);
-        const auto end = waitCallState(call, 6);
+        const auto end = driver.waitCallState(call, TORVI_CALL_STATE_DISCONNECTED);
         QVERIFY(end);
         QCOMPARE(end->code, 404);
     }
@@ -453,23 +280,23 @@ private slots:
     void holdMuteAndResume() {
         const int port = nextPeerPort();
         Sipp peer("uas_answer.xml", port);
-        const int call = ABI(torvi_make_call(account, target(port).toUtf8().constData()));
+        const int call = ABI(torvi_make_call(account, callee(port).toUtf8().constData()));
         QVERIFY(call >= 0);
-        QVERIFY(waitCallState(call, 5));
-        QCOMPARE(ABI(torvi_set_mute(call, 1)), 0);
-        QCOMPARE(ABI(torvi_set_mute(call, 0)), 0);
-        QCOMPARE(ABI(torvi_send_dtmf(call, "1#")), 0);
+        QVERIFY(driver.waitCallState(call, TORVI_CALL_STATE_CONFIRMED));
+        QCOMPARE(ABI(torvi_set_mute(call, 1)), TORVI_RESULT_OK);
+        QCOMPARE(ABI(torvi_set_mute(call, 0)), TORVI_RESULT_OK);
+        QCOMPARE(ABI(torvi_send_dtmf(call, "1#")), TORVI_RESULT_OK);
         QVERIFY(ABI(torvi_send_dtmf(call, "x")) != 0);
         QTest::qWait(1000);
-        QCOMPARE(ABI(torvi_set_hold(call, 1)), 0);
+        QCOMPARE(ABI(torvi_set_hold(call, 1)), TORVI_RESULT_OK);
         QTest::qWait(1500);
-        QCOMPARE(ABI(torvi_set_hold(call, 0)), 0);
+        QCOMPARE(ABI(torvi_set_hold(call, 0)), TORVI_RESULT_OK);
         QTest::qWait(1500);
-        QCOMPARE(ABI(torvi_hangup(call)), 0);
-        QVERIFY(waitCallState(call, 6));
+        QCOMPARE(ABI(torvi_hangup(call)), TORVI_RESULT_OK);
+        QVERIFY(driver.waitCallState(call, TORVI_CALL_STATE_DISCONNECTED));
         QVERIFY(peer.finished());
         // The call stays "confirmed" through hold and resume: 5 is reported once.
-        QCOMPARE(statesOf(call).count(5), 1);
+        QCOMPARE(driver.statesOf(call).count(TORVI_CALL_STATE_CONFIRMED), 1);
         const QStringList invites = peer.received("INVITE");
         QCOMPARE(invites.size(), 3);
         QVERIFY2(invites[1].contains("a=sendonly"), qPrintable(invites[1]));
@@ -491,10 +318,10 @@ private slots:
 
         // Only three codecs stay enabled.
         for (const QString &id : ids)
-            QCOMPARE(ABI(torvi_set_codec_priority(id.toUtf8().constData(), 0)), 0);
-        QCOMPARE(ABI(torvi_set_codec_priority("PCMU/8000/1", 250)), 0);
-        QCOMPARE(ABI(torvi_set_codec_priority("G722/16000/1", 240)), 0);
-        QCOMPARE(ABI(torvi_set_codec_priority("PCMA/8000/1", 230)), 0);
+            QCOMPARE(ABI(torvi_set_codec_priority(id.toUtf8().constData(), 0)), TORVI_RESULT_OK);
+        QCOMPARE(ABI(torvi_set_codec_priority("PCMU/8000/1", 250)), TORVI_RESULT_OK);
+        QCOMPARE(ABI(torvi_set_codec_priority("G722/16000/1", 240)), TORVI_RESULT_OK);
+        QCOMPARE(ABI(torvi_set_codec_priority("PCMA/8000/1", 230)), TORVI_RESULT_OK);
         QVERIFY(ABI(torvi_set_codec_priority("nosuch/8000/1", 10)) != 0);
 
         count = ABI(torvi_enum_codecs(codecs, 64));
@@ -508,10 +335,10 @@ private slots:
         QCOMPARE(ABI(torvi_enum_codecs(two, 2)), 2);
 
         const int port = nextPeerPort();
-        Sipp peer("uas_reply.xml", port, {}, "486 Busy Here");
-        const int call = ABI(torvi_make_call(account, target(port).toUtf8().constData()));
+        Sipp peer("uas_reply.xml", port, {{"STATUS", "486 Busy Here"}});
+        const int call = ABI(torvi_make_call(account, callee(port).toUtf8().constData()));
         QVERIFY(call >= 0);
-        QVERIFY(waitCallState(call, 6));
+        QVERIFY(driver.waitCallState(call, TORVI_CALL_STATE_DISCONNECTED));
         QVERIFY(peer.finished());
         const QStringList invites = peer.received("INVITE");
         QCOMPARE(invites.size(), 1);
@@ -523,7 +350,7 @@ private slots:
         QVERIFY(!invites[0].contains("opus/48000", Qt::CaseInsensitive));
 
         // Back to opus first for the calls that follow.
-        QCOMPARE(ABI(torvi_set_codec_priority("opus/48000/2", 251)), 0);
+        QCOMPARE(ABI(torvi_set_codec_priority("opus/48000/2", 251)), TORVI_RESULT_OK);
         QCOMPARE(ABI(torvi_enum_codecs(codecs, 64)), count);
         QCOMPARE(QString::fromUtf8(codecs[0].id), QString("opus/48000/2"));
     }
@@ -538,9 +365,10 @@ private slots:
     void incomingCall() {
         QFETCH(bool, answer);
         const int port = nextPeerPort();
-        Sipp caller("uac_invite.xml", port,
+        Sipp caller("uac_invite.xml", port, {},
                     {"-s", env("TORVI_TEST_USER"), env("TORVI_TEST_REGISTRAR")});
-        const auto incoming = waitFor([](const Event &e) { return e.type == 3; }, 15000);
+        const auto incoming = driver.waitFor(
+            [](const Event &e) { return e.type == TORVI_EVENT_INCOMING_CALL; }, 15000);
         QVERIFY(incoming);
         QCOMPARE(incoming->accountId, account);
         QCOMPARE(incoming->text,
@@ -548,20 +376,22 @@ private slots:
         const int call = incoming->id;
         QTest::qWait(300);
         if (answer) {
-            QCOMPARE(ABI(torvi_answer(call)), 0);
-            QVERIFY(waitCallState(call, 5));
+            QCOMPARE(ABI(torvi_answer(call)), TORVI_RESULT_OK);
+            QVERIFY(driver.waitCallState(call, TORVI_CALL_STATE_CONFIRMED));
             QTest::qWait(500);
-            QCOMPARE(ABI(torvi_hangup(call)), 0);
-            const auto end = waitCallState(call, 6);
+            QCOMPARE(ABI(torvi_hangup(call)), TORVI_RESULT_OK);
+            const auto end = driver.waitCallState(call, TORVI_CALL_STATE_DISCONNECTED);
             QVERIFY(end);
             QCOMPARE(end->code, 200);
-            QCOMPARE(statesOf(call), (QList<int>{4, 5, 6}));
+            QCOMPARE(driver.statesOf(call),
+                     (QList<int>{TORVI_CALL_STATE_CONNECTING, TORVI_CALL_STATE_CONFIRMED,
+                                 TORVI_CALL_STATE_DISCONNECTED}));
         } else {
-            QCOMPARE(ABI(torvi_hangup(call)), 0);
-            const auto end = waitCallState(call, 6);
+            QCOMPARE(ABI(torvi_hangup(call)), TORVI_RESULT_OK);
+            const auto end = driver.waitCallState(call, TORVI_CALL_STATE_DISCONNECTED);
             QVERIFY(end);
             QCOMPARE(end->code, 603);
-            QCOMPARE(statesOf(call), (QList<int>{6}));
+            QCOMPARE(driver.statesOf(call), (QList<int>{TORVI_CALL_STATE_DISCONNECTED}));
         }
         QVERIFY(caller.finished());
         QVERIFY(caller.messages().contains(answer ? "BYE sip:" : "SIP/2.0 603 Decline"));
@@ -605,15 +435,15 @@ private slots:
 
         const int mic = byName["Torvi-Mic"];
         const int speaker = byName["Torvi-Speaker"];
-        QCOMPARE(ABI(torvi_set_audio_devices(mic, speaker)), 0);
+        QCOMPARE(ABI(torvi_set_audio_devices(mic, speaker)), TORVI_RESULT_OK);
         int capture = -5, playback = -5;
-        QCOMPARE(ABI(torvi_get_audio_devices(&capture, &playback)), 0);
+        QCOMPARE(ABI(torvi_get_audio_devices(&capture, &playback)), TORVI_RESULT_OK);
         QCOMPARE(capture, mic);
         QCOMPARE(playback, speaker);
         QVERIFY(ABI(torvi_set_audio_devices(speaker, speaker)) != 0); // a speaker is no microphone
         QVERIFY(ABI(torvi_set_audio_devices(-1, 999)) != 0);
-        QCOMPARE(ABI(torvi_set_audio_devices(-1, -1)), 0);
-        QCOMPARE(ABI(torvi_set_audio_devices(mic, speaker)), 0);
+        QCOMPARE(ABI(torvi_set_audio_devices(-1, -1)), TORVI_RESULT_OK);
+        QCOMPARE(ABI(torvi_set_audio_devices(mic, speaker)), TORVI_RESULT_OK);
         QCOMPARE(ABI(torvi_has_tls()), 1);
     }
 
@@ -626,9 +456,9 @@ private slots:
             if (QString::fromUtf8(list[i].name) == "Torvi-Ring")
                 ring = list[i].index;
         QVERIFY(ring >= 0);
-        QCOMPARE(ABI(torvi_set_ring_device(ring)), 0);
+        QCOMPARE(ABI(torvi_set_ring_device(ring)), TORVI_RESULT_OK);
         QCOMPARE(streamsOn("torvi_ring"), 0);
-        QCOMPARE(ABI(torvi_ring_start(SOUNDS_DIR "/ringtone.wav")), 0);
+        QCOMPARE(ABI(torvi_ring_start(SOUNDS_DIR "/ringtone.wav")), TORVI_RESULT_OK);
         QTRY_COMPARE_WITH_TIMEOUT(streamsOn("torvi_ring"), 1, 5000);
         QCOMPARE(streamsOn("torvi_speaker"), 0);
         QTest::qWait(4500); // longer than the 3-second file: it loops
@@ -653,7 +483,7 @@ private slots:
         events.start("pactl", {"subscribe"});
         QVERIFY(events.waitForStarted());
         QTest::qWait(300);
-        QCOMPARE(ABI(torvi_play_sound(path.constData())), 0);
+        QCOMPARE(ABI(torvi_play_sound(path.constData())), TORVI_RESULT_OK);
 
         QString seen;
         const auto waitEvent = [&](const QString &kind) -> QString {
@@ -684,8 +514,8 @@ private slots:
     void endedCallsAreRefused() {
         QVERIFY(ABI(torvi_transfer(0, "1002")) != 0);
         QVERIFY(ABI(torvi_transfer_replace(0, 1)) != 0);
-        QCOMPARE(ABI(torvi_conference(0, 1)), -2);
-        QCOMPARE(ABI(torvi_record_start(0, "/tmp/x.wav")), -3);
+        QCOMPARE(ABI(torvi_conference(0, 1)), TORVI_RESULT_CALL_NOT_ACTIVE);
+        QCOMPARE(ABI(torvi_record_start(0, "/tmp/x.wav")), TORVI_RESULT_CALL_NOT_CONNECTED);
         QCOMPARE(ABI(torvi_is_recording()), 0);
         ABI(torvi_record_stop());
     }
@@ -695,21 +525,21 @@ private slots:
     // null sink that feeds it).
     void dtmfAndAudioReachARealPhone() {
         const int port = nextPeerPort();
-        Baresip phone(port);
+        Baresip phone(port, 440);
         QVERIFY(phone.process.state() == QProcess::Running);
-        const int call = ABI(torvi_make_call(account, target(port, "peer").toUtf8().constData()));
+        const int call = ABI(torvi_make_call(account, callee(port, "peer").toUtf8().constData()));
         QVERIFY(call >= 0);
-        QVERIFY(waitCallState(call, 5));
+        QVERIFY(driver.waitCallState(call, TORVI_CALL_STATE_CONFIRMED));
         QProcess tone;
         tone.start("paplay", {"--device=torvi_mic_feed", SOUNDS_DIR "/ringtone.wav"});
         QTest::qWait(1000);
-        QCOMPARE(ABI(torvi_send_dtmf(call, "1")), 0);
+        QCOMPARE(ABI(torvi_send_dtmf(call, "1")), TORVI_RESULT_OK);
         QTest::qWait(600);
-        QCOMPARE(ABI(torvi_send_dtmf(call, "2")), 0);
-        QCOMPARE(ABI(torvi_send_dtmf(call, "9#")), 0); // queued behind the first
+        QCOMPARE(ABI(torvi_send_dtmf(call, "2")), TORVI_RESULT_OK);
+        QCOMPARE(ABI(torvi_send_dtmf(call, "9#")), TORVI_RESULT_OK); // queued behind the first
         QTest::qWait(2500);
-        QCOMPARE(ABI(torvi_hangup(call)), 0);
-        QVERIFY(waitCallState(call, 6));
+        QCOMPARE(ABI(torvi_hangup(call)), TORVI_RESULT_OK);
+        QVERIFY(driver.waitCallState(call, TORVI_CALL_STATE_DISCONNECTED));
         tone.waitForFinished(5000);
         QTest::qWait(300);
         phone.stop();
@@ -719,7 +549,7 @@ private slots:
         for (auto it = received.globalMatch(log); it.hasNext();)
             digits << it.next().captured(1);
         QCOMPARE(digits, (QStringList{"1", "2", "9", "#"}));
-        const QString audio = phone.receivedAudio();
+        const QString audio = phone.receivedAudio().value(0);
         QVERIFY2(!audio.isEmpty(), qPrintable(log.right(2000)));
         QVERIFY2(wavPeak(audio) > 1000, qPrintable(QString::number(wavPeak(audio))));
     }
@@ -730,9 +560,9 @@ private slots:
     void shutdownWithCallUp() {
         const int port = nextPeerPort();
         Sipp peer("uas_answer.xml", port);
-        const int call = ABI(torvi_make_call(account, target(port).toUtf8().constData()));
+        const int call = ABI(torvi_make_call(account, callee(port).toUtf8().constData()));
         QVERIFY(call >= 0);
-        QVERIFY(waitCallState(call, 5));
+        QVERIFY(driver.waitCallState(call, TORVI_CALL_STATE_CONFIRMED));
         QElapsedTimer timer;
         timer.start();
         torvi_shutdown();

@@ -64,7 +64,7 @@ class TestEngineRecording : public QObject {
     int connectedCall(Sipp &peer, int port) {
         Q_UNUSED(peer);
         const int call = torvi_make_call(account, callee(port).toUtf8().constData());
-        if (call < 0 || !engine.waitCallState(call, 5))
+        if (call < 0 || !engine.waitCallState(call, TORVI_CALL_STATE_CONFIRMED))
             return -1;
         return call;
     }
@@ -74,11 +74,11 @@ private slots:
         QVERIFY(!env("TORVI_TEST_REGISTRAR").isEmpty()); // run through with-peers.sh
         const QString log = env("TORVI_TEST_KEEP_LOG").isEmpty() ? work.filePath("sip.log")
                                                                  : env("TORVI_TEST_KEEP_LOG");
-        QCOMPARE(torvi_init(4, log.toUtf8().constData()), 0);
+        QCOMPARE(torvi_init(4, log.toUtf8().constData()), TORVI_RESULT_OK);
         account = engine.registerAccount();
         QVERIFY(account >= 0);
         // G.722 is offered too (last), so that a callee can pick it.
-        QCOMPARE(torvi_set_codec_priority("G722/16000/1", 1), 0);
+        QCOMPARE(torvi_set_codec_priority("G722/16000/1", 1), TORVI_RESULT_OK);
     }
 
     void init() { engine.seen.clear(); }
@@ -112,10 +112,10 @@ private slots:
 
         const QString path = work.filePath(QStringLiteral("kayit-%1.wav").arg(port));
         QCOMPARE(torvi_is_recording(), 0);
-        QCOMPARE(torvi_record_start(call, path.toUtf8().constData()), 0);
+        QCOMPARE(torvi_record_start(call, path.toUtf8().constData()), TORVI_RESULT_OK);
         QCOMPARE(torvi_is_recording(), 1);
         QTest::qWait(2000);
-        QCOMPARE(torvi_record_stop(), 0);
+        QCOMPARE(torvi_record_stop(), TORVI_RESULT_OK);
         QCOMPARE(torvi_is_recording(), 0);
 
         const Wav first = readWav(path);
@@ -141,11 +141,11 @@ private slots:
 
         // Again, after a pause in which nothing is recorded.
         QTest::qWait(1000);
-        QCOMPARE(torvi_record_start(call, path.toUtf8().constData()), 0);
+        QCOMPARE(torvi_record_start(call, path.toUtf8().constData()), TORVI_RESULT_OK);
         QTest::qWait(1500);
         // The call ends while recording: the file is finished all the same.
-        QCOMPARE(torvi_hangup(call), 0);
-        QVERIFY(engine.waitCallState(call, 6));
+        QCOMPARE(torvi_hangup(call), TORVI_RESULT_OK);
+        QVERIFY(engine.waitCallState(call, TORVI_CALL_STATE_DISCONNECTED));
         QCOMPARE(torvi_is_recording(), 0);
         torvi_record_stop(); // harmless now
         QVERIFY(peer.finished());
@@ -174,16 +174,16 @@ private slots:
         Baresip phone(port, 440);
         const int call = torvi_make_call(account, callee(port, "peer").toUtf8().constData());
         QVERIFY(call >= 0);
-        QVERIFY(engine.waitCallState(call, 5));
+        QVERIFY(engine.waitCallState(call, TORVI_CALL_STATE_CONFIRMED));
         QProcess player;
         playIntoMicrophone(player, tone);
         QTest::qWait(800);
         const QString path = work.filePath("iki-yon.wav");
-        QCOMPARE(torvi_record_start(call, path.toUtf8().constData()), 0);
+        QCOMPARE(torvi_record_start(call, path.toUtf8().constData()), TORVI_RESULT_OK);
         QTest::qWait(2500);
         torvi_record_stop();
-        QCOMPARE(torvi_hangup(call), 0);
-        QVERIFY(engine.waitCallState(call, 6));
+        QCOMPARE(torvi_hangup(call), TORVI_RESULT_OK);
+        QVERIFY(engine.waitCallState(call, TORVI_CALL_STATE_DISCONNECTED));
         player.kill();
         player.waitForFinished();
         const Wav wav = readWav(path);
@@ -211,24 +211,24 @@ private slots:
         Baresip phone(port, 440);
         const int call = torvi_make_call(account, callee(port, "peer").toUtf8().constData());
         QVERIFY(call >= 0);
-        QVERIFY(engine.waitCallState(call, 5));
+        QVERIFY(engine.waitCallState(call, TORVI_CALL_STATE_CONFIRMED));
         QTest::qWait(800);
         const QString path = work.filePath(QStringLiteral("beklet-%1.wav").arg(port));
         if (startBeforeHold) {
-            QCOMPARE(torvi_record_start(call, path.toUtf8().constData()), 0);
+            QCOMPARE(torvi_record_start(call, path.toUtf8().constData()), TORVI_RESULT_OK);
             QTest::qWait(1000);
         }
-        QCOMPARE(torvi_set_hold(call, 1), 0);
+        QCOMPARE(torvi_set_hold(call, 1), TORVI_RESULT_OK);
         QTest::qWait(1500);
-        QCOMPARE(torvi_set_hold(call, 0), 0);
+        QCOMPARE(torvi_set_hold(call, 0), TORVI_RESULT_OK);
         if (!startBeforeHold) {
             QTest::qWait(waitAfterResume);
-            QCOMPARE(torvi_record_start(call, path.toUtf8().constData()), 0);
+            QCOMPARE(torvi_record_start(call, path.toUtf8().constData()), TORVI_RESULT_OK);
         }
         QTest::qWait(2500);
-        QCOMPARE(torvi_record_stop(), 0);
-        QCOMPARE(torvi_hangup(call), 0);
-        QVERIFY(engine.waitCallState(call, 6));
+        QCOMPARE(torvi_record_stop(), TORVI_RESULT_OK);
+        QCOMPARE(torvi_hangup(call), TORVI_RESULT_OK);
+        QVERIFY(engine.waitCallState(call, TORVI_CALL_STATE_DISCONNECTED));
 
         const Wav wav = readWav(path);
         QCOMPARE(wav.rate, 16000);
@@ -252,20 +252,21 @@ private slots:
         QTest::addColumn<QString>("setup");
         QTest::addColumn<int>("code");
         QTest::newRow("folder missing") << "yok/klasor/a.wav"
-                                        << "" << -120003;
+                                        << "" << -(TORVI_RESULT_WRITE_ERROR_BASE + 3);
         QTest::newRow("read-only folder") << "salt-okunur/a.wav"
-                                          << "ro" << -120005;
+                                          << "ro" << -(TORVI_RESULT_WRITE_ERROR_BASE + 5);
         QTest::newRow("disk full") << "dolu/a.wav"
-                                   << "full" << -120112;
+                                   << "full" << -(TORVI_RESULT_WRITE_ERROR_BASE + 112);
         QTest::newRow("path is a folder") << "bir-klasor"
-                                          << "dir" << -4;
-        QTest::newRow("relative path") << "" /* see below */ << "relative" << -4;
+                                          << "dir" << TORVI_RESULT_UNUSABLE_PATH;
+        QTest::newRow("relative path")
+            << "" /* see below */ << "relative" << TORVI_RESULT_UNUSABLE_PATH;
         QTest::newRow("empty path") << ""
-                                    << "empty" << -4;
+                                    << "empty" << TORVI_RESULT_UNUSABLE_PATH;
         QTest::newRow("existing other file") << "notlar.wav"
-                                             << "other" << -4;
+                                             << "other" << TORVI_RESULT_UNUSABLE_PATH;
         QTest::newRow("dangling link") << "kirik-bag.wav"
-                                       << "dangling" << -120002;
+                                       << "dangling" << -(TORVI_RESULT_WRITE_ERROR_BASE + 2);
     }
     void failureCodes() {
         QFETCH(QString, where);
@@ -307,12 +308,12 @@ private slots:
             QVERIFY(!QFile::exists(path)); // no stub left behind
         // A failed start leaves the recorder free for the next one.
         const QString good = work.filePath(QStringLiteral("sonra-%1.wav").arg(port));
-        QCOMPARE(torvi_record_start(call, good.toUtf8().constData()), 0);
+        QCOMPARE(torvi_record_start(call, good.toUtf8().constData()), TORVI_RESULT_OK);
         QTest::qWait(300);
         torvi_record_stop();
         QCOMPARE(readWav(good).rate, 16000);
-        QCOMPARE(torvi_hangup(call), 0);
-        QVERIFY(engine.waitCallState(call, 6));
+        QCOMPARE(torvi_hangup(call), TORVI_RESULT_OK);
+        QVERIFY(engine.waitCallState(call, TORVI_CALL_STATE_DISCONNECTED));
         QVERIFY(peer.finished());
     }
 
@@ -327,26 +328,30 @@ private slots:
         Sipp ringing("uas_ring.xml", ringPort);
         const int early = torvi_make_call(account, callee(ringPort).toUtf8().constData());
         QVERIFY(early >= 0);
-        QVERIFY(engine.waitCallState(early, 3));
+        QVERIFY(engine.waitCallState(early, TORVI_CALL_STATE_EARLY));
 
         const QString path = work.filePath("mesgul.wav");
         const QString other = work.filePath("ikinci.wav");
-        QCOMPARE(torvi_record_start(early, other.toUtf8().constData()), -3);
-        QCOMPARE(torvi_record_start(9999, other.toUtf8().constData()), -3);
+        QCOMPARE(torvi_record_start(early, other.toUtf8().constData()),
+                 TORVI_RESULT_CALL_NOT_CONNECTED);
+        QCOMPARE(torvi_record_start(9999, other.toUtf8().constData()),
+                 TORVI_RESULT_CALL_NOT_CONNECTED);
         QVERIFY(!QFile::exists(other));
-        QCOMPARE(torvi_record_start(call, path.toUtf8().constData()), 0);
-        QCOMPARE(torvi_record_start(call, path.toUtf8().constData()), -2);
-        QCOMPARE(torvi_record_start(call, other.toUtf8().constData()), -2);
+        QCOMPARE(torvi_record_start(call, path.toUtf8().constData()), TORVI_RESULT_OK);
+        QCOMPARE(torvi_record_start(call, path.toUtf8().constData()),
+                 TORVI_RESULT_RECORDING_RUNNING);
+        QCOMPARE(torvi_record_start(call, other.toUtf8().constData()),
+                 TORVI_RESULT_RECORDING_RUNNING);
         QCOMPARE(torvi_is_recording(), 1);
         QTest::qWait(500);
         torvi_record_stop();
         QCOMPARE(torvi_is_recording(), 0);
         QVERIFY(readWav(path).samples.size() > 0);
 
-        QCOMPARE(torvi_hangup(early), 0);
-        QCOMPARE(torvi_hangup(call), 0);
-        QVERIFY(engine.waitCallState(early, 6));
-        QVERIFY(engine.waitCallState(call, 6));
+        QCOMPARE(torvi_hangup(early), TORVI_RESULT_OK);
+        QCOMPARE(torvi_hangup(call), TORVI_RESULT_OK);
+        QVERIFY(engine.waitCallState(early, TORVI_CALL_STATE_DISCONNECTED));
+        QVERIFY(engine.waitCallState(call, TORVI_CALL_STATE_DISCONNECTED));
         QVERIFY(answering.finished());
         QVERIFY(ringing.finished());
     }

@@ -2,7 +2,7 @@
 // through its C interface: baresip with and without SRTP as the other phone
 // (the SDP read from its SIP trace, the media from a packet capture), and
 // kamailio over TLS with certificates made by with-tls-peers.sh.
-#include "torvi_sip.h"
+#include "engine_peers.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -16,16 +16,14 @@
 #include <functional>
 #include <optional>
 
+// The shared peer helpers; this test's phone (Baresip below) is its own, with
+// media encryption, a message trace and dialling out.
+using peers::Driver;
+using peers::env;
+using peers::Event;
+using peers::nextPeerPort;
+
 namespace {
-
-QString env(const char *name) {
-    return qEnvironmentVariable(name);
-}
-
-struct Event {
-    int type, id, state, code, accountId;
-    QString text;
-};
 
 // The audio line of a message's SDP body in short: its transport protocol,
 // followed by " crypto" when the body carries SRTP keys (a=crypto). Empty
@@ -237,37 +235,10 @@ class TestEngineSecurity : public QObject {
 
     QTemporaryDir logDir;
     QString logPath;
-    QList<Event> seen;
-    int nextPort = 0;
+    Driver driver;
 
-    int peerPort() { return env("TORVI_TEST_PORT_BASE").toInt() + (nextPort++ % 30); }
-
-    void drain() {
-        TorviEvent event{};
-        while (torvi_poll_event(&event)) {
-            const QString text = QString::fromUtf8(event.text, int(qstrnlen(event.text, 256)));
-            seen.append({event.type, event.id, event.state, event.code, event.accountId, text});
-        }
-    }
-
-    std::optional<Event> waitFor(const std::function<bool(const Event &)> &match, int ms) {
-        QElapsedTimer timer;
-        timer.start();
-        for (;;) {
-            drain();
-            for (const Event &e : seen)
-                if (match(e))
-                    return e;
-            if (timer.elapsed() > ms)
-                return std::nullopt;
-            QTest::qWait(20);
-        }
-    }
-
-    std::optional<Event> waitCallState(int callId, int state, int ms = 15000) {
-        return waitFor(
-            [&](const Event &e) { return e.type == 2 && e.id == callId && e.state == state; }, ms);
-    }
+    // The TLS registrars of with-tls-peers.sh take the ports from +30.
+    static int peerPort() { return nextPeerPort(30); }
 
     // Lines added by the running row; cleanup() removes what a failed row
     // left behind, so that the next row's incoming call finds its own line.
@@ -283,7 +254,8 @@ class TestEngineSecurity : public QObject {
     }
 
     std::optional<Event> registration(int id, int ms = 15000) {
-        return waitFor([&](const Event &e) { return e.type == 1 && e.id == id; }, ms);
+        return driver.waitFor(
+            [&](const Event &e) { return e.type == TORVI_EVENT_REGISTRATION && e.id == id; }, ms);
     }
 
 private slots:
@@ -291,17 +263,19 @@ private slots:
         QVERIFY(!env("TORVI_TEST_TLS_TRUSTED").isEmpty()); // run through with-tls-peers.sh
         logPath = env("TORVI_TEST_KEEP_LOG").isEmpty() ? logDir.filePath("sip.log")
                                                        : env("TORVI_TEST_KEEP_LOG");
-        QCOMPARE(torvi_init(4, logPath.toUtf8().constData()), 0);
+        QCOMPARE(torvi_init(4, logPath.toUtf8().constData()), TORVI_RESULT_OK);
         QCOMPARE(torvi_has_tls(), 1);
     }
 
-    void init() { seen.clear(); }
+    void init() { driver.seen.clear(); }
     void cleanup() {
-        for (const Event &e : std::as_const(seen)) {
-            const bool ended = std::any_of(seen.cbegin(), seen.cend(), [&](const Event &f) {
-                return f.type == 2 && f.id == e.id && f.state == 6;
-            });
-            if (e.type == 2 && !ended)
+        for (const Event &e : std::as_const(driver.seen)) {
+            const bool ended =
+                std::any_of(driver.seen.cbegin(), driver.seen.cend(), [&](const Event &f) {
+                    return f.type == TORVI_EVENT_CALL_STATE && f.id == e.id &&
+                           f.state == TORVI_CALL_STATE_DISCONNECTED;
+                });
+            if (e.type == TORVI_EVENT_CALL_STATE && !ended)
                 torvi_hangup(e.id);
         }
         for (const int id : std::as_const(added))
@@ -336,26 +310,30 @@ private slots:
         const int account = addAccount(env("TORVI_TEST_REGISTRAR"), "udp", srtp);
         QVERIFY(account >= 0);
         const auto registered = registration(account);
-        QVERIFY(registered && registered->state == 1);
+        QVERIFY(registered && registered->state == TORVI_REGISTRATION_REGISTERED);
         const int port = peerPort();
         Baresip phone(port, peer);
         Capture capture(phone.rtpFirst() - 10, phone.rtpLast() + 10);
         const int call = torvi_make_call(
             account, QStringLiteral("sip:peer@127.0.0.1:%1").arg(port).toUtf8().constData());
         QVERIFY(call >= 0);
-        const auto up = waitFor(
-            [&](const Event &e) { return e.type == 2 && e.id == call && e.state >= 5; }, 30000);
+        const auto up = driver.waitFor(
+            [&](const Event &e) {
+                return e.type == TORVI_EVENT_CALL_STATE && e.id == call &&
+                       e.state >= TORVI_CALL_STATE_CONFIRMED;
+            },
+            30000);
         QVERIFY(up);
-        if (up->state == 5) {
+        if (up->state == TORVI_CALL_STATE_CONFIRMED) {
             capture.waitForRtp(kPackets, 10000);
-            QCOMPARE(torvi_hangup(call), 0);
+            QCOMPARE(torvi_hangup(call), TORVI_RESULT_OK);
         }
-        const auto end = waitCallState(call, 6);
+        const auto end = driver.waitCallState(call, TORVI_CALL_STATE_DISCONNECTED);
         QVERIFY(end);
         capture.stop();
         const QList<int> toPeer = capture.toRange, fromPeer = capture.fromRange;
         phone.stop();
-        QCOMPARE(torvi_account_remove(account), 0);
+        QCOMPARE(torvi_account_remove(account), TORVI_RESULT_OK);
 
         QStringList offered, answered;
         for (const Message &m : phone.messages()) {
@@ -367,17 +345,17 @@ private slots:
         }
         QCOMPARE(offered, offers);
         qInfo("call %s: %d packets to the peer (%d bytes), %d from it (%d bytes); end %d %s",
-              up->state == 5 ? "up" : "refused", int(toPeer.size()),
+              up->state == TORVI_CALL_STATE_CONFIRMED ? "up" : "refused", int(toPeer.size()),
               toPeer.isEmpty() ? 0 : toPeer.last(), int(fromPeer.size()),
               fromPeer.isEmpty() ? 0 : fromPeer.last(), end->code, qPrintable(end->text));
         if (answer.isEmpty()) {
-            QCOMPARE(up->state, 6); // never connected
+            QCOMPARE(up->state, TORVI_CALL_STATE_DISCONNECTED); // never connected
             QVERIFY(answered.isEmpty());
             QVERIFY(toPeer.isEmpty() && fromPeer.isEmpty());
             QCOMPARE(end->code, 488);
             return;
         }
-        QCOMPARE(up->state, 5);
+        QCOMPARE(up->state, TORVI_CALL_STATE_CONFIRMED);
         QCOMPARE(answered, QStringList{answer});
         QCOMPARE(end->code, 200);
         checkMedia(toPeer, encrypted, capture);
@@ -413,7 +391,7 @@ private slots:
         const int account = addAccount(env("TORVI_TEST_REGISTRAR"), "udp", srtp);
         QVERIFY(account >= 0);
         const auto registered = registration(account);
-        QVERIFY(registered && registered->state == 1);
+        QVERIFY(registered && registered->state == TORVI_REGISTRATION_REGISTERED);
         const int port = peerPort();
         Capture capture(port + 2000 - 10, port + 2019 + 10);
         Baresip phone(
@@ -427,16 +405,17 @@ private slots:
             return 0;
         };
         const auto ringing =
-            waitFor([](const Event &e) { return e.type == 3; }, answer.isEmpty() ? 4000 : 15000);
+            driver.waitFor([](const Event &e) { return e.type == TORVI_EVENT_INCOMING_CALL; },
+                           answer.isEmpty() ? 4000 : 15000);
         int call = -1;
         if (ringing) {
             call = ringing->id;
             QCOMPARE(ringing->accountId, account);
-            QCOMPARE(torvi_answer(call), 0);
-            QVERIFY(waitCallState(call, 5));
+            QCOMPARE(torvi_answer(call), TORVI_RESULT_OK);
+            QVERIFY(driver.waitCallState(call, TORVI_CALL_STATE_CONFIRMED));
             capture.waitForRtp(kPackets, 10000);
-            QCOMPARE(torvi_hangup(call), 0);
-            QVERIFY(waitCallState(call, 6));
+            QCOMPARE(torvi_hangup(call), TORVI_RESULT_OK);
+            QVERIFY(driver.waitCallState(call, TORVI_CALL_STATE_DISCONNECTED));
         } else {
             QElapsedTimer timer;
             timer.start();
@@ -446,7 +425,7 @@ private slots:
         capture.stop();
         const QList<int> toPeer = capture.toRange, fromPeer = capture.fromRange;
         phone.stop();
-        QCOMPARE(torvi_account_remove(account), 0);
+        QCOMPARE(torvi_account_remove(account), TORVI_RESULT_OK);
 
         QStringList offered, answered;
         for (const Message &m : phone.messages()) {
@@ -483,7 +462,7 @@ private slots:
         QVERIFY(strict >= 0 && optional >= 0);
         for (int id : {strict, optional}) {
             const auto registered = registration(id);
-            QVERIFY(registered && registered->state == 1);
+            QVERIFY(registered && registered->state == TORVI_REGISTRATION_REGISTERED);
         }
         // Far enough apart that their RTP port ranges do not meet.
         const int ringingPort = env("TORVI_TEST_PORT_BASE").toInt() + 5;
@@ -493,18 +472,22 @@ private slots:
         const int waiting = torvi_make_call(
             strict, QStringLiteral("sip:peer@127.0.0.1:%1").arg(ringingPort).toUtf8().constData());
         QVERIFY(waiting >= 0);
-        QVERIFY(waitCallState(waiting, 3));
+        QVERIFY(driver.waitCallState(waiting, TORVI_CALL_STATE_EARLY));
         const int call = torvi_make_call(
             optional, QStringLiteral("sip:peer@127.0.0.1:%1").arg(plainPort).toUtf8().constData());
         QVERIFY(call >= 0);
-        const auto up = waitFor(
-            [&](const Event &e) { return e.type == 2 && e.id == call && e.state >= 5; }, 30000);
+        const auto up = driver.waitFor(
+            [&](const Event &e) {
+                return e.type == TORVI_EVENT_CALL_STATE && e.id == call &&
+                       e.state >= TORVI_CALL_STATE_CONFIRMED;
+            },
+            30000);
         QVERIFY(up);
-        QCOMPARE(up->state, 5);
-        QCOMPARE(torvi_hangup(call), 0);
-        QCOMPARE(torvi_hangup(waiting), 0);
-        QVERIFY(waitCallState(call, 6));
-        QVERIFY(waitCallState(waiting, 6));
+        QCOMPARE(up->state, TORVI_CALL_STATE_CONFIRMED);
+        QCOMPARE(torvi_hangup(call), TORVI_RESULT_OK);
+        QCOMPARE(torvi_hangup(waiting), TORVI_RESULT_OK);
+        QVERIFY(driver.waitCallState(call, TORVI_CALL_STATE_DISCONNECTED));
+        QVERIFY(driver.waitCallState(waiting, TORVI_CALL_STATE_DISCONNECTED));
         plain.stop();
         ringing.stop();
         QStringList offered;
@@ -512,8 +495,8 @@ private slots:
             if (m.received && m.firstLine.startsWith("INVITE "))
                 offered << audioMedia(m.text);
         QCOMPARE(offered, (QStringList{"RTP/SAVP crypto", "RTP/AVP"}));
-        QCOMPARE(torvi_account_remove(strict), 0);
-        QCOMPARE(torvi_account_remove(optional), 0);
+        QCOMPARE(torvi_account_remove(strict), TORVI_RESULT_OK);
+        QCOMPARE(torvi_account_remove(optional), TORVI_RESULT_OK);
     }
 
     // Registration over TLS: only a server whose certificate chains up to a
@@ -553,7 +536,7 @@ private slots:
         const QRegularExpression registered("REGISTER of " + env("TORVI_TEST_USER") +
                                             " over tls on port " + port + " with (\\S+)");
         if (accepted) {
-            QCOMPARE(event->state, 1);
+            QCOMPARE(event->state, TORVI_REGISTRATION_REGISTERED);
             QCOMPARE(event->code, 200);
             QVERIFY(log.open(QIODevice::ReadOnly));
             const auto match = registered.match(QString::fromUtf8(log.readAll()));
@@ -561,15 +544,19 @@ private slots:
             QVERIFY2(match.captured(1) == "TLSv1.2" || match.captured(1) == "TLSv1.3",
                      qPrintable(match.captured(1)));
         } else {
-            QCOMPARE(event->state, 0);
+            QCOMPARE(event->state, TORVI_REGISTRATION_NOT_REGISTERED);
             QVERIFY(event->code != 200);
             // No later success either.
-            QVERIFY(!waitFor(
-                [&](const Event &e) { return e.type == 1 && e.id == id && e.state == 1; }, 1500));
+            QVERIFY(!driver.waitFor(
+                [&](const Event &e) {
+                    return e.type == TORVI_EVENT_REGISTRATION && e.id == id &&
+                           e.state == TORVI_REGISTRATION_REGISTERED;
+                },
+                1500));
             QVERIFY(log.open(QIODevice::ReadOnly));
             QVERIFY(!registered.match(QString::fromUtf8(log.readAll())).hasMatch());
         }
-        QCOMPARE(torvi_account_remove(id), 0);
+        QCOMPARE(torvi_account_remove(id), TORVI_RESULT_OK);
     }
 
     void cleanupTestCase() { torvi_shutdown(); }

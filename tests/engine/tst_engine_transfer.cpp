@@ -63,7 +63,7 @@ class TestEngineTransfer : public QObject {
 
     int connectedCall(const QString &uri) {
         const int call = torvi_make_call(account, uri.toUtf8().constData());
-        if (call < 0 || !engine.waitCallState(call, 5))
+        if (call < 0 || !engine.waitCallState(call, TORVI_CALL_STATE_CONFIRMED))
             return -1;
         return call;
     }
@@ -73,7 +73,7 @@ private slots:
         QVERIFY(!env("TORVI_TEST_REGISTRAR").isEmpty()); // run through with-peers.sh
         const QString log = env("TORVI_TEST_KEEP_LOG").isEmpty() ? work.filePath("sip.log")
                                                                  : env("TORVI_TEST_KEEP_LOG");
-        QCOMPARE(torvi_init(4, log.toUtf8().constData()), 0);
+        QCOMPARE(torvi_init(4, log.toUtf8().constData()), TORVI_RESULT_OK);
         account = engine.registerAccount();
         QVERIFY(account >= 0);
     }
@@ -106,8 +106,8 @@ private slots:
         Sipp peer("uas_transferee.xml", port, {{"REFER_TO", pattern}});
         const int call = connectedCall(callee(port));
         QVERIFY(call >= 0);
-        QCOMPARE(torvi_transfer(call, target.toUtf8().constData()), 0);
-        const auto end = engine.waitCallState(call, 6);
+        QCOMPARE(torvi_transfer(call, target.toUtf8().constData()), TORVI_RESULT_OK);
+        const auto end = engine.waitCallState(call, TORVI_CALL_STATE_DISCONNECTED);
         QVERIFY2(end, "the call ends once the transfer succeeded");
         QCOMPARE(end->code, 200);
         QVERIFY2(peer.finished(), qPrintable(peer.errors()));
@@ -127,7 +127,7 @@ private slots:
         Sipp ringing("uas_ring.xml", ringPort);
         const int early = torvi_make_call(account, callee(ringPort).toUtf8().constData());
         QVERIFY(early >= 0);
-        QVERIFY(engine.waitCallState(early, 3));
+        QVERIFY(engine.waitCallState(early, TORVI_CALL_STATE_EARLY));
 
         QVERIFY(torvi_transfer(call, "") != 0);
         QVERIFY(torvi_transfer(call, "   ") != 0);
@@ -140,10 +140,10 @@ private slots:
         QTest::qWait(500);
         QVERIFY(!engine.ended(call));
 
-        QCOMPARE(torvi_hangup(early), 0);
-        QCOMPARE(torvi_hangup(call), 0);
-        QVERIFY(engine.waitCallState(call, 6));
-        QVERIFY(engine.waitCallState(early, 6));
+        QCOMPARE(torvi_hangup(early), TORVI_RESULT_OK);
+        QCOMPARE(torvi_hangup(call), TORVI_RESULT_OK);
+        QVERIFY(engine.waitCallState(call, TORVI_CALL_STATE_DISCONNECTED));
+        QVERIFY(engine.waitCallState(early, TORVI_CALL_STATE_DISCONNECTED));
         QVERIFY(peer.finished());
         QVERIFY(ringing.finished());
         QCOMPARE(peer.received("REFER").size(), 0);
@@ -159,14 +159,14 @@ private slots:
         Sipp target("uas_answer.xml", portB);
         const int first = connectedCall(callee(portA));
         QVERIFY(first >= 0);
-        QCOMPARE(torvi_set_hold(first, 1), 0);
+        QCOMPARE(torvi_set_hold(first, 1), TORVI_RESULT_OK);
         const int second = connectedCall(callee(portB, "hedef"));
         QVERIFY(second >= 0);
         QTest::qWait(500);
 
-        QCOMPARE(torvi_transfer_replace(first, second), 0);
-        QVERIFY(engine.waitCallState(first, 6));
-        QVERIFY(engine.waitCallState(second, 6));
+        QCOMPARE(torvi_transfer_replace(first, second), TORVI_RESULT_OK);
+        QVERIFY(engine.waitCallState(first, TORVI_CALL_STATE_DISCONNECTED));
+        QVERIFY(engine.waitCallState(second, TORVI_CALL_STATE_DISCONNECTED));
         QVERIFY2(transferee.finished(), qPrintable(transferee.errors()));
         QVERIFY(target.finished());
 
@@ -198,8 +198,8 @@ private slots:
         const int call = connectedCall(callee(portA, "peer"));
         QVERIFY(call >= 0);
         QTest::qWait(500);
-        QCOMPARE(torvi_transfer(call, callee(portC, "peer").toUtf8().constData()), 0);
-        const auto end = engine.waitCallState(call, 6, 20000);
+        QCOMPARE(torvi_transfer(call, callee(portC, "peer").toUtf8().constData()), TORVI_RESULT_OK);
+        const auto end = engine.waitCallState(call, TORVI_CALL_STATE_DISCONNECTED, 20000);
         QVERIFY2(end, qPrintable(transferee.log().right(3000)));
         QTest::qWait(2500); // the two phones talk
         transferee.stop();
@@ -225,13 +225,15 @@ private slots:
         Baresip transferee(portA, 440, portB);
         const int first = connectedCall(callee(portA, "peer"));
         QVERIFY(first >= 0);
-        QCOMPARE(torvi_set_hold(first, 1), 0);
+        QCOMPARE(torvi_set_hold(first, 1), TORVI_RESULT_OK);
         const int second = connectedCall(callee(portB, "peer"));
         QVERIFY(second >= 0);
         QTest::qWait(800);
-        QCOMPARE(torvi_transfer_replace(first, second), 0);
-        QVERIFY2(engine.waitCallState(first, 6, 20000), qPrintable(transferee.log().right(3000)));
-        QVERIFY2(engine.waitCallState(second, 6, 20000), qPrintable(target.log().right(3000)));
+        QCOMPARE(torvi_transfer_replace(first, second), TORVI_RESULT_OK);
+        QVERIFY2(engine.waitCallState(first, TORVI_CALL_STATE_DISCONNECTED, 20000),
+                 qPrintable(transferee.log().right(3000)));
+        QVERIFY2(engine.waitCallState(second, TORVI_CALL_STATE_DISCONNECTED, 20000),
+                 qPrintable(target.log().right(3000)));
         QTest::qWait(2500);
         transferee.stop();
         target.stop();
@@ -258,13 +260,13 @@ private slots:
         QVERIFY(first >= 0);
         const int early = torvi_make_call(account, callee(portR, "veli").toUtf8().constData());
         QVERIFY(early >= 0);
-        QVERIFY(engine.waitCallState(early, 3));
-        QCOMPARE(torvi_conference(first, early), -2);
-        QCOMPARE(torvi_conference(early, first), -2);
-        QCOMPARE(torvi_conference(first, 9999), -2);
-        QCOMPARE(torvi_hangup(early), 0);
-        QVERIFY(engine.waitCallState(early, 6));
-        QCOMPARE(torvi_conference(first, early), -2); // gone
+        QVERIFY(engine.waitCallState(early, TORVI_CALL_STATE_EARLY));
+        QCOMPARE(torvi_conference(first, early), TORVI_RESULT_CALL_NOT_ACTIVE);
+        QCOMPARE(torvi_conference(early, first), TORVI_RESULT_CALL_NOT_ACTIVE);
+        QCOMPARE(torvi_conference(first, 9999), TORVI_RESULT_CALL_NOT_ACTIVE);
+        QCOMPARE(torvi_hangup(early), TORVI_RESULT_OK);
+        QVERIFY(engine.waitCallState(early, TORVI_CALL_STATE_DISCONNECTED));
+        QCOMPARE(torvi_conference(first, early), TORVI_RESULT_CALL_NOT_ACTIVE); // gone
         QVERIFY(ringing.finished());
 
         // Two calls to the same party cannot be told apart by the mixer:
@@ -278,8 +280,8 @@ private slots:
         QTest::qWait(500);
         QCOMPARE(a.received("INVITE").size(), 1);
         QCOMPARE(same.received("INVITE").size(), 1);
-        QCOMPARE(torvi_hangup(twin), 0);
-        QVERIFY(engine.waitCallState(twin, 6));
+        QCOMPARE(torvi_hangup(twin), TORVI_RESULT_OK);
+        QVERIFY(engine.waitCallState(twin, TORVI_CALL_STATE_DISCONNECTED));
         QVERIFY(same.finished());
 
         const int portB = nextPeerPort();
@@ -287,18 +289,18 @@ private slots:
         const int second = connectedCall(callee(portB, "veli"));
         QVERIFY(second >= 0);
         QTest::qWait(500);
-        QCOMPARE(torvi_conference(first, second), 0);
+        QCOMPARE(torvi_conference(first, second), TORVI_RESULT_OK);
         QTest::qWait(2000);
         QVERIFY(a.received("INVITE").size() >= 2);
         QVERIFY(b.received("INVITE").size() >= 2);
         QVERIFY(!engine.ended(first) && !engine.ended(second));
 
-        QCOMPARE(torvi_hangup(first), 0);
-        QVERIFY(engine.waitCallState(first, 6));
+        QCOMPARE(torvi_hangup(first), TORVI_RESULT_OK);
+        QVERIFY(engine.waitCallState(first, TORVI_CALL_STATE_DISCONNECTED));
         QTest::qWait(1000);
         QVERIFY2(!engine.ended(second), "the other call goes on");
-        QCOMPARE(torvi_hangup(second), 0);
-        QVERIFY(engine.waitCallState(second, 6));
+        QCOMPARE(torvi_hangup(second), TORVI_RESULT_OK);
+        QVERIFY(engine.waitCallState(second, TORVI_CALL_STATE_DISCONNECTED));
         QVERIFY(a.finished());
         QVERIFY(b.finished());
     }
@@ -317,15 +319,15 @@ private slots:
         const int second = connectedCall(callee(portB, "veli"));
         QVERIFY(second >= 0);
         QTest::qWait(500);
-        QCOMPARE(torvi_conference(first, second), 0);
+        QCOMPARE(torvi_conference(first, second), TORVI_RESULT_OK);
         QProcess player;
         QTest::qWait(1500); // the re-INVITEs
         playIntoMicrophone(player, mic);
         QTest::qWait(3000);
-        QCOMPARE(torvi_hangup(first), 0);
-        QCOMPARE(torvi_hangup(second), 0);
-        QVERIFY(engine.waitCallState(first, 6));
-        QVERIFY(engine.waitCallState(second, 6));
+        QCOMPARE(torvi_hangup(first), TORVI_RESULT_OK);
+        QCOMPARE(torvi_hangup(second), TORVI_RESULT_OK);
+        QVERIFY(engine.waitCallState(first, TORVI_CALL_STATE_DISCONNECTED));
+        QVERIFY(engine.waitCallState(second, TORVI_CALL_STATE_DISCONNECTED));
         player.kill();
         player.waitForFinished();
         phoneA.stop();
@@ -366,10 +368,10 @@ private slots:
         const int joined = torvi_conference(first, second);
         QVERIFY2(joined == 0 || joined < -2, qPrintable(QString::number(joined)));
         QTest::qWait(1500);
-        QCOMPARE(torvi_hangup(first), 0);
-        QCOMPARE(torvi_hangup(second), 0);
-        QVERIFY(engine.waitCallState(second, 6));
-        QVERIFY(engine.waitCallState(first, 6, 40000));
+        QCOMPARE(torvi_hangup(first), TORVI_RESULT_OK);
+        QCOMPARE(torvi_hangup(second), TORVI_RESULT_OK);
+        QVERIFY(engine.waitCallState(second, TORVI_CALL_STATE_DISCONNECTED));
+        QVERIFY(engine.waitCallState(first, TORVI_CALL_STATE_DISCONNECTED, 40000));
         // Both peers got their BYE (sipp's strict order of messages is not
         // what is checked here).
         QTRY_COMPARE_WITH_TIMEOUT(b.received("BYE").size(), 1, 5000);

@@ -57,7 +57,7 @@ int32_t record(const char *name, std::initializer_list<std::string> args) {
     auto it = s.sticky.find(name);
     if (it != s.sticky.end())
         return it->second;
-    return std::strcmp(name, "torvi_has_tls") == 0 ? 1 : 0;
+    return std::strcmp(name, "torvi_has_tls") == 0 ? 1 : TORVI_RESULT_OK;
 }
 
 std::string num(int32_t v) {
