@@ -151,10 +151,7 @@ public:
     // Whether any call in progress is connected.
     bool hasConfirmedCall() const;
     void holdOthers(int keepId);
-    static QString describeCallFailure(int code, const QString &text);
 
-    // The caller's number or name from a SIP remote-party text.
-    static QString callerId(const QString &remote);
     // The phone-book name for a number, or the number itself.
     QString displayName(const QString &number) const;
     QString labelForCall(const ActiveCall &call) const;
@@ -174,9 +171,6 @@ public:
     QString resolveRecordingDirectory() const;
     // Creates the folder; throws std::runtime_error when it cannot.
     QCoro::Task<QString> buildRecordingPath(ActiveCall call);
-    static QString timestamp(const QDateTime &time);
-    static QString fileSafe(const QString &text);
-    static QString describeRecordFailure(int code, const QString &path);
 
     // --- audio devices and codecs ------------------------------------------
     QCoro::Task<> refreshAudioDevices();
@@ -218,8 +212,6 @@ public:
     // Merges a CSV text into the phone book; the number of lines taken.
     QCoro::Task<int> importContactsCsv(QString text);
     QString exportContactsCsv() const;
-    static QStringList parseCsvLine(const QString &line);
-    static QString csvEscape(const QString &field);
 
     // --- for the screens (sip_service_qml.cpp) -----------------------------
     // Property readers, and one entry point per user action; each forwards to

@@ -2,6 +2,7 @@
 // the duration ticker and the auto-answer timer.
 #include "sip_service.h"
 
+#include "caller_id.h"
 #include "contact.h"
 
 #include <QRegularExpression>
@@ -220,29 +221,6 @@ bool SipService::hasConfirmedCall() const {
                        [](const ActiveCall &c) { return c.isConfirmed(); });
 }
 
-QString SipService::callerId(const QString &remote) {
-    static const QRegularExpression namePattern(QStringLiteral("^\\s*\"?([^\"<]*?)\"?\\s*<"));
-    static const QRegularExpression userPattern(QStringLiteral("sips?:([^@>;\\s]+)"));
-    static const QRegularExpression numberPattern(QStringLiteral("^\\+?[0-9][0-9\\s\\-()]{2,}$"));
-    const QRegularExpressionMatch nameMatch = namePattern.match(remote);
-    const QString name = nameMatch.hasMatch() ? nameMatch.captured(1).trimmed() : QString();
-    const QRegularExpressionMatch userMatch = userPattern.match(remote);
-    const QString user = userMatch.hasMatch() ? userMatch.captured(1).trimmed() : QString();
-    const auto looksLikeNumber = [](const QString &text) {
-        return numberPattern.match(text).hasMatch();
-    };
-    if (!user.isEmpty() && looksLikeNumber(user))
-        return user;
-    if (!name.isEmpty() && looksLikeNumber(name))
-        return name;
-    if (!user.isEmpty())
-        return user;
-    if (!name.isEmpty())
-        return name;
-    const QString whole = remote.trimmed();
-    return whole.isEmpty() ? QStringLiteral("Bilinmeyen") : whole;
-}
-
 QString SipService::displayName(const QString &number) const {
     const QString normalized = Contact::normalize(number);
     if (normalized.isEmpty())
@@ -280,35 +258,6 @@ ActiveCall *SipService::activeCall() {
             return call;
     }
     return &calls.first();
-}
-
-QString SipService::describeCallFailure(int code, const QString &text) {
-    QString message;
-    switch (code) {
-    case 401:
-    case 403:
-        message = QStringLiteral("Arama yetkiniz yok");
-        break;
-    case 404:
-        message = QStringLiteral("Numara bulunamadı");
-        break;
-    case 408:
-        message = QStringLiteral("Karşı taraf yanıt vermedi");
-        break;
-    case 486:
-        message = QStringLiteral("Hat meşgul");
-        break;
-    case 487:
-        message = QStringLiteral("Arama iptal edildi");
-        break;
-    case 503:
-        message = QStringLiteral("Sunucu aramayı yönlendiremedi");
-        break;
-    default:
-        message = text.isEmpty() ? QStringLiteral("Arama başarısız") : text;
-        break;
-    }
-    return message + QStringLiteral(" (SIP %1)").arg(code);
 }
 
 void SipService::startRing() {

@@ -1,6 +1,7 @@
 // Draining the engine's event queue and applying each event to the service.
 #include "sip_service.h"
 
+#include "failure_texts.h"
 #include "torvi_log.h"
 
 #include <QTimer>

@@ -252,35 +252,6 @@ private slots:
         QVERIFY(service->callById(2)->held);
     }
 
-    void callerId_data() {
-        QTest::addColumn<QString>("remote");
-        QTest::addColumn<QString>("expected");
-        QTest::newRow("quoted name, numeric user")
-            << "\"Ayşe Yılmaz\" <sip:+905321112233@pbx.example.com>"
-            << "+905321112233";
-        QTest::newRow("numeric display name with blanks")
-            << "\"0532 111 22 33\" <sip:anonymous@pbx.example.com>"
-            << "0532 111 22 33";
-        QTest::newRow("neither numeric") << "\"Ali\" <sip:ali@example.com>"
-                                         << "ali";
-        QTest::newRow("sips and parameters") << "<sips:1001;user=phone@x>"
-                                             << "1001";
-        QTest::newRow("name without quotes") << "Reception <sip:desk@x>"
-                                             << "desk";
-        QTest::newRow("name only") << "\"Kapı\" <tel:>"
-                                   << "Kapı";
-        QTest::newRow("bare number") << "  1002 "
-                                     << "1002";
-        QTest::newRow("blank") << "   "
-                               << "Bilinmeyen";
-    }
-
-    void callerId() {
-        QFETCH(QString, remote);
-        QFETCH(QString, expected);
-        QCOMPARE(SipService::callerId(remote), expected);
-    }
-
     void displayNameMatchesNormalisedNumbers_data() {
         QTest::addColumn<QString>("number");
         QTest::addColumn<QString>("expected");
@@ -398,29 +369,6 @@ private slots:
                  qPrintable(service->lastError));
         QVERIFY(fake->callsOf("torvi_record_start").isEmpty());
         QVERIFY(!service->calls[0].recording);
-    }
-
-    void recordFailureTexts_data() {
-        QTest::addColumn<int>("code");
-        QTest::addColumn<QString>("text");
-        QTest::newRow("win 2") << -120002 << "Dosya oluşturulamadı:\n/k/a.wav";
-        QTest::newRow("win 3") << -120003 << "Kayıt klasörüne erişilemedi:\n/k/a.wav";
-        QTest::newRow("win 5") << -120005 << "Kayıt klasörüne yazma izni yok:\n/k/a.wav";
-        QTest::newRow("win 32") << -120032 << "Dosya yazılamadı (Windows hatası 32):\n/k/a.wav";
-        QTest::newRow("win 112") << -120112 << "Diskte yeterli alan yok:\n/k/a.wav";
-        QTest::newRow("top of range")
-            << -169999 << "Dosya yazılamadı (Windows hatası 49999):\n/k/a.wav";
-        QTest::newRow("-2") << -2 << "Zaten kayıt sürüyor";
-        QTest::newRow("-3") << -3 << "Görüşme bağlanmadan kayıt başlatılamaz";
-        QTest::newRow("-4") << -4 << "Kayıt klasörünün yolu kullanılamıyor:\n/k/a.wav";
-        QTest::newRow("-9") << -9 << "Kayıt başlatılamadı (kod: -9)";
-        QTest::newRow("past the range") << -170000 << "Kayıt başlatılamadı (kod: -170000)";
-    }
-
-    void recordFailureTexts() {
-        QFETCH(int, code);
-        QFETCH(QString, text);
-        QCOMPARE(SipService::describeRecordFailure(code, "/k/a.wav"), text);
     }
 
     void autoRecordOnlyForTheCallInFocus() {

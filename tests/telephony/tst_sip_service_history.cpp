@@ -165,25 +165,6 @@ private slots:
         QCOMPARE(service->labelForCall(call), QStringLiteral("+905321112233"));
     }
 
-    void parseCsvLine_data() {
-        QTest::addColumn<QString>("line");
-        QTest::addColumn<QStringList>("fields");
-        QTest::newRow("plain") << "Ali,0532,not" << QStringList{"Ali", "0532", "not"};
-        QTest::newRow("quoted comma") << "\"Veli, Ali\",1," << QStringList{"Veli, Ali", "1", ""};
-        QTest::newRow("doubled quote") << "\"a \"\"b\"\"\",2" << QStringList{"a \"b\"", "2"};
-        QTest::newRow("quote mid field") << "x\"y,z\"w,3" << QStringList{"xy,zw", "3"};
-        QTest::newRow("unclosed quote") << "\"open,1" << QStringList{"open,1"};
-        QTest::newRow("empty") << "" << QStringList{""};
-        QTest::newRow("blanks kept") << " a , b " << QStringList{" a ", " b "};
-        QTest::newRow("semicolons") << "a;b;c" << QStringList{"a;b;c"};
-    }
-
-    void parseCsvLine() {
-        QFETCH(QString, line);
-        QFETCH(QStringList, fields);
-        QCOMPARE(SipService::parseCsvLine(line), fields);
-    }
-
     void exportWritesQuotedFields() {
         QCoro::waitFor(service->upsertContact({std::nullopt, "Veli, Ali", "0532", ""}));
         QCoro::waitFor(service->upsertContact({std::nullopt, "Zehra", "0212", "dedi ki \"ara\""}));
