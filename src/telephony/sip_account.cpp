@@ -1,6 +1,6 @@
 #include "sip_account.h"
 
-#include "sip_ffi.h"
+#include "sip_event.h"
 
 #include <QDateTime>
 #include <QJsonArray>

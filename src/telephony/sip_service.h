@@ -1,10 +1,15 @@
 #pragma once
 
 #include "active_call.h"
+#include "audio_device.h"
 #include "call_log.h"
+#include "call_log_entry.h"
+#include "codec.h"
+#include "contact.h"
 #include "preferences.h"
 #include "secret_store.h"
 #include "sip_account.h"
+#include "sip_event.h"
 #include "sip_ffi.h"
 
 #include <QHash>
