@@ -1,5 +1,7 @@
 #include "failure_texts.h"
 
+#include "engine_codes.h"
+
 QString describeCallFailure(int code, const QString &text) {
     QString message;
     switch (code) {
@@ -31,8 +33,8 @@ QString describeCallFailure(int code, const QString &text) {
 
 QString describeRecordFailure(int code, const QString &path) {
     const qint64 n = -qint64(code);
-    if (n >= 120000 && n <= 169999) {
-        const qint64 e = n - 120000;
+    if (n >= EngineResult::fileErrorBase && n <= EngineResult::fileErrorLast) {
+        const qint64 e = n - EngineResult::fileErrorBase;
         QString message;
         switch (e) {
         case 2:
@@ -54,11 +56,11 @@ QString describeRecordFailure(int code, const QString &path) {
         return message + QStringLiteral(":\n") + path;
     }
     switch (code) {
-    case -2:
+    case EngineResult::alreadyRecording:
         return QStringLiteral("Zaten kayıt sürüyor");
-    case -3:
+    case EngineResult::callNotConnected:
         return QStringLiteral("Görüşme bağlanmadan kayıt başlatılamaz");
-    case -4:
+    case EngineResult::unusablePath:
         return QStringLiteral("Kayıt klasörünün yolu kullanılamıyor:\n") + path;
     default:
         return QStringLiteral("Kayıt başlatılamadı (kod: %1)").arg(code);

@@ -139,7 +139,7 @@ QString SipAccount::newUid() {
 }
 
 void SipAccount::applyRegistrationEvent(const SipEvent &event) {
-    if (event.state == 1) {
+    if (event.state == EngineResult::registered) {
         status = RegistrationStatus::registered;
         statusText.clear();
     } else {

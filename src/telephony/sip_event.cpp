@@ -2,7 +2,7 @@
 
 QString SipEvent::toString() const {
     return QStringLiteral("SipEvent(type: %1, id: %2, state: %3, code: %4, text: %5)")
-        .arg(type)
+        .arg(int(type))
         .arg(id)
         .arg(state)
         .arg(code)

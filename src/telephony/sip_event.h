@@ -1,10 +1,12 @@
 #pragma once
 
+#include "engine_codes.h"
+
 #include <QString>
 
 // One engine event, copied out of the engine's record.
 struct SipEvent {
-    int type = 0; // 1 registration, 2 call state, 3 incoming call
+    EventType type = EventType::registration;
     int id = 0;
     int state = 0;
     int code = 0;

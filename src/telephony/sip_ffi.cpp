@@ -267,8 +267,8 @@ QList<SipEvent> SipFfi::drainEvents() {
     for (int i = 0; i < maxEventsPerDrain; ++i) {
         if (fn->pollEvent(&record) == 0)
             break;
-        events.append({record.type, record.id, record.state, record.code, record.accountId,
-                       fieldText(record.text, sizeof record.text)});
+        events.append({EventType(record.type), record.id, record.state, record.code,
+                       record.accountId, fieldText(record.text, sizeof record.text)});
     }
     return events;
 }

@@ -44,7 +44,7 @@ QCoro::Task<bool> SipService::ensureEngine() {
 
         const int code = binding.init(logPath.value_or(QString()));
         torviLog(QStringLiteral("[Torvi] ensureEngine: init returned %1").arg(code));
-        if (code != 0) {
+        if (code != EngineResult::ok) {
             lastError = QStringLiteral("Ses motoru başlatılamadı (hata kodu: %1)").arg(code);
             torviLog(QStringLiteral("[Torvi] ensureEngine: FAILED — %1").arg(lastError));
             emit changed();

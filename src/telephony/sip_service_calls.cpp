@@ -54,7 +54,7 @@ void SipService::makeCall(const QString &target) {
 void SipService::holdOthers(int keepId) {
     for (ActiveCall &call : calls) {
         if (call.id != keepId && call.isConfirmed() && !call.held &&
-            ffi->setHold(call.id, true) == 0)
+            ffi->setHold(call.id, true) == EngineResult::ok)
             call.held = true;
     }
 }
@@ -87,7 +87,7 @@ void SipService::toggleHold() {
     if (!call || !ffi)
         return;
     const bool hold = !call->held;
-    if (ffi->setHold(call->id, hold) != 0)
+    if (ffi->setHold(call->id, hold) != EngineResult::ok)
         return;
     call->held = hold;
     emit changed();
@@ -98,7 +98,7 @@ void SipService::toggleMute() {
     if (!call || !ffi)
         return;
     const bool mute = !call->muted;
-    if (ffi->setMute(call->id, mute) != 0)
+    if (ffi->setMute(call->id, mute) != EngineResult::ok)
         return;
     call->muted = mute;
     emit changed();
@@ -120,7 +120,7 @@ void SipService::transferCall(const QString &target) {
         return;
     if (!call->isConfirmed()) {
         lastError = QStringLiteral("Transfer için görüşmenin bağlanmış olması gerekir");
-    } else if (const int r = ffi->transfer(call->id, trimmed); r != 0) {
+    } else if (const int r = ffi->transfer(call->id, trimmed); r != EngineResult::ok) {
         lastError = QStringLiteral("Transfer başarısız (hata kodu: %1)").arg(r);
     } else {
         lastError.clear();
@@ -136,7 +136,8 @@ void SipService::attendedTransfer(int callId) {
         return;
     if (!focus->isConfirmed()) {
         lastError = QStringLiteral("Aktarmadan önce hedefle görüşme kurulmalı");
-    } else if (const int r = ffi->transferReplace(handedOver->id, focus->id); r != 0) {
+    } else if (const int r = ffi->transferReplace(handedOver->id, focus->id);
+               r != EngineResult::ok) {
         lastError = QStringLiteral("Aktarma başarısız (hata kodu: %1)").arg(r);
     } else {
         lastError.clear();
@@ -156,13 +157,13 @@ void SipService::mergeCalls() {
     if (confirmed.size() < 2)
         return;
     for (ActiveCall *call : confirmed) {
-        if (call->held && ffi->setHold(call->id, false) == 0)
+        if (call->held && ffi->setHold(call->id, false) == EngineResult::ok)
             call->held = false;
     }
     const int r = ffi->conference(confirmed[0]->id, confirmed[1]->id);
-    if (r == -2) {
+    if (r == EngineResult::callNotActive) {
         lastError = QStringLiteral("Konferans için her iki görüşme de aktif olmalı");
-    } else if (r != 0) {
+    } else if (r != EngineResult::ok) {
         lastError = QStringLiteral("Konferans kurulamadı (hata kodu: %1)").arg(r);
     } else {
         lastError.clear();
@@ -177,7 +178,7 @@ void SipService::switchToCall(int callId) {
     if (!call || !ffi)
         return;
     holdOthers(callId);
-    if (call->held && ffi->setHold(callId, false) == 0)
+    if (call->held && ffi->setHold(callId, false) == EngineResult::ok)
         call->held = false;
     activeCallId = callId;
     emit changed();
@@ -303,7 +304,7 @@ void SipService::armAutoAnswer(int callId) {
         if (autoAnswerTimer == timer)
             autoAnswerTimer = nullptr;
         const ActiveCall *call = callById(callId);
-        if (call && CallState::isRinging(call->state))
+        if (call && isRinging(call->state))
             answer(callId);
     });
     autoAnswerTimer = timer;

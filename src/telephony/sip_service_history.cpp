@@ -14,7 +14,8 @@ QCoro::Task<> SipService::openHistory() {
     try {
         co_await callLog.open();
     } catch (const std::exception &e) {
-        // The file stays as it is; the program runs without history until the next start.
+        // The file stays as it is; the program runs without history until the next
+        // start.
         lastError = QStringLiteral("Çağrı geçmişi açılamadı: %1").arg(QString::fromUtf8(e.what()));
         emit changed();
         co_return;

@@ -87,9 +87,9 @@ QCoro::Task<> SipService::registerAccount(QString uid) {
         torviLog(QStringLiteral("[Torvi] _registerAccount: FAILED — %1").arg(line->statusText));
     } else {
         line->nativeId = result;
-        torviLog(
-            QStringLiteral("[Torvi] _registerAccount: OK nativeId=%1, waiting for reg state...")
-                .arg(result));
+        torviLog(QStringLiteral("[Torvi] _registerAccount: OK nativeId=%1, waiting "
+                                "for reg state...")
+                     .arg(result));
     }
     emit changed();
 }

@@ -37,7 +37,7 @@ QCoro::Task<> SipService::setAudioDevices(std::optional<int> capture, std::optio
         ringDevice = *ring;
     if (capture || playback) {
         const int r = ffi->setAudioDevices(captureDevice, playbackDevice);
-        if (r != 0)
+        if (r != EngineResult::ok)
             lastError =
                 QStringLiteral("Ses cihazı ayarlanamadı (kod: %1). Cihaz çıkarılmış olabilir.")
                     .arg(r);

@@ -50,7 +50,7 @@ QCoro::Task<> SipService::startRecording() {
     if (!live || !ffi)
         co_return;
     const int result = ffi->recordStart(call.id, path);
-    if (result == 0) {
+    if (result == EngineResult::ok) {
         live->recording = true;
         live->recordingPath = path;
     } else {

@@ -21,7 +21,7 @@ private:
     FakeEngine *fake = nullptr;
 
     // A call as the service holds it, without going through engine events.
-    ActiveCall &addCall(int id, int state, bool incoming = false,
+    ActiveCall &addCall(int id, CallState state, bool incoming = false,
                         const QString &remote = QStringLiteral("<sip:2002@pbx>")) {
         ActiveCall call;
         call.id = id;
@@ -88,17 +88,18 @@ private slots:
     }
 
     void waitingCallIsAnsweredWithTheOtherOnHold() {
-        addCall(1, 5);
+        addCall(1, CallState::confirmed);
         service->activeCallId = 1;
-        addCall(2, 2, true);
+        addCall(2, CallState::incoming, true);
         QCOMPARE(service->waitingCall()->id, 2);
         QCOMPARE(service->activeCall()->id, 1);
         service->answer(2);
         QCOMPARE(fake->calls(), (QStringList{"torvi_set_hold(1,1)", "torvi_answer(2)"}));
         QVERIFY(service->callById(1)->held);
         QCOMPARE(service->activeCallId, 2);
-        QVERIFY(!service->waitingCall());          // the focus now
-        QVERIFY(service->callById(2)->state == 2); // only the engine changes the state
+        QVERIFY(!service->waitingCall()); // the focus now
+        QVERIFY(service->callById(2)->state ==
+                CallState::incoming); // only the engine changes the state
 
         fake->reset();
         service->answer(99); // gone: nothing
@@ -106,9 +107,9 @@ private slots:
     }
 
     void derivedLists() {
-        addCall(1, 5);
-        addCall(2, 5);
-        addCall(3, 3, true);
+        addCall(1, CallState::confirmed);
+        addCall(2, CallState::confirmed);
+        addCall(3, CallState::early, true);
         service->activeCallId = 2;
         auto ids = [](const QList<ActiveCall> &list) {
             QList<int> out;
@@ -153,8 +154,9 @@ private slots:
         QFETCH(QString, message);
         QFETCH(bool, joined);
         for (int id = 1; id <= confirmedCalls; ++id)
-            addCall(id, 5).held = id < confirmedCalls; // all but the focus on hold
-        addCall(9, 2, true);                           // ringing: never part of it
+            addCall(id, CallState::confirmed).held =
+                id < confirmedCalls;           // all but the focus on hold
+        addCall(9, CallState::incoming, true); // ringing: never part of it
         service->activeCallId = confirmedCalls;
         service->lastError = "earlier";
         fake->setResult("torvi_conference", engineResult);
@@ -176,7 +178,7 @@ private slots:
     }
 
     void holdAndMuteChangeOnlyWhatTheEngineConfirms() {
-        addCall(1, 5);
+        addCall(1, CallState::confirmed);
         QSignalSpy changed(service.get(), &SipService::changed);
         fake->queueResult("torvi_set_hold", 1);
         service->toggleHold();
@@ -204,13 +206,13 @@ private slots:
     }
 
     void blindTransfer() {
-        ActiveCall &call = addCall(1, 3);
+        ActiveCall &call = addCall(1, CallState::early);
         service->transferCall("   ");
         QVERIFY(service->lastError.isEmpty());
         service->transferCall("1002");
         QCOMPARE(service->lastError,
                  QStringLiteral("Transfer için görüşmenin bağlanmış olması gerekir"));
-        call.state = 5;
+        call.state = CallState::confirmed;
         fake->queueResult("torvi_transfer", 5);
         service->transferCall(" 1002 ");
         QCOMPARE(service->lastError, QStringLiteral("Transfer başarısız (hata kodu: 5)"));
@@ -224,12 +226,12 @@ private slots:
     }
 
     void attendedTransfer() {
-        addCall(1, 5).held = true; // the caller to hand over
-        ActiveCall &target = addCall(2, 3);
+        addCall(1, CallState::confirmed).held = true; // the caller to hand over
+        ActiveCall &target = addCall(2, CallState::early);
         service->activeCallId = 2;
         service->attendedTransfer(1);
         QCOMPARE(service->lastError, QStringLiteral("Aktarmadan önce hedefle görüşme kurulmalı"));
-        target.state = 5;
+        target.state = CallState::confirmed;
         fake->queueResult("torvi_transfer_replace", 9);
         service->attendedTransfer(1);
         QCOMPARE(service->lastError, QStringLiteral("Aktarma başarısız (hata kodu: 9)"));
@@ -242,8 +244,8 @@ private slots:
     }
 
     void switchingHoldsTheOthersAndResumesTheTarget() {
-        addCall(1, 5).held = true;
-        addCall(2, 5);
+        addCall(1, CallState::confirmed).held = true;
+        addCall(2, CallState::confirmed);
         service->activeCallId = 2;
         service->switchToCall(1);
         QCOMPARE(fake->calls(), (QStringList{"torvi_set_hold(2,1)", "torvi_set_hold(1,0)"}));
@@ -322,7 +324,7 @@ private slots:
     }
 
     void startingAndStoppingRecordings() {
-        ActiveCall &call = addCall(1, 3);
+        ActiveCall &call = addCall(1, CallState::early);
         call.startedAt = QDateTime(QDate(2026, 1, 2), QTime(9, 8, 7));
         QSignalSpy changed(service.get(), &SipService::changed);
         service->toggleRecording(); // not connected: nothing at all
@@ -330,7 +332,7 @@ private slots:
         QVERIFY(fake->calls().isEmpty());
         QCOMPARE(changed.count(), 0);
 
-        service->calls[0].state = 5;
+        service->calls[0].state = CallState::confirmed;
         service->toggleRecording();
         // The default folder is made under Documents.
         const QString folder =
@@ -343,7 +345,7 @@ private slots:
         QCOMPARE(service->calls[0].recordingPath, path);
 
         // A second call, recorded while the first still is: the engine says -2.
-        addCall(2, 5);
+        addCall(2, CallState::confirmed);
         service->activeCallId = 2;
         fake->queueResult("torvi_record_start", -2);
         QCoro::waitFor(service->startRecording());
@@ -363,7 +365,7 @@ private slots:
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
         service->recordDir = blocker.fileName() + "/sub";
-        addCall(1, 5);
+        addCall(1, CallState::confirmed);
         QCoro::waitFor(service->startRecording());
         QVERIFY2(service->lastError.startsWith("Kayıt klasörüne yazılamadı: "),
                  qPrintable(service->lastError));
@@ -374,21 +376,21 @@ private slots:
     void autoRecordOnlyForTheCallInFocus() {
         service->autoRecord = true;
         service->recordDir = home->path() + "/auto";
-        fake->pushEvent(3, 1, 0, 0, 3, "<sip:2002@pbx>");
-        fake->pushEvent(2, 1, 5, 200, 0, "OK");
+        fake->pushEvent(EventType::incomingCall, 1, 0, 0, 3, "<sip:2002@pbx>");
+        fake->pushEvent(EventType::callState, 1, CallState::confirmed, 200, 0, "OK");
         WAIT_FOR_DRAIN();
         QTRY_COMPARE(fake->callsOf("torvi_record_start").size(), 1);
         QVERIFY(fake->callsOf("torvi_record_start")[0].startsWith("torvi_record_start(1,"));
 
         // A waiting call answered elsewhere connects out of focus: not recorded.
-        fake->pushEvent(3, 2, 0, 0, 3, "<sip:3003@pbx>");
-        fake->pushEvent(2, 2, 5, 200, 0, "OK");
+        fake->pushEvent(EventType::incomingCall, 2, 0, 0, 3, "<sip:3003@pbx>");
+        fake->pushEvent(EventType::callState, 2, CallState::confirmed, 200, 0, "OK");
         WAIT_FOR_DRAIN();
         QTest::qWait(100);
         QCOMPARE(fake->callsOf("torvi_record_start").size(), 1);
 
         // The recorded call ends: the recorder is stopped first.
-        fake->pushEvent(2, 1, 6, 200, 0, "OK");
+        fake->pushEvent(EventType::callState, 1, CallState::disconnected, 200, 0, "OK");
         WAIT_FOR_DRAIN();
         QCOMPARE(fake->callsOf("torvi_record_stop").size(), 1);
     }

@@ -62,10 +62,10 @@ private slots:
         // Placed, never answered: busy.
         fake->setResult("torvi_make_call", 1);
         service->makeCall("0 532 111");
-        fake->pushEvent(2, 1, 6, 486, 0, "Busy Here");
+        fake->pushEvent(EventType::callState, 1, CallState::disconnected, 486, 0, "Busy Here");
         // Received and rejected.
-        fake->pushEvent(3, 2, 0, 0, 3, "\"Ayşe\" <sip:+905321112233@pbx>");
-        fake->pushEvent(2, 2, 6, 603, 0, "Decline");
+        fake->pushEvent(EventType::incomingCall, 2, 0, 0, 3, "\"Ayşe\" <sip:+905321112233@pbx>");
+        fake->pushEvent(EventType::callState, 2, CallState::disconnected, 603, 0, "Decline");
         WAIT_FOR_DRAIN();
         QTRY_COMPARE(service->history.size(), 2);
         const CallLogEntry &rejected = service->history[0];
