@@ -1,5 +1,7 @@
 #include "caller_id.h"
 
+#include "service_texts.h"
+
 #include <QRegularExpression>
 
 QString callerId(const QString &remote) {
@@ -22,5 +24,5 @@ QString callerId(const QString &remote) {
     if (!name.isEmpty())
         return name;
     const QString whole = remote.trimmed();
-    return whole.isEmpty() ? QStringLiteral("Bilinmeyen") : whole;
+    return whole.isEmpty() ? ServiceTexts::unknownCaller : whole;
 }

@@ -1,31 +1,32 @@
 #include "failure_texts.h"
 
 #include "engine_codes.h"
+#include "service_texts.h"
 
 QString describeCallFailure(int code, const QString &text) {
     QString message;
     switch (code) {
     case 401:
     case 403:
-        message = QStringLiteral("Arama yetkiniz yok");
+        message = ServiceTexts::callNotAllowed;
         break;
     case 404:
-        message = QStringLiteral("Numara bulunamadı");
+        message = ServiceTexts::numberNotFound;
         break;
     case 408:
-        message = QStringLiteral("Karşı taraf yanıt vermedi");
+        message = ServiceTexts::noAnswer;
         break;
     case 486:
-        message = QStringLiteral("Hat meşgul");
+        message = ServiceTexts::busy;
         break;
     case 487:
-        message = QStringLiteral("Arama iptal edildi");
+        message = ServiceTexts::callCancelled;
         break;
     case 503:
-        message = QStringLiteral("Sunucu aramayı yönlendiremedi");
+        message = ServiceTexts::serverCouldNotRoute;
         break;
     default:
-        message = text.isEmpty() ? QStringLiteral("Arama başarısız") : text;
+        message = text.isEmpty() ? ServiceTexts::callFailed : text;
         break;
     }
     return message + QStringLiteral(" (SIP %1)").arg(code);
@@ -38,31 +39,31 @@ QString describeRecordFailure(int code, const QString &path) {
         QString message;
         switch (e) {
         case 2:
-            message = QStringLiteral("Dosya oluşturulamadı");
+            message = ServiceTexts::fileNotCreated;
             break;
         case 3:
-            message = QStringLiteral("Kayıt klasörüne erişilemedi");
+            message = ServiceTexts::folderNotReachable;
             break;
         case 5:
-            message = QStringLiteral("Kayıt klasörüne yazma izni yok");
+            message = ServiceTexts::folderNotWritable;
             break;
         case 112:
-            message = QStringLiteral("Diskte yeterli alan yok");
+            message = ServiceTexts::diskFull;
             break;
         default:
-            message = QStringLiteral("Dosya yazılamadı (Windows hatası %1)").arg(e);
+            message = ServiceTexts::fileNotWritten.arg(e);
             break;
         }
         return message + QStringLiteral(":\n") + path;
     }
     switch (code) {
     case EngineResult::alreadyRecording:
-        return QStringLiteral("Zaten kayıt sürüyor");
+        return ServiceTexts::alreadyRecording;
     case EngineResult::callNotConnected:
-        return QStringLiteral("Görüşme bağlanmadan kayıt başlatılamaz");
+        return ServiceTexts::recordingNeedsConnectedCall;
     case EngineResult::unusablePath:
-        return QStringLiteral("Kayıt klasörünün yolu kullanılamıyor:\n") + path;
+        return ServiceTexts::recordingPathUnusable + path;
     default:
-        return QStringLiteral("Kayıt başlatılamadı (kod: %1)").arg(code);
+        return ServiceTexts::recordingStartFailed.arg(code);
     }
 }

@@ -4,6 +4,7 @@
 
 #include "caller_id.h"
 #include "contact.h"
+#include "service_texts.h"
 
 #include <QRegularExpression>
 
@@ -19,12 +20,12 @@ void SipService::queueDial(const QString &target) {
 void SipService::makeCall(const QString &target) {
     SipAccount *line = activeAccount();
     if (!line || !line->nativeId || !ffi) {
-        lastError = QStringLiteral("Önce bir hesaba bağlanmalısınız");
+        lastError = ServiceTexts::noLine;
         emit changed();
         return;
     }
     if (line->status != RegistrationStatus::registered) {
-        lastError = line->title() + QStringLiteral(" hattı bağlı değil");
+        lastError = ServiceTexts::lineNotConnected.arg(line->title());
         emit changed();
         return;
     }
@@ -36,7 +37,7 @@ void SipService::makeCall(const QString &target) {
     lastError.clear();
     const int result = ffi->makeCall(*line->nativeId, cleaned);
     if (result < 0) {
-        lastError = QStringLiteral("Arama başlatılamadı (hata kodu: %1)").arg(-qint64(result));
+        lastError = ServiceTexts::callStartFailed.arg(-qint64(result));
     } else {
         holdOthers(result);
         ActiveCall call;
@@ -119,9 +120,9 @@ void SipService::transferCall(const QString &target) {
     if (trimmed.isEmpty())
         return;
     if (!call->isConfirmed()) {
-        lastError = QStringLiteral("Transfer için görüşmenin bağlanmış olması gerekir");
+        lastError = ServiceTexts::transferNeedsConnectedCall;
     } else if (const int r = ffi->transfer(call->id, trimmed); r != EngineResult::ok) {
-        lastError = QStringLiteral("Transfer başarısız (hata kodu: %1)").arg(r);
+        lastError = ServiceTexts::transferFailed.arg(r);
     } else {
         lastError.clear();
         call->transferring = true;
@@ -135,10 +136,10 @@ void SipService::attendedTransfer(int callId) {
     if (!handedOver || !focus || !ffi)
         return;
     if (!focus->isConfirmed()) {
-        lastError = QStringLiteral("Aktarmadan önce hedefle görüşme kurulmalı");
+        lastError = ServiceTexts::handOverNeedsConnectedTarget;
     } else if (const int r = ffi->transferReplace(handedOver->id, focus->id);
                r != EngineResult::ok) {
-        lastError = QStringLiteral("Aktarma başarısız (hata kodu: %1)").arg(r);
+        lastError = ServiceTexts::handOverFailed.arg(r);
     } else {
         lastError.clear();
         handedOver->transferring = true;
@@ -162,9 +163,9 @@ void SipService::mergeCalls() {
     }
     const int r = ffi->conference(confirmed[0]->id, confirmed[1]->id);
     if (r == EngineResult::callNotActive) {
-        lastError = QStringLiteral("Konferans için her iki görüşme de aktif olmalı");
+        lastError = ServiceTexts::conferenceNeedsActiveCalls;
     } else if (r != EngineResult::ok) {
-        lastError = QStringLiteral("Konferans kurulamadı (hata kodu: %1)").arg(r);
+        lastError = ServiceTexts::conferenceFailed.arg(r);
     } else {
         lastError.clear();
         for (ActiveCall *call : confirmed)

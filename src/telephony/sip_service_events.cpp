@@ -2,6 +2,7 @@
 #include "sip_service.h"
 
 #include "failure_texts.h"
+#include "service_texts.h"
 #include "torvi_log.h"
 
 #include <QTimer>
@@ -109,7 +110,7 @@ bool SipService::applyIncomingCall(const SipEvent &event) {
     ActiveCall call;
     call.id = event.id;
     call.incoming = true;
-    call.remote = event.text.isEmpty() ? QStringLiteral("Bilinmeyen numara") : event.text;
+    call.remote = event.text.isEmpty() ? ServiceTexts::unknownNumber : event.text;
     call.accountTitle = line ? line->title() : QString();
     call.state = CallState::incoming;
     calls.append(call);

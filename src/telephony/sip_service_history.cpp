@@ -4,6 +4,7 @@
 
 #include "caller_id.h"
 #include "contacts_csv.h"
+#include "service_texts.h"
 
 namespace {
 const QString missedSeenAtKey = QStringLiteral("missedSeenAt");
@@ -14,9 +15,8 @@ QCoro::Task<> SipService::openHistory() {
     try {
         co_await callLog.open();
     } catch (const std::exception &e) {
-        // The file stays as it is; the program runs without history until the next
-        // start.
-        lastError = QStringLiteral("Çağrı geçmişi açılamadı: %1").arg(QString::fromUtf8(e.what()));
+        // The file stays as it is; the program runs without history until the next start.
+        lastError = ServiceTexts::historyOpenFailed.arg(QString::fromUtf8(e.what()));
         emit changed();
         co_return;
     }

@@ -1,6 +1,8 @@
 // Audio devices and the codec order.
 #include "sip_service.h"
 
+#include "service_texts.h"
+
 namespace {
 const QString codecOrderKey = QStringLiteral("codecOrder");
 
@@ -38,9 +40,7 @@ QCoro::Task<> SipService::setAudioDevices(std::optional<int> capture, std::optio
     if (capture || playback) {
         const int r = ffi->setAudioDevices(captureDevice, playbackDevice);
         if (r != EngineResult::ok)
-            lastError =
-                QStringLiteral("Ses cihazı ayarlanamadı (kod: %1). Cihaz çıkarılmış olabilir.")
-                    .arg(r);
+            lastError = ServiceTexts::audioDeviceFailed.arg(r);
         else
             lastError.clear();
     }

@@ -3,6 +3,7 @@
 
 #include "failure_texts.h"
 #include "recording_name.h"
+#include "service_texts.h"
 
 #include <QDir>
 #include <QStandardPaths>
@@ -38,8 +39,7 @@ QCoro::Task<> SipService::startRecording() {
     } catch (const std::exception &e) {
         if (!alive)
             co_return;
-        lastError =
-            QStringLiteral("Kayıt klasörüne yazılamadı: %1").arg(QString::fromUtf8(e.what()));
+        lastError = ServiceTexts::recordingFolderUnwritable.arg(QString::fromUtf8(e.what()));
         emit changed();
         co_return;
     }
