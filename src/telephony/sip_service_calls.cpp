@@ -60,8 +60,8 @@ void SipService::holdOthers(int keepId) {
     }
 }
 
-void SipService::answer(std::optional<int> callId) {
-    ActiveCall *call = callId ? callById(*callId) : activeCall();
+void SipService::answer(int callId) {
+    ActiveCall *call = callId < 0 ? activeCall() : callById(callId);
     if (!call || !ffi)
         return;
     const int id = call->id;
