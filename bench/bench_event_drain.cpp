@@ -62,7 +62,8 @@ int main(int argc, char *argv[]) {
 
     // Drive the drains by hand for the timing; the timer comes back for the idle part.
     service.pollTimer->stop();
-    fake.pushEvent(3, 1, 0, 0, 3, "\"Ayşe Yılmaz\" <sip:+905321112233@pbx.example.com>");
+    fake.pushEvent(EventType::incomingCall, 1, 0, 0, 3,
+                   "\"Ayşe Yılmaz\" <sip:+905321112233@pbx.example.com>");
     service.drainEvents();
 
     const int rounds = 3000;
@@ -72,9 +73,9 @@ int main(int argc, char *argv[]) {
     for (int r = 0; r < rounds; ++r) {
         for (int i = 0; i < 64; ++i) {
             if (i % 2)
-                fake.pushEvent(2, 1, 3, 180, 0, "Ringing");
+                fake.pushEvent(EventType::callState, 1, CallState::early, 180, 0, "Ringing");
             else
-                fake.pushEvent(1, 3, 1, 200, 0, "OK");
+                fake.pushEvent(EventType::registration, 3, EngineResult::registered, 200, 0, "OK");
         }
         QElapsedTimer t;
         t.start();

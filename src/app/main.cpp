@@ -10,6 +10,7 @@
 #include "startup.h"
 #include "system_tray.h"
 #include "torvi_log.h"
+#include "tray_host.h"
 
 #include <QApplication>
 

@@ -126,7 +126,7 @@ void TrayHost::onSipChanged() {
     refreshMenu();
     const ActiveCall *call = service.activeCall();
     const bool hasCall = call != nullptr;
-    const bool ringing = call && call->incoming && CallState::isRinging(call->state);
+    const bool ringing = call && call->incoming && isRinging(call->state);
     if (ringing && !hadCall) {
         if (hiddenFlag)
             showIncomingNotification(*call);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tray_icon.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QSet>
@@ -15,31 +17,6 @@ class DesktopNotifier;
 class SipService;
 class QWindow;
 struct ActiveCall;
-
-// The tray icon as the tray host drives it. The program uses SystemTray; the
-// tests put a recording stand-in in its place.
-class TrayIcon : public QObject {
-    Q_OBJECT
-public:
-    struct MenuItem {
-        QString key; // empty for a separator
-        QString text;
-        bool enabled = true;
-        bool operator==(const MenuItem &) const = default;
-    };
-
-    using QObject::QObject;
-    virtual void setIcon(const QString &path) = 0;
-    virtual void setToolTip(const QString &text) = 0;
-    virtual void setMenu(const QList<MenuItem> &items) = 0;
-    virtual void openMenu() = 0;
-    virtual void remove() = 0;
-
-signals:
-    void leftPressed();
-    void rightPressed();
-    void menuItemChosen(const QString &key);
-};
 
 // Everything around the window: the tray icon and its menu, what close and
 // minimise do, the desktop notifications for calls, the start and end sounds,

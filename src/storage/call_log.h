@@ -1,5 +1,6 @@
 #pragma once
 
+#include "call_log_entry.h"
 #include "contact.h"
 
 #include <QDateTime>
@@ -14,20 +15,6 @@
 
 class Database;
 class QSqlQuery;
-
-// One row of the call history.
-struct CallLogEntry {
-    std::optional<qint64> id;
-    QString number;
-    QString remote;
-    bool incoming = false;
-    bool answered = false;
-    QDateTime startedAt;
-    int durationSec = 0;
-    QString accountTitle;
-    std::optional<QString> recordingPath;
-    int endCode = 0;
-};
 
 // The history and phone-book store: one SQLite file, torvi.db, in the
 // per-user application-support folder, schema version 2. Every operation runs

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "database_error.h"
+
 #include <QFuture>
 #include <QPromise>
 #include <QSqlDatabase>
@@ -11,13 +13,6 @@
 #include <exception>
 #include <functional>
 #include <memory>
-#include <stdexcept>
-
-// A statement failed; what() names the SQL and the driver's error.
-class DatabaseError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 // One SQLite connection on a worker thread of its own. Every job runs there,
 // in the order it was queued, and its result comes back as a QFuture, so the

@@ -1,25 +1,12 @@
 #pragma once
 
+#include "engine_codes.h"
+
 #include <QDateTime>
 #include <QString>
 
 #include <chrono>
 #include <optional>
-
-// Invite-state numbers as the engine reports them.
-namespace CallState {
-constexpr int calling = 1;
-constexpr int incoming = 2;
-constexpr int early = 3;
-constexpr int connecting = 4;
-constexpr int confirmed = 5;
-constexpr int disconnected = 6;
-
-// Calling, incoming or early: the call rings or is being dialled.
-constexpr bool isRinging(int state) {
-    return state == calling || state == incoming || state == early;
-}
-} // namespace CallState
 
 // One call in progress, as the telephony service holds it.
 struct ActiveCall {
@@ -27,7 +14,7 @@ struct ActiveCall {
     bool incoming = false;
     QString remote;
     QString accountTitle;
-    int state = CallState::calling;
+    CallState state = CallState::calling;
     bool muted = false;
     bool held = false;
     bool recording = false;
@@ -39,7 +26,7 @@ struct ActiveCall {
 
     bool isConfirmed() const { return state == CallState::confirmed; }
     // An incoming call that is still offered to us.
-    bool isRingingIn() const { return incoming && CallState::isRinging(state); }
+    bool isRingingIn() const { return incoming && isRinging(state); }
 
     // Zero until the call connects, then the time since it connected.
     std::chrono::milliseconds duration() const {

@@ -1,6 +1,7 @@
 #include "sip_account.h"
 
-#include "sip_ffi.h"
+#include "service_texts.h"
+#include "sip_event.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -139,7 +140,7 @@ QString SipAccount::newUid() {
 }
 
 void SipAccount::applyRegistrationEvent(const SipEvent &event) {
-    if (event.state == 1) {
+    if (event.state == EngineResult::registered) {
         status = RegistrationStatus::registered;
         statusText.clear();
     } else {
@@ -153,20 +154,20 @@ QString registrationFailureText(int code, const QString &reason) {
     switch (code) {
     case 401:
     case 403:
-        text = QStringLiteral("Kullanıcı adı veya şifre hatalı");
+        text = ServiceTexts::wrongCredentials;
         break;
     case 404:
-        text = QStringLiteral("Hesap sunucuda bulunamadı");
+        text = ServiceTexts::accountNotFound;
         break;
     case 408:
     case 504:
-        text = QStringLiteral("Sunucuya ulaşılamıyor (adres veya port yanlış olabilir)");
+        text = ServiceTexts::serverUnreachable;
         break;
     case 503:
-        text = QStringLiteral("Sunucu şu anda hizmet veremiyor");
+        text = ServiceTexts::serverUnavailable;
         break;
     default:
-        text = reason.isEmpty() ? QStringLiteral("Kayıt başarısız") : reason;
+        text = reason.isEmpty() ? ServiceTexts::registrationFailed : reason;
         break;
     }
     return text + QStringLiteral(" (SIP %1)").arg(code);

@@ -137,45 +137,6 @@ QList<AudioDevice> readDevices(decltype(&torvi_enum_audio_devices) enumerate) {
 
 } // namespace
 
-QString SipEvent::toString() const {
-    return QStringLiteral("SipEvent(type: %1, id: %2, state: %3, code: %4, text: %5)")
-        .arg(type)
-        .arg(id)
-        .arg(state)
-        .arg(code)
-        .arg(text);
-}
-
-QString Codec::shortName() const {
-    return id.section(QLatin1Char('/'), 0, 0);
-}
-
-QString Codec::sampleRate() const {
-    const QStringList parts = id.split(QLatin1Char('/'));
-    if (parts.size() < 2)
-        return {};
-    bool ok = false;
-    const int rate = parts[1].toInt(&ok);
-    if (!ok)
-        return {};
-    const QString number =
-        rate % 1000 == 0 ? QString::number(rate / 1000) : QString::number(rate / 1000.0, 'f', 1);
-    return number + QStringLiteral(" kHz");
-}
-
-int Codec::channels() const {
-    const QStringList parts = id.split(QLatin1Char('/'));
-    if (parts.size() < 3)
-        return 1;
-    bool ok = false;
-    const int n = parts[2].toInt(&ok);
-    return ok ? n : 1;
-}
-
-QString Codec::detail() const {
-    return channels() >= 2 ? sampleRate() + QStringLiteral(" · stereo") : sampleRate();
-}
-
 SipFfi &SipFfi::instance() {
     std::unique_ptr<SipFfi> &binding = singleInstance();
     if (binding)
@@ -306,8 +267,8 @@ QList<SipEvent> SipFfi::drainEvents() {
     for (int i = 0; i < maxEventsPerDrain; ++i) {
         if (fn->pollEvent(&record) == 0)
             break;
-        events.append({record.type, record.id, record.state, record.code, record.accountId,
-                       fieldText(record.text, sizeof record.text)});
+        events.append({EventType(record.type), record.id, record.state, record.code,
+                       record.accountId, fieldText(record.text, sizeof record.text)});
     }
     return events;
 }

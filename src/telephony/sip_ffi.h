@@ -1,55 +1,14 @@
 #pragma once
 
+#include "audio_device.h"
+#include "codec.h"
+#include "sip_event.h"
+#include "sip_ffi_error.h"
+
 #include <QList>
 #include <QString>
 
 #include <memory>
-#include <stdexcept>
-
-// One engine event, copied out of the engine's record.
-struct SipEvent {
-    int type = 0; // 1 registration, 2 call state, 3 incoming call
-    int id = 0;
-    int state = 0;
-    int code = 0;
-    int accountId = 0;
-    QString text;
-
-    QString toString() const;
-};
-
-struct AudioDevice {
-    int index = -1;
-    QString name;
-    int inputCount = 0;
-    int outputCount = 0;
-
-    bool operator==(const AudioDevice &) const = default;
-};
-
-struct Codec {
-    QString id;
-    int priority = 0;
-
-    // Shown on the codec screen, all read from "name/clock rate/channels".
-    QString shortName() const;
-    // "48 kHz", "16 kHz", "22.1 kHz"; empty when the rate is missing or not a number.
-    QString sampleRate() const;
-    // 1 when missing or not a number.
-    int channels() const;
-    // The rate, with " · stereo" for two or more channels.
-    QString detail() const;
-    bool enabled() const { return priority >= 1; }
-
-    bool operator==(const Codec &) const = default;
-};
-
-// Loading the engine library or resolving one of its exports failed; what()
-// carries the platform's error text.
-class SipFfiError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 // The one binding to the native engine library. It is created on first use,
 // only once every export resolved, and lives until the process ends. Results

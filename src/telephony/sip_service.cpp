@@ -1,6 +1,7 @@
 #include "sip_service.h"
 
 #include "app_paths.h"
+#include "service_texts.h"
 #include "torvi_log.h"
 
 #include <QDir>
@@ -44,8 +45,8 @@ QCoro::Task<bool> SipService::ensureEngine() {
 
         const int code = binding.init(logPath.value_or(QString()));
         torviLog(QStringLiteral("[Torvi] ensureEngine: init returned %1").arg(code));
-        if (code != 0) {
-            lastError = QStringLiteral("Ses motoru başlatılamadı (hata kodu: %1)").arg(code);
+        if (code != EngineResult::ok) {
+            lastError = ServiceTexts::engineStartFailed.arg(code);
             torviLog(QStringLiteral("[Torvi] ensureEngine: FAILED — %1").arg(lastError));
             emit changed();
         } else {
@@ -69,7 +70,7 @@ QCoro::Task<bool> SipService::ensureEngine() {
         }
     } catch (const std::exception &e) {
         const QString error = QString::fromLocal8Bit(e.what());
-        lastError = QStringLiteral("Ses motoru yüklenemedi: %1").arg(error);
+        lastError = ServiceTexts::engineLoadFailed.arg(error);
         torviLog(QStringLiteral("[Torvi] ensureEngine: EXCEPTION — %1").arg(error));
         emit changed();
     }

@@ -1,10 +1,15 @@
 #pragma once
 
 #include "active_call.h"
+#include "audio_device.h"
 #include "call_log.h"
+#include "call_log_entry.h"
+#include "codec.h"
+#include "contact.h"
 #include "preferences.h"
 #include "secret_store.h"
 #include "sip_account.h"
+#include "sip_event.h"
 #include "sip_ffi.h"
 
 #include <QHash>
@@ -85,7 +90,7 @@ public:
     // Starts the engine on first need; true when it runs. Callers that arrive
     // while a start is under way share its outcome.
     QCoro::Task<bool> ensureEngine();
-    void clearError();
+    Q_INVOKABLE void clearError();
     // Closes the stores, stops timers and sounds, ends every call and shuts
     // the engine down. Listeners are dropped; the service is not used again.
     void dispose();
@@ -118,6 +123,9 @@ public:
     // False until the engine runs.
     bool tlsAvailable() const;
     QCoro::Task<> selectAccount(QString uid);
+    // selectAccount for QML, which cannot await a task: starts it and
+    // returns; the outcome arrives through `changed` (sip_service_qml.cpp).
+    Q_INVOKABLE void chooseLine(const QString &uid);
     QCoro::Task<> setAllLinesActive(bool on);
     // Brings the engine's set of lines in step with the selection and the
     // all-lines option, one line after the other.
@@ -128,18 +136,19 @@ public:
     // --- calls -------------------------------------------------------------
     // Dials now when a line is registered, else keeps the target until one is.
     void queueDial(const QString &target);
-    void makeCall(const QString &target);
-    void answer(std::optional<int> callId = std::nullopt);
-    void hangup(int callId);
-    void toggleHold();
-    void toggleMute();
-    void sendDtmf(const QString &digits);
-    void transferCall(const QString &target);
+    Q_INVOKABLE void makeCall(const QString &target);
+    // A negative id answers the call in focus.
+    Q_INVOKABLE void answer(int callId = -1);
+    Q_INVOKABLE void hangup(int callId);
+    Q_INVOKABLE void toggleHold();
+    Q_INVOKABLE void toggleMute();
+    Q_INVOKABLE void sendDtmf(const QString &digits);
+    Q_INVOKABLE void transferCall(const QString &target);
     // Hands the given call over to the party of the call in focus.
-    void attendedTransfer(int callId);
+    Q_INVOKABLE void attendedTransfer(int callId);
     // Joins the first two connected calls.
-    void mergeCalls();
-    void switchToCall(int callId);
+    Q_INVOKABLE void mergeCalls();
+    Q_INVOKABLE void switchToCall(int callId);
     ActiveCall *callById(int id);
     // The call in focus: the one with activeCallId, else the first call.
     ActiveCall *activeCall();
@@ -151,10 +160,7 @@ public:
     // Whether any call in progress is connected.
     bool hasConfirmedCall() const;
     void holdOthers(int keepId);
-    static QString describeCallFailure(int code, const QString &text);
 
-    // The caller's number or name from a SIP remote-party text.
-    static QString callerId(const QString &remote);
     // The phone-book name for a number, or the number itself.
     QString displayName(const QString &number) const;
     QString labelForCall(const ActiveCall &call) const;
@@ -167,16 +173,13 @@ public:
     void playCallEndSound();
 
     // --- recording ---------------------------------------------------------
-    void toggleRecording();
+    Q_INVOKABLE void toggleRecording();
     QCoro::Task<> startRecording();
     void stopRecording();
     // recordDir, or Documents/Halvora Torvi/Kayıtlar. Creates nothing.
     QString resolveRecordingDirectory() const;
     // Creates the folder; throws std::runtime_error when it cannot.
     QCoro::Task<QString> buildRecordingPath(ActiveCall call);
-    static QString timestamp(const QDateTime &time);
-    static QString fileSafe(const QString &text);
-    static QString describeRecordFailure(int code, const QString &path);
 
     // --- audio devices and codecs ------------------------------------------
     QCoro::Task<> refreshAudioDevices();
@@ -218,12 +221,8 @@ public:
     // Merges a CSV text into the phone book; the number of lines taken.
     QCoro::Task<int> importContactsCsv(QString text);
     QString exportContactsCsv() const;
-    static QStringList parseCsvLine(const QString &line);
-    static QString csvEscape(const QString &field);
 
-    // --- for the screens (sip_service_qml.cpp) -----------------------------
-    // Property readers, and one entry point per user action; each forwards to
-    // the operation above of the same meaning.
+    // --- property readers ----------------------------------------------------
     int accountCount() const { return int(accounts.size()); }
     bool allLinesActiveOption() const { return allLinesActive; }
     int callCount() const { return int(calls.size()); }
@@ -231,18 +230,6 @@ public:
     QString lastErrorText() const { return lastError; }
     int missedCallCount() const { return missedCount; }
     QString engineVersionText() const { return engineVersion; }
-    // A negative id answers the call in focus.
-    Q_INVOKABLE void answerCall(int callId = -1);
-    Q_INVOKABLE void hangupCall(int callId);
-    Q_INVOKABLE void holdOrResume();
-    Q_INVOKABLE void muteOrUnmute();
-    Q_INVOKABLE void recordOrStop();
-    Q_INVOKABLE void transferTo(const QString &target);
-    Q_INVOKABLE void handOver(int heldCallId);
-    Q_INVOKABLE void merge();
-    Q_INVOKABLE void switchCall(int callId);
-    Q_INVOKABLE void dismissError();
-    Q_INVOKABLE void chooseLine(const QString &uid);
 
 signals:
     void changed();

@@ -2,7 +2,9 @@
 // the duration ticker and the auto-answer timer.
 #include "sip_service.h"
 
+#include "caller_id.h"
 #include "contact.h"
+#include "service_texts.h"
 
 #include <QRegularExpression>
 
@@ -18,12 +20,12 @@ void SipService::queueDial(const QString &target) {
 void SipService::makeCall(const QString &target) {
     SipAccount *line = activeAccount();
     if (!line || !line->nativeId || !ffi) {
-        lastError = QStringLiteral("Önce bir hesaba bağlanmalısınız");
+        lastError = ServiceTexts::noLine;
         emit changed();
         return;
     }
     if (line->status != RegistrationStatus::registered) {
-        lastError = line->title() + QStringLiteral(" hattı bağlı değil");
+        lastError = ServiceTexts::lineNotConnected.arg(line->title());
         emit changed();
         return;
     }
@@ -35,7 +37,7 @@ void SipService::makeCall(const QString &target) {
     lastError.clear();
     const int result = ffi->makeCall(*line->nativeId, cleaned);
     if (result < 0) {
-        lastError = QStringLiteral("Arama başlatılamadı (hata kodu: %1)").arg(-qint64(result));
+        lastError = ServiceTexts::callStartFailed.arg(-qint64(result));
     } else {
         holdOthers(result);
         ActiveCall call;
@@ -53,13 +55,13 @@ void SipService::makeCall(const QString &target) {
 void SipService::holdOthers(int keepId) {
     for (ActiveCall &call : calls) {
         if (call.id != keepId && call.isConfirmed() && !call.held &&
-            ffi->setHold(call.id, true) == 0)
+            ffi->setHold(call.id, true) == EngineResult::ok)
             call.held = true;
     }
 }
 
-void SipService::answer(std::optional<int> callId) {
-    ActiveCall *call = callId ? callById(*callId) : activeCall();
+void SipService::answer(int callId) {
+    ActiveCall *call = callId < 0 ? activeCall() : callById(callId);
     if (!call || !ffi)
         return;
     const int id = call->id;
@@ -86,7 +88,7 @@ void SipService::toggleHold() {
     if (!call || !ffi)
         return;
     const bool hold = !call->held;
-    if (ffi->setHold(call->id, hold) != 0)
+    if (ffi->setHold(call->id, hold) != EngineResult::ok)
         return;
     call->held = hold;
     emit changed();
@@ -97,7 +99,7 @@ void SipService::toggleMute() {
     if (!call || !ffi)
         return;
     const bool mute = !call->muted;
-    if (ffi->setMute(call->id, mute) != 0)
+    if (ffi->setMute(call->id, mute) != EngineResult::ok)
         return;
     call->muted = mute;
     emit changed();
@@ -118,9 +120,9 @@ void SipService::transferCall(const QString &target) {
     if (trimmed.isEmpty())
         return;
     if (!call->isConfirmed()) {
-        lastError = QStringLiteral("Transfer için görüşmenin bağlanmış olması gerekir");
-    } else if (const int r = ffi->transfer(call->id, trimmed); r != 0) {
-        lastError = QStringLiteral("Transfer başarısız (hata kodu: %1)").arg(r);
+        lastError = ServiceTexts::transferNeedsConnectedCall;
+    } else if (const int r = ffi->transfer(call->id, trimmed); r != EngineResult::ok) {
+        lastError = ServiceTexts::transferFailed.arg(r);
     } else {
         lastError.clear();
         call->transferring = true;
@@ -134,9 +136,10 @@ void SipService::attendedTransfer(int callId) {
     if (!handedOver || !focus || !ffi)
         return;
     if (!focus->isConfirmed()) {
-        lastError = QStringLiteral("Aktarmadan önce hedefle görüşme kurulmalı");
-    } else if (const int r = ffi->transferReplace(handedOver->id, focus->id); r != 0) {
-        lastError = QStringLiteral("Aktarma başarısız (hata kodu: %1)").arg(r);
+        lastError = ServiceTexts::handOverNeedsConnectedTarget;
+    } else if (const int r = ffi->transferReplace(handedOver->id, focus->id);
+               r != EngineResult::ok) {
+        lastError = ServiceTexts::handOverFailed.arg(r);
     } else {
         lastError.clear();
         handedOver->transferring = true;
@@ -155,14 +158,14 @@ void SipService::mergeCalls() {
     if (confirmed.size() < 2)
         return;
     for (ActiveCall *call : confirmed) {
-        if (call->held && ffi->setHold(call->id, false) == 0)
+        if (call->held && ffi->setHold(call->id, false) == EngineResult::ok)
             call->held = false;
     }
     const int r = ffi->conference(confirmed[0]->id, confirmed[1]->id);
-    if (r == -2) {
-        lastError = QStringLiteral("Konferans için her iki görüşme de aktif olmalı");
-    } else if (r != 0) {
-        lastError = QStringLiteral("Konferans kurulamadı (hata kodu: %1)").arg(r);
+    if (r == EngineResult::callNotActive) {
+        lastError = ServiceTexts::conferenceNeedsActiveCalls;
+    } else if (r != EngineResult::ok) {
+        lastError = ServiceTexts::conferenceFailed.arg(r);
     } else {
         lastError.clear();
         for (ActiveCall *call : confirmed)
@@ -176,7 +179,7 @@ void SipService::switchToCall(int callId) {
     if (!call || !ffi)
         return;
     holdOthers(callId);
-    if (call->held && ffi->setHold(callId, false) == 0)
+    if (call->held && ffi->setHold(callId, false) == EngineResult::ok)
         call->held = false;
     activeCallId = callId;
     emit changed();
@@ -220,29 +223,6 @@ bool SipService::hasConfirmedCall() const {
                        [](const ActiveCall &c) { return c.isConfirmed(); });
 }
 
-QString SipService::callerId(const QString &remote) {
-    static const QRegularExpression namePattern(QStringLiteral("^\\s*\"?([^\"<]*?)\"?\\s*<"));
-    static const QRegularExpression userPattern(QStringLiteral("sips?:([^@>;\\s]+)"));
-    static const QRegularExpression numberPattern(QStringLiteral("^\\+?[0-9][0-9\\s\\-()]{2,}$"));
-    const QRegularExpressionMatch nameMatch = namePattern.match(remote);
-    const QString name = nameMatch.hasMatch() ? nameMatch.captured(1).trimmed() : QString();
-    const QRegularExpressionMatch userMatch = userPattern.match(remote);
-    const QString user = userMatch.hasMatch() ? userMatch.captured(1).trimmed() : QString();
-    const auto looksLikeNumber = [](const QString &text) {
-        return numberPattern.match(text).hasMatch();
-    };
-    if (!user.isEmpty() && looksLikeNumber(user))
-        return user;
-    if (!name.isEmpty() && looksLikeNumber(name))
-        return name;
-    if (!user.isEmpty())
-        return user;
-    if (!name.isEmpty())
-        return name;
-    const QString whole = remote.trimmed();
-    return whole.isEmpty() ? QStringLiteral("Bilinmeyen") : whole;
-}
-
 QString SipService::displayName(const QString &number) const {
     const QString normalized = Contact::normalize(number);
     if (normalized.isEmpty())
@@ -280,35 +260,6 @@ ActiveCall *SipService::activeCall() {
             return call;
     }
     return &calls.first();
-}
-
-QString SipService::describeCallFailure(int code, const QString &text) {
-    QString message;
-    switch (code) {
-    case 401:
-    case 403:
-        message = QStringLiteral("Arama yetkiniz yok");
-        break;
-    case 404:
-        message = QStringLiteral("Numara bulunamadı");
-        break;
-    case 408:
-        message = QStringLiteral("Karşı taraf yanıt vermedi");
-        break;
-    case 486:
-        message = QStringLiteral("Hat meşgul");
-        break;
-    case 487:
-        message = QStringLiteral("Arama iptal edildi");
-        break;
-    case 503:
-        message = QStringLiteral("Sunucu aramayı yönlendiremedi");
-        break;
-    default:
-        message = text.isEmpty() ? QStringLiteral("Arama başarısız") : text;
-        break;
-    }
-    return message + QStringLiteral(" (SIP %1)").arg(code);
 }
 
 void SipService::startRing() {
@@ -354,7 +305,7 @@ void SipService::armAutoAnswer(int callId) {
         if (autoAnswerTimer == timer)
             autoAnswerTimer = nullptr;
         const ActiveCall *call = callById(callId);
-        if (call && CallState::isRinging(call->state))
+        if (call && isRinging(call->state))
             answer(callId);
     });
     autoAnswerTimer = timer;

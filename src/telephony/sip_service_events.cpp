@@ -1,6 +1,8 @@
 // Draining the engine's event queue and applying each event to the service.
 #include "sip_service.h"
 
+#include "failure_texts.h"
+#include "service_texts.h"
 #include "torvi_log.h"
 
 #include <QTimer>
@@ -20,7 +22,7 @@ void SipService::drainEvents() {
         return;
     for (const SipEvent &e : events) {
         torviLog(QStringLiteral("[Torvi] EVENT type=%1 id=%2 state=%3 code=%4 text=%5")
-                     .arg(e.type)
+                     .arg(int(e.type))
                      .arg(e.id)
                      .arg(e.state)
                      .arg(e.code)
@@ -35,15 +37,14 @@ void SipService::drainEvents() {
 
 bool SipService::apply(const SipEvent &event) {
     switch (event.type) {
-    case 1:
+    case EventType::registration:
         return applyRegistration(event);
-    case 2:
+    case EventType::callState:
         return applyCallState(event);
-    case 3:
+    case EventType::incomingCall:
         return applyIncomingCall(event);
-    default:
-        return false;
     }
+    return false; // a kind this version does not know
 }
 
 bool SipService::applyRegistration(const SipEvent &event) {
@@ -64,7 +65,7 @@ bool SipService::applyCallState(const SipEvent &event) {
     ActiveCall *call = callById(event.id);
     if (!call)
         return false;
-    call->state = event.state;
+    call->state = CallState(event.state);
 
     const bool anyRingingIn = std::any_of(calls.cbegin(), calls.cend(),
                                           [](const ActiveCall &c) { return c.isRingingIn(); });
@@ -73,13 +74,13 @@ bool SipService::applyCallState(const SipEvent &event) {
         cancelAutoAnswer();
     }
 
-    if (event.state == CallState::confirmed && !call->connectedAt) {
+    if (call->state == CallState::confirmed && !call->connectedAt) {
         call->connectedAt = QDateTime::currentDateTime();
         startTicker();
         ActiveCall *focus = activeCall();
         if (autoRecord && focus && focus->id == event.id)
             startRecording();
-    } else if (event.state == CallState::disconnected) {
+    } else if (call->state == CallState::disconnected) {
         if (call->recording && ffi)
             ffi->recordStop();
         recordHistory(*call, event.code);
@@ -87,7 +88,7 @@ bool SipService::applyCallState(const SipEvent &event) {
         if (activeCallId == event.id) {
             activeCallId = calls.isEmpty() ? std::nullopt : std::optional<int>(calls.first().id);
             ActiveCall *focus = activeCall();
-            if (focus && focus->held && ffi && ffi->setHold(focus->id, false) == 0)
+            if (focus && focus->held && ffi && ffi->setHold(focus->id, false) == EngineResult::ok)
                 focus->held = false;
         }
         if (calls.isEmpty())
@@ -95,7 +96,8 @@ bool SipService::applyCallState(const SipEvent &event) {
         // A call rejected here ends with the engine's reject code (603): that
         // is the user's own choice, not a failure.
         const bool ourOwnEnd = endedHere.remove(event.id);
-        if (event.code >= 400 && event.code != 487 && !ourOwnEnd)
+        if (event.code >= SipStatus::firstFailure && event.code != SipStatus::requestTerminated &&
+            !ourOwnEnd)
             lastError = describeCallFailure(event.code, event.text);
     }
     return true;
@@ -108,7 +110,7 @@ bool SipService::applyIncomingCall(const SipEvent &event) {
     ActiveCall call;
     call.id = event.id;
     call.incoming = true;
-    call.remote = event.text.isEmpty() ? QStringLiteral("Bilinmeyen numara") : event.text;
+    call.remote = event.text.isEmpty() ? ServiceTexts::unknownNumber : event.text;
     call.accountTitle = line ? line->title() : QString();
     call.state = CallState::incoming;
     calls.append(call);

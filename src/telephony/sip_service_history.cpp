@@ -2,7 +2,9 @@
 // missed-call counting and the CSV exchange.
 #include "sip_service.h"
 
-#include <QRegularExpression>
+#include "caller_id.h"
+#include "contacts_csv.h"
+#include "service_texts.h"
 
 namespace {
 const QString missedSeenAtKey = QStringLiteral("missedSeenAt");
@@ -14,7 +16,7 @@ QCoro::Task<> SipService::openHistory() {
         co_await callLog.open();
     } catch (const std::exception &e) {
         // The file stays as it is; the program runs without history until the next start.
-        lastError = QStringLiteral("Çağrı geçmişi açılamadı: %1").arg(QString::fromUtf8(e.what()));
+        lastError = ServiceTexts::historyOpenFailed.arg(QString::fromUtf8(e.what()));
         emit changed();
         co_return;
     }
@@ -112,32 +114,15 @@ QCoro::Task<> SipService::deleteContact(qint64 id) {
 }
 
 QCoro::Task<int> SipService::importContactsCsv(QString text) {
-    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
-    QStringList lines = text.split(lineBreak);
-    // A final line feed ends the last line; it does not start another.
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    if (lines.isEmpty())
+    // An empty text has no line at all: the phone book is not even reloaded.
+    if (text.isEmpty())
         co_return 0;
-    const QString first = lines.first().toLower();
-    const bool header = first.startsWith(QLatin1String("isim,")) ||
-                        first.startsWith(QLatin1String("name,")) ||
-                        first.startsWith(QLatin1String("ad,"));
+    const QList<Contact> rows = contactsFromCsv(text);
     int count = 0;
-    for (qsizetype i = header ? 1 : 0; i < lines.size(); ++i) {
-        const QStringList fields = parseCsvLine(lines[i]);
-        if (fields.size() < 2)
-            continue;
-        const QString name = fields[0].trimmed();
-        const QString number = fields[1].trimmed();
-        if (name.isEmpty() || number.isEmpty())
-            continue;
-        const std::optional<Contact> existing = co_await callLog.findByNumber(number);
-        Contact contact;
+    for (const Contact &row : rows) {
+        const std::optional<Contact> existing = co_await callLog.findByNumber(row.number);
+        Contact contact = row;
         contact.id = existing ? existing->id : std::nullopt;
-        contact.name = name;
-        contact.number = number;
-        contact.note = fields.size() >= 3 ? fields[2].trimmed() : QString();
         co_await callLog.upsertContact(contact);
         ++count;
     }
@@ -146,47 +131,5 @@ QCoro::Task<int> SipService::importContactsCsv(QString text) {
 }
 
 QString SipService::exportContactsCsv() const {
-    QString out = QStringLiteral("isim,numara,not\n");
-    for (const Contact &c : contacts)
-        out += csvEscape(c.name) + QLatin1Char(',') + csvEscape(c.number) + QLatin1Char(',') +
-               csvEscape(c.note) + QLatin1Char('\n');
-    return out;
-}
-
-QStringList SipService::parseCsvLine(const QString &line) {
-    QStringList fields;
-    QString buffer;
-    bool inQuotes = false;
-    for (qsizetype i = 0; i < line.size(); ++i) {
-        const QChar c = line.at(i);
-        if (inQuotes) {
-            if (c == QLatin1Char('"')) {
-                if (i + 1 < line.size() && line.at(i + 1) == QLatin1Char('"')) {
-                    buffer.append(QLatin1Char('"'));
-                    ++i;
-                } else {
-                    inQuotes = false;
-                }
-            } else {
-                buffer.append(c);
-            }
-        } else if (c == QLatin1Char('"')) {
-            inQuotes = true;
-        } else if (c == QLatin1Char(',')) {
-            fields.append(buffer);
-            buffer.clear();
-        } else {
-            buffer.append(c);
-        }
-    }
-    fields.append(buffer);
-    return fields;
-}
-
-QString SipService::csvEscape(const QString &field) {
-    if (!field.contains(QLatin1Char(',')) && !field.contains(QLatin1Char('"')) &&
-        !field.contains(QLatin1Char('\n')))
-        return field;
-    return QLatin1Char('"') + QString(field).replace(QLatin1String("\""), QLatin1String("\"\"")) +
-           QLatin1Char('"');
+    return contactsToCsv(contacts);
 }

@@ -1,6 +1,7 @@
 // Lines: lookup, the selected line and the registration summary.
 #include "sip_service.h"
 
+#include "service_texts.h"
 #include "torvi_log.h"
 
 #include <algorithm>
@@ -83,7 +84,7 @@ QCoro::Task<> SipService::registerAccount(QString uid) {
     torviLog(QStringLiteral("[Torvi] _registerAccount: accountAdd returned %1").arg(result));
     if (result < 0) {
         line->status = RegistrationStatus::failed;
-        line->statusText = QStringLiteral("Hesap eklenemedi (hata kodu: %1)").arg(-qint64(result));
+        line->statusText = ServiceTexts::accountAddFailed.arg(-qint64(result));
         torviLog(QStringLiteral("[Torvi] _registerAccount: FAILED — %1").arg(line->statusText));
     } else {
         line->nativeId = result;
@@ -135,7 +136,7 @@ QCoro::Task<> SipService::selectAccount(QString uid) {
     if (selectedUid == uid)
         co_return;
     if (!canSwitchAccount()) {
-        lastError = QStringLiteral("Görüşme sürerken hat değiştirilemez");
+        lastError = ServiceTexts::noLineSwitchDuringCall;
         emit changed();
         co_return;
     }

@@ -1,6 +1,8 @@
 // Audio devices and the codec order.
 #include "sip_service.h"
 
+#include "service_texts.h"
+
 namespace {
 const QString codecOrderKey = QStringLiteral("codecOrder");
 
@@ -37,10 +39,8 @@ QCoro::Task<> SipService::setAudioDevices(std::optional<int> capture, std::optio
         ringDevice = *ring;
     if (capture || playback) {
         const int r = ffi->setAudioDevices(captureDevice, playbackDevice);
-        if (r != 0)
-            lastError =
-                QStringLiteral("Ses cihazı ayarlanamadı (kod: %1). Cihaz çıkarılmış olabilir.")
-                    .arg(r);
+        if (r != EngineResult::ok)
+            lastError = ServiceTexts::audioDeviceFailed.arg(r);
         else
             lastError.clear();
     }

@@ -76,7 +76,7 @@ private slots:
         QCOMPARE(tray->menu[2].text, QStringLiteral("Pencereyi göster"));
         QCOMPARE(tray->menu[4].text, QStringLiteral("Çıkış"));
         // The status line follows registration.
-        fake->pushEvent(1, 3, 0, 503, 0, "Service Unavailable");
+        fake->pushEvent(EventType::registration, 3, 0, 503, 0, "Service Unavailable");
         WAIT_FOR_DRAIN();
         QCOMPARE(tray->menu[0].text, QStringLiteral("Bağlı değil"));
     }
@@ -126,7 +126,7 @@ private slots:
         server->invoke(n.id, "reject");
         QTRY_COMPARE(fake->callsOf("torvi_hangup"), QStringList{"torvi_hangup(1)"});
         QVERIFY(!window->isVisible());
-        fake->pushEvent(2, 1, 6, 603, 0, "Decline");
+        fake->pushEvent(EventType::callState, 1, CallState::disconnected, 603, 0, "Decline");
         WAIT_FOR_DRAIN();
         // The run of calls is over: end sound and the ended notification with the label.
         QCOMPARE(sounds(), (QStringList{"start", "end"}));
@@ -147,7 +147,7 @@ private slots:
         QTRY_COMPARE(fake->callsOf("torvi_answer"), QStringList{"torvi_answer(4)"});
         QTRY_VERIFY(window->isVisible());
         // Connected: not ringing any more, so the notification goes.
-        fake->pushEvent(2, 4, 5, 200, 0, "OK");
+        fake->pushEvent(EventType::callState, 4, CallState::confirmed, 200, 0, "OK");
         WAIT_FOR_DRAIN();
         QTRY_VERIFY(server->closed.contains(server->shown[0].id));
     }
@@ -157,7 +157,7 @@ private slots:
         incoming(5);
         QTRY_COMPARE(server->shown.size(), 1);
         service->answer(5);
-        fake->pushEvent(2, 5, 5, 200, 0, "OK");
+        fake->pushEvent(EventType::callState, 5, CallState::confirmed, 200, 0, "OK");
         WAIT_FOR_DRAIN();
         QTRY_COMPARE(server->closed, QList<uint>{server->shown[0].id});
     }
@@ -177,14 +177,14 @@ private slots:
 
     void twoCallsInARunGiveOneStartAndOneEndSound() {
         incoming(1);
-        fake->pushEvent(2, 1, 5, 200, 0, "OK");
+        fake->pushEvent(EventType::callState, 1, CallState::confirmed, 200, 0, "OK");
         incoming(2); // waits while the first is connected
-        fake->pushEvent(2, 2, 5, 200, 0, "OK");
+        fake->pushEvent(EventType::callState, 2, CallState::confirmed, 200, 0, "OK");
         WAIT_FOR_DRAIN();
-        fake->pushEvent(2, 1, 6, 200, 0, "OK");
+        fake->pushEvent(EventType::callState, 1, CallState::disconnected, 200, 0, "OK");
         WAIT_FOR_DRAIN();
         QCOMPARE(sounds(), QStringList{"start"});
-        fake->pushEvent(2, 2, 6, 200, 0, "OK");
+        fake->pushEvent(EventType::callState, 2, CallState::disconnected, 200, 0, "OK");
         WAIT_FOR_DRAIN();
         QCOMPARE(sounds(), (QStringList{"start", "end"}));
         QVERIFY(server->shown.isEmpty()); // the window was visible throughout

@@ -246,14 +246,14 @@ private slots:
         QVERIFY(!window->isVisible());
         QVERIFY(call() && call()->incoming);
         server->invoke(shown.id, QStringLiteral("answer"));
-        QTRY_VERIFY_WITH_TIMEOUT(call() && call()->state == 5, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(call() && call()->state == CallState::confirmed, 5000);
         QTRY_VERIFY(window->isVisible());
         QTRY_VERIFY(server->closed.contains(shown.id));
         QTRY_COMPARE(ui.textOf("callLabel"), QStringLiteral("2002"));
     }
 
     void dtmfReachesThePhone() {
-        QVERIFY(call() && call()->state == 5);
+        QVERIFY(call() && call()->state == CallState::confirmed);
         QTest::qWait(500);
         for (const QString key : {"1", "2", "#"}) {
             QVERIFY2(ui.click("compactKey_" + key), qPrintable(key));
@@ -265,7 +265,7 @@ private slots:
     // Recording runs while the call is held and resumed. The phone sends a
     // 440 Hz tone: the file must hold sound.
     void recordingAcrossHoldAndResume() {
-        QVERIFY(call() && call()->state == 5);
+        QVERIFY(call() && call()->state == CallState::confirmed);
         // The folder chosen in the settings (stored options were read when
         // the home screen mounted).
         service->recordDir = recordings.path();
@@ -280,7 +280,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(call() && call()->held, 5000);
         QVERIFY(ui.click("holdActionButton"));
         QTRY_VERIFY_WITH_TIMEOUT(call() && !call()->held, 5000);
-        QCOMPARE(call()->state, 5);
+        QCOMPARE(call()->state, CallState::confirmed);
         QVERIFY(call()->recording);
         QTest::qWait(1000);
 

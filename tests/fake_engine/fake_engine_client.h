@@ -2,6 +2,7 @@
 // Test-side handle on the stand-in engine: looks up its control functions in
 // the library that the binding loaded (the same file, found the same way).
 
+#include "engine_codes.h"
 #include "fake_engine.h"
 
 #include <QByteArray>
@@ -25,6 +26,14 @@ public:
     void queueResult(const char *exportName, int value) { fn.queueResult(exportName, value); }
     void pushEvent(int type, int id, int state, int code, int accountId, const QByteArray &text) {
         fn.pushEvent(type, id, state, code, accountId, text.constData(), int(text.size()));
+    }
+    void pushEvent(EventType type, int id, int state, int code, int accountId,
+                   const QByteArray &text) {
+        pushEvent(int(type), id, state, code, accountId, text);
+    }
+    void pushEvent(EventType type, int id, CallState state, int code, int accountId,
+                   const QByteArray &text) {
+        pushEvent(int(type), id, int(state), code, accountId, text);
     }
     int queuedEvents() { return fn.queuedEvents(); }
     void setDevices(int kind, const TorviAudioDevice *devices, int count) {

@@ -38,11 +38,11 @@ void ServiceFixture::setLine(RegistrationStatus status) {
 }
 
 void ServiceFixture::pushIncoming(int callId, const QByteArray &remote) {
-    fake->pushEvent(3, callId, 0, 0, lineId, remote);
+    fake->pushEvent(EventType::incomingCall, callId, 0, 0, lineId, remote);
 }
 
 void ServiceFixture::pushConfirmed(int callId) {
-    fake->pushEvent(2, callId, 5, 200, 0, "OK");
+    fake->pushEvent(EventType::callState, callId, CallState::confirmed, 200, 0, "OK");
 }
 
 void ServiceFixture::incoming(int callId, const QByteArray &remote) {

@@ -63,20 +63,20 @@ private slots:
     void eventText() {
         QFETCH(QByteArray, bytes);
         QFETCH(QString, expected);
-        fake->pushEvent(3, 7, 0, 0, 2, bytes);
+        fake->pushEvent(EventType::incomingCall, 7, 0, 0, 2, bytes);
         const QList<SipEvent> events = ffi->drainEvents();
         QCOMPARE(events.size(), 1);
         QCOMPARE(events[0].text, expected);
     }
 
     void eventFieldsAreCopied() {
-        fake->pushEvent(2, 11, 6, -486, 4, "Busy Here");
+        fake->pushEvent(EventType::callState, 11, CallState::disconnected, -486, 4, "Busy Here");
         const QList<SipEvent> events = ffi->drainEvents();
         QCOMPARE(events.size(), 1);
         const SipEvent &e = events[0];
-        QCOMPARE(e.type, 2);
+        QCOMPARE(e.type, EventType::callState);
         QCOMPARE(e.id, 11);
-        QCOMPARE(e.state, 6);
+        QCOMPARE(e.state, int(CallState::disconnected));
         QCOMPARE(e.code, -486);
         QCOMPARE(e.accountId, 4);
         QCOMPARE(
@@ -87,7 +87,7 @@ private slots:
     void drainIsBoundedAndOrdered() {
         QVERIFY(ffi->drainEvents().isEmpty());
         for (int i = 0; i < 100; ++i)
-            fake->pushEvent(2, i, 3, 180, 0, "Ringing");
+            fake->pushEvent(EventType::callState, i, CallState::early, 180, 0, "Ringing");
         const QList<SipEvent> first = ffi->drainEvents();
         QCOMPARE(first.size(), 64);
         QCOMPARE(fake->queuedEvents(), 36);

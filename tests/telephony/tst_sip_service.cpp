@@ -133,7 +133,7 @@ private slots:
         QVERIFY(fake->callsOf("torvi_make_call").isEmpty());
 
         fake->setResult("torvi_make_call", 9);
-        fake->pushEvent(1, 3, 1, 200, 0, "OK");
+        fake->pushEvent(EventType::registration, 3, EngineResult::registered, 200, 0, "OK");
         WAIT_FOR_DRAIN();
         QVERIFY(!service->pendingDial);
         QTRY_COMPARE(fake->callsOf("torvi_make_call"),
@@ -142,7 +142,8 @@ private slots:
         QCOMPARE(service->calls[0].remote, QStringLiteral("0 (212) 555-12-34"));
         QCOMPARE(service->activeCallId, 9);
 
-        fake->pushEvent(1, 3, 1, 200, 0, "OK"); // a refresh does not dial again
+        fake->pushEvent(EventType::registration, 3, EngineResult::registered, 200, 0,
+                        "OK"); // a refresh does not dial again
         WAIT_FOR_DRAIN();
         QTest::qWait(100);
         QCOMPARE(fake->callsOf("torvi_make_call").size(), 1);
@@ -151,9 +152,10 @@ private slots:
     void eventsForUnknownIdsChangeNothing() {
         QVERIFY(startWithLine(line("1001", 3, RegistrationStatus::registered)));
         QSignalSpy changed(service.get(), &SipService::changed);
-        fake->pushEvent(1, 99, 1, 200, 0, "OK"); // no line has engine id 99
-        fake->pushEvent(2, 42, 5, 200, 0, "OK"); // no call 42
-        fake->pushEvent(7, 1, 1, 0, 0, "");      // no such event type
+        fake->pushEvent(EventType::registration, 99, EngineResult::registered, 200, 0,
+                        "OK"); // no line has engine id 99
+        fake->pushEvent(EventType::callState, 42, CallState::confirmed, 200, 0, "OK"); // no call 42
+        fake->pushEvent(7, 1, 1, 0, 0, ""); // no such event type
         WAIT_FOR_DRAIN();
         QTest::qWait(100);
         QCOMPARE(changed.count(), 0);
@@ -198,7 +200,7 @@ private slots:
         QVERIFY(QCoro::waitFor(service->ensureEngine()));
         service->accounts = {line("1001", 3)};
         QSignalSpy changed(service.get(), &SipService::changed);
-        fake->pushEvent(1, 3, state, code, 0, reason);
+        fake->pushEvent(EventType::registration, 3, state, code, 0, reason);
         WAIT_FOR_DRAIN();
         QCOMPARE(changed.count(), 1);
         const SipAccount &a = service->accounts[0];
@@ -210,10 +212,10 @@ private slots:
     void registrationAfterFailureClearsText() {
         QVERIFY(QCoro::waitFor(service->ensureEngine()));
         service->accounts = {line("1001", 3)};
-        fake->pushEvent(1, 3, 0, 408, 0, "");
+        fake->pushEvent(EventType::registration, 3, 0, 408, 0, "");
         WAIT_FOR_DRAIN();
         QVERIFY(!service->accounts[0].statusText.isEmpty());
-        fake->pushEvent(1, 3, 1, 200, 0, "OK");
+        fake->pushEvent(EventType::registration, 3, EngineResult::registered, 200, 0, "OK");
         WAIT_FOR_DRAIN();
         QCOMPARE(service->accounts[0].status, RegistrationStatus::registered);
         QVERIFY(service->accounts[0].statusText.isEmpty());
@@ -229,14 +231,14 @@ private slots:
         QCOMPARE(call.remote, QStringLiteral("Bilinmeyen numara"));
         QCOMPARE(call.accountTitle, QStringLiteral("Ofis"));
         QVERIFY(call.incoming);
-        QCOMPARE(call.state, 2);
+        QCOMPARE(call.state, CallState::incoming);
         QCOMPARE(service->activeCallId, 21);
         QVERIFY(service->ringing);
         QCOMPARE(fake->callsOf("torvi_ring_start"),
                  QStringList{"torvi_ring_start(\"" + *service->ringtonePath + "\")"});
 
         // Answered elsewhere and confirmed: the ring stops, the ticker runs.
-        fake->pushEvent(2, 21, 5, 200, 0, "OK");
+        fake->pushEvent(EventType::callState, 21, CallState::confirmed, 200, 0, "OK");
         WAIT_FOR_DRAIN();
         QVERIFY(!service->ringing);
         QCOMPARE(fake->callsOf("torvi_ring_stop").size(), 1);
@@ -246,7 +248,7 @@ private slots:
 
     void incomingCallOnUnknownLineHasNoTitle() {
         QVERIFY(startWithLine(line("1001", 3, RegistrationStatus::registered)));
-        fake->pushEvent(3, 4, 0, 0, 77, "\"Ali\" <sip:ali@example.com>");
+        fake->pushEvent(EventType::incomingCall, 4, 0, 0, 77, "\"Ali\" <sip:ali@example.com>");
         WAIT_FOR_DRAIN();
         QCOMPARE(service->calls.size(), 1);
         QCOMPARE(service->calls[0].accountTitle, QString());
@@ -265,7 +267,7 @@ private slots:
         pushIncoming(2, "<sip:3003@pbx.example.com>");
         WAIT_FOR_DRAIN();
         QCOMPARE(service->calls.size(), 2);
-        QCOMPARE(service->calls[1].state, 2);
+        QCOMPARE(service->calls[1].state, CallState::incoming);
         QCOMPARE(service->activeCallId, 1);
         QVERIFY(!service->ringing);
         QVERIFY(fake->callsOf("torvi_ring_start").isEmpty());
@@ -299,7 +301,8 @@ private slots:
         QVERIFY(service->autoAnswerTimer);
         QVERIFY(service->ringing);
 
-        fake->pushEvent(2, 5, 6, 487, 0, "Request Terminated");
+        fake->pushEvent(EventType::callState, 5, CallState::disconnected, 487, 0,
+                        "Request Terminated");
         WAIT_FOR_DRAIN();
         QVERIFY(service->calls.isEmpty());
         QVERIFY(!service->ringing);
@@ -353,7 +356,7 @@ private slots:
         fake->setResult("torvi_make_call", 8);
         service->makeCall(QStringLiteral("2002"));
         service->lastError = QStringLiteral("earlier");
-        fake->pushEvent(2, 8, 6, code, 0, reason);
+        fake->pushEvent(EventType::callState, 8, CallState::disconnected, code, 0, reason);
         WAIT_FOR_DRAIN();
         QVERIFY(service->calls.isEmpty());
         QCOMPARE(service->lastError, message);
@@ -364,14 +367,14 @@ private slots:
         pushIncoming(7, "<sip:2002@pbx.example.com>");
         WAIT_FOR_DRAIN();
         service->hangup(7);
-        fake->pushEvent(2, 7, 6, 603, 0, "Decline");
+        fake->pushEvent(EventType::callState, 7, CallState::disconnected, 603, 0, "Decline");
         WAIT_FOR_DRAIN();
         QVERIFY(service->calls.isEmpty());
         QVERIFY(service->lastError.isEmpty());
         // The far end declining our call is still reported.
         fake->setResult("torvi_make_call", 8);
         service->makeCall(QStringLiteral("2002"));
-        fake->pushEvent(2, 8, 6, 603, 0, "Decline");
+        fake->pushEvent(EventType::callState, 8, CallState::disconnected, 603, 0, "Decline");
         WAIT_FOR_DRAIN();
         QCOMPARE(service->lastError, QStringLiteral("Decline (SIP 603)"));
     }
@@ -386,11 +389,11 @@ private slots:
         QCOMPARE(fake->callsOf("torvi_set_hold"), QStringList{"torvi_set_hold(1,1)"});
         QVERIFY(service->callById(1)->held);
         QCOMPARE(service->activeCallId, 2);
-        QCOMPARE(service->calls.last().state, 1);
-        fake->pushEvent(2, 2, 5, 200, 0, "OK");
+        QCOMPARE(service->calls.last().state, CallState::calling);
+        fake->pushEvent(EventType::callState, 2, CallState::confirmed, 200, 0, "OK");
         WAIT_FOR_DRAIN();
 
-        fake->pushEvent(2, 2, 6, 200, 0, "OK");
+        fake->pushEvent(EventType::callState, 2, CallState::disconnected, 200, 0, "OK");
         WAIT_FOR_DRAIN();
         QCOMPARE(service->activeCallId, 1);
         QCOMPARE(fake->callsOf("torvi_set_hold"),
@@ -398,7 +401,7 @@ private slots:
         QVERIFY(!service->callById(1)->held);
         QVERIFY(service->tickTimer); // a call is left
 
-        fake->pushEvent(2, 1, 6, 200, 0, "OK");
+        fake->pushEvent(EventType::callState, 1, CallState::disconnected, 200, 0, "OK");
         WAIT_FOR_DRAIN();
         QVERIFY(!service->activeCallId);
         QVERIFY(!service->tickTimer); // the last call stopped the ticker
@@ -411,7 +414,7 @@ private slots:
         fake->setResult("torvi_make_call", 2);
         service->makeCall(QStringLiteral("3003"));
         fake->setResult("torvi_set_hold", 1);
-        fake->pushEvent(2, 2, 6, 200, 0, "OK");
+        fake->pushEvent(EventType::callState, 2, CallState::disconnected, 200, 0, "OK");
         WAIT_FOR_DRAIN();
         QCOMPARE(service->activeCallId, 1);
         QVERIFY(service->callById(1)->held);
@@ -423,7 +426,8 @@ private slots:
         pushIncoming(2, "<sip:3003@pbx.example.com>"); // waiting call
         WAIT_FOR_DRAIN();
         QCOMPARE(service->activeCallId, 1);
-        fake->pushEvent(2, 2, 6, 487, 0, "Request Terminated");
+        fake->pushEvent(EventType::callState, 2, CallState::disconnected, 487, 0,
+                        "Request Terminated");
         WAIT_FOR_DRAIN();
         QCOMPARE(service->activeCallId, 1);
         QCOMPARE(service->calls.size(), 1);
@@ -434,11 +438,11 @@ private slots:
         QVERIFY(startWithLine(line("1001", 3, RegistrationStatus::registered)));
         QSignalSpy changed(service.get(), &SipService::changed);
         pushIncoming(1, "<sip:2002@pbx.example.com>");
-        fake->pushEvent(2, 1, 3, 180, 0, "Ringing");
-        fake->pushEvent(1, 3, 1, 200, 0, "OK");
+        fake->pushEvent(EventType::callState, 1, CallState::early, 180, 0, "Ringing");
+        fake->pushEvent(EventType::registration, 3, EngineResult::registered, 200, 0, "OK");
         WAIT_FOR_DRAIN();
         QCOMPARE(changed.count(), 1);
-        QCOMPARE(service->calls[0].state, 3);
+        QCOMPARE(service->calls[0].state, CallState::early);
     }
 
     void tickerNotifiesOnlyWhileConnected() {
@@ -450,7 +454,7 @@ private slots:
         QVERIFY(service->calls[0].duration().count() > 0);
 
         // Back to a state that is not confirmed: the ticker runs on but stays quiet.
-        fake->pushEvent(2, 1, 4, 0, 0, "");
+        fake->pushEvent(EventType::callState, 1, CallState::connecting, 0, 0, "");
         WAIT_FOR_DRAIN();
         changed.clear();
         QTest::qWait(1200);

@@ -16,7 +16,7 @@ private:
     std::unique_ptr<ThrowawayHome> home;
 
     // A call as the service holds it, without going through engine events.
-    ActiveCall &addCall(int id, int state, bool incoming = false,
+    ActiveCall &addCall(int id, CallState state, bool incoming = false,
                         const QString &remote = QStringLiteral("<sip:2002@pbx>")) {
         ActiveCall call;
         call.id = id;
@@ -71,17 +71,18 @@ private slots:
     }
 
     void waitingCallIsAnsweredWithTheOtherOnHold() {
-        addCall(1, 5);
+        addCall(1, CallState::confirmed);
         service->activeCallId = 1;
-        addCall(2, 2, true);
+        addCall(2, CallState::incoming, true);
         QCOMPARE(service->waitingCall()->id, 2);
         QCOMPARE(service->activeCall()->id, 1);
         service->answer(2);
         QCOMPARE(fake->calls(), (QStringList{"torvi_set_hold(1,1)", "torvi_answer(2)"}));
         QVERIFY(service->callById(1)->held);
         QCOMPARE(service->activeCallId, 2);
-        QVERIFY(!service->waitingCall());          // the focus now
-        QVERIFY(service->callById(2)->state == 2); // only the engine changes the state
+        QVERIFY(!service->waitingCall()); // the focus now
+        QVERIFY(service->callById(2)->state ==
+                CallState::incoming); // only the engine changes the state
 
         fake->reset();
         service->answer(99); // gone: nothing
@@ -89,9 +90,9 @@ private slots:
     }
 
     void derivedLists() {
-        addCall(1, 5);
-        addCall(2, 5);
-        addCall(3, 3, true);
+        addCall(1, CallState::confirmed);
+        addCall(2, CallState::confirmed);
+        addCall(3, CallState::early, true);
         service->activeCallId = 2;
         auto ids = [](const QList<ActiveCall> &list) {
             QList<int> out;
@@ -136,8 +137,9 @@ private slots:
         QFETCH(QString, message);
         QFETCH(bool, joined);
         for (int id = 1; id <= confirmedCalls; ++id)
-            addCall(id, 5).held = id < confirmedCalls; // all but the focus on hold
-        addCall(9, 2, true);                           // ringing: never part of it
+            addCall(id, CallState::confirmed).held =
+                id < confirmedCalls;           // all but the focus on hold
+        addCall(9, CallState::incoming, true); // ringing: never part of it
         service->activeCallId = confirmedCalls;
         service->lastError = "earlier";
         fake->setResult("torvi_conference", engineResult);
@@ -159,7 +161,7 @@ private slots:
     }
 
     void holdAndMuteChangeOnlyWhatTheEngineConfirms() {
-        addCall(1, 5);
+        addCall(1, CallState::confirmed);
         QSignalSpy changed(service.get(), &SipService::changed);
         fake->queueResult("torvi_set_hold", 1);
         service->toggleHold();
@@ -187,13 +189,13 @@ private slots:
     }
 
     void blindTransfer() {
-        ActiveCall &call = addCall(1, 3);
+        ActiveCall &call = addCall(1, CallState::early);
         service->transferCall("   ");
         QVERIFY(service->lastError.isEmpty());
         service->transferCall("1002");
         QCOMPARE(service->lastError,
                  QStringLiteral("Transfer için görüşmenin bağlanmış olması gerekir"));
-        call.state = 5;
+        call.state = CallState::confirmed;
         fake->queueResult("torvi_transfer", 5);
         service->transferCall(" 1002 ");
         QCOMPARE(service->lastError, QStringLiteral("Transfer başarısız (hata kodu: 5)"));
@@ -207,12 +209,12 @@ private slots:
     }
 
     void attendedTransfer() {
-        addCall(1, 5).held = true; // the caller to hand over
-        ActiveCall &target = addCall(2, 3);
+        addCall(1, CallState::confirmed).held = true; // the caller to hand over
+        ActiveCall &target = addCall(2, CallState::early);
         service->activeCallId = 2;
         service->attendedTransfer(1);
         QCOMPARE(service->lastError, QStringLiteral("Aktarmadan önce hedefle görüşme kurulmalı"));
-        target.state = 5;
+        target.state = CallState::confirmed;
         fake->queueResult("torvi_transfer_replace", 9);
         service->attendedTransfer(1);
         QCOMPARE(service->lastError, QStringLiteral("Aktarma başarısız (hata kodu: 9)"));
@@ -225,43 +227,14 @@ private slots:
     }
 
     void switchingHoldsTheOthersAndResumesTheTarget() {
-        addCall(1, 5).held = true;
-        addCall(2, 5);
+        addCall(1, CallState::confirmed).held = true;
+        addCall(2, CallState::confirmed);
         service->activeCallId = 2;
         service->switchToCall(1);
         QCOMPARE(fake->calls(), (QStringList{"torvi_set_hold(2,1)", "torvi_set_hold(1,0)"}));
         QCOMPARE(service->activeCallId, 1);
         QVERIFY(!service->callById(1)->held);
         QVERIFY(service->callById(2)->held);
-    }
-
-    void callerId_data() {
-        QTest::addColumn<QString>("remote");
-        QTest::addColumn<QString>("expected");
-        QTest::newRow("quoted name, numeric user")
-            << "\"Ayşe Yılmaz\" <sip:+905321112233@pbx.example.com>"
-            << "+905321112233";
-        QTest::newRow("numeric display name with blanks")
-            << "\"0532 111 22 33\" <sip:anonymous@pbx.example.com>"
-            << "0532 111 22 33";
-        QTest::newRow("neither numeric") << "\"Ali\" <sip:ali@example.com>"
-                                         << "ali";
-        QTest::newRow("sips and parameters") << "<sips:1001;user=phone@x>"
-                                             << "1001";
-        QTest::newRow("name without quotes") << "Reception <sip:desk@x>"
-                                             << "desk";
-        QTest::newRow("name only") << "\"Kapı\" <tel:>"
-                                   << "Kapı";
-        QTest::newRow("bare number") << "  1002 "
-                                     << "1002";
-        QTest::newRow("blank") << "   "
-                               << "Bilinmeyen";
-    }
-
-    void callerId() {
-        QFETCH(QString, remote);
-        QFETCH(QString, expected);
-        QCOMPARE(SipService::callerId(remote), expected);
     }
 
     void displayNameMatchesNormalisedNumbers_data() {
@@ -334,7 +307,7 @@ private slots:
     }
 
     void startingAndStoppingRecordings() {
-        ActiveCall &call = addCall(1, 3);
+        ActiveCall &call = addCall(1, CallState::early);
         call.startedAt = QDateTime(QDate(2026, 1, 2), QTime(9, 8, 7));
         QSignalSpy changed(service.get(), &SipService::changed);
         service->toggleRecording(); // not connected: nothing at all
@@ -342,7 +315,7 @@ private slots:
         QVERIFY(fake->calls().isEmpty());
         QCOMPARE(changed.count(), 0);
 
-        service->calls[0].state = 5;
+        service->calls[0].state = CallState::confirmed;
         service->toggleRecording();
         // The default folder is made under Documents.
         const QString folder =
@@ -355,7 +328,7 @@ private slots:
         QCOMPARE(service->calls[0].recordingPath, path);
 
         // A second call, recorded while the first still is: the engine says -2.
-        addCall(2, 5);
+        addCall(2, CallState::confirmed);
         service->activeCallId = 2;
         fake->queueResult("torvi_record_start", -2);
         QCoro::waitFor(service->startRecording());
@@ -375,7 +348,7 @@ private slots:
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
         service->recordDir = blocker.fileName() + "/sub";
-        addCall(1, 5);
+        addCall(1, CallState::confirmed);
         QCoro::waitFor(service->startRecording());
         QVERIFY2(service->lastError.startsWith("Kayıt klasörüne yazılamadı: "),
                  qPrintable(service->lastError));
@@ -383,47 +356,24 @@ private slots:
         QVERIFY(!service->calls[0].recording);
     }
 
-    void recordFailureTexts_data() {
-        QTest::addColumn<int>("code");
-        QTest::addColumn<QString>("text");
-        QTest::newRow("win 2") << -120002 << "Dosya oluşturulamadı:\n/k/a.wav";
-        QTest::newRow("win 3") << -120003 << "Kayıt klasörüne erişilemedi:\n/k/a.wav";
-        QTest::newRow("win 5") << -120005 << "Kayıt klasörüne yazma izni yok:\n/k/a.wav";
-        QTest::newRow("win 32") << -120032 << "Dosya yazılamadı (Windows hatası 32):\n/k/a.wav";
-        QTest::newRow("win 112") << -120112 << "Diskte yeterli alan yok:\n/k/a.wav";
-        QTest::newRow("top of range")
-            << -169999 << "Dosya yazılamadı (Windows hatası 49999):\n/k/a.wav";
-        QTest::newRow("-2") << -2 << "Zaten kayıt sürüyor";
-        QTest::newRow("-3") << -3 << "Görüşme bağlanmadan kayıt başlatılamaz";
-        QTest::newRow("-4") << -4 << "Kayıt klasörünün yolu kullanılamıyor:\n/k/a.wav";
-        QTest::newRow("-9") << -9 << "Kayıt başlatılamadı (kod: -9)";
-        QTest::newRow("past the range") << -170000 << "Kayıt başlatılamadı (kod: -170000)";
-    }
-
-    void recordFailureTexts() {
-        QFETCH(int, code);
-        QFETCH(QString, text);
-        QCOMPARE(SipService::describeRecordFailure(code, "/k/a.wav"), text);
-    }
-
     void autoRecordOnlyForTheCallInFocus() {
         service->autoRecord = true;
         service->recordDir = home->path() + "/auto";
         pushIncoming(1, "<sip:2002@pbx>");
-        fake->pushEvent(2, 1, 5, 200, 0, "OK");
+        fake->pushEvent(EventType::callState, 1, CallState::confirmed, 200, 0, "OK");
         WAIT_FOR_DRAIN();
         QTRY_COMPARE(fake->callsOf("torvi_record_start").size(), 1);
         QVERIFY(fake->callsOf("torvi_record_start")[0].startsWith("torvi_record_start(1,"));
 
         // A waiting call answered elsewhere connects out of focus: not recorded.
         pushIncoming(2, "<sip:3003@pbx>");
-        fake->pushEvent(2, 2, 5, 200, 0, "OK");
+        fake->pushEvent(EventType::callState, 2, CallState::confirmed, 200, 0, "OK");
         WAIT_FOR_DRAIN();
         QTest::qWait(100);
         QCOMPARE(fake->callsOf("torvi_record_start").size(), 1);
 
         // The recorded call ends: the recorder is stopped first.
-        fake->pushEvent(2, 1, 6, 200, 0, "OK");
+        fake->pushEvent(EventType::callState, 1, CallState::disconnected, 200, 0, "OK");
         WAIT_FOR_DRAIN();
         QCOMPARE(fake->callsOf("torvi_record_stop").size(), 1);
     }

@@ -47,10 +47,10 @@ private slots:
         // Placed, never answered: busy.
         fake->setResult("torvi_make_call", 1);
         service->makeCall("0 532 111");
-        fake->pushEvent(2, 1, 6, 486, 0, "Busy Here");
+        fake->pushEvent(EventType::callState, 1, CallState::disconnected, 486, 0, "Busy Here");
         // Received and rejected.
         pushIncoming(2, "\"Ayşe\" <sip:+905321112233@pbx>");
-        fake->pushEvent(2, 2, 6, 603, 0, "Decline");
+        fake->pushEvent(EventType::callState, 2, CallState::disconnected, 603, 0, "Decline");
         WAIT_FOR_DRAIN();
         QTRY_COMPARE(service->history.size(), 2);
         const CallLogEntry &rejected = service->history[0];
@@ -148,25 +148,6 @@ private slots:
         QCoro::waitFor(service->deleteContact(
             *QCoro::waitFor(service->callLog.findByNumber("+905321112233"))->id));
         QCOMPARE(service->labelForCall(call), QStringLiteral("+905321112233"));
-    }
-
-    void parseCsvLine_data() {
-        QTest::addColumn<QString>("line");
-        QTest::addColumn<QStringList>("fields");
-        QTest::newRow("plain") << "Ali,0532,not" << QStringList{"Ali", "0532", "not"};
-        QTest::newRow("quoted comma") << "\"Veli, Ali\",1," << QStringList{"Veli, Ali", "1", ""};
-        QTest::newRow("doubled quote") << "\"a \"\"b\"\"\",2" << QStringList{"a \"b\"", "2"};
-        QTest::newRow("quote mid field") << "x\"y,z\"w,3" << QStringList{"xy,zw", "3"};
-        QTest::newRow("unclosed quote") << "\"open,1" << QStringList{"open,1"};
-        QTest::newRow("empty") << "" << QStringList{""};
-        QTest::newRow("blanks kept") << " a , b " << QStringList{" a ", " b "};
-        QTest::newRow("semicolons") << "a;b;c" << QStringList{"a;b;c"};
-    }
-
-    void parseCsvLine() {
-        QFETCH(QString, line);
-        QFETCH(QStringList, fields);
-        QCOMPARE(SipService::parseCsvLine(line), fields);
     }
 
     void exportWritesQuotedFields() {

@@ -35,7 +35,7 @@ SipAccount line(const QString &uid, const QString &label, RegistrationStatus sta
 ActiveCall call(int id, int state, bool incoming, const QString &remote, int connectedSeconds) {
     ActiveCall c;
     c.id = id;
-    c.state = state;
+    c.state = CallState(state);
     c.incoming = incoming;
     c.remote = remote;
     c.accountTitle = QStringLiteral("Ofis");

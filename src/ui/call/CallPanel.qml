@@ -35,7 +35,7 @@ Item {
                 width: content.width
                 name: modelData.name
                 status: modelData.status
-                onHangupRequested: Service.hangupCall(modelData.callId)
+                onHangupRequested: Service.hangup(modelData.callId)
             }
         }
         WaitingCallBanner {
@@ -43,8 +43,8 @@ Item {
                      && panel.st.waiting.callId !== panel.st.focusId
             width: content.width
             label: panel.st.waiting.name !== undefined ? panel.st.waiting.name : ""
-            onAnswerRequested: Service.answerCall(panel.st.waiting.callId)
-            onRejectRequested: Service.hangupCall(panel.st.waiting.callId)
+            onAnswerRequested: Service.answer(panel.st.waiting.callId)
+            onRejectRequested: Service.hangup(panel.st.waiting.callId)
         }
         Repeater {
             model: panel.st.ringing ? [] : panel.st.heldTiles
@@ -54,8 +54,8 @@ Item {
                 callId: modelData.callId
                 name: modelData.name
                 status: modelData.status
-                onSwitchRequested: Service.switchCall(callId)
-                onHangupRequested: Service.hangupCall(callId)
+                onSwitchRequested: Service.switchToCall(callId)
+                onHangupRequested: Service.hangup(callId)
             }
         }
         Item {
@@ -119,14 +119,14 @@ Item {
                     iconName: panel.st.muted ? "mic_off" : "mic"
                     label: panel.st.muted ? Tr.t("unmute") : Tr.t("mute")
                     active: panel.st.muted
-                    onTriggered: Service.muteOrUnmute()
+                    onTriggered: Service.toggleMute()
                 }
                 CallAction {
                     objectName: "holdAction"
                     iconName: "pause"
                     label: panel.st.held ? Tr.t("resume") : Tr.t("hold")
                     active: panel.st.held
-                    onTriggered: Service.holdOrResume()
+                    onTriggered: Service.toggleHold()
                 }
                 CallAction {
                     objectName: "recordAction"
@@ -134,7 +134,7 @@ Item {
                     label: panel.st.recording ? Tr.t("stop") : Tr.t("record")
                     active: panel.st.recording
                     accent: Theme.hangupRed
-                    onTriggered: Service.recordOrStop()
+                    onTriggered: Service.toggleRecording()
                 }
                 CallAction {
                     objectName: "transferAction"
@@ -182,13 +182,13 @@ Item {
                         visible: panel.st.mergeShown
                         text: Tr.t("merge")
                         iconName: "call_merge"
-                        onClicked: Service.merge()
+                        onClicked: Service.mergeCalls()
                     }
                     PillButton {
                         objectName: "handOverButton"
                         text: Tr.t("handOver")
                         iconName: "swap_calls"
-                        onClicked: Service.handOver(panel.st.handOverId)
+                        onClicked: Service.attendedTransfer(panel.st.handOverId)
                     }
                 }
                 Label {
@@ -220,7 +220,7 @@ Item {
                 implicitHeight: 52
                 fill: Theme.callGreen
                 ink: "white"
-                onClicked: Service.answerCall(-1)
+                onClicked: Service.answer(-1)
             }
             PillButton {
                 objectName: "hangupButton"
@@ -229,7 +229,7 @@ Item {
                 implicitHeight: 52
                 fill: Theme.hangupRed
                 ink: "white"
-                onClicked: Service.hangupCall(panel.st.focusId)
+                onClicked: Service.hangup(panel.st.focusId)
             }
         }
     }

@@ -59,7 +59,7 @@ Item {
             ErrorBanner {
                 visible: Service.lastError !== ""
                 message: Service.lastError
-                onCloseRequested: Service.dismissError()
+                onCloseRequested: Service.clearError()
                 Layout.fillWidth: true
             }
 

@@ -92,7 +92,7 @@ private slots:
         setLine(RegistrationStatus::registering);
         QCOMPARE(ui.textOf("statusText"), QStringLiteral("Connecting…"));
         QVERIFY(ui.shown("settingsPage"));
-        fake->pushEvent(1, 3, 1, 200, 0, "OK");
+        fake->pushEvent(EventType::registration, 3, EngineResult::registered, 200, 0, "OK");
         WAIT_FOR_DRAIN();
         QTRY_VERIFY(ui.shown("dialerPage"));
         QCOMPARE(ui.textOf("statusText"), QStringLiteral("Connected"));

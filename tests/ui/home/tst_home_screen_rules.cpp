@@ -30,7 +30,7 @@ ActiveCall &addCall(SipService &service, int id, int state, bool incoming, const
                     int connectedForSeconds = 0) {
     ActiveCall call;
     call.id = id;
-    call.state = state;
+    call.state = CallState(state);
     call.incoming = incoming;
     call.remote = remote;
     call.accountTitle = QStringLiteral("Ofis");

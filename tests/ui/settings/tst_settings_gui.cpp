@@ -164,7 +164,7 @@ private slots:
                      .startsWith(R"(torvi_account_add("pbx.example.com","1017"," pw ")"),
                  qPrintable(fake->callsOf("torvi_account_add").first()));
 
-        fake->pushEvent(1, 30, 1, 200, 0, "OK");
+        fake->pushEvent(EventType::registration, 30, EngineResult::registered, 200, 0, "OK");
         WAIT_FOR_DRAIN();
         QTRY_VERIFY(service->registered());
         state->goTo(Screen::settings);

@@ -1,0 +1,173 @@
+#include "dpapi.h"
+
+#include "platform_vault.h"
+
+#include <QDebug>
+#include <QFuture>
+#include <QStringDecoder>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
+
+#include <memory>
+
+#if !defined(Q_OS_WIN)
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+#endif
+
+namespace {
+
+// Stored envelope (non-Windows): version byte, 12-byte nonce, ciphertext,
+// 16-byte tag. The version byte is authenticated too.
+constexpr char envelopeVersion = 1;
+constexpr int nonceSize = 12;
+constexpr int tagSize = 16;
+
+struct KeyResult {
+    bool ok = false;
+    QByteArray key;
+    QString error;
+};
+
+KeyResult loadPlatform() {
+    KeyResult result;
+    std::string error;
+#if defined(Q_OS_WIN)
+    result.ok = platform_vault::load(&error);
+#else
+    std::string key;
+    result.ok = platform_vault::fetchOrCreateKey(&key, &error);
+    if (result.ok)
+        result.key = QByteArray(key.data(), qsizetype(key.size()));
+    OPENSSL_cleanse(key.data(), key.size());
+#endif
+    result.error = QString::fromStdString(error);
+    return result;
+}
+
+QString strictUtf8(const QByteArray &bytes) {
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        throw VaultError("the password is not valid UTF-8");
+    return text;
+}
+
+} // namespace
+
+QCoro::Task<Dpapi *> Dpapi::instance() {
+    static std::unique_ptr<Dpapi> held;
+    static QFuture<KeyResult> pending;
+    if (held)
+        co_return held.get();
+    // One fetch at a time: two first uses must not both create a key.
+    if (!pending.isValid())
+        pending = QtConcurrent::run(loadPlatform);
+    QFuture<KeyResult> mine = pending;
+    const KeyResult result = co_await mine;
+    pending = QFuture<KeyResult>(); // finished: a failure is retried next time
+    if (!result.ok)
+        throw VaultError(result.error.toStdString());
+    if (!held)
+        held = std::make_unique<Dpapi>(result.key);
+    co_return held.get();
+}
+
+Dpapi::Dpapi(QByteArray key) : key(std::move(key)) {}
+
+Dpapi::~Dpapi() {
+#if !defined(Q_OS_WIN)
+    OPENSSL_cleanse(key.data(), size_t(key.size()));
+#endif
+}
+
+QString Dpapi::protect(const QString &text) const {
+    return QString::fromLatin1(protectBytes(text.toUtf8()).toBase64());
+}
+
+QString Dpapi::unprotect(const QString &base64) const {
+    const auto decoded =
+        QByteArray::fromBase64Encoding(base64.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded || base64.isEmpty())
+        throw VaultError("the stored value is not valid Base64");
+    return strictUtf8(unprotectBytes(*decoded));
+}
+
+#if defined(Q_OS_WIN)
+
+QByteArray Dpapi::protectBytes(const QByteArray &plain) const {
+    std::string out, error;
+    if (!platform_vault::run(true, plain.toStdString(), &out, &error))
+        throw VaultError(error);
+    return QByteArray(out.data(), qsizetype(out.size()));
+}
+
+QByteArray Dpapi::unprotectBytes(const QByteArray &sealed) const {
+    std::string out, error;
+    if (!platform_vault::run(false, sealed.toStdString(), &out, &error))
+        throw VaultError(error);
+    return QByteArray(out.data(), qsizetype(out.size()));
+}
+
+#else
+
+namespace {
+struct CipherContext {
+    EVP_CIPHER_CTX *ctx = EVP_CIPHER_CTX_new();
+    ~CipherContext() { EVP_CIPHER_CTX_free(ctx); }
+};
+} // namespace
+
+QByteArray Dpapi::protectBytes(const QByteArray &plain) const {
+    QByteArray sealed(1 + nonceSize + plain.size() + tagSize, '\0');
+    auto *out = reinterpret_cast<unsigned char *>(sealed.data());
+    out[0] = envelopeVersion;
+    unsigned char *nonce = out + 1;
+    unsigned char *cipher = nonce + nonceSize;
+    unsigned char *tag = cipher + plain.size();
+    if (RAND_bytes(nonce, nonceSize) != 1)
+        throw VaultError("no random bytes for a nonce");
+    CipherContext c;
+    int len = 0;
+    const auto *key_ = reinterpret_cast<const unsigned char *>(key.constData());
+    if (!c.ctx || EVP_EncryptInit_ex(c.ctx, EVP_aes_256_gcm(), nullptr, key_, nonce) != 1 ||
+        EVP_EncryptUpdate(c.ctx, nullptr, &len, out, 1) != 1 ||
+        EVP_EncryptUpdate(c.ctx, cipher, &len,
+                          reinterpret_cast<const unsigned char *>(plain.data()),
+                          int(plain.size())) != 1 ||
+        EVP_EncryptFinal_ex(c.ctx, cipher + len, &len) != 1 ||
+        EVP_CIPHER_CTX_ctrl(c.ctx, EVP_CTRL_GCM_GET_TAG, tagSize, tag) != 1)
+        throw VaultError("encryption failed");
+    return sealed;
+}
+
+QByteArray Dpapi::unprotectBytes(const QByteArray &sealed) const {
+    if (sealed.size() < 1 + nonceSize + tagSize || sealed[0] != envelopeVersion)
+        throw VaultError("the stored value is not a protected password");
+    const auto *in = reinterpret_cast<const unsigned char *>(sealed.constData());
+    const unsigned char *nonce = in + 1;
+    const unsigned char *cipher = nonce + nonceSize;
+    const int cipherSize = int(sealed.size()) - 1 - nonceSize - tagSize;
+    QByteArray tag(reinterpret_cast<const char *>(cipher + cipherSize), tagSize);
+    QByteArray plain(cipherSize, '\0');
+    CipherContext c;
+    int len = 0;
+    const auto *key_ = reinterpret_cast<const unsigned char *>(key.constData());
+    const bool ok =
+        c.ctx && EVP_DecryptInit_ex(c.ctx, EVP_aes_256_gcm(), nullptr, key_, nonce) == 1 &&
+        EVP_DecryptUpdate(c.ctx, nullptr, &len, in, 1) == 1 &&
+        EVP_DecryptUpdate(c.ctx, reinterpret_cast<unsigned char *>(plain.data()), &len, cipher,
+                          cipherSize) == 1 &&
+        EVP_CIPHER_CTX_ctrl(c.ctx, EVP_CTRL_GCM_SET_TAG, tagSize, tag.data()) == 1 &&
+        EVP_DecryptFinal_ex(c.ctx, reinterpret_cast<unsigned char *>(plain.data()) + len, &len) ==
+            1;
+    if (!ok) {
+        OPENSSL_cleanse(plain.data(), size_t(plain.size()));
+        throw VaultError("the stored value failed authentication");
+    }
+    return plain;
+}
+
+#endif
