@@ -16,6 +16,7 @@
 #include <QUrl>
 #include <QVariantList>
 #include <QWindow>
+#include <QtQml/qqmlregistration.h>
 
 #include <qcoro/qcorotask.h>
 
@@ -127,6 +128,8 @@ QString ongoingBarText(SipService &service, AppLang lang);
 // The call panel as QML reads it: one object, rebuilt from the service.
 class CallPanelState : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("read HomeScreenState.panel")
     Q_PROPERTY(bool present READ present NOTIFY changed)
     Q_PROPERTY(int focusId READ focusId NOTIFY changed)
     Q_PROPERTY(bool ringing READ ringing NOTIFY changed)
@@ -188,12 +191,12 @@ private:
     QString bar;
 };
 
-// The home screen's state and operations. Created by QML (it then finds the
-// service and the language through the engine, see registerQmlTypes) or
-// directly with both. It starts its loads when mounted: at the end of its
-// QML creation, or by mount().
+// The home screen's state and operations, for the service and the language
+// handed to QML (see provideQmlSingletons). It starts its loads when mounted:
+// at the end of its QML creation, or by mount().
 class HomeScreen : public QObject, public QQmlParserStatus {
     Q_OBJECT
+    QML_NAMED_ELEMENT(HomeScreenState)
     Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(QString currentPage READ currentPageName NOTIFY changed)
     Q_PROPERTY(QString chosenPage READ chosenPageName NOTIFY changed)
@@ -223,7 +226,6 @@ class HomeScreen : public QObject, public QQmlParserStatus {
 
 public:
     explicit HomeScreen(QObject *parent = nullptr);
-    HomeScreen(SipService &service, LocaleController &locale, QObject *parent = nullptr);
     ~HomeScreen() override;
 
     // Subscribes to the service and starts the loads and the start-up reads.
@@ -329,10 +331,8 @@ signals:
     void message(const QString &text);
 
 private:
-    void attach(SipService &service, LocaleController &locale);
-
-    SipService *service = nullptr;
-    LocaleController *locale = nullptr;
+    SipService &service;
+    LocaleController &locale;
     CallPanelState *callPanel = nullptr;
     QPointer<QWindow> win;
     bool mounted = false;

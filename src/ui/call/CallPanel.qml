@@ -2,8 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Torvi
-import Torvi.L10n
-import Torvi.Ui
 
 // The call in focus and the calls around it. Laid out 320 wide and scaled as
 // a whole to the space the page gives; it never scrolls.

@@ -2,8 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Torvi
-import Torvi.L10n
-import Torvi.Ui
 
 // A connected call out of focus: shown as on hold (or in conference) with its
 // duration; tapping it anywhere switches to it.

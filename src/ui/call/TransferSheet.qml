@@ -3,8 +3,6 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Torvi
-import Torvi.L10n
-import Torvi.Ui
 
 // Blind transfer: a sheet from the bottom of the window that hands its text
 // to the home screen, or nothing when cancelled.

@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import Torvi
-import Torvi.Ui
 
 // A pill-shaped button with an optional symbol before its text; the text is
 // shown as written (no capitals forced on it).

@@ -3,8 +3,6 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Torvi
-import Torvi.L10n
-import Torvi.Ui
 
 // The contact editor: adds, edits or deletes one entry. The fields are checked
 // when Save is pressed; the answer is carried out once the dialog has closed.

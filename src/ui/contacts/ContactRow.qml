@@ -2,8 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Torvi
-import Torvi.L10n
-import Torvi.Ui
 
 // One phone-book entry: letter badge, name, number and note, and the call and
 // edit buttons. A tap elsewhere picks the number.

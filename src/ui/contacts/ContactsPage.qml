@@ -4,8 +4,6 @@ import QtQuick.Controls.Material
 import QtQuick.Dialogs
 import QtQuick.Layouts
 import Torvi
-import Torvi.L10n
-import Torvi.Ui
 
 // The phone book: title with the CSV menu and Add contact, the search field,
 // and the entries. A tap on an entry puts its number into the dialer.

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Torvi.Ui
+import Torvi
 
 // One key of the dial pad: a rounded gradient key with a thin border and a
 // shadow; pressed, the gradient turns over, the shadow goes and the content

@@ -2,8 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Torvi
-import Torvi.L10n
-import Torvi.Ui
 
 // The call-history panel: header with clear and close, the search field, and
 // the calls, newest first. Its search text lives in its own list model and

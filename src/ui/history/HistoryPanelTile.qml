@@ -1,8 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import Torvi
-import Torvi.L10n
-import Torvi.Ui
 
 // One call of the history panel: direction, name and when/how long, and the
 // buttons to add the number, call back and delete. A tap elsewhere picks the

@@ -1,8 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import Torvi
-import Torvi.L10n
-import Torvi.Ui
 
 // Opens and closes the history panel; a red count of unseen missed calls,
 // none while there are none.

@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Torvi
-import Torvi.Ui
 
 // The window's one screen: title bar, the page, the ongoing-call bar and the
 // history panel, wide (from 600) or narrow.

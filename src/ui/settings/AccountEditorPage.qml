@@ -2,8 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Torvi
-import Torvi.L10n
-import Torvi.Ui
 
 // The account editor over the window. It starts from the account's stored
 // values (or a fresh account), checks the server and user only on submit,

@@ -2,8 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Torvi
-import Torvi.L10n
-import Torvi.Ui
 
 // One account card: status dot, title with the line badge, subtitle, and a
 // menu. Tapping the card edits the account.

@@ -2,8 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Torvi
-import Torvi.L10n
-import Torvi.Ui
 
 // The codec list over the window: the service's order, a switch per codec,
 // a drag handle per entry and Restore default. The page never moves an

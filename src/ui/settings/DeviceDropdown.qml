@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Torvi
-import Torvi.Ui
 
 // One audio-device choice: its label and symbol, the entries of `choice`
 // (entries, currentIndex, shown) and the id chosen through `chosen`.

@@ -4,8 +4,6 @@ import QtQuick.Controls.Material
 import QtQuick.Dialogs
 import QtQuick.Layouts
 import Torvi
-import Torvi.L10n
-import Torvi.Ui
 
 // The settings page: one scrolling column of the error banner, Accounts,
 // General, Calls, Audio devices, Recording, Advanced and About. Account

@@ -5,7 +5,7 @@
 #include "fake_engine_client.h"
 #include "home_screen.h"
 #include "l10n.h"
-#include "qml_registration.h"
+#include "qml_singletons.h"
 #include "sip_service.h"
 #include "test_support.h"
 
@@ -161,7 +161,7 @@ private slots:
         QVERIFY(QCoro::waitFor(service->ensureEngine()));
         fake = &FakeEngine::get();
         engine = std::make_unique<QQmlApplicationEngine>();
-        registerQmlTypes(*engine, *service, *locale);
+        provideQmlSingletons(*engine, *service, *locale);
     }
 
     void init() {

@@ -4,7 +4,7 @@
 #include "fake_engine_client.h"
 #include "home_screen.h"
 #include "l10n.h"
-#include "qml_registration.h"
+#include "qml_singletons.h"
 #include "settings_rules.h"
 #include "sip_service.h"
 #include "test_support.h"
@@ -165,7 +165,7 @@ private slots:
         QVERIFY(QCoro::waitFor(service->ensureEngine()));
         fake = &FakeEngine::get();
         engine = std::make_unique<QQmlApplicationEngine>();
-        registerQmlTypes(*engine, *service, *locale);
+        provideQmlSingletons(*engine, *service, *locale);
     }
 
     void init() {
