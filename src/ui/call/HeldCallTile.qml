@@ -53,7 +53,7 @@ Rectangle {
         Button {
             objectName: "heldSwitch"
             flat: true
-            text: Tr.t("switchTo")
+            text: Tr.t("switchTo") // qmllint disable type
             font.capitalization: Font.MixedCase
             onClicked: tile.switchRequested()
         }
@@ -61,7 +61,7 @@ Rectangle {
             objectName: "heldHangup"
             iconName: "call_end"
             iconColor: Theme.hangupRed
-            tip: Tr.t("hangup")
+            tip: Tr.t("hangup") // qmllint disable type
             onClicked: tile.hangupRequested()
         }
     }

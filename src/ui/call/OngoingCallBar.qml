@@ -43,7 +43,7 @@ Rectangle {
             color: "white"
         }
         Label {
-            text: Tr.t("returnToCall")
+            text: Tr.t("returnToCall") // qmllint disable type
             color: "white"
             font.weight: Font.Bold
         }

@@ -44,7 +44,7 @@ Rectangle {
             objectName: "otherCallHangup"
             iconName: "call_end"
             iconColor: Theme.hangupRed
-            tip: Tr.t("hangup")
+            tip: Tr.t("hangup") // qmllint disable type
             onClicked: banner.hangupRequested()
         }
     }

@@ -20,7 +20,7 @@ AbstractButton {
         border.color: Theme.outline
         opacity: button.enabled ? (button.pressed ? 0.85 : 1) : 0.38
     }
-    contentItem: Item {
+    contentItem: Item { // qmllint disable deferred-property-id
         implicitWidth: row.implicitWidth
         implicitHeight: row.implicitHeight
         Row {

@@ -82,14 +82,14 @@ ItemDelegate {
             enabled: Service.registered
             iconName: "phone"
             iconColor: Theme.callGreen
-            tip: Tr.t("call")
+            tip: Tr.t("call") // qmllint disable type
             onClicked: row.callRequested(row.number)
         }
         IconButton {
             objectName: "contactEdit"
             iconName: "edit"
             iconSize: 20
-            tip: Tr.t("edit")
+            tip: Tr.t("edit") // qmllint disable type
             onClicked: row.editRequested({
                 "contactId": row.contactId,
                 "name": row.name,

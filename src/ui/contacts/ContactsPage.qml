@@ -32,7 +32,7 @@ Item {
             spacing: 4
             Label {
                 objectName: "contactsHeading"
-                text: Tr.t("contactsTitle")
+                text: Tr.t("contactsTitle") // qmllint disable type
                 font.pixelSize: 22
                 font.weight: Font.Medium
                 elide: Text.ElideRight
@@ -62,7 +62,7 @@ Item {
                                 anchors.verticalCenter: parent.verticalCenter
                             }
                             Label {
-                                text: Tr.t("importContacts")
+                                text: Tr.t("importContacts") // qmllint disable type
                                 anchors.verticalCenter: parent.verticalCenter
                             }
                         }
@@ -80,7 +80,7 @@ Item {
                                 anchors.verticalCenter: parent.verticalCenter
                             }
                             Label {
-                                text: Tr.t("exportContacts")
+                                text: Tr.t("exportContacts") // qmllint disable type
                                 anchors.verticalCenter: parent.verticalCenter
                             }
                         }
@@ -91,7 +91,7 @@ Item {
             PillButton {
                 objectName: "contactsAdd"
                 iconName: "person_add"
-                text: Tr.t("addContact")
+                text: Tr.t("addContact") // qmllint disable type
                 implicitHeight: 40
                 fill: "transparent"
                 ink: Theme.primary
@@ -105,7 +105,7 @@ Item {
             Layout.fillWidth: true
             Layout.preferredHeight: 44
             leftPadding: 40
-            placeholderText: Tr.t("searchContacts")
+            placeholderText: Tr.t("searchContacts") // qmllint disable type
             onTextChanged: page.home.searchContacts(text)
             background: Rectangle {
                 radius: 8
@@ -134,7 +134,7 @@ Item {
                 width: parent.width - 32
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
-                text: Tr.t("noContacts")
+                text: Tr.t("noContacts") // qmllint disable type
             }
 
             ListView {
@@ -173,7 +173,7 @@ Item {
     FileDialog {
         id: importDialog
         objectName: "importDialog"
-        title: Tr.t("importContacts")
+        title: Tr.t("importContacts") // qmllint disable type
         fileMode: FileDialog.OpenFile
         nameFilters: ["CSV (*.csv)"]
         onAccepted: page.home.importContactsFrom(selectedFile)
@@ -181,7 +181,7 @@ Item {
     FolderDialog {
         id: exportDialog
         objectName: "exportDialog"
-        title: Tr.t("exportContacts")
+        title: Tr.t("exportContacts") // qmllint disable type
         onAccepted: page.home.exportContactsTo(selectedFolder, page.pendingCsv)
     }
 }

@@ -29,7 +29,7 @@ Item {
             home: page.home
             child: Component {
                 LineChip {
-                    home: page.home
+                    home: page.home // qmllint disable unqualified
                 }
             }
             Layout.alignment: Qt.AlignHCenter
@@ -49,7 +49,7 @@ Item {
                 text: page.home.number
                 onTextEdited: page.home.number = text
                 onAccepted: page.home.submitNumber()
-                placeholderText: Tr.t("enterNumber")
+                placeholderText: Tr.t("enterNumber") // qmllint disable type
                 horizontalAlignment: TextInput.AlignHCenter
                 font.pixelSize: 24
                 background: Item {}

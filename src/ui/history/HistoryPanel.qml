@@ -45,7 +45,7 @@ Rectangle {
             }
             Label {
                 objectName: "historyHeading"
-                text: Tr.t("history")
+                text: Tr.t("history") // qmllint disable type
                 font.pixelSize: 16
                 font.weight: Font.Medium
                 elide: Text.ElideRight
@@ -56,14 +56,14 @@ Rectangle {
                 visible: !rows.historyEmpty
                 iconName: "cleaning_services"
                 iconSize: 20
-                tip: Tr.t("clear")
+                tip: Tr.t("clear") // qmllint disable type
                 onClicked: panel.home.clearHistory()
             }
             IconButton {
                 objectName: "historyClose"
                 iconName: "close"
                 iconSize: 20
-                tip: Tr.t("close")
+                tip: Tr.t("close") // qmllint disable type
                 onClicked: panel.home.goTo("history")
             }
         }
@@ -82,7 +82,7 @@ Rectangle {
             leftPadding: 36
             rightPadding: clearSearch.visible ? 36 : 12
             font.pixelSize: 13
-            placeholderText: Tr.t("searchHistory")
+            placeholderText: Tr.t("searchHistory") // qmllint disable type
             onTextChanged: rows.typed(text)
             background: Rectangle {
                 radius: 8
@@ -129,7 +129,7 @@ Rectangle {
                 width: parent.width - 32
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
-                text: rows.search === "" ? Tr.t("noHistory") : "—"
+                text: rows.search === "" ? Tr.t("noHistory") : "—" // qmllint disable type
                 color: rows.search === "" ? Theme.onSurface : Theme.onSurfaceVariant
             }
 

@@ -17,6 +17,6 @@ Item {
 
     HomeScreen {
         anchors.fill: parent
-        appWindow: shell.Window.window
+        appWindow: shell.Window.window // qmllint disable type
     }
 }

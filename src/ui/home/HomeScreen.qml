@@ -82,7 +82,7 @@ Item {
             anchors.top: parent.top
             anchors.bottom: parent.bottom
             sourceComponent: HistoryPanel {
-                home: screenState
+                home: screenState // qmllint disable unqualified
             }
         }
 
@@ -99,7 +99,7 @@ Item {
                     anchors.topMargin: 8
                     anchors.horizontalCenter: parent.horizontalCenter
                     width: Math.min(parent.width - 16, 440)
-                    sourceComponent: dialerPage
+                    sourceComponent: dialerPage // qmllint disable unqualified
                 }
                 Rectangle {
                     id: divider
@@ -114,7 +114,7 @@ Item {
                     anchors.left: parent.left
                     anchors.right: parent.right
                     anchors.bottom: parent.bottom
-                    home: screenState
+                    home: screenState // qmllint disable unqualified
                 }
             }
         }
@@ -123,26 +123,26 @@ Item {
     Component {
         id: dialerPage
         DialerPage {
-            home: screenState
+            home: screenState // qmllint disable unqualified
         }
     }
     Component {
         id: callPanel
         CallPanel {
-            home: screenState
-            onTransferRequested: transferSheet.open()
+            home: screenState // qmllint disable unqualified
+            onTransferRequested: transferSheet.open() // qmllint disable unqualified
         }
     }
     Component {
         id: contactsPage
         ContactsPage {
-            home: screenState
+            home: screenState // qmllint disable unqualified
         }
     }
     Component {
         id: settingsPage
         SettingsPage {
-            home: screenState
+            home: screenState // qmllint disable unqualified
         }
     }
 

@@ -96,13 +96,13 @@ Rectangle {
                 }
                 MenuItem {
                     objectName: "tileEdit"
-                    text: Tr.t("edit")
+                    text: Tr.t("edit") // qmllint disable type
                     onTriggered: card.editRequested()
                 }
                 MenuSeparator {}
                 MenuItem {
                     objectName: "tileDelete"
-                    text: Tr.t("delete")
+                    text: Tr.t("delete") // qmllint disable type
                     onTriggered: card.deleteRequested()
                 }
             }

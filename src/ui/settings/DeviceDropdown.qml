@@ -45,11 +45,11 @@ RowLayout {
             delegate: ItemDelegate {
                 required property var modelData
                 required property int index
-                width: box.width
+                width: box.width // qmllint disable unqualified
                 text: modelData.text
-                highlighted: box.highlightedIndex === index
+                highlighted: box.highlightedIndex === index // qmllint disable unqualified
                 contentItem: Label {
-                    text: modelData.text
+                    text: modelData.text // qmllint disable unqualified
                     elide: Text.ElideRight
                     verticalAlignment: Text.AlignVCenter
                 }

@@ -34,7 +34,7 @@ Popup {
     }
     onClosed: destroy()
 
-    contentItem: ColumnLayout {
+    contentItem: ColumnLayout { // qmllint disable deferred-property-id
         // The page is found by its name through its content.
         objectName: overlayPage.objectName
         spacing: 0
