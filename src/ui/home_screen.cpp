@@ -2,6 +2,8 @@
 // the number field and the reaction to every change of the service.
 #include "home_screen.h"
 
+#include "call_panel_state.h"
+
 #include "app_paths.h"
 #include "qml_singletons.h"
 #include "sip_service.h"
