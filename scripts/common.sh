@@ -28,6 +28,7 @@ TEST_PACKAGES=(
     kamailio-tls-modules tshark openssl
     xvfb xauth
     desktop-file-utils appstream
+    qt6-declarative-dev-tools qml6-module-qtqml
 )
 
 log() { printf '== %s\n' "$*"; }

@@ -7,7 +7,7 @@
 #include "home_screen.h"
 #include "l10n.h"
 #include "list_models.h"
-#include "qml_registration.h"
+#include "qml_singletons.h"
 #include "sip_service.h"
 #include "test_support.h"
 
@@ -32,7 +32,7 @@ int main(int argc, char *argv[]) {
     SipService service;
     QCoro::waitFor(service.ensureEngine());
     QQmlApplicationEngine engine;
-    registerQmlTypes(engine, service, locale);
+    provideQmlSingletons(engine, service, locale);
     engine.load(QUrl(QStringLiteral("qrc:/Torvi/Main.qml")));
     auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
     if (!window)

@@ -1,6 +1,6 @@
 #include "app_wiring.h"
 
-#include "qml_registration.h"
+#include "qml_singletons.h"
 #include "sip_service.h"
 #include "startup.h"
 #include "torvi_log.h"
@@ -11,7 +11,7 @@
 
 AppWiring::AppWiring(SipService &service, LocaleController &locale, ClickToCallServer *clickToCall,
                      TrayIcon &tray, DesktopNotifier *notifier, bool trayAvailable) {
-    registerQmlTypes(engine, service, locale);
+    provideQmlSingletons(engine, service, locale);
     engine.load(QUrl(QStringLiteral("qrc:/Torvi/Main.qml")));
     if (engine.rootObjects().isEmpty())
         return;

@@ -1,9 +1,10 @@
 import QtQuick
 import QtQuick.Controls
+import Torvi
 
-// The main window. Start-up sets its options (size, position, always on top)
-// and shows it. Its content needs what registerQmlTypes gives QML; without it
-// the window stays empty instead of failing to load.
+// The main window. Start-up hands the service and the language to QML (see
+// provideQmlSingletons), sets the window's options (size, position, always on
+// top) and shows it.
 ApplicationWindow {
     id: window
     objectName: "mainWindow"
@@ -13,16 +14,15 @@ ApplicationWindow {
     minimumWidth: 360
     minimumHeight: 520
 
-    color: content.item ? content.item.background : palette.window
+    color: content.background
     Behavior on color {
         ColorAnimation {
             duration: 200
         }
     }
 
-    Loader {
+    AppShell {
         id: content
         anchors.fill: parent
-        source: "home/AppShell.qml"
     }
 }

@@ -2,8 +2,10 @@
 // the number field and the reaction to every change of the service.
 #include "home_screen.h"
 
+#include "call_panel_state.h"
+
 #include "app_paths.h"
-#include "qml_registration.h"
+#include "qml_singletons.h"
 #include "sip_service.h"
 #include "torvi_log.h"
 
@@ -35,47 +37,31 @@ QCoro::Task<> refreshMediaLists(SipService *service) {
 
 } // namespace
 
-HomeScreen::HomeScreen(QObject *parent) : QObject(parent) {}
-
-HomeScreen::HomeScreen(SipService &service, LocaleController &locale, QObject *parent)
-    : QObject(parent) {
-    attach(service, locale);
-}
+HomeScreen::HomeScreen(QObject *parent)
+    : QObject(parent), service(ui::service()), locale(ui::locale()),
+      callPanel(new CallPanelState(service, locale, this)) {}
 
 HomeScreen::~HomeScreen() {
     // Unsubscribes: nothing of the service reaches this object any more.
-    if (service)
-        disconnect(service, nullptr, this, nullptr);
-}
-
-void HomeScreen::attach(SipService &s, LocaleController &l) {
-    service = &s;
-    locale = &l;
-    callPanel = new CallPanelState(s, l, this);
+    disconnect(&service, nullptr, this, nullptr);
 }
 
 void HomeScreen::componentComplete() {
-    const std::optional<UiServices> found = uiServicesFor(this);
-    if (!found) {
-        torviLog(QStringLiteral("[Torvi] HomeScreen: no service registered for this engine"));
-        return;
-    }
-    attach(*found->service, *found->locale);
     mount();
 }
 
 void HomeScreen::mount() {
-    if (mounted || !service)
+    if (mounted)
         return;
     mounted = true;
-    connect(service, &SipService::changed, this, &HomeScreen::onChanged);
-    connect(locale, &LocaleController::changed, this, [this] {
+    connect(&service, &SipService::changed, this, &HomeScreen::onChanged);
+    connect(&locale, &LocaleController::changed, this, [this] {
         callPanel->refresh();
         emit changed();
     });
     // Both loads run on by themselves; each notifies when it is done.
-    QCoro::Task<> history = service->openHistory();
-    QCoro::Task<> lines = service->loadAccounts();
+    QCoro::Task<> history = service.openHistory();
+    QCoro::Task<> lines = service.loadAccounts();
     Q_UNUSED(history);
     Q_UNUSED(lines);
     // The start-up reads come after the window has its options; one that
@@ -95,7 +81,7 @@ void HomeScreen::loadVersion() {
 }
 
 void HomeScreen::loadDefaultDir() {
-    recordingDir = service->resolveRecordingDirectory();
+    recordingDir = service.resolveRecordingDirectory();
     emit changed();
 }
 
@@ -105,7 +91,7 @@ void HomeScreen::loadStartupState() {
 }
 
 Screen HomeScreen::currentPage() const {
-    return screen::currentPage(chosen, service && service->registered());
+    return screen::currentPage(chosen, service.registered());
 }
 
 void HomeScreen::setNumber(const QString &text) {
@@ -116,66 +102,62 @@ void HomeScreen::setNumber(const QString &text) {
 }
 
 bool HomeScreen::canCall() const {
-    return service && service->registered() && !numberText.isEmpty();
+    return service.registered() && !numberText.isEmpty();
 }
 
 QString HomeScreen::dialerNotice() const {
-    return service ? screen::dialerNotice(*service, locale->lang()) : QString();
+    return screen::dialerNotice(service, locale.lang());
 }
 
 bool HomeScreen::showLineChip() const {
-    return service && service->accounts.size() > 1 && service->activeAccount();
+    return service.accounts.size() > 1 && service.activeAccount();
 }
 
 QString HomeScreen::lineChipTitle() const {
-    const SipAccount *line = service ? service->activeAccount() : nullptr;
+    const SipAccount *line = service.activeAccount();
     return line ? line->title() : QString();
 }
 
 QColor HomeScreen::lineChipColor() const {
-    const SipAccount *line = service ? service->activeAccount() : nullptr;
+    const SipAccount *line = service.activeAccount();
     return line ? screen::statusOf(line->status).color : screen::grey;
 }
 
 QColor HomeScreen::badgeColor() const {
-    return service ? screen::statusBadge(*service, locale->lang()).color : screen::grey;
+    return screen::statusBadge(service, locale.lang()).color;
 }
 
 QString HomeScreen::badgeText() const {
-    return service ? screen::statusBadge(*service, locale->lang()).text : QString();
+    return screen::statusBadge(service, locale.lang()).text;
 }
 
 bool HomeScreen::badgeArrow() const {
-    return service && screen::statusBadge(*service, locale->lang()).arrow;
+    return screen::statusBadge(service, locale.lang()).arrow;
 }
 
 bool HomeScreen::switcherHasMenu() const {
-    return service && service->accounts.size() >= 2;
+    return service.accounts.size() >= 2;
 }
 
 bool HomeScreen::switcherAllowed() const {
-    return service && service->canSwitchAccount();
+    return service.canSwitchAccount();
 }
 
 QString HomeScreen::switcherTooltip() const {
     if (!switcherHasMenu())
         return {};
-    return T(locale->lang(),
+    return T(locale.lang(),
              switcherAllowed() ? TextKey::switchLine : TextKey::cannotSwitchDuringCall);
 }
 
 QString HomeScreen::switcherHeading() const {
-    if (!service)
-        return {};
-    return screen::switcherHeading(locale->lang(), service->allLinesActive,
-                                   service->registeredCount(), int(service->accounts.size()));
+    return screen::switcherHeading(locale.lang(), service.allLinesActive, service.registeredCount(),
+                                   int(service.accounts.size()));
 }
 
 QVariantList HomeScreen::switcherEntries() const {
     QVariantList out;
-    if (!service)
-        return out;
-    for (const screen::SwitcherEntry &entry : screen::switcherEntries(*service)) {
+    for (const screen::SwitcherEntry &entry : screen::switcherEntries(service)) {
         out.append(QVariantMap{{QStringLiteral("uid"), entry.uid},
                                {QStringLiteral("title"), entry.title},
                                {QStringLiteral("dot"), entry.dot},
@@ -185,11 +167,11 @@ QVariantList HomeScreen::switcherEntries() const {
 }
 
 bool HomeScreen::showCallPanel() const {
-    return service && currentPage() == Screen::dialer && service->activeCall();
+    return currentPage() == Screen::dialer && service.activeCall();
 }
 
 bool HomeScreen::showOngoingBar() const {
-    return service && currentPage() != Screen::dialer && service->activeCall();
+    return currentPage() != Screen::dialer && service.activeCall();
 }
 
 QUrl HomeScreen::logoUrl() {
@@ -212,13 +194,11 @@ void HomeScreen::goTo(const QString &page) {
 }
 
 void HomeScreen::goTo(Screen page) {
-    if (!service)
-        return;
     if (page == Screen::history) {
         panelOpen = !panelOpen;
         emit changed();
         if (panelOpen)
-            service->markHistorySeen();
+            service.markHistorySeen();
         resizeForHistory(panelOpen);
         return;
     }
@@ -226,10 +206,10 @@ void HomeScreen::goTo(Screen page) {
     emit changed();
     const Screen now = currentPage();
     if (now == Screen::settings) {
-        QCoro::Task<> refreshing = refreshMediaLists(service);
+        QCoro::Task<> refreshing = refreshMediaLists(&service);
         Q_UNUSED(refreshing);
     } else if (now == Screen::contacts) {
-        QCoro::Task<> refreshing = service->refreshContacts();
+        QCoro::Task<> refreshing = service.refreshContacts();
         Q_UNUSED(refreshing);
     }
 }
@@ -249,11 +229,9 @@ void HomeScreen::resizeForHistory(bool open) {
 }
 
 void HomeScreen::press(const QString &key) {
-    if (!service)
-        return;
-    const ActiveCall *call = service->activeCall();
+    const ActiveCall *call = service.activeCall();
     if (call && call->isConfirmed()) {
-        service->sendDtmf(key);
+        service.sendDtmf(key);
         return;
     }
     numberText += key;
@@ -261,12 +239,11 @@ void HomeScreen::press(const QString &key) {
 }
 
 void HomeScreen::call() {
-    if (service)
-        service->makeCall(numberText);
+    service.makeCall(numberText);
 }
 
 void HomeScreen::submitNumber() {
-    if (service && service->registered())
+    if (service.registered())
         call();
 }
 
@@ -290,23 +267,22 @@ void HomeScreen::pickNumber(const QString &number) {
 
 void HomeScreen::callNumber(const QString &number) {
     pickNumber(number);
-    if (service)
-        service->makeCall(number);
+    service.makeCall(number);
 }
 
 void HomeScreen::finishTransfer(const QString &text, bool cancelled) {
     const std::optional<QString> target =
         screen::transferTarget(cancelled ? std::nullopt : std::optional<QString>(text));
-    if (target && service)
-        service->transferCall(*target);
+    if (target)
+        service.transferCall(*target);
 }
 
 void HomeScreen::onChanged() {
     if (!mounted)
         return;
-    if (service->pendingDial && numberText != *service->pendingDial)
-        numberText = *service->pendingDial;
-    const ActiveCall *call = service->activeCall();
+    if (service.pendingDial && numberText != *service.pendingDial)
+        numberText = *service.pendingDial;
+    const ActiveCall *call = service.activeCall();
     if (call && call->id != lastCallId)
         chosen.reset();
     lastCallId = call ? std::optional<int>(call->id) : std::nullopt;

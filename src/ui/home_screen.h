@@ -16,12 +16,14 @@
 #include <QUrl>
 #include <QVariantList>
 #include <QWindow>
+#include <QtQml/qqmlregistration.h>
 
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
 #include <optional>
 
+class CallPanelState;
 class SipService;
 struct ActiveCall;
 
@@ -124,77 +126,14 @@ QString ongoingBarText(SipService &service, AppLang lang);
 
 } // namespace screen
 
-// The call panel as QML reads it: one object, rebuilt from the service.
-class CallPanelState : public QObject {
-    Q_OBJECT
-    Q_PROPERTY(bool present READ present NOTIFY changed)
-    Q_PROPERTY(int focusId READ focusId NOTIFY changed)
-    Q_PROPERTY(bool ringing READ ringing NOTIFY changed)
-    Q_PROPERTY(bool incoming READ incoming NOTIFY changed)
-    Q_PROPERTY(QString label READ label NOTIFY changed)
-    Q_PROPERTY(QString lineTitle READ lineTitle NOTIFY changed)
-    Q_PROPERTY(QString status READ status NOTIFY changed)
-    Q_PROPERTY(bool connected READ connected NOTIFY changed)
-    Q_PROPERTY(bool muted READ muted NOTIFY changed)
-    Q_PROPERTY(bool held READ held NOTIFY changed)
-    Q_PROPERTY(bool recording READ recording NOTIFY changed)
-    Q_PROPERTY(bool transferring READ transferring NOTIFY changed)
-    Q_PROPERTY(QVariantList otherBanners READ otherBanners NOTIFY changed)
-    Q_PROPERTY(QVariantMap waiting READ waiting NOTIFY changed)
-    Q_PROPERTY(QVariantList heldTiles READ heldTiles NOTIFY changed)
-    Q_PROPERTY(bool gap READ gap NOTIFY changed)
-    Q_PROPERTY(bool conferenceRow READ conferenceRow NOTIFY changed)
-    Q_PROPERTY(bool mergeShown READ mergeShown NOTIFY changed)
-    Q_PROPERTY(int handOverId READ handOverId NOTIFY changed)
-    Q_PROPERTY(QString handOverHint READ handOverHint NOTIFY changed)
-    Q_PROPERTY(QString barText READ barText NOTIFY changed)
-
-public:
-    CallPanelState(SipService &service, LocaleController &locale, QObject *parent = nullptr);
-
-    // Reads the service again and notifies.
-    void refresh();
-    const screen::CallPanelView &view() const { return current; }
-
-    bool present() const { return current.present; }
-    int focusId() const { return current.focusId; }
-    bool ringing() const { return current.ringing; }
-    bool incoming() const { return current.incoming; }
-    QString label() const { return current.label; }
-    QString lineTitle() const { return current.lineTitle; }
-    QString status() const { return current.status; }
-    bool connected() const { return current.connected; }
-    bool muted() const { return current.muted; }
-    bool held() const { return current.held; }
-    bool recording() const { return current.recording; }
-    bool transferring() const { return current.transferring; }
-    QVariantList otherBanners() const;
-    QVariantMap waiting() const;
-    QVariantList heldTiles() const;
-    bool gap() const { return current.gap; }
-    bool conferenceRow() const { return current.conferenceRow; }
-    bool mergeShown() const { return current.mergeShown; }
-    int handOverId() const { return current.handOverId; }
-    QString handOverHint() const { return current.handOverHint; }
-    QString barText() const { return bar; }
-
-signals:
-    void changed();
-
-private:
-    SipService &service;
-    LocaleController &locale;
-    screen::CallPanelView current;
-    QString bar;
-};
-
-// The home screen's state and operations. Created by QML (it then finds the
-// service and the language through the engine, see registerQmlTypes) or
-// directly with both. It starts its loads when mounted: at the end of its
-// QML creation, or by mount().
+// The home screen's state and operations, for the service and the language
+// handed to QML (see provideQmlSingletons). It starts its loads when mounted:
+// at the end of its QML creation, or by mount().
 class HomeScreen : public QObject, public QQmlParserStatus {
     Q_OBJECT
+    QML_NAMED_ELEMENT(HomeScreenState)
     Q_INTERFACES(QQmlParserStatus)
+    Q_MOC_INCLUDE("call_panel_state.h")
     Q_PROPERTY(QString currentPage READ currentPageName NOTIFY changed)
     Q_PROPERTY(QString chosenPage READ chosenPageName NOTIFY changed)
     Q_PROPERTY(bool historyOpen READ historyOpen NOTIFY changed)
@@ -223,7 +162,6 @@ class HomeScreen : public QObject, public QQmlParserStatus {
 
 public:
     explicit HomeScreen(QObject *parent = nullptr);
-    HomeScreen(SipService &service, LocaleController &locale, QObject *parent = nullptr);
     ~HomeScreen() override;
 
     // Subscribes to the service and starts the loads and the start-up reads.
@@ -329,10 +267,8 @@ signals:
     void message(const QString &text);
 
 private:
-    void attach(SipService &service, LocaleController &locale);
-
-    SipService *service = nullptr;
-    LocaleController *locale = nullptr;
+    SipService &service;
+    LocaleController &locale;
     CallPanelState *callPanel = nullptr;
     QPointer<QWindow> win;
     bool mounted = false;

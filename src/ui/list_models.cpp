@@ -3,9 +3,8 @@
 
 #include "history_contacts_rules.h"
 #include "l10n.h"
-#include "qml_registration.h"
+#include "qml_singletons.h"
 #include "sip_service.h"
-#include "torvi_log.h"
 
 namespace {
 
@@ -125,51 +124,35 @@ QHash<int, QByteArray> HistoryModel::roleNames() const {
             {RecordingPathRole, "recordingPath"}};
 }
 
-HistoryPanelModel::HistoryPanelModel(QObject *parent) : QAbstractListModel(parent) {}
+HistoryPanelModel::HistoryPanelModel(QObject *parent)
+    : HistoryPanelModel(ui::service(), ui::locale(), parent) {}
 
 HistoryPanelModel::HistoryPanelModel(SipService &service, LocaleController &locale, QObject *parent)
-    : QAbstractListModel(parent) {
-    attach(service, locale);
-}
-
-void HistoryPanelModel::componentComplete() {
-    const std::optional<UiServices> found = uiServicesFor(this);
-    if (!found) {
-        torviLog(
-            QStringLiteral("[Torvi] HistoryPanelModel: no service registered for this engine"));
-        return;
-    }
-    attach(*found->service, *found->locale);
-}
-
-void HistoryPanelModel::attach(SipService &s, LocaleController &l) {
-    service = &s;
-    locale = &l;
-    connect(&s, &SipService::changed, this, &HistoryPanelModel::sync);
+    : QAbstractListModel(parent), service(service), locale(locale), source(service.history),
+      names(service.contactNames) {
+    connect(&service, &SipService::changed, this, &HistoryPanelModel::sync);
     // Every text of the rows is in the language: all rows again.
-    connect(&l, &LocaleController::changed, this, &HistoryPanelModel::rebuild);
-    source = s.history;
-    names = s.contactNames;
+    connect(&locale, &LocaleController::changed, this, &HistoryPanelModel::rebuild);
     rebuild();
 }
 
+ContactsModel *ContactsModel::create(QQmlEngine *, QJSEngine *) {
+    return new ContactsModel(ui::service());
+}
+
 void HistoryPanelModel::sync() {
-    if (!service)
+    if (sameList(source, service.history) && names.isSharedWith(service.contactNames))
         return;
-    if (sameList(source, service->history) && names.isSharedWith(service->contactNames))
-        return;
-    source = service->history;
-    names = service->contactNames;
+    source = service.history;
+    names = service.contactNames;
     rebuild();
 }
 
 void HistoryPanelModel::rebuild() {
-    if (!service)
-        return;
     beginResetModel();
     rows.clear();
     for (const CallLogEntry &entry : std::as_const(source)) {
-        const QString name = service->displayName(entry.number);
+        const QString name = service.displayName(entry.number);
         if (screen::historyMatches(searchText, name, entry.number, entry.remote))
             rows.append({entry, name});
     }
@@ -180,13 +163,13 @@ void HistoryPanelModel::rebuild() {
 
 void HistoryPanelModel::typed(const QString &text) {
     const std::optional<QString> next = screen::historySearchAfter(text, searchText);
-    if (!next || !service)
+    if (!next)
         return;
     searchText = *next;
     emit searchChanged();
     rebuild();
     QCoro::Task<> searching =
-        service->refreshHistory(searchText.isEmpty() ? std::nullopt : std::optional(searchText));
+        service.refreshHistory(searchText.isEmpty() ? std::nullopt : std::optional(searchText));
     Q_UNUSED(searching);
 }
 
@@ -199,7 +182,7 @@ QVariant HistoryPanelModel::data(const QModelIndex &index, int role) const {
         return {};
     const Row &row = rows.at(index.row());
     const CallLogEntry &entry = row.entry;
-    const AppLang lang = locale ? locale->lang() : AppLang::tr;
+    const AppLang lang = locale.lang();
     switch (role) {
     case IdRole:
         return entry.id ? QVariant(*entry.id) : QVariant();

@@ -12,13 +12,18 @@
 #include <QHash>
 #include <QList>
 #include <QPointer>
-#include <QQmlParserStatus>
+#include <QtQml/qqmlregistration.h>
 
 class LocaleController;
+class QJSEngine;
+class QQmlEngine;
 class SipService;
 
+// The phone book, as the QML singleton `Contacts`.
 class ContactsModel : public QAbstractListModel {
     Q_OBJECT
+    QML_NAMED_ELEMENT(Contacts)
+    QML_SINGLETON
     Q_PROPERTY(int count READ rowCountProperty NOTIFY countChanged)
 
 public:
@@ -32,6 +37,8 @@ public:
     };
 
     explicit ContactsModel(SipService &service, QObject *parent = nullptr);
+    // The engine's instance, for the service handed to QML.
+    static ContactsModel *create(QQmlEngine *, QJSEngine *);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
@@ -90,11 +97,11 @@ private:
 // The history panel's list: the service's history filtered by the panel's
 // search text, one row per entry with what its tile shows. The panel creates
 // it and with it its search text, which starts empty and goes with the panel.
-// Created by QML it finds the service and the language through the engine;
-// created directly it takes both.
-class HistoryPanelModel : public QAbstractListModel, public QQmlParserStatus {
+// Created by QML it works with the service and the language handed to QML (see
+// provideQmlSingletons); created directly it takes both.
+class HistoryPanelModel : public QAbstractListModel {
     Q_OBJECT
-    Q_INTERFACES(QQmlParserStatus)
+    QML_ELEMENT
     Q_PROPERTY(int count READ rowCountProperty NOTIFY countChanged)
     Q_PROPERTY(bool historyEmpty READ historyEmpty NOTIFY countChanged)
     Q_PROPERTY(QString search READ search NOTIFY searchChanged)
@@ -114,9 +121,6 @@ public:
 
     explicit HistoryPanelModel(QObject *parent = nullptr);
     HistoryPanelModel(SipService &service, LocaleController &locale, QObject *parent = nullptr);
-
-    void classBegin() override {}
-    void componentComplete() override;
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
@@ -138,11 +142,10 @@ signals:
     void searchChanged();
 
 private:
-    void attach(SipService &service, LocaleController &locale);
     void rebuild();
 
-    QPointer<SipService> service;
-    QPointer<LocaleController> locale;
+    SipService &service;
+    LocaleController &locale;
     QList<CallLogEntry> source;
     QHash<QString, QString> names;
     struct Row {

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QObject>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 // Tonal colours generated from one seed colour, light and dark.
 //
@@ -38,8 +39,11 @@ Scheme scheme(QColor seed, bool dark);
 
 // The colour scheme the screens draw with. It follows the platform's light or
 // dark setting unless a mode is forced ("light" or "dark"; "system" follows).
+// Each engine has its own, the QML singleton `Theme`.
 class Theme : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
     Q_PROPERTY(QString mode READ mode WRITE setMode NOTIFY changed)
     Q_PROPERTY(bool dark READ dark NOTIFY changed)
     Q_PROPERTY(QColor primary READ primary NOTIFY changed)

@@ -3,7 +3,7 @@
 // scripts/screenshots runs it under a virtual X server.
 #include "home_screen.h"
 #include "l10n.h"
-#include "qml_registration.h"
+#include "qml_singletons.h"
 #include "sip_service.h"
 #include "test_support.h"
 #include "theme.h"
@@ -12,6 +12,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QStyleHints>
@@ -245,7 +246,7 @@ int main(int argc, char *argv[]) {
     SipService service;
     QCoro::waitFor(service.ensureEngine()); // the stand-in engine, started before any screen
     QQmlApplicationEngine engine;
-    registerQmlTypes(engine, service, locale);
+    provideQmlSingletons(engine, service, locale);
 
     const QList<State> states = {
         {"no-account", [](SipService &) {}, {}},
@@ -297,11 +298,19 @@ int main(int argc, char *argv[]) {
          }},
     };
 
+    // The colour scheme is the engine's singleton Theme: the module is imported
+    // once so that the type is known before the first window loads.
+    QQmlComponent importer(&engine);
+    importer.setData("import QtQml\nimport Torvi\nQtObject {}", QUrl());
+    auto *theme = engine.singletonInstance<Theme *>(qmlTypeId("Torvi", 1, 0, "Theme"));
+    if (!theme)
+        return 1;
+
     int written = 0;
     for (AppLang lang : l10n::languages) {
         for (const bool dark : {false, true}) {
             locale.set(lang);
-            themeFor(engine)->setMode(dark ? QStringLiteral("dark") : QStringLiteral("light"));
+            theme->setMode(dark ? QStringLiteral("dark") : QStringLiteral("light"));
             for (const State &state : states + settingsStates() + historyContactsStates()) {
                 engine.load(QUrl(QStringLiteral("qrc:/Torvi/Main.qml")));
                 auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constLast());

@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import Torvi
-import Torvi.Ui
 
 // A circular in-call button with its label under it. Active: filled with the
 // accent colour, white symbol, selected.

@@ -2,8 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Torvi
-import Torvi.L10n
-import Torvi.Ui
 
 // The call in focus and the calls around it. Laid out 320 wide and scaled as
 // a whole to the space the page gives; it never scrolls.
@@ -32,25 +30,25 @@ Item {
             OtherCallBanner {
                 required property var modelData
                 objectName: "otherBanner_" + modelData.callId
-                width: content.width
+                width: content.width // qmllint disable unqualified
                 name: modelData.name
                 status: modelData.status
                 onHangupRequested: Service.hangup(modelData.callId)
             }
         }
         WaitingCallBanner {
-            visible: !panel.st.ringing && panel.st.waiting.callId !== undefined
+            visible: !panel.st.ringing && panel.st.waiting.callId !== undefined // qmllint disable type
                      && panel.st.waiting.callId !== panel.st.focusId
             width: content.width
-            label: panel.st.waiting.name !== undefined ? panel.st.waiting.name : ""
-            onAnswerRequested: Service.answer(panel.st.waiting.callId)
-            onRejectRequested: Service.hangup(panel.st.waiting.callId)
+            label: panel.st.waiting.name !== undefined ? panel.st.waiting.name : "" // qmllint disable type
+            onAnswerRequested: Service.answer(panel.st.waiting.callId) // qmllint disable type
+            onRejectRequested: Service.hangup(panel.st.waiting.callId) // qmllint disable type
         }
         Repeater {
             model: panel.st.ringing ? [] : panel.st.heldTiles
             HeldCallTile {
                 required property var modelData
-                width: content.width
+                width: content.width // qmllint disable unqualified
                 callId: modelData.callId
                 name: modelData.name
                 status: modelData.status
@@ -117,21 +115,21 @@ Item {
                 CallAction {
                     objectName: "muteAction"
                     iconName: panel.st.muted ? "mic_off" : "mic"
-                    label: panel.st.muted ? Tr.t("unmute") : Tr.t("mute")
+                    label: panel.st.muted ? Tr.t("unmute") : Tr.t("mute") // qmllint disable type
                     active: panel.st.muted
                     onTriggered: Service.toggleMute()
                 }
                 CallAction {
                     objectName: "holdAction"
                     iconName: "pause"
-                    label: panel.st.held ? Tr.t("resume") : Tr.t("hold")
+                    label: panel.st.held ? Tr.t("resume") : Tr.t("hold") // qmllint disable type
                     active: panel.st.held
                     onTriggered: Service.toggleHold()
                 }
                 CallAction {
                     objectName: "recordAction"
                     iconName: panel.st.recording ? "stop" : "fiber_manual_record"
-                    label: panel.st.recording ? Tr.t("stop") : Tr.t("record")
+                    label: panel.st.recording ? Tr.t("stop") : Tr.t("record") // qmllint disable type
                     active: panel.st.recording
                     accent: Theme.hangupRed
                     onTriggered: Service.toggleRecording()
@@ -139,7 +137,7 @@ Item {
                 CallAction {
                     objectName: "transferAction"
                     iconName: "phone_forwarded"
-                    label: Tr.t("transfer")
+                    label: Tr.t("transfer") // qmllint disable type
                     active: panel.st.transferring
                     available: !panel.st.transferring
                     onTriggered: panel.transferRequested()
@@ -149,7 +147,7 @@ Item {
                 objectName: "transferringNote"
                 visible: panel.st.transferring
                 anchors.horizontalCenter: parent.horizontalCenter
-                text: Tr.t("transferring")
+                text: Tr.t("transferring") // qmllint disable type
                 color: Theme.primary
             }
             Row {
@@ -165,7 +163,7 @@ Item {
                     color: Theme.hangupRed
                 }
                 Label {
-                    text: Tr.t("recording")
+                    text: Tr.t("recording") // qmllint disable type
                     color: Theme.hangupRed
                 }
             }
@@ -180,13 +178,13 @@ Item {
                     PillButton {
                         objectName: "mergeButton"
                         visible: panel.st.mergeShown
-                        text: Tr.t("merge")
+                        text: Tr.t("merge") // qmllint disable type
                         iconName: "call_merge"
                         onClicked: Service.mergeCalls()
                     }
                     PillButton {
                         objectName: "handOverButton"
-                        text: Tr.t("handOver")
+                        text: Tr.t("handOver") // qmllint disable type
                         iconName: "swap_calls"
                         onClicked: Service.attendedTransfer(panel.st.handOverId)
                     }
@@ -215,7 +213,7 @@ Item {
             PillButton {
                 objectName: "answerButton"
                 visible: panel.st.ringing
-                text: Tr.t("answer")
+                text: Tr.t("answer") // qmllint disable type
                 iconName: "call"
                 implicitHeight: 52
                 fill: Theme.callGreen
@@ -224,7 +222,7 @@ Item {
             }
             PillButton {
                 objectName: "hangupButton"
-                text: panel.st.ringing ? Tr.t("reject") : Tr.t("hangup")
+                text: panel.st.ringing ? Tr.t("reject") : Tr.t("hangup") // qmllint disable type
                 iconName: "call_end"
                 implicitHeight: 52
                 fill: Theme.hangupRed

@@ -2,8 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Torvi
-import Torvi.L10n
-import Torvi.Ui
 
 // A connected call out of focus: shown as on hold (or in conference) with its
 // duration; tapping it anywhere switches to it.
@@ -55,7 +53,7 @@ Rectangle {
         Button {
             objectName: "heldSwitch"
             flat: true
-            text: Tr.t("switchTo")
+            text: Tr.t("switchTo") // qmllint disable type
             font.capitalization: Font.MixedCase
             onClicked: tile.switchRequested()
         }
@@ -63,7 +61,7 @@ Rectangle {
             objectName: "heldHangup"
             iconName: "call_end"
             iconColor: Theme.hangupRed
-            tip: Tr.t("hangup")
+            tip: Tr.t("hangup") // qmllint disable type
             onClicked: tile.hangupRequested()
         }
     }

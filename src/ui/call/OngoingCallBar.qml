@@ -2,8 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Torvi
-import Torvi.L10n
-import Torvi.Ui
 
 // The green strip above other pages while a call exists; tapping it returns
 // to the call.
@@ -45,7 +43,7 @@ Rectangle {
             color: "white"
         }
         Label {
-            text: Tr.t("returnToCall")
+            text: Tr.t("returnToCall") // qmllint disable type
             color: "white"
             font.weight: Font.Bold
         }

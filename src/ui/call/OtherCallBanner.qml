@@ -2,8 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Torvi
-import Torvi.L10n
-import Torvi.Ui
 
 // A call that was already running when the call in focus started to ring.
 Rectangle {
@@ -46,7 +44,7 @@ Rectangle {
             objectName: "otherCallHangup"
             iconName: "call_end"
             iconColor: Theme.hangupRed
-            tip: Tr.t("hangup")
+            tip: Tr.t("hangup") // qmllint disable type
             onClicked: banner.hangupRequested()
         }
     }

@@ -2,8 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Torvi
-import Torvi.L10n
-import Torvi.Ui
 
 // A second incoming call waiting while the call in focus runs.
 Rectangle {
@@ -38,7 +36,7 @@ Rectangle {
                 Layout.fillWidth: true
             }
             Label {
-                text: Tr.t("waitingCall")
+                text: Tr.t("waitingCall") // qmllint disable type
                 font.pixelSize: 12
                 color: Theme.onPrimaryContainer
                 Layout.fillWidth: true
@@ -58,7 +56,7 @@ Rectangle {
                 color: "white"
             }
             ToolTip.visible: hovered
-            ToolTip.text: Tr.t("answerWithHold")
+            ToolTip.text: Tr.t("answerWithHold") // qmllint disable type
             onClicked: banner.answerRequested()
         }
         RoundButton {
@@ -75,7 +73,7 @@ Rectangle {
                 color: "white"
             }
             ToolTip.visible: hovered
-            ToolTip.text: Tr.t("reject")
+            ToolTip.text: Tr.t("reject") // qmllint disable type
             onClicked: banner.rejectRequested()
         }
     }

@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Torvi
-import Torvi.Ui
 
 // Draws its child; with two or more lines the child is the button of the line
 // menu, enabled while switching is allowed.

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Torvi.Ui
+import Torvi
 
 // A symbol of the Material Icons font, by its ligature name.
 Label {

@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import Torvi
-import Torvi.Ui
 
 // A round button showing one symbol, with a tooltip.
 ToolButton {

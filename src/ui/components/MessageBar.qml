@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import Torvi
-import Torvi.Ui
 
 // The window's transient message: shown at the bottom for a few seconds.
 Rectangle {

@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import Torvi
-import Torvi.Ui
 
 // A pill-shaped button with an optional symbol before its text; the text is
 // shown as written (no capitals forced on it).
@@ -21,7 +20,7 @@ AbstractButton {
         border.color: Theme.outline
         opacity: button.enabled ? (button.pressed ? 0.85 : 1) : 0.38
     }
-    contentItem: Item {
+    contentItem: Item { // qmllint disable deferred-property-id
         implicitWidth: row.implicitWidth
         implicitHeight: row.implicitHeight
         Row {

@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Torvi
-import Torvi.Ui
 
 // The title bar's line status: dot, text and, with several lines, an arrow.
 RowLayout {

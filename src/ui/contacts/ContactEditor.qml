@@ -3,8 +3,6 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Torvi
-import Torvi.L10n
-import Torvi.Ui
 
 // The contact editor: adds, edits or deletes one entry. The fields are checked
 // when Save is pressed; the answer is carried out once the dialog has closed.
@@ -28,7 +26,7 @@ Dialog {
     anchors.centerIn: parent
     width: Math.min(parent ? parent.width - 32 : 360, 380)
     padding: 20
-    title: editing ? Tr.t("editContact") : Tr.t("addContact")
+    title: editing ? Tr.t("editContact") : Tr.t("addContact") // qmllint disable type
 
     function openFor(entry, prefillNumber) {
         existing = entry && entry.name !== undefined ? entry : null;
@@ -89,7 +87,7 @@ Dialog {
         elide: Text.ElideRight
     }
 
-    contentItem: ColumnLayout {
+    contentItem: ColumnLayout { // qmllint disable deferred-property-id
         spacing: 12
 
         component Field: ColumnLayout {
@@ -138,21 +136,21 @@ Dialog {
         Field {
             id: nameFieldBox
             objectName: "editorName"
-            label: Tr.t("nameFieldRequired")
+            label: Tr.t("nameFieldRequired") // qmllint disable type
             symbol: "person"
             error: editor.nameError
         }
         Field {
             id: numberFieldBox
             objectName: "editorNumber"
-            label: Tr.t("numberFieldRequired")
+            label: Tr.t("numberFieldRequired") // qmllint disable type
             symbol: "dialpad"
             error: editor.numberError
         }
         Field {
             id: noteFieldBox
             objectName: "editorNote"
-            label: Tr.t("note")
+            label: Tr.t("note") // qmllint disable type
             symbol: "notes"
         }
     }
@@ -165,7 +163,7 @@ Dialog {
         PillButton {
             objectName: "contactDelete"
             visible: editor.editing
-            text: Tr.t("delete")
+            text: Tr.t("delete") // qmllint disable type
             fill: "transparent"
             ink: Theme.hangupRed
             onClicked: {
@@ -178,14 +176,14 @@ Dialog {
         }
         PillButton {
             objectName: "contactCancel"
-            text: Tr.t("cancel")
+            text: Tr.t("cancel") // qmllint disable type
             fill: "transparent"
             ink: Theme.primary
             onClicked: editor.close()
         }
         PillButton {
             objectName: "contactSave"
-            text: Tr.t("save")
+            text: Tr.t("save") // qmllint disable type
             fill: Theme.primary
             ink: Theme.onPrimary
             onClicked: editor.save()

@@ -2,8 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Torvi
-import Torvi.L10n
-import Torvi.Ui
 
 // One phone-book entry: letter badge, name, number and note, and the call and
 // edit buttons. A tap elsewhere picks the number.
@@ -84,14 +82,14 @@ ItemDelegate {
             enabled: Service.registered
             iconName: "phone"
             iconColor: Theme.callGreen
-            tip: Tr.t("call")
+            tip: Tr.t("call") // qmllint disable type
             onClicked: row.callRequested(row.number)
         }
         IconButton {
             objectName: "contactEdit"
             iconName: "edit"
             iconSize: 20
-            tip: Tr.t("edit")
+            tip: Tr.t("edit") // qmllint disable type
             onClicked: row.editRequested({
                 "contactId": row.contactId,
                 "name": row.name,

@@ -4,8 +4,6 @@ import QtQuick.Controls.Material
 import QtQuick.Dialogs
 import QtQuick.Layouts
 import Torvi
-import Torvi.L10n
-import Torvi.Ui
 
 // The phone book: title with the CSV menu and Add contact, the search field,
 // and the entries. A tap on an entry puts its number into the dialer.
@@ -34,7 +32,7 @@ Item {
             spacing: 4
             Label {
                 objectName: "contactsHeading"
-                text: Tr.t("contactsTitle")
+                text: Tr.t("contactsTitle") // qmllint disable type
                 font.pixelSize: 22
                 font.weight: Font.Medium
                 elide: Text.ElideRight
@@ -64,7 +62,7 @@ Item {
                                 anchors.verticalCenter: parent.verticalCenter
                             }
                             Label {
-                                text: Tr.t("importContacts")
+                                text: Tr.t("importContacts") // qmllint disable type
                                 anchors.verticalCenter: parent.verticalCenter
                             }
                         }
@@ -82,7 +80,7 @@ Item {
                                 anchors.verticalCenter: parent.verticalCenter
                             }
                             Label {
-                                text: Tr.t("exportContacts")
+                                text: Tr.t("exportContacts") // qmllint disable type
                                 anchors.verticalCenter: parent.verticalCenter
                             }
                         }
@@ -93,7 +91,7 @@ Item {
             PillButton {
                 objectName: "contactsAdd"
                 iconName: "person_add"
-                text: Tr.t("addContact")
+                text: Tr.t("addContact") // qmllint disable type
                 implicitHeight: 40
                 fill: "transparent"
                 ink: Theme.primary
@@ -107,7 +105,7 @@ Item {
             Layout.fillWidth: true
             Layout.preferredHeight: 44
             leftPadding: 40
-            placeholderText: Tr.t("searchContacts")
+            placeholderText: Tr.t("searchContacts") // qmllint disable type
             onTextChanged: page.home.searchContacts(text)
             background: Rectangle {
                 radius: 8
@@ -136,7 +134,7 @@ Item {
                 width: parent.width - 32
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
-                text: Tr.t("noContacts")
+                text: Tr.t("noContacts") // qmllint disable type
             }
 
             ListView {
@@ -175,7 +173,7 @@ Item {
     FileDialog {
         id: importDialog
         objectName: "importDialog"
-        title: Tr.t("importContacts")
+        title: Tr.t("importContacts") // qmllint disable type
         fileMode: FileDialog.OpenFile
         nameFilters: ["CSV (*.csv)"]
         onAccepted: page.home.importContactsFrom(selectedFile)
@@ -183,7 +181,7 @@ Item {
     FolderDialog {
         id: exportDialog
         objectName: "exportDialog"
-        title: Tr.t("exportContacts")
+        title: Tr.t("exportContacts") // qmllint disable type
         onAccepted: page.home.exportContactsTo(selectedFolder, page.pendingCsv)
     }
 }

@@ -62,10 +62,8 @@ std::optional<qint64> idOf(const QVariant &id) {
 } // namespace
 
 void HomeScreen::searchContacts(const QString &text) {
-    if (!service)
-        return;
     // As typed: the phone book's own search decides what blanks mean.
-    QCoro::Task<> searching = service->refreshContacts(text);
+    QCoro::Task<> searching = service.refreshContacts(text);
     Q_UNUSED(searching);
 }
 
@@ -73,7 +71,7 @@ QString HomeScreen::fieldError(const QString &field, const QString &text) const 
     const TextKey message =
         field == QLatin1String("number") ? TextKey::numberRequired : TextKey::nameRequired;
     const std::optional<TextKey> error = screen::requiredFieldError(message, text);
-    return error ? T(locale ? locale->lang() : AppLang::tr, *error) : QString();
+    return error ? T(locale.lang(), *error) : QString();
 }
 
 void HomeScreen::editContact(const QVariant &existing, const QString &prefillNumber) {
@@ -82,28 +80,26 @@ void HomeScreen::editContact(const QVariant &existing, const QString &prefillNum
 
 void HomeScreen::saveContact(const QVariant &id, const QString &name, const QString &number,
                              const QString &note) {
-    if (!service)
-        return;
     QCoro::Task<> saving =
-        service->upsertContact(screen::contactToSave(idOf(id), name, number, note));
+        service.upsertContact(screen::contactToSave(idOf(id), name, number, note));
     Q_UNUSED(saving);
 }
 
 void HomeScreen::removeContact(const QVariant &id) {
     const std::optional<qint64> known = idOf(id);
-    if (!service || !known)
+    if (!known)
         return;
-    QCoro::Task<> deleting = service->deleteContact(*known);
+    QCoro::Task<> deleting = service.deleteContact(*known);
     Q_UNUSED(deleting);
 }
 
 QString HomeScreen::contactsCsv() const {
-    return service ? service->exportContactsCsv() : QString();
+    return service.exportContactsCsv();
 }
 
 QCoro::Task<std::optional<int>> HomeScreen::importContacts(QUrl file) {
     const QString path = file.isLocalFile() ? file.toLocalFile() : file.toString();
-    if (!service || path.isEmpty())
+    if (path.isEmpty())
         co_return std::nullopt;
     QFile source(path);
     if (!source.open(QIODevice::ReadOnly)) {
@@ -114,9 +110,9 @@ QCoro::Task<std::optional<int>> HomeScreen::importContacts(QUrl file) {
     const QString text = QString::fromUtf8(source.readAll());
     source.close();
     const QPointer<HomeScreen> alive(this);
-    const int taken = co_await service->importContactsCsv(text);
+    const int taken = co_await service.importContactsCsv(text);
     if (alive)
-        emit message(l10n::importedCount(locale ? locale->lang() : AppLang::tr, taken));
+        emit message(l10n::importedCount(locale.lang(), taken));
     co_return taken;
 }
 
@@ -138,8 +134,7 @@ std::optional<QString> HomeScreen::exportContacts(const QUrl &folder, const QStr
                      .arg(path, target.errorString()));
         return std::nullopt;
     }
-    emit message(T(locale ? locale->lang() : AppLang::tr, TextKey::exportDone) +
-                 QStringLiteral(": ") + path);
+    emit message(T(locale.lang(), TextKey::exportDone) + QStringLiteral(": ") + path);
     return path;
 }
 
@@ -148,9 +143,7 @@ void HomeScreen::exportContactsTo(const QUrl &folder, const QString &csv) {
 }
 
 void HomeScreen::callContact(const QString &number) {
-    if (!service)
-        return;
     chosen = Screen::dialer;
     emit changed();
-    service->makeCall(number);
+    service.makeCall(number);
 }

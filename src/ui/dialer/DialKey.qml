@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Torvi.Ui
+import Torvi
 
 // One key of the dial pad: a rounded gradient key with a thin border and a
 // shadow; pressed, the gradient turns over, the shadow goes and the content
@@ -42,9 +42,9 @@ Item {
             anchors.margins: -index
             anchors.topMargin: 2 - index
             anchors.bottomMargin: -2 - index
-            radius: key.radius + index
-            color: Qt.rgba(0, 0, 0, key.shadowAlpha * (index === 0 ? 0.5 : 0.25))
-            opacity: 1 - key.down
+            radius: key.radius + index // qmllint disable unqualified
+            color: Qt.rgba(0, 0, 0, key.shadowAlpha * (index === 0 ? 0.5 : 0.25)) // qmllint disable unqualified
+            opacity: 1 - key.down // qmllint disable unqualified
         }
     }
 

@@ -2,8 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Torvi
-import Torvi.L10n
-import Torvi.Ui
 
 // The dialer: last error, line chip, number field, notice, dial pad and the
 // call button.
@@ -31,7 +29,7 @@ Item {
             home: page.home
             child: Component {
                 LineChip {
-                    home: page.home
+                    home: page.home // qmllint disable unqualified
                 }
             }
             Layout.alignment: Qt.AlignHCenter
@@ -51,7 +49,7 @@ Item {
                 text: page.home.number
                 onTextEdited: page.home.number = text
                 onAccepted: page.home.submitNumber()
-                placeholderText: Tr.t("enterNumber")
+                placeholderText: Tr.t("enterNumber") // qmllint disable type
                 horizontalAlignment: TextInput.AlignHCenter
                 font.pixelSize: 24
                 background: Item {}

@@ -31,11 +31,11 @@ Grid {
             required property var modelData
             mainText: modelData.main
             subText: modelData.sub
-            compact: pad.compact
-            width: pad.keyWidth
-            height: pad.keyHeight
-            objectName: (pad.compact ? "compactKey_" : "dialKey_") + modelData.main
-            onTapped: pad.keyPressed(mainText)
+            compact: pad.compact // qmllint disable unqualified
+            width: pad.keyWidth // qmllint disable unqualified
+            height: pad.keyHeight // qmllint disable unqualified
+            objectName: (pad.compact ? "compactKey_" : "dialKey_") + modelData.main // qmllint disable unqualified
+            onTapped: pad.keyPressed(mainText) // qmllint disable unqualified
         }
     }
 }

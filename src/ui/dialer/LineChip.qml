@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Torvi
-import Torvi.Ui
 
 // The line in use: SIM symbol in its status colour, title and an arrow.
 Rectangle {

@@ -2,8 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Torvi
-import Torvi.L10n
-import Torvi.Ui
 
 // The call-history panel: header with clear and close, the search field, and
 // the calls, newest first. Its search text lives in its own list model and
@@ -47,7 +45,7 @@ Rectangle {
             }
             Label {
                 objectName: "historyHeading"
-                text: Tr.t("history")
+                text: Tr.t("history") // qmllint disable type
                 font.pixelSize: 16
                 font.weight: Font.Medium
                 elide: Text.ElideRight
@@ -58,14 +56,14 @@ Rectangle {
                 visible: !rows.historyEmpty
                 iconName: "cleaning_services"
                 iconSize: 20
-                tip: Tr.t("clear")
+                tip: Tr.t("clear") // qmllint disable type
                 onClicked: panel.home.clearHistory()
             }
             IconButton {
                 objectName: "historyClose"
                 iconName: "close"
                 iconSize: 20
-                tip: Tr.t("close")
+                tip: Tr.t("close") // qmllint disable type
                 onClicked: panel.home.goTo("history")
             }
         }
@@ -84,7 +82,7 @@ Rectangle {
             leftPadding: 36
             rightPadding: clearSearch.visible ? 36 : 12
             font.pixelSize: 13
-            placeholderText: Tr.t("searchHistory")
+            placeholderText: Tr.t("searchHistory") // qmllint disable type
             onTextChanged: rows.typed(text)
             background: Rectangle {
                 radius: 8
@@ -131,7 +129,7 @@ Rectangle {
                 width: parent.width - 32
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
-                text: rows.search === "" ? Tr.t("noHistory") : "—"
+                text: rows.search === "" ? Tr.t("noHistory") : "—" // qmllint disable type
                 color: rows.search === "" ? Theme.onSurface : Theme.onSurfaceVariant
             }
 

@@ -1,8 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import Torvi
-import Torvi.L10n
-import Torvi.Ui
 
 // One call of the history panel: direction, name and when/how long, and the
 // buttons to add the number, call back and delete. A tap elsewhere picks the
@@ -45,7 +43,7 @@ ItemDelegate {
 
     // Placed with anchors rather than layouts: a panel full of rows then
     // needs no extra layout pass before its first frame.
-    contentItem: Item {
+    contentItem: Item { // qmllint disable deferred-property-id
         implicitHeight: 40
         Icon {
             id: direction
@@ -95,7 +93,7 @@ ItemDelegate {
                 implicitHeight: 32
                 iconName: "person_add"
                 iconSize: 18
-                tip: Tr.t("addToContacts")
+                tip: Tr.t("addToContacts") // qmllint disable type
                 onClicked: tile.addToContacts(tile.number)
             }
             IconButton {
@@ -107,7 +105,7 @@ ItemDelegate {
                 iconName: "phone"
                 iconSize: 20
                 iconColor: Theme.callGreen
-                tip: Tr.t("callBack")
+                tip: Tr.t("callBack") // qmllint disable type
                 onClicked: tile.callBack(tile.number)
             }
             IconButton {
@@ -118,7 +116,7 @@ ItemDelegate {
                 implicitHeight: 32
                 iconName: "close"
                 iconSize: 16
-                tip: Tr.t("deleteRecord")
+                tip: Tr.t("deleteRecord") // qmllint disable type
                 onClicked: tile.remove(tile.entryId)
             }
         }

@@ -61,16 +61,14 @@ bool offersAddToContacts(const QString &name, const QString &number) {
 } // namespace screen
 
 void HomeScreen::deleteHistoryEntry(const QVariant &id) {
-    if (!service || !id.isValid() || id.isNull())
+    if (!id.isValid() || id.isNull())
         return;
     // Runs on by itself; the list changes when the service has reloaded it.
-    QCoro::Task<> deleting = service->deleteHistoryEntry(id.toLongLong());
+    QCoro::Task<> deleting = service.deleteHistoryEntry(id.toLongLong());
     Q_UNUSED(deleting);
 }
 
 void HomeScreen::clearHistory() {
-    if (!service)
-        return;
-    QCoro::Task<> clearing = service->clearHistory();
+    QCoro::Task<> clearing = service.clearHistory();
     Q_UNUSED(clearing);
 }

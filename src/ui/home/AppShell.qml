@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import Torvi
-import Torvi.Ui
 
 // The window's content: the colour scheme for every control inside, and the
 // home screen.
@@ -18,6 +17,6 @@ Item {
 
     HomeScreen {
         anchors.fill: parent
-        appWindow: shell.Window.window
+        appWindow: shell.Window.window // qmllint disable type
     }
 }

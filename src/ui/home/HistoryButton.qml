@@ -1,8 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import Torvi
-import Torvi.L10n
-import Torvi.Ui
 
 // Opens and closes the history panel; a red count of unseen missed calls,
 // none while there are none.
@@ -13,7 +11,7 @@ IconButton {
 
     iconName: open ? "history_toggle_off" : "history"
     selected: open
-    tip: Tr.t("historyTitle")
+    tip: Tr.t("historyTitle") // qmllint disable type
 
     Rectangle {
         objectName: "missedBadge"

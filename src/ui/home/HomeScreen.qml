@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Torvi
-import Torvi.Ui
 
 // The window's one screen: title bar, the page, the ongoing-call bar and the
 // history panel, wide (from 600) or narrow.
@@ -83,7 +82,7 @@ Item {
             anchors.top: parent.top
             anchors.bottom: parent.bottom
             sourceComponent: HistoryPanel {
-                home: screenState
+                home: screenState // qmllint disable unqualified
             }
         }
 
@@ -100,7 +99,7 @@ Item {
                     anchors.topMargin: 8
                     anchors.horizontalCenter: parent.horizontalCenter
                     width: Math.min(parent.width - 16, 440)
-                    sourceComponent: dialerPage
+                    sourceComponent: dialerPage // qmllint disable unqualified
                 }
                 Rectangle {
                     id: divider
@@ -115,7 +114,7 @@ Item {
                     anchors.left: parent.left
                     anchors.right: parent.right
                     anchors.bottom: parent.bottom
-                    home: screenState
+                    home: screenState // qmllint disable unqualified
                 }
             }
         }
@@ -124,26 +123,26 @@ Item {
     Component {
         id: dialerPage
         DialerPage {
-            home: screenState
+            home: screenState // qmllint disable unqualified
         }
     }
     Component {
         id: callPanel
         CallPanel {
-            home: screenState
-            onTransferRequested: transferSheet.open()
+            home: screenState // qmllint disable unqualified
+            onTransferRequested: transferSheet.open() // qmllint disable unqualified
         }
     }
     Component {
         id: contactsPage
         ContactsPage {
-            home: screenState
+            home: screenState // qmllint disable unqualified
         }
     }
     Component {
         id: settingsPage
         SettingsPage {
-            home: screenState
+            home: screenState // qmllint disable unqualified
         }
     }
 

@@ -2,8 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Torvi
-import Torvi.L10n
-import Torvi.Ui
 
 // Logo, line status and line menu, and the page buttons.
 Rectangle {
@@ -50,7 +48,7 @@ Rectangle {
             home: bar.home
             child: Component {
                 StatusBadge {
-                    home: bar.home
+                    home: bar.home // qmllint disable unqualified
                 }
             }
             Layout.maximumWidth: 200
@@ -62,7 +60,7 @@ Rectangle {
             objectName: "contactsButton"
             iconName: bar.home.currentPage === "contacts" ? "people" : "people_outline"
             selected: bar.home.currentPage === "contacts"
-            tip: Tr.t("contactsTitle")
+            tip: Tr.t("contactsTitle") // qmllint disable type
             onClicked: bar.home.goTo("contacts")
         }
         HistoryButton {
@@ -74,7 +72,7 @@ Rectangle {
         IconButton {
             objectName: "settingsButton"
             iconName: bar.home.currentPage === "settings" ? "close" : "settings"
-            tip: bar.home.currentPage === "settings" ? Tr.t("close") : Tr.t("settings")
+            tip: bar.home.currentPage === "settings" ? Tr.t("close") : Tr.t("settings") // qmllint disable type
             onClicked: bar.home.goTo("settings")
         }
         Item {

@@ -3,8 +3,6 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Torvi
-import Torvi.L10n
-import Torvi.Ui
 
 // The last block of the settings page: the program's name and versions, and
 // the card with the promotional link.
@@ -18,7 +16,7 @@ ColumnLayout {
     spacing: 10
 
     SettingsSection {
-        title: Tr.t("about")
+        title: Tr.t("about") // qmllint disable type
         Layout.fillWidth: true
     }
     RowLayout {
@@ -32,7 +30,7 @@ ColumnLayout {
                 objectName: "aboutLogo"
                 anchors.fill: parent
                 source: about.logoUrl
-                sourceSize: Qt.size(80, 80)
+                sourceSize: Qt.size(80, 80) // qmllint disable type
                 fillMode: Image.PreserveAspectFit
                 smooth: true
                 visible: status === Image.Ready
@@ -84,7 +82,7 @@ ColumnLayout {
                 }
                 Label {
                     objectName: "promoTitle"
-                    text: Tr.t("funnelTitle")
+                    text: Tr.t("funnelTitle") // qmllint disable type
                     font.bold: true
                     wrapMode: Text.Wrap
                     Layout.fillWidth: true
@@ -92,7 +90,7 @@ ColumnLayout {
             }
             Label {
                 objectName: "promoBody"
-                text: Tr.t("funnelBody")
+                text: Tr.t("funnelBody") // qmllint disable type
                 wrapMode: Text.Wrap
                 font.pixelSize: 13
                 Layout.fillWidth: true

@@ -2,8 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Torvi
-import Torvi.L10n
-import Torvi.Ui
 
 // The account editor over the window. It starts from the account's stored
 // values (or a fresh account), checks the server and user only on submit,
@@ -22,13 +20,13 @@ OverlayPage {
     property string userError
 
     objectName: "accountEditor"
-    title: isNew ? Tr.t("addAccount") : Tr.t("editAccount")
+    title: isNew ? Tr.t("addAccount") : Tr.t("editAccount") // qmllint disable type
     actions: [
         Button {
             objectName: "editorSaveButton"
             flat: true
             font.capitalization: Font.MixedCase
-            text: Tr.t("save")
+            text: Tr.t("save") // qmllint disable type
             onClicked: editor.submit()
         }
     ]
@@ -74,7 +72,7 @@ OverlayPage {
                 implicitHeight: 8
             }
             Label {
-                text: Tr.t("accountName")
+                text: Tr.t("accountName") // qmllint disable type
                 font.pixelSize: 12
                 color: Theme.onSurfaceVariant
             }
@@ -82,11 +80,11 @@ OverlayPage {
                 id: labelField
                 objectName: "labelField"
                 text: editor.start.label
-                placeholderText: Tr.t("example") + ": Ofis hattı"
+                placeholderText: Tr.t("example") + ": Ofis hattı" // qmllint disable type
                 Layout.fillWidth: true
             }
             Label {
-                text: Tr.t("sipServerRequired")
+                text: Tr.t("sipServerRequired") // qmllint disable type
                 font.pixelSize: 12
                 color: Theme.onSurfaceVariant
                 Layout.topMargin: 8
@@ -95,7 +93,7 @@ OverlayPage {
                 id: domainField
                 objectName: "domainField"
                 text: editor.start.domain
-                placeholderText: Tr.t("example") + ": 203.0.113.10:7000"
+                placeholderText: Tr.t("example") + ": 203.0.113.10:7000" // qmllint disable type
                 inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhUrlCharactersOnly
                 Layout.fillWidth: true
             }
@@ -107,7 +105,7 @@ OverlayPage {
                 font.pixelSize: 12
             }
             Label {
-                text: Tr.t("usernameFieldRequired")
+                text: Tr.t("usernameFieldRequired") // qmllint disable type
                 font.pixelSize: 12
                 color: Theme.onSurfaceVariant
                 Layout.topMargin: 8
@@ -116,7 +114,7 @@ OverlayPage {
                 id: userField
                 objectName: "userField"
                 text: editor.start.user
-                placeholderText: Tr.t("example") + ": 1017"
+                placeholderText: Tr.t("example") + ": 1017" // qmllint disable type
                 inputMethodHints: Qt.ImhNoAutoUppercase
                 Layout.fillWidth: true
             }
@@ -128,7 +126,7 @@ OverlayPage {
                 font.pixelSize: 12
             }
             Label {
-                text: Tr.t("password")
+                text: Tr.t("password") // qmllint disable type
                 font.pixelSize: 12
                 color: Theme.onSurfaceVariant
                 Layout.topMargin: 8
@@ -151,7 +149,7 @@ OverlayPage {
                 }
             }
             Label {
-                text: Tr.t("displayName")
+                text: Tr.t("displayName") // qmllint disable type
                 font.pixelSize: 12
                 color: Theme.onSurfaceVariant
                 Layout.topMargin: 8
@@ -164,7 +162,7 @@ OverlayPage {
             }
 
             Label {
-                text: Tr.t("transportType")
+                text: Tr.t("transportType") // qmllint disable type
                 font.pixelSize: 12
                 color: Theme.onSurfaceVariant
                 Layout.topMargin: 12
@@ -188,7 +186,7 @@ OverlayPage {
             }
 
             Label {
-                text: Tr.t("srtp")
+                text: Tr.t("srtp") // qmllint disable type
                 font.pixelSize: 12
                 color: Theme.onSurfaceVariant
                 Layout.topMargin: 8
@@ -199,11 +197,11 @@ OverlayPage {
                 Layout.fillWidth: true
                 model: [0, 1, 2]
                 currentIndex: editor.srtp
-                displayText: Tr.t(editor.srtpKeys[editor.srtp] || "srtpDisabled")
+                displayText: Tr.t(editor.srtpKeys[editor.srtp] || "srtpDisabled") // qmllint disable type
                 delegate: ItemDelegate {
                     required property int modelData
-                    width: srtpBox.width
-                    text: Tr.t(editor.srtpKeys[modelData])
+                    width: srtpBox.width // qmllint disable unqualified
+                    text: Tr.t(editor.srtpKeys[modelData]) // qmllint disable unqualified
                 }
                 onActivated: index => {
                     editor.srtp = index >= 0 ? index : 0;
@@ -212,7 +210,7 @@ OverlayPage {
             }
             Label {
                 objectName: "srtpInfo"
-                text: Tr.t("srtpDescription", editor.srtp)
+                text: Tr.t("srtpDescription", editor.srtp) // qmllint disable type
                 color: Theme.onSurfaceVariant
                 font.pixelSize: 12
                 wrapMode: Text.Wrap
@@ -223,7 +221,7 @@ OverlayPage {
                 id: submitButton
                 objectName: "submitButton"
                 highlighted: true
-                text: editor.isNew ? Tr.t("addAndConnect") : Tr.t("saveAndConnect")
+                text: editor.isNew ? Tr.t("addAndConnect") : Tr.t("saveAndConnect") // qmllint disable type
                 contentItem: Item {
                     implicitHeight: 40
                     Row {

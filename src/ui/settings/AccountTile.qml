@@ -2,8 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Torvi
-import Torvi.L10n
-import Torvi.Ui
 
 // One account card: status dot, title with the line badge, subtitle, and a
 // menu. Tapping the card edits the account.
@@ -98,13 +96,13 @@ Rectangle {
                 }
                 MenuItem {
                     objectName: "tileEdit"
-                    text: Tr.t("edit")
+                    text: Tr.t("edit") // qmllint disable type
                     onTriggered: card.editRequested()
                 }
                 MenuSeparator {}
                 MenuItem {
                     objectName: "tileDelete"
-                    text: Tr.t("delete")
+                    text: Tr.t("delete") // qmllint disable type
                     onTriggered: card.deleteRequested()
                 }
             }

@@ -2,8 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Torvi
-import Torvi.L10n
-import Torvi.Ui
 
 // The codec list over the window: the service's order, a switch per codec,
 // a drag handle per entry and Restore default. The page never moves an
@@ -14,7 +12,7 @@ OverlayPage {
     readonly property int rowHeight: 56
 
     objectName: "codecPage"
-    title: Tr.t("advanced")
+    title: Tr.t("advanced") // qmllint disable type
 
     SettingsState {
         id: codecState
@@ -37,7 +35,7 @@ OverlayPage {
             RowLayout {
                 Layout.fillWidth: true
                 Label {
-                    text: Tr.t("codecs")
+                    text: Tr.t("codecs") // qmllint disable type
                     color: Theme.primary
                     font.pixelSize: 15
                     font.weight: Font.DemiBold
@@ -48,7 +46,7 @@ OverlayPage {
                     objectName: "restoreCodecsButton"
                     visible: codecState.codecs.length > 0
                     flat: true
-                    text: Tr.t("restoreDefault")
+                    text: Tr.t("restoreDefault") // qmllint disable type
                     onClicked: codecState.resetCodecs()
                     contentItem: Row {
                         spacing: 6
@@ -68,7 +66,7 @@ OverlayPage {
                 }
             }
             Label {
-                text: Tr.t("codecsHint")
+                text: Tr.t("codecsHint") // qmllint disable type
                 color: Theme.onSurfaceVariant
                 font.pixelSize: 12
                 wrapMode: Text.Wrap
@@ -77,7 +75,7 @@ OverlayPage {
             Label {
                 objectName: "codecsEmptyText"
                 visible: codecState.codecs.length === 0
-                text: Tr.t("codecsEmpty")
+                text: Tr.t("codecsEmpty") // qmllint disable type
                 wrapMode: Text.Wrap
                 Layout.fillWidth: true
                 Layout.topMargin: 12
@@ -96,8 +94,8 @@ OverlayPage {
                         required property int index
                         objectName: "codecRow_" + modelData.id
                         width: parent.width
-                        height: codecPage.rowHeight
-                        y: index * codecPage.rowHeight
+                        height: codecPage.rowHeight // qmllint disable unqualified
+                        y: index * codecPage.rowHeight // qmllint disable unqualified
                         z: handle.drag.active ? 2 : 1
 
                         Rectangle {
@@ -133,7 +131,7 @@ OverlayPage {
                                         drag.axis: Drag.YAxis
                                         drag.threshold: 0
                                         drag.minimumY: -slot.y
-                                        drag.maximumY: (codecState.codecs.length - 1)
+                                        drag.maximumY: (codecState.codecs.length - 1) // qmllint disable unqualified
                                                        * codecPage.rowHeight - slot.y
                                         onReleased: {
                                             const rows = codecState.codecs.length;
@@ -173,7 +171,7 @@ OverlayPage {
                                     objectName: "codecSwitch_" + slot.modelData.id
                                     checked: slot.modelData.enabled
                                     onToggled: {
-                                        codecState.toggleCodec(slot.modelData.id, checked);
+                                        codecState.toggleCodec(slot.modelData.id, checked); // qmllint disable unqualified
                                         checked = Qt.binding(() => slot.modelData.enabled);
                                     }
                                 }

@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Torvi
-import Torvi.Ui
 
 // One audio-device choice: its label and symbol, the entries of `choice`
 // (entries, currentIndex, shown) and the id chosen through `chosen`.
@@ -46,11 +45,11 @@ RowLayout {
             delegate: ItemDelegate {
                 required property var modelData
                 required property int index
-                width: box.width
+                width: box.width // qmllint disable unqualified
                 text: modelData.text
-                highlighted: box.highlightedIndex === index
+                highlighted: box.highlightedIndex === index // qmllint disable unqualified
                 contentItem: Label {
-                    text: modelData.text
+                    text: modelData.text // qmllint disable unqualified
                     elide: Text.ElideRight
                     verticalAlignment: Text.AlignVCenter
                 }

@@ -3,7 +3,6 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Torvi
-import Torvi.Ui
 
 // A page over the whole window: a title bar with the back action, its
 // actions at the right, and the body. Closing it (back, Escape) destroys it.
@@ -35,7 +34,7 @@ Popup {
     }
     onClosed: destroy()
 
-    contentItem: ColumnLayout {
+    contentItem: ColumnLayout { // qmllint disable deferred-property-id
         // The page is found by its name through its content.
         objectName: overlayPage.objectName
         spacing: 0

@@ -4,8 +4,6 @@ import QtQuick.Controls.Material
 import QtQuick.Dialogs
 import QtQuick.Layouts
 import Torvi
-import Torvi.L10n
-import Torvi.Ui
 
 // The settings page: one scrolling column of the error banner, Accounts,
 // General, Calls, Audio devices, Recording, Advanced and About. Account
@@ -32,7 +30,7 @@ Item {
         const editor = editorPage.createObject(Overlay.overlay, {
             "start": settingsState.editorFor(uid)
         });
-        editor.open();
+        editor.open(); // qmllint disable type
     }
     function confirmDelete(uid) {
         deleteDialog.uid = uid;
@@ -65,20 +63,20 @@ Item {
 
             // Accounts
             SettingsSection {
-                title: Tr.t("accounts")
+                title: Tr.t("accounts") // qmllint disable type
                 Layout.fillWidth: true
                 Button {
                     objectName: "addAccountButton"
                     flat: true
                     font.capitalization: Font.MixedCase
-                    text: "+ " + Tr.t("addAccount")
+                    text: "+ " + Tr.t("addAccount") // qmllint disable type
                     onClicked: page.editAccount("")
                 }
             }
             Label {
                 objectName: "noAccountsText"
                 visible: settingsState.accountTiles.length === 0
-                text: Tr.t("noAccountsYet")
+                text: Tr.t("noAccountsYet") // qmllint disable type
                 color: Theme.onSurfaceVariant
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
@@ -92,16 +90,16 @@ Item {
                     required property var modelData
                     tile: modelData
                     Layout.fillWidth: true
-                    onEditRequested: page.editAccount(tile.uid)
-                    onLineRequested: settingsState.useLine(tile.uid)
-                    onDeleteRequested: page.confirmDelete(tile.uid)
+                    onEditRequested: page.editAccount(tile.uid) // qmllint disable unqualified
+                    onLineRequested: settingsState.useLine(tile.uid) // qmllint disable unqualified
+                    onDeleteRequested: page.confirmDelete(tile.uid) // qmllint disable unqualified
                 }
             }
             SwitchRow {
                 objectName: "allLinesRow"
                 visible: settingsState.showAllLinesSwitch
-                title: Tr.t("allLinesActive")
-                subtitle: settingsState.allLinesActive ? Tr.t("allLinesOn") : Tr.t("oneLineOn")
+                title: Tr.t("allLinesActive") // qmllint disable type
+                subtitle: settingsState.allLinesActive ? Tr.t("allLinesOn") : Tr.t("oneLineOn") // qmllint disable type
                 on: settingsState.allLinesActive
                 onToggled: checked => settingsState.setAllLinesActive(checked)
                 Layout.fillWidth: true
@@ -112,14 +110,14 @@ Item {
                 Layout.fillWidth: true
             }
             SettingsSection {
-                title: Tr.t("general")
+                title: Tr.t("general") // qmllint disable type
                 Layout.fillWidth: true
             }
             RowLayout {
                 spacing: 12
                 Layout.fillWidth: true
                 Label {
-                    text: Tr.t("language")
+                    text: Tr.t("language") // qmllint disable type
                     Layout.fillWidth: true
                 }
                 ComboBox {
@@ -131,7 +129,7 @@ Item {
                     currentIndex: Tr.language
                     delegate: ItemDelegate {
                         required property int modelData
-                        width: languageBox.width
+                        width: languageBox.width // qmllint disable unqualified
                         text: Tr.languageLabel(modelData)
                     }
                     onActivated: index => {
@@ -142,8 +140,8 @@ Item {
             }
             SwitchRow {
                 objectName: "alwaysOnTopRow"
-                title: Tr.t("alwaysOnTop")
-                subtitle: Tr.t("alwaysOnTopInfo")
+                title: Tr.t("alwaysOnTop") // qmllint disable type
+                subtitle: Tr.t("alwaysOnTopInfo") // qmllint disable type
                 on: page.home.alwaysOnTop
                 onToggled: checked => page.home.setAlwaysOnTop(checked)
                 Layout.fillWidth: true
@@ -154,13 +152,13 @@ Item {
                 Layout.fillWidth: true
             }
             SettingsSection {
-                title: Tr.t("calls")
+                title: Tr.t("calls") // qmllint disable type
                 Layout.fillWidth: true
             }
             SwitchRow {
                 objectName: "autoAnswerRow"
-                title: Tr.t("autoAnswer")
-                subtitle: Tr.t("autoAnswerInfo")
+                title: Tr.t("autoAnswer") // qmllint disable type
+                subtitle: Tr.t("autoAnswerInfo") // qmllint disable type
                 on: settingsState.autoAnswer
                 onToggled: checked => settingsState.setAutoAnswer(checked)
                 Layout.fillWidth: true
@@ -168,7 +166,7 @@ Item {
             DeviceDropdown {
                 objectName: "answerDelay"
                 visible: settingsState.autoAnswer
-                label: Tr.t("answerDelay")
+                label: Tr.t("answerDelay") // qmllint disable type
                 iconName: "timer"
                 choice: ({
                         "entries": settingsState.delayChoices,
@@ -185,19 +183,19 @@ Item {
                 Layout.fillWidth: true
             }
             SettingsSection {
-                title: Tr.t("audioDevices")
+                title: Tr.t("audioDevices") // qmllint disable type
                 Layout.fillWidth: true
                 Button {
                     objectName: "refreshDevicesButton"
                     flat: true
                     font.capitalization: Font.MixedCase
-                    text: Tr.t("refresh")
+                    text: Tr.t("refresh") // qmllint disable type
                     onClicked: settingsState.refreshDevices()
                 }
             }
             DeviceDropdown {
                 objectName: "microphoneChoice"
-                label: Tr.t("microphone")
+                label: Tr.t("microphone") // qmllint disable type
                 iconName: "mic"
                 choice: settingsState.microphoneChoice
                 onChosen: id => settingsState.chooseMicrophone(id)
@@ -205,7 +203,7 @@ Item {
             }
             DeviceDropdown {
                 objectName: "speakerChoice"
-                label: Tr.t("speaker")
+                label: Tr.t("speaker") // qmllint disable type
                 iconName: "volume_up"
                 choice: settingsState.speakerChoice
                 onChosen: id => settingsState.chooseSpeaker(id)
@@ -213,14 +211,14 @@ Item {
             }
             DeviceDropdown {
                 objectName: "ringChoice"
-                label: Tr.t("ringDevice")
+                label: Tr.t("ringDevice") // qmllint disable type
                 iconName: "notifications_active"
                 choice: settingsState.ringChoice
                 onChosen: id => settingsState.chooseRing(id)
                 Layout.fillWidth: true
             }
             Label {
-                text: Tr.t("ringInfo")
+                text: Tr.t("ringInfo") // qmllint disable type
                 color: Theme.onSurfaceVariant
                 font.pixelSize: 12
                 wrapMode: Text.Wrap
@@ -232,13 +230,13 @@ Item {
                 Layout.fillWidth: true
             }
             SettingsSection {
-                title: Tr.t("recordSection")
+                title: Tr.t("recordSection") // qmllint disable type
                 Layout.fillWidth: true
             }
             SwitchRow {
                 objectName: "autoRecordRow"
-                title: Tr.t("autoRecord")
-                subtitle: Tr.t("autoRecordInfo")
+                title: Tr.t("autoRecord") // qmllint disable type
+                subtitle: Tr.t("autoRecordInfo") // qmllint disable type
                 on: settingsState.autoRecord
                 onToggled: checked => settingsState.setAutoRecord(checked)
                 Layout.fillWidth: true
@@ -254,7 +252,7 @@ Item {
                     spacing: 2
                     Layout.fillWidth: true
                     Label {
-                        text: Tr.t("recordFolder")
+                        text: Tr.t("recordFolder") // qmllint disable type
                     }
                     Label {
                         objectName: "recordFolderSubtitle"
@@ -269,13 +267,13 @@ Item {
                     objectName: "restoreFolderButton"
                     visible: settingsState.recordDir !== ""
                     iconName: "restore"
-                    tip: Tr.t("restoreDefault")
+                    tip: Tr.t("restoreDefault") // qmllint disable type
                     onClicked: settingsState.setRecordDir("")
                 }
                 IconButton {
                     objectName: "chooseFolderButton"
                     iconName: "edit"
-                    tip: Tr.t("chooseFolder")
+                    tip: Tr.t("chooseFolder") // qmllint disable type
                     onClicked: page.pickRecordDir()
                 }
             }
@@ -285,7 +283,7 @@ Item {
                 Layout.fillWidth: true
             }
             SettingsSection {
-                title: Tr.t("advanced")
+                title: Tr.t("advanced") // qmllint disable type
                 Layout.fillWidth: true
             }
             ItemDelegate {
@@ -293,7 +291,7 @@ Item {
                 Layout.fillWidth: true
                 leftPadding: 0
                 rightPadding: 0
-                onClicked: codecPage.createObject(Overlay.overlay).open()
+                onClicked: codecPage.createObject(Overlay.overlay).open() // qmllint disable type
                 contentItem: RowLayout {
                     spacing: 12
                     Icon {
@@ -304,7 +302,7 @@ Item {
                         spacing: 2
                         Layout.fillWidth: true
                         Label {
-                            text: Tr.t("codecs")
+                            text: Tr.t("codecs") // qmllint disable type
                         }
                         Label {
                             objectName: "codecsSubtitle"
@@ -349,7 +347,7 @@ Item {
         Material.foreground: Theme.onSurface
         width: Math.min(parent ? parent.width - 48 : 320, 360)
         modal: true
-        title: Tr.t("deleteAccountTitle")
+        title: Tr.t("deleteAccountTitle") // qmllint disable type
         contentItem: Label {
             objectName: "deleteDialogBody"
             text: deleteDialog.body
@@ -359,16 +357,16 @@ Item {
             Button {
                 objectName: "deleteCancel"
                 flat: true
-                text: Tr.t("cancel")
-                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+                text: Tr.t("cancel") // qmllint disable type
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole // qmllint disable type
             }
             Button {
                 objectName: "deleteConfirm"
-                text: Tr.t("delete")
+                text: Tr.t("delete") // qmllint disable type
                 highlighted: true
                 Material.background: Theme.error
                 Material.foreground: Theme.onError
-                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole // qmllint disable type
             }
         }
         onAccepted: settingsState.deleteAccount(uid)
@@ -376,7 +374,7 @@ Item {
 
     FolderDialog {
         id: folderDialog
-        title: Tr.t("pickRecordFolderDialog")
+        title: Tr.t("pickRecordFolderDialog") // qmllint disable type
         onAccepted: settingsState.chooseRecordFolder(selectedFolder)
     }
 

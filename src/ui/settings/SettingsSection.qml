@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Torvi
-import Torvi.Ui
 
 // A section heading, with the section's buttons at its right.
 RowLayout {

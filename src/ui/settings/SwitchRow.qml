@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Torvi
-import Torvi.Ui
 
 // A titled row with a subtitle and a switch. The switch always shows `on`;
 // a flip is reported through `toggled` and the owner decides.

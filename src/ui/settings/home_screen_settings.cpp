@@ -2,7 +2,7 @@
 // option switches, the account editor's checks, the codec order and the
 // About block; plus the home screen's always-on-top switch.
 #include "home_screen.h"
-#include "qml_registration.h"
+#include "qml_singletons.h"
 #include "settings_rules.h"
 #include "sip_service.h"
 #include "torvi_log.h"
@@ -192,43 +192,24 @@ SrtpMode srtpMode(int value) {
 } // namespace
 
 SettingsState::SettingsState(QObject *parent)
-    : QObject(parent), launcher([](const QUrl &url) { return QDesktopServices::openUrl(url); }) {}
+    : QObject(parent), launcher([](const QUrl &url) { return QDesktopServices::openUrl(url); }),
+      service(ui::service()), locale(ui::locale()) {}
 
-SettingsState::SettingsState(SipService &s, LocaleController &l, QObject *parent)
-    : SettingsState(parent) {
-    attach(s, l);
+void SettingsState::componentComplete() {
+    connect(&service, &SipService::changed, this, &SettingsState::refresh);
+    connect(&locale, &LocaleController::changed, this, &SettingsState::refresh);
+    refresh();
 }
 
 SettingsState::~SettingsState() {
-    if (service)
-        disconnect(service, nullptr, this, nullptr);
-    if (locale)
-        disconnect(locale, nullptr, this, nullptr);
-}
-
-void SettingsState::componentComplete() {
-    const std::optional<UiServices> found = uiServicesFor(this);
-    if (!found) {
-        torviLog(QStringLiteral("[Torvi] SettingsState: no service registered for this engine"));
-        return;
-    }
-    attach(*found->service, *found->locale);
-}
-
-void SettingsState::attach(SipService &s, LocaleController &l) {
-    if (service)
-        return;
-    service = &s;
-    locale = &l;
-    connect(service, &SipService::changed, this, &SettingsState::refresh);
-    connect(locale, &LocaleController::changed, this, &SettingsState::refresh);
-    refresh();
+    disconnect(&service, nullptr, this, nullptr);
+    disconnect(&locale, nullptr, this, nullptr);
 }
 
 void SettingsState::refresh() {
     const AppLang now = lang();
     QVariantList newTiles;
-    for (const settings::AccountTile &tile : settings::accountTiles(*service, now)) {
+    for (const settings::AccountTile &tile : settings::accountTiles(service, now)) {
         newTiles.append(QVariantMap{{QStringLiteral("uid"), tile.uid},
                                     {QStringLiteral("title"), tile.title},
                                     {QStringLiteral("selected"), tile.selected},
@@ -247,11 +228,11 @@ void SettingsState::refresh() {
 
     const QVariantList newDelays = asList(settings::delayChoices(now));
     const QVariantMap newMicrophone =
-        asMap(settings::deviceChoice(service->microphones(), service->captureDevice, true, now));
+        asMap(settings::deviceChoice(service.microphones(), service.captureDevice, true, now));
     const QVariantMap newSpeaker =
-        asMap(settings::deviceChoice(service->speakers(), service->playbackDevice, true, now));
+        asMap(settings::deviceChoice(service.speakers(), service.playbackDevice, true, now));
     const QVariantMap newRing =
-        asMap(settings::deviceChoice(service->ringDevices, service->ringDevice, false, now));
+        asMap(settings::deviceChoice(service.ringDevices, service.ringDevice, false, now));
     if (newDelays != delays || newMicrophone != microphone || newSpeaker != speaker ||
         newRing != ring) {
         delays = newDelays;
@@ -262,7 +243,7 @@ void SettingsState::refresh() {
     }
 
     QVariantList newCodecs;
-    for (const Codec &codec : service->codecs) {
+    for (const Codec &codec : service.codecs) {
         newCodecs.append(QVariantMap{{QStringLiteral("id"), codec.id},
                                      {QStringLiteral("shortName"), codec.shortName()},
                                      {QStringLiteral("detail"), codec.detail()},
@@ -276,36 +257,36 @@ void SettingsState::refresh() {
 }
 
 AppLang SettingsState::lang() const {
-    return locale ? locale->lang() : AppLang::tr;
+    return locale.lang();
 }
 
 bool SettingsState::showAllLinesSwitch() const {
-    return service && service->accounts.size() > 1;
+    return service.accounts.size() > 1;
 }
 
 bool SettingsState::allLinesActive() const {
-    return service && service->allLinesActive;
+    return service.allLinesActive;
 }
 
 bool SettingsState::autoAnswer() const {
-    return service && service->autoAnswer;
+    return service.autoAnswer;
 }
 
 int SettingsState::delayIndex() const {
     const QList<settings::Choice> choices = settings::delayChoices(lang());
-    for (qsizetype i = 0; service && i < choices.size(); ++i) {
-        if (choices[i].value == service->autoAnswerDelay)
+    for (qsizetype i = 0; i < choices.size(); ++i) {
+        if (choices[i].value == service.autoAnswerDelay)
             return int(i);
     }
     return -1;
 }
 
 bool SettingsState::autoRecord() const {
-    return service && service->autoRecord;
+    return service.autoRecord;
 }
 
 QString SettingsState::recordDir() const {
-    return service ? service->recordDir : QString();
+    return service.recordDir;
 }
 
 void SettingsState::setDefaultDir(const QString &dir) {
@@ -320,7 +301,7 @@ QString SettingsState::recordFolderSubtitle() const {
 }
 
 QString SettingsState::codecsSubtitle() const {
-    return settings::codecsSubtitle(service ? service->codecs : QList<Codec>(), lang());
+    return settings::codecsSubtitle(service.codecs, lang());
 }
 
 void SettingsState::setVersionText(const QString &text) {
@@ -331,7 +312,7 @@ void SettingsState::setVersionText(const QString &text) {
 }
 
 QString SettingsState::aboutLine() const {
-    return settings::aboutLine(version, service ? service->engineVersion : QString(), lang());
+    return settings::aboutLine(version, service.engineVersion, lang());
 }
 
 QUrl SettingsState::promoUrl() {
@@ -343,61 +324,47 @@ QString SettingsState::promoHost() {
 }
 
 void SettingsState::setAllLinesActive(bool on) {
-    if (!service)
-        return;
-    QCoro::Task<> switching = service->setAllLinesActive(on);
+    QCoro::Task<> switching = service.setAllLinesActive(on);
     Q_UNUSED(switching);
 }
 
 void SettingsState::useLine(const QString &uid) {
-    if (!service)
-        return;
-    QCoro::Task<> selecting = service->selectAccount(uid);
+    QCoro::Task<> selecting = service.selectAccount(uid);
     Q_UNUSED(selecting);
 }
 
 void SettingsState::deleteAccount(const QString &uid) {
-    if (!service)
-        return;
-    QCoro::Task<> deleting = service->deleteAccount(uid);
+    QCoro::Task<> deleting = service.deleteAccount(uid);
     Q_UNUSED(deleting);
 }
 
 QString SettingsState::deleteBody(const QString &uid) const {
-    const SipAccount *account = service ? service->accountByUid(uid) : nullptr;
+    const SipAccount *account = service.accountByUid(uid);
     return l10n::deleteAccountBody(lang(), account ? account->title() : QString());
 }
 
 void SettingsState::setAutoAnswer(bool on) {
-    if (!service)
-        return;
-    service->autoAnswer = on;
+    service.autoAnswer = on;
     emit changed();
-    service->saveOptions();
+    service.saveOptions();
 }
 
 void SettingsState::setAutoAnswerDelay(int seconds) {
-    if (!service)
-        return;
-    service->autoAnswerDelay = seconds;
+    service.autoAnswerDelay = seconds;
     emit changed();
-    service->saveOptions();
+    service.saveOptions();
 }
 
 void SettingsState::setAutoRecord(bool on) {
-    if (!service)
-        return;
-    service->autoRecord = on;
+    service.autoRecord = on;
     emit changed();
-    service->saveOptions();
+    service.saveOptions();
 }
 
 void SettingsState::setRecordDir(const QString &dir) {
-    if (!service)
-        return;
-    service->recordDir = dir;
+    service.recordDir = dir;
     emit changed();
-    service->saveOptions();
+    service.saveOptions();
 }
 
 QUrl SettingsState::pickerStart() const {
@@ -410,39 +377,29 @@ void SettingsState::chooseRecordFolder(const QUrl &folder) {
 }
 
 void SettingsState::refreshDevices() {
-    if (!service)
-        return;
-    QCoro::Task<> refreshing = service->refreshAudioDevices();
+    QCoro::Task<> refreshing = service.refreshAudioDevices();
     Q_UNUSED(refreshing);
 }
 
 void SettingsState::chooseMicrophone(int id) {
-    if (!service)
-        return;
-    QCoro::Task<> setting = service->setAudioDevices(id, std::nullopt, std::nullopt);
+    QCoro::Task<> setting = service.setAudioDevices(id, std::nullopt, std::nullopt);
     Q_UNUSED(setting);
 }
 
 void SettingsState::chooseSpeaker(int id) {
-    if (!service)
-        return;
-    QCoro::Task<> setting = service->setAudioDevices(std::nullopt, id, std::nullopt);
+    QCoro::Task<> setting = service.setAudioDevices(std::nullopt, id, std::nullopt);
     Q_UNUSED(setting);
 }
 
 void SettingsState::chooseRing(int id) {
-    if (!service)
-        return;
-    QCoro::Task<> setting = service->setAudioDevices(std::nullopt, std::nullopt, id);
+    QCoro::Task<> setting = service.setAudioDevices(std::nullopt, std::nullopt, id);
     Q_UNUSED(setting);
 }
 
 void SettingsState::toggleCodec(const QString &id, bool enabled) {
-    if (!service)
-        return;
-    for (const Codec &codec : service->codecs) {
+    for (const Codec &codec : service.codecs) {
         if (codec.id == id) {
-            QCoro::Task<> toggling = service->toggleCodec(codec, enabled);
+            QCoro::Task<> toggling = service.toggleCodec(codec, enabled);
             Q_UNUSED(toggling);
             return;
         }
@@ -450,25 +407,20 @@ void SettingsState::toggleCodec(const QString &id, bool enabled) {
 }
 
 void SettingsState::resetCodecs() {
-    if (!service)
-        return;
-    QCoro::Task<> resetting = service->resetCodecs();
+    QCoro::Task<> resetting = service.resetCodecs();
     Q_UNUSED(resetting);
 }
 
 void SettingsState::moveCodec(int from, int to) {
-    if (!service)
-        return;
     // The shown order stays until the service has applied the new one.
-    QCoro::Task<> applying =
-        service->applyCodecOrder(settings::reordered(service->codecs, from, to));
+    QCoro::Task<> applying = service.applyCodecOrder(settings::reordered(service.codecs, from, to));
     Q_UNUSED(applying);
 }
 
 QVariantMap SettingsState::editorFor(const QString &uid) const {
-    const SipAccount *existing = service && !uid.isEmpty() ? service->accountByUid(uid) : nullptr;
+    const SipAccount *existing = !uid.isEmpty() ? service.accountByUid(uid) : nullptr;
     const SipAccount account = existing ? existing->copy() : SipService::newAccountTemplate();
-    const bool tls = service && service->tlsAvailable();
+    const bool tls = service.tlsAvailable();
     QVariantList transports;
     for (const settings::TransportChoice &choice : settings::transportChoices(tls, lang()))
         transports.append(QVariantMap{{QStringLiteral("value"), choice.value},
@@ -498,14 +450,14 @@ QVariantMap SettingsState::submitEditor(const QVariantMap &form) {
         typed.transport = QStringLiteral("udp");
     typed.srtp = srtpMode(form.value(QStringLiteral("srtp")).toInt());
     const settings::EditorErrors errors = settings::validate(typed, lang());
-    if (errors.ok() && service) {
+    if (errors.ok()) {
         const QString uid = form.value(QStringLiteral("uid")).toString();
-        const SipAccount *existing = uid.isEmpty() ? nullptr : service->accountByUid(uid);
+        const SipAccount *existing = uid.isEmpty() ? nullptr : service.accountByUid(uid);
         SipAccount account = existing ? existing->copy() : SipService::newAccountTemplate();
         if (!uid.isEmpty())
             account.uid = uid;
         settings::writeInto(typed, account);
-        QCoro::Task<> storing = service->upsertAccount(account);
+        QCoro::Task<> storing = service.upsertAccount(account);
         Q_UNUSED(storing);
     }
     return {{QStringLiteral("ok"), errors.ok()},
@@ -527,6 +479,5 @@ void HomeScreen::setAlwaysOnTop(bool on) {
         win->setFlag(Qt::WindowStaysOnTopHint, on);
     onTop = on;
     emit changed();
-    if (service)
-        service->preferences.setFlag(QStringLiteral("alwaysOnTop"), on);
+    service.preferences.setFlag(QStringLiteral("alwaysOnTop"), on);
 }

@@ -15,6 +15,7 @@
 #include <QUrl>
 #include <QVariantList>
 #include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 #include <optional>
@@ -117,10 +118,11 @@ QString transportText(const QString &transport, AppLang lang);
 } // namespace settings
 
 // What the settings page, the account editor, the codec screen and the About
-// block read, and one operation per control. Created by QML (it finds the
-// service and the language through the engine) or directly with both.
+// block read, and one operation per control, for the service and the language
+// handed to QML (see provideQmlSingletons).
 class SettingsState : public QObject, public QQmlParserStatus {
     Q_OBJECT
+    QML_ELEMENT
     Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(QVariantList accountTiles READ accountTiles NOTIFY tilesChanged)
     Q_PROPERTY(bool showAllLinesSwitch READ showAllLinesSwitch NOTIFY changed)
@@ -144,9 +146,9 @@ class SettingsState : public QObject, public QQmlParserStatus {
 
 public:
     explicit SettingsState(QObject *parent = nullptr);
-    SettingsState(SipService &service, LocaleController &locale, QObject *parent = nullptr);
     ~SettingsState() override;
 
+    // The lists are read, and followed, once QML has set the properties.
     void classBegin() override {}
     void componentComplete() override;
 
@@ -218,7 +220,6 @@ signals:
     void linkFailed(const QString &message);
 
 private:
-    void attach(SipService &service, LocaleController &locale);
     // Reads the service's lists again, then notifies.
     void refresh();
     AppLang lang() const;
@@ -230,8 +231,8 @@ private:
     QVariantMap ring;
     QVariantList codecRows;
 
-    SipService *service = nullptr;
-    LocaleController *locale = nullptr;
+    SipService &service;
+    LocaleController &locale;
     QString defaultFolder;
     QString version;
 };

@@ -3,7 +3,7 @@
 #include "home_screen.h"
 #include "l10n.h"
 #include "qml_driver.h"
-#include "qml_registration.h"
+#include "qml_singletons.h"
 #include "service_fixture.h"
 #include "test_support.h"
 
@@ -35,7 +35,7 @@ private slots:
         locale->set(AppLang::en);
         QVERIFY(startEngine());
         engine = std::make_unique<QQmlApplicationEngine>();
-        registerQmlTypes(*engine, *service, *locale);
+        provideQmlSingletons(*engine, *service, *locale);
     }
 
     void init() {

@@ -1,0 +1,50 @@
+#pragma once
+// The objects that C++ owns and QML reaches as singletons of the module
+// "Torvi": the service as `Service` and the language as `Tr`. Start-up hands
+// both over once, before an engine loads the module; they outlive every
+// engine that uses them. The screens' own types are declared where they are
+// defined (QML_ELEMENT).
+
+#include "l10n.h"
+#include "sip_service.h"
+
+#include <QQmlEngine>
+
+class QJSEngine;
+class QQmlEngine;
+
+struct ServiceSingleton {
+    Q_GADGET
+    QML_FOREIGN(SipService)
+    QML_NAMED_ELEMENT(Service)
+    QML_SINGLETON
+
+public:
+    static SipService *create(QQmlEngine *, QJSEngine *);
+    static inline SipService *instance = nullptr;
+};
+
+struct TrSingleton {
+    Q_GADGET
+    QML_FOREIGN(LocaleController)
+    QML_NAMED_ELEMENT(Tr)
+    QML_SINGLETON
+
+public:
+    static LocaleController *create(QQmlEngine *, QJSEngine *);
+    static inline LocaleController *instance = nullptr;
+};
+
+// Hands the service and the language to the screens and prepares engine for
+// the module (its import path, the controls' style and the text font). Call
+// it before loading the root "qrc:/Torvi/Main.qml".
+void provideQmlSingletons(QQmlEngine &engine, SipService &service, LocaleController &locale);
+
+namespace ui {
+
+// What provideQmlSingletons handed over; the screens' state objects that QML
+// creates work with these.
+SipService &service();
+LocaleController &locale();
+
+} // namespace ui
