@@ -1,22 +1,24 @@
 #pragma once
 // The numbers the engine reports and returns, by name. The values are the
-// engine's own (engine/include/torvi_sip.h) and must stay as they are.
+// engine's own (torvi_sip.h) and must stay as they are.
+
+#include "torvi_sip.h"
 
 // The kind of an engine event.
 enum class EventType {
-    registration = 1, // id: the line; state 1 when registered
-    callState = 2,    // id: the call; state: its new CallState
-    incomingCall = 3, // id: the new call; accountId: the line it came in on
+    registration = TORVI_EVENT_REGISTRATION,  // id: the line; state 1 when registered
+    callState = TORVI_EVENT_CALL_STATE,       // id: the call; state: its new CallState
+    incomingCall = TORVI_EVENT_INCOMING_CALL, // id: the new call; accountId: the line it came in on
 };
 
 // The invite state of a call.
 enum class CallState {
-    calling = 1,
-    incoming = 2,
-    early = 3,
-    connecting = 4,
-    confirmed = 5,
-    disconnected = 6,
+    calling = TORVI_CALL_STATE_CALLING,
+    incoming = TORVI_CALL_STATE_INCOMING,
+    early = TORVI_CALL_STATE_EARLY,
+    connecting = TORVI_CALL_STATE_CONNECTING,
+    confirmed = TORVI_CALL_STATE_CONFIRMED,
+    disconnected = TORVI_CALL_STATE_DISCONNECTED,
 };
 
 // Calling, incoming or early: the call rings or is being dialled.
@@ -26,20 +28,20 @@ constexpr bool isRinging(CallState state) {
 
 namespace EngineResult {
 // Done, or the engine started.
-constexpr int ok = 0;
+constexpr int ok = TORVI_RESULT_OK;
 // The state of a registration event for a registered line.
-constexpr int registered = 1;
+constexpr int registered = TORVI_REGISTRATION_REGISTERED;
 // Conference: one of the two calls is not active.
-constexpr int callNotActive = -2;
+constexpr int callNotActive = TORVI_RESULT_CALL_NOT_ACTIVE;
 // Recording start: a recording already runs.
-constexpr int alreadyRecording = -2;
+constexpr int alreadyRecording = TORVI_RESULT_RECORDING_RUNNING;
 // Recording start: the call is not connected.
-constexpr int callNotConnected = -3;
+constexpr int callNotConnected = TORVI_RESULT_CALL_NOT_CONNECTED;
 // Recording start: the path cannot be used.
-constexpr int unusablePath = -4;
+constexpr int unusablePath = TORVI_RESULT_UNUSABLE_PATH;
 // Recording start: writing the file failed with platform error n, reported
 // as -(fileErrorBase + n) for n up to fileErrorLast - fileErrorBase.
-constexpr int fileErrorBase = 120000;
+constexpr int fileErrorBase = TORVI_RESULT_WRITE_ERROR_BASE;
 constexpr int fileErrorLast = 169999;
 } // namespace EngineResult
 
