@@ -1,6 +1,6 @@
 #include "secret_store.h"
 
-#include "dpapi.h"
+#include "dpapi_binding.h"
 #include "preferences.h"
 
 #include <QDebug>

@@ -1,6 +1,6 @@
 // The password vault against a real Secret Service (a private gnome-keyring):
 // round trips, the stored form, and values that must not decrypt.
-#include "dpapi.h"
+#include "dpapi_binding.h"
 #include "preferences.h"
 #include "secret_store.h"
 #include "test_support.h"

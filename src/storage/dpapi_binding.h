@@ -10,6 +10,9 @@
 // Per-user protection of small secrets. On Windows the data-protection API;
 // elsewhere AES-256-GCM under a random key that the desktop's Secret Service
 // keeps for the user. The protected form is Base64 text.
+//
+// The file is not called dpapi.h: that is a Windows SDK header, included by
+// wincrypt.h, and a file of that name on the include path would hide it.
 class Dpapi {
 public:
     // The single instance, made on first use. Throws VaultError when the

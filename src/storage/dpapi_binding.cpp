@@ -1,4 +1,4 @@
-#include "dpapi.h"
+#include "dpapi_binding.h"
 
 #include "platform_vault.h"
 
