@@ -42,6 +42,10 @@ KeyResult loadPlatform() {
     if (result.ok)
         result.key = QByteArray(key.data(), qsizetype(key.size()));
     OPENSSL_cleanse(key.data(), key.size());
+    // This runs on a pooled thread that outlives the task. The random
+    // generators OpenSSL made for it are freed now, not by the thread's own
+    // exit handler, which can still be running when the process ends.
+    OPENSSL_thread_stop();
 #endif
     result.error = QString::fromStdString(error);
     return result;
