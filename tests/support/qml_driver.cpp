@@ -1,5 +1,6 @@
 #include "qml_driver.h"
 
+#include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -34,6 +35,20 @@ void collectItems(QQuickItem *root, QList<QQuickItem *> &out) {
 }
 
 } // namespace
+
+bool QmlDriver::loadMain(QQmlApplicationEngine &engine, QSize size) {
+    engine.load(QUrl(QStringLiteral("qrc:/Torvi/Main.qml")));
+    if (!check(!engine.rootObjects().isEmpty(), "Main.qml loaded", QStringLiteral("the root")))
+        return false;
+    win = qobject_cast<QQuickWindow *>(engine.rootObjects().constLast());
+    if (!check(win != nullptr, "the root is a window", QStringLiteral("the root")))
+        return false;
+    if (!size.isEmpty())
+        win->resize(size);
+    win->show();
+    return check(QTest::qWaitForWindowExposed(win), "the window is exposed",
+                 QStringLiteral("the root"));
+}
 
 QQuickItem *QmlDriver::rootItem() const {
     QQuickItem *content = win->contentItem();

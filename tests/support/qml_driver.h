@@ -9,7 +9,10 @@
 #include <QList>
 #include <QString>
 
+#include <QSize>
+
 class QObject;
+class QQmlApplicationEngine;
 class QQuickItem;
 class QQuickWindow;
 
@@ -18,6 +21,10 @@ public:
     explicit QmlDriver(QQuickWindow *window = nullptr) : win(window) {}
 
     void setWindow(QQuickWindow *window) { win = window; }
+    // Loads the program's root window into the engine, drives it from now
+    // on, gives it this size (its own when empty), shows it and waits until
+    // it is on screen. The caller owns the window.
+    bool loadMain(QQmlApplicationEngine &engine, QSize size = {});
     QQuickWindow *window() const { return win; }
 
     // Before a click, an item inside the scroll view of this name is

@@ -40,14 +40,9 @@ private slots:
 
     void init() {
         fake->reset();
-        engine->load(QUrl(QStringLiteral("qrc:/Torvi/Main.qml")));
-        QVERIFY(!engine->rootObjects().isEmpty());
-        window = qobject_cast<QQuickWindow *>(engine->rootObjects().constLast());
-        QVERIFY(window);
-        ui.setWindow(window);
+        QVERIFY(ui.loadMain(*engine));
+        window = ui.window();
         QCOMPARE(window->title(), QStringLiteral("Halvora Torvi"));
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
         state = window->findChild<HomeScreen *>(QStringLiteral("homeState"));
         QVERIFY(state);
         // The loads started by the home screen are done before a test

@@ -77,15 +77,9 @@ private slots:
 
     void init() {
         fake->reset();
-        engine->load(QUrl(QStringLiteral("qrc:/Torvi/Main.qml")));
-        QVERIFY(!engine->rootObjects().isEmpty());
-        window = qobject_cast<QQuickWindow *>(engine->rootObjects().constLast());
-        QVERIFY(window);
-        ui.setWindow(window);
+        QVERIFY(ui.loadMain(*engine, {460, 780}));
+        window = ui.window();
         ui.setScrollArea(QStringLiteral("settingsScroll"));
-        window->resize(460, 780);
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
         state = window->findChild<HomeScreen *>(QStringLiteral("homeState"));
         QVERIFY(state);
         QTest::qWait(100);
