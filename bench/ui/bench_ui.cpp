@@ -4,9 +4,10 @@
 // and the call panel) plus the event processing and drawing it causes.
 // Prints the median and the worst of 60 ticks, and how often the two list
 // models were rebuilt meanwhile (the ticker must not rebuild them).
+#include "contacts_model.h"
+#include "history_panel_model.h"
 #include "home_screen.h"
 #include "l10n.h"
-#include "list_models.h"
 #include "qml_singletons.h"
 #include "sip_service.h"
 #include "test_support.h"
@@ -43,7 +44,7 @@ int main(int argc, char *argv[]) {
     QTest::qWait(300); // the home screen's own loads
 
     ContactsModel contacts(service);
-    HistoryModel history(service);
+    HistoryPanelModel history(service, locale);
     for (int i = 0; i < 10'000; ++i) {
         Contact contact;
         contact.id = i + 1;

@@ -7,7 +7,6 @@
 // Prints median and worst of each.
 #include "home_screen.h"
 #include "l10n.h"
-#include "list_models.h"
 #include "qml_singletons.h"
 #include "sip_service.h"
 #include "test_support.h"

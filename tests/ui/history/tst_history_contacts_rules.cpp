@@ -2,9 +2,10 @@
 // duration texts, the search and filter, the add-to-contacts offer, the
 // contact badge and subtitle, the editor's checks and the export path; then
 // the panel's list model over a real call-log file.
+#include "contacts_model.h"
 #include "history_contacts_rules.h"
+#include "history_panel_model.h"
 #include "l10n.h"
-#include "list_models.h"
 #include "sip_service.h"
 #include "test_support.h"
 

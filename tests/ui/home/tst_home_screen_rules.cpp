@@ -1,8 +1,10 @@
 // The screen rules as tables: line status and line menu, pages, durations,
 // the dialer's notice, what the call panel and the ongoing-call bar show, and
 // the colour scheme made from the seed.
+#include "contacts_model.h"
+#include "history_panel_model.h"
 #include "home_screen.h"
-#include "list_models.h"
+#include "l10n.h"
 #include "sip_service.h"
 #include "test_support.h"
 #include "theme.h"
@@ -414,8 +416,10 @@ private slots:
     // The ticker's notifications leave the lists alone; a replaced or an
     // edited list is taken over once.
     void listModelsResetOnlyWhenTheirListChanged() {
+        LocaleController locale;
         ContactsModel contacts(*service);
-        HistoryModel history(*service);
+        HistoryPanelModel history(*service, locale);
+        const int historyBuilt = history.resetCount();
         service->contacts = {Contact{1, "Ali", "1001", {}}, Contact{2, "Ayşe", "1002", {}}};
         emit service->changed();
         QCOMPARE(contacts.resetCount(), 1);
@@ -425,7 +429,7 @@ private slots:
         for (int tick = 0; tick < 5; ++tick)
             emit service->changed();
         QCOMPARE(contacts.resetCount(), 1);
-        QCOMPARE(history.resetCount(), 0);
+        QCOMPARE(history.resetCount(), historyBuilt);
 
         service->contacts[0].name = "Veli"; // edited in place
         emit service->changed();
@@ -437,8 +441,8 @@ private slots:
         row.number = "1001";
         service->history.append(row);
         emit service->changed();
-        QCOMPARE(history.resetCount(), 1);
-        QCOMPARE(history.data(history.index(0), HistoryModel::NumberRole).toString(),
+        QCOMPARE(history.resetCount(), historyBuilt + 1);
+        QCOMPARE(history.data(history.index(0), HistoryPanelModel::NumberRole).toString(),
                  QStringLiteral("1001"));
         QCOMPARE(contacts.resetCount(), 2);
     }

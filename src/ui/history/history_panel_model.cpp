@@ -1,0 +1,95 @@
+#include "history_panel_model.h"
+
+#include "history_contacts_rules.h"
+#include "l10n.h"
+#include "qml_singletons.h"
+#include "same_list.h"
+#include "sip_service.h"
+
+HistoryPanelModel::HistoryPanelModel(QObject *parent)
+    : HistoryPanelModel(ui::service(), ui::locale(), parent) {}
+
+HistoryPanelModel::HistoryPanelModel(SipService &service, LocaleController &locale, QObject *parent)
+    : QAbstractListModel(parent), service(service), locale(locale), source(service.history),
+      names(service.contactNames) {
+    connect(&service, &SipService::changed, this, &HistoryPanelModel::sync);
+    // Every text of the rows is in the language: all rows again.
+    connect(&locale, &LocaleController::changed, this, &HistoryPanelModel::rebuild);
+    rebuild();
+}
+
+void HistoryPanelModel::sync() {
+    if (sameList(source, service.history) && names.isSharedWith(service.contactNames))
+        return;
+    source = service.history;
+    names = service.contactNames;
+    rebuild();
+}
+
+void HistoryPanelModel::rebuild() {
+    beginResetModel();
+    rows.clear();
+    for (const CallLogEntry &entry : std::as_const(source)) {
+        const QString name = service.displayName(entry.number);
+        if (screen::historyMatches(searchText, name, entry.number, entry.remote))
+            rows.append({entry, name});
+    }
+    ++resets;
+    endResetModel();
+    emit countChanged();
+}
+
+void HistoryPanelModel::typed(const QString &text) {
+    const std::optional<QString> next = screen::historySearchAfter(text, searchText);
+    if (!next)
+        return;
+    searchText = *next;
+    emit searchChanged();
+    rebuild();
+    QCoro::Task<> searching =
+        service.refreshHistory(searchText.isEmpty() ? std::nullopt : std::optional(searchText));
+    Q_UNUSED(searching);
+}
+
+int HistoryPanelModel::rowCount(const QModelIndex &parent) const {
+    return parent.isValid() ? 0 : int(rows.size());
+}
+
+QVariant HistoryPanelModel::data(const QModelIndex &index, int role) const {
+    if (!index.isValid() || index.row() >= rows.size())
+        return {};
+    const Row &row = rows.at(index.row());
+    const CallLogEntry &entry = row.entry;
+    const AppLang lang = locale.lang();
+    switch (role) {
+    case IdRole:
+        return entry.id ? QVariant(*entry.id) : QVariant();
+    case Qt::DisplayRole:
+    case NumberRole:
+        return entry.number;
+    case RemoteRole:
+        return entry.remote;
+    case IncomingRole:
+        return entry.incoming;
+    case MissedRole:
+        return screen::historyMissed(entry.incoming, entry.answered);
+    case NameRole:
+        return row.name;
+    case TimeTextRole:
+        return screen::historyTimeText(entry.startedAt, QDateTime::currentDateTime(), lang);
+    case DurationTextRole:
+        return screen::historyDurationText(entry.durationSec, entry.incoming, entry.answered, lang);
+    case CanAddRole:
+        return screen::offersAddToContacts(row.name, entry.number);
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> HistoryPanelModel::roleNames() const {
+    return {{IdRole, "entryId"},        {NumberRole, "number"},
+            {RemoteRole, "remote"},     {IncomingRole, "incoming"},
+            {MissedRole, "missed"},     {NameRole, "name"},
+            {TimeTextRole, "timeText"}, {DurationTextRole, "durationText"},
+            {CanAddRole, "canAdd"}};
+}
