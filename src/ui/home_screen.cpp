@@ -289,3 +289,12 @@ void HomeScreen::onChanged() {
     callPanel->refresh();
     emit changed();
 }
+
+void HomeScreen::setAlwaysOnTop(bool on) {
+    // The window first; the stored value applies at the next start.
+    if (win)
+        win->setFlag(Qt::WindowStaysOnTopHint, on);
+    onTop = on;
+    emit changed();
+    service.preferences.setFlag(QStringLiteral("alwaysOnTop"), on);
+}

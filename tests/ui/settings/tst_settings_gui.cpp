@@ -6,7 +6,7 @@
 #include "qml_driver.h"
 #include "qml_singletons.h"
 #include "service_fixture.h"
-#include "settings_rules.h"
+#include "settings_state.h"
 #include "test_support.h"
 
 #include <QCoreApplication>

@@ -1,0 +1,136 @@
+#pragma once
+
+#include "l10n.h"
+
+#include <QObject>
+#include <QQmlParserStatus>
+#include <QString>
+#include <QUrl>
+#include <QVariantList>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+
+class LocaleController;
+class SipService;
+
+// What the settings page, the account editor, the codec screen and the About
+// block read, and one operation per control, for the service and the language
+// handed to QML (see provideQmlSingletons).
+class SettingsState : public QObject, public QQmlParserStatus {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_INTERFACES(QQmlParserStatus)
+    Q_PROPERTY(QVariantList accountTiles READ accountTiles NOTIFY tilesChanged)
+    Q_PROPERTY(bool showAllLinesSwitch READ showAllLinesSwitch NOTIFY changed)
+    Q_PROPERTY(bool allLinesActive READ allLinesActive NOTIFY changed)
+    Q_PROPERTY(bool autoAnswer READ autoAnswer NOTIFY changed)
+    Q_PROPERTY(int delayIndex READ delayIndex NOTIFY changed)
+    Q_PROPERTY(QVariantList delayChoices READ delayChoices NOTIFY choicesChanged)
+    Q_PROPERTY(QVariantMap microphoneChoice READ microphoneChoice NOTIFY choicesChanged)
+    Q_PROPERTY(QVariantMap speakerChoice READ speakerChoice NOTIFY choicesChanged)
+    Q_PROPERTY(QVariantMap ringChoice READ ringChoice NOTIFY choicesChanged)
+    Q_PROPERTY(bool autoRecord READ autoRecord NOTIFY changed)
+    Q_PROPERTY(QString recordDir READ recordDir NOTIFY changed)
+    Q_PROPERTY(QString defaultDir READ defaultDir WRITE setDefaultDir NOTIFY changed)
+    Q_PROPERTY(QString recordFolderSubtitle READ recordFolderSubtitle NOTIFY changed)
+    Q_PROPERTY(QString codecsSubtitle READ codecsSubtitle NOTIFY changed)
+    Q_PROPERTY(QVariantList codecs READ codecList NOTIFY codecsChanged)
+    Q_PROPERTY(QString versionText READ versionText WRITE setVersionText NOTIFY changed)
+    Q_PROPERTY(QString aboutLine READ aboutLine NOTIFY changed)
+    Q_PROPERTY(QUrl promoUrl READ promoUrl CONSTANT)
+    Q_PROPERTY(QString promoHost READ promoHost CONSTANT)
+
+public:
+    explicit SettingsState(QObject *parent = nullptr);
+    ~SettingsState() override;
+
+    // The lists are read, and followed, once QML has set the properties.
+    void classBegin() override {}
+    void componentComplete() override;
+
+    QVariantList accountTiles() const { return tiles; }
+    bool showAllLinesSwitch() const;
+    bool allLinesActive() const;
+    bool autoAnswer() const;
+    int delayIndex() const;
+    QVariantList delayChoices() const { return delays; }
+    QVariantMap microphoneChoice() const { return microphone; }
+    QVariantMap speakerChoice() const { return speaker; }
+    QVariantMap ringChoice() const { return ring; }
+    bool autoRecord() const;
+    QString recordDir() const;
+    QString defaultDir() const { return defaultFolder; }
+    void setDefaultDir(const QString &dir);
+    QString recordFolderSubtitle() const;
+    QString codecsSubtitle() const;
+    QVariantList codecList() const { return codecRows; }
+    QString versionText() const { return version; }
+    void setVersionText(const QString &text);
+    QString aboutLine() const;
+    static QUrl promoUrl();
+    static QString promoHost();
+
+    // The account list and the all-lines switch.
+    Q_INVOKABLE void setAllLinesActive(bool on);
+    Q_INVOKABLE void useLine(const QString &uid);
+    Q_INVOKABLE void deleteAccount(const QString &uid);
+    Q_INVOKABLE QString deleteBody(const QString &uid) const;
+    // Options the service stores as plain values: set, redraw, save.
+    Q_INVOKABLE void setAutoAnswer(bool on);
+    Q_INVOKABLE void setAutoAnswerDelay(int seconds);
+    Q_INVOKABLE void setAutoRecord(bool on);
+    // An empty folder is the default folder.
+    Q_INVOKABLE void setRecordDir(const QString &dir);
+    // The folder picker's start: the chosen folder, else the default one.
+    Q_INVOKABLE QUrl pickerStart() const;
+    Q_INVOKABLE void chooseRecordFolder(const QUrl &folder);
+    // The audio devices.
+    Q_INVOKABLE void refreshDevices();
+    Q_INVOKABLE void chooseMicrophone(int id);
+    Q_INVOKABLE void chooseSpeaker(int id);
+    Q_INVOKABLE void chooseRing(int id);
+    // The codec screen.
+    Q_INVOKABLE void toggleCodec(const QString &id, bool enabled);
+    Q_INVOKABLE void resetCodecs();
+    Q_INVOKABLE void moveCodec(int from, int to);
+
+    // The account editor: its starting values for the account with uid (a
+    // fresh account for an empty or unknown uid), then the submit. The submit
+    // gives the error texts; when there are none the account is stored.
+    Q_INVOKABLE QVariantMap editorFor(const QString &uid) const;
+    Q_INVOKABLE QVariantMap submitEditor(const QVariantMap &form);
+
+    // Opens the promotional address; tells through linkFailed when the
+    // launcher does not report success.
+    Q_INVOKABLE void openPromo();
+    // The launcher openPromo uses; the desktop's by default.
+    std::function<bool(const QUrl &)> launcher;
+
+signals:
+    void changed();
+    // The lists change only when their content does, so that a list or an
+    // open choice is not rebuilt by every notification of the service.
+    void tilesChanged();
+    void choicesChanged();
+    void codecsChanged();
+    void linkFailed(const QString &message);
+
+private:
+    // Reads the service's lists again, then notifies.
+    void refresh();
+    AppLang lang() const;
+
+    QVariantList tiles;
+    QVariantList delays;
+    QVariantMap microphone;
+    QVariantMap speaker;
+    QVariantMap ring;
+    QVariantList codecRows;
+
+    SipService &service;
+    LocaleController &locale;
+    QString defaultFolder;
+    QString version;
+};
