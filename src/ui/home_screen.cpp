@@ -298,3 +298,9 @@ void HomeScreen::setAlwaysOnTop(bool on) {
     emit changed();
     service.preferences.setFlag(QStringLiteral("alwaysOnTop"), on);
 }
+
+void HomeScreen::callContact(const QString &number) {
+    chosen = Screen::dialer;
+    emit changed();
+    service.makeCall(number);
+}

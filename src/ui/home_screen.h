@@ -220,34 +220,9 @@ public:
     Q_INVOKABLE void callNumber(const QString &number);
     // The transfer sheet closed: with the text, or cancelled (isNull).
     Q_INVOKABLE void finishTransfer(const QString &text, bool cancelled);
-    // The history panel's delete and clear (home_screen_history.cpp).
-    Q_INVOKABLE void deleteHistoryEntry(const QVariant &id);
-    Q_INVOKABLE void clearHistory();
-    // The contacts page and the contact editor (home_screen_contacts.cpp).
-    // The search runs with the text as typed.
-    Q_INVOKABLE void searchContacts(const QString &text);
-    // An entry's call button: the dialer page, then the call; the number
-    // field stays as it is.
+    // A phone-book entry's call button: the dialer page, then the call; the
+    // number field stays as it is.
     Q_INVOKABLE void callContact(const QString &number);
-    // "name" or "number": the message under the field, empty when valid.
-    Q_INVOKABLE QString fieldError(const QString &field, const QString &text) const;
-    // Opens the contact editor: existing is the entry (contactId, name,
-    // number, note) or nothing when adding.
-    Q_INVOKABLE void editContact(const QVariant &existing, const QString &prefillNumber = {});
-    // The editor's answers, applied after it closed.
-    Q_INVOKABLE void saveContact(const QVariant &id, const QString &name, const QString &number,
-                                 const QString &note);
-    Q_INVOKABLE void removeContact(const QVariant &id);
-    // The CSV text of the phone book as it is loaded now.
-    Q_INVOKABLE QString contactsCsv() const;
-    // Reads the chosen file into the phone book; the number taken, none when
-    // the file could not be read. Announces the count through `message`.
-    QCoro::Task<std::optional<int>> importContacts(QUrl file);
-    Q_INVOKABLE void importContactsFrom(const QUrl &file);
-    // Writes csv to torvi-rehber.csv in folder; the file's path, none when it
-    // could not be written. Announces the path through `message`.
-    std::optional<QString> exportContacts(const QUrl &folder, const QString &csv);
-    Q_INVOKABLE void exportContactsTo(const QUrl &folder, const QString &csv);
     // Wide layout for the width the body has.
     Q_INVOKABLE bool wide(double width) const { return screen::isWide(width); }
     // The settings page's switch: sets the window, then stores "alwaysOnTop".
@@ -261,8 +236,6 @@ public:
 signals:
     void changed();
     void windowChanged();
-    // The contact editor is asked for (see editContact).
-    void editorRequested(const QVariantMap &existing, const QString &prefillNumber);
     // A transient message for the window's message bar.
     void message(const QString &text);
 

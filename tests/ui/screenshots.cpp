@@ -1,6 +1,7 @@
 // Renders the main window in a fixed set of states, in every language and in
 // light and dark, to PNG files: <folder>/<state>-<lang>-<light|dark>.png.
 // scripts/screenshots runs it under a virtual X server.
+#include "contacts_controller.h"
 #include "home_screen.h"
 #include "l10n.h"
 #include "qml_singletons.h"
@@ -223,7 +224,9 @@ QList<State> historyContactsStates() {
         {"contacts-editor-errors", filled,
          [](HomeScreen &h, QQuickWindow &w) {
              h.goTo(Screen::contacts);
-             h.editContact(QVariant(), QStringLiteral(" "));
+             if (auto *book =
+                     w.findChild<ContactsController *>(QStringLiteral("contactsController")))
+                 book->editContact(QVariant(), QStringLiteral(" "));
              QTest::qWait(300);
              if (QObject *editor = w.findChild<QObject *>(QStringLiteral("contactEditor")))
                  QMetaObject::invokeMethod(editor, "save");

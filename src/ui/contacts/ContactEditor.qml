@@ -8,7 +8,7 @@ import Torvi
 // when Save is pressed; the answer is carried out once the dialog has closed.
 Dialog {
     id: editor
-    required property HomeScreenState home
+    required property ContactsController contacts
     // The entry being edited (contactId, name, number, note), or null.
     property var existing: null
     // "save", "delete", or "" for no answer.
@@ -39,8 +39,8 @@ Dialog {
         open();
     }
     function save() {
-        nameError = home.fieldError("name", nameFieldBox.text);
-        numberError = home.fieldError("number", numberFieldBox.text);
+        nameError = contacts.fieldError("name", nameFieldBox.text);
+        numberError = contacts.fieldError("number", numberFieldBox.text);
         if (nameError !== "" || numberError !== "")
             return;
         answer = "save";
@@ -48,7 +48,7 @@ Dialog {
     }
 
     Connections {
-        target: editor.home
+        target: editor.contacts
         function onEditorRequested(entry, prefillNumber) {
             editor.openFor(entry, prefillNumber);
         }
@@ -58,9 +58,9 @@ Dialog {
     onClosed: {
         const id = editing ? existing.contactId : null;
         if (answer === "save")
-            home.saveContact(id, nameFieldBox.text, numberFieldBox.text, noteFieldBox.text);
+            contacts.saveContact(id, nameFieldBox.text, numberFieldBox.text, noteFieldBox.text);
         else if (answer === "delete" && id !== null && id !== undefined)
-            home.removeContact(id);
+            contacts.removeContact(id);
         answer = "";
         nameFieldBox.text = "";
         numberFieldBox.text = "";

@@ -10,6 +10,7 @@ import Torvi
 Item {
     id: page
     required property HomeScreenState home
+    required property ContactsController contacts
     // The CSV text of an export, taken before the folder is chosen.
     property string pendingCsv
 
@@ -19,7 +20,7 @@ Item {
         importDialog.open();
     }
     function exportContacts() {
-        pendingCsv = home.contactsCsv();
+        pendingCsv = contacts.contactsCsv();
         exportDialog.open();
     }
 
@@ -95,7 +96,7 @@ Item {
                 implicitHeight: 40
                 fill: "transparent"
                 ink: Theme.primary
-                onClicked: page.home.editContact(null, "")
+                onClicked: page.contacts.editContact(null, "")
             }
         }
 
@@ -106,7 +107,7 @@ Item {
             Layout.preferredHeight: 44
             leftPadding: 40
             placeholderText: Tr.t("searchContacts") // qmllint disable type
-            onTextChanged: page.home.searchContacts(text)
+            onTextChanged: page.contacts.searchContacts(text)
             background: Rectangle {
                 radius: 8
                 color: "transparent"
@@ -164,7 +165,7 @@ Item {
                     width: ListView.view.width
                     onPicked: number => page.home.pickNumber(number)
                     onCallRequested: number => page.home.callContact(number)
-                    onEditRequested: entry => page.home.editContact(entry, "")
+                    onEditRequested: entry => page.contacts.editContact(entry, "")
                 }
             }
         }
@@ -176,12 +177,12 @@ Item {
         title: Tr.t("importContacts") // qmllint disable type
         fileMode: FileDialog.OpenFile
         nameFilters: ["CSV (*.csv)"]
-        onAccepted: page.home.importContactsFrom(selectedFile)
+        onAccepted: page.contacts.importContactsFrom(selectedFile)
     }
     FolderDialog {
         id: exportDialog
         objectName: "exportDialog"
         title: Tr.t("exportContacts") // qmllint disable type
-        onAccepted: page.home.exportContactsTo(selectedFolder, page.pendingCsv)
+        onAccepted: page.contacts.exportContactsTo(selectedFolder, page.pendingCsv)
     }
 }

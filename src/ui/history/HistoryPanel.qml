@@ -9,6 +9,7 @@ import Torvi
 Rectangle {
     id: panel
     required property HomeScreenState home
+    required property ContactsController contacts
 
     objectName: "historyPanel"
     color: Theme.surface
@@ -57,7 +58,7 @@ Rectangle {
                 iconName: "cleaning_services"
                 iconSize: 20
                 tip: Tr.t("clear") // qmllint disable type
-                onClicked: panel.home.clearHistory()
+                onClicked: rows.clearHistory()
             }
             IconButton {
                 objectName: "historyClose"
@@ -158,8 +159,8 @@ Rectangle {
                     width: ListView.view.width
                     onPicked: number => panel.home.pickNumber(number)
                     onCallBack: number => panel.home.callNumber(number)
-                    onAddToContacts: number => panel.home.editContact(null, number)
-                    onRemove: id => panel.home.deleteHistoryEntry(id)
+                    onAddToContacts: number => panel.contacts.editContact(null, number)
+                    onRemove: id => rows.deleteHistoryEntry(id)
                 }
             }
         }

@@ -93,3 +93,16 @@ QHash<int, QByteArray> HistoryPanelModel::roleNames() const {
             {TimeTextRole, "timeText"}, {DurationTextRole, "durationText"},
             {CanAddRole, "canAdd"}};
 }
+
+void HistoryPanelModel::deleteHistoryEntry(const QVariant &id) {
+    if (!id.isValid() || id.isNull())
+        return;
+    // Runs on by itself; the list changes when the service has reloaded it.
+    QCoro::Task<> deleting = service.deleteHistoryEntry(id.toLongLong());
+    Q_UNUSED(deleting);
+}
+
+void HistoryPanelModel::clearHistory() {
+    QCoro::Task<> clearing = service.clearHistory();
+    Q_UNUSED(clearing);
+}

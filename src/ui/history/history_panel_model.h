@@ -51,6 +51,11 @@ public:
     // current search text, stored and searched in the database.
     Q_INVOKABLE void typed(const QString &text);
 
+    // The panel's delete and clear: the rows change once the service has
+    // reloaded the history.
+    Q_INVOKABLE void deleteHistoryEntry(const QVariant &id);
+    Q_INVOKABLE void clearHistory();
+
     // Takes the service's rows, names and language again when they changed.
     void sync();
 

@@ -14,6 +14,10 @@ Item {
         objectName: "homeState"
         window: root.appWindow
     }
+    ContactsController {
+        id: phoneBook
+        objectName: "contactsController"
+    }
 
     TitleBar {
         id: titleBar
@@ -83,6 +87,7 @@ Item {
             anchors.bottom: parent.bottom
             sourceComponent: HistoryPanel {
                 home: screenState // qmllint disable unqualified
+                contacts: phoneBook // qmllint disable unqualified
             }
         }
 
@@ -115,6 +120,7 @@ Item {
                     anchors.right: parent.right
                     anchors.bottom: parent.bottom
                     home: screenState // qmllint disable unqualified
+                    contacts: phoneBook // qmllint disable unqualified
                 }
             }
         }
@@ -137,6 +143,7 @@ Item {
         id: contactsPage
         ContactsPage {
             home: screenState // qmllint disable unqualified
+            contacts: phoneBook // qmllint disable unqualified
         }
     }
     Component {
@@ -153,13 +160,19 @@ Item {
 
     // The contact editor, for the contacts page and the history panel alike.
     ContactEditor {
-        home: screenState
+        contacts: phoneBook
     }
     MessageBar {
         id: messageBar
     }
     Connections {
         target: screenState
+        function onMessage(text) {
+            messageBar.show(text);
+        }
+    }
+    Connections {
+        target: phoneBook
         function onMessage(text) {
             messageBar.show(text);
         }

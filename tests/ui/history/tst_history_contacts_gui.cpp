@@ -2,6 +2,7 @@
 // the service on the stand-in engine and a real call-log file; every step acts
 // through mouse and keys on named objects, or through the function a file
 // dialog's answer calls.
+#include "contacts_controller.h"
 #include "home_screen.h"
 #include "l10n.h"
 #include "qml_driver.h"
@@ -28,6 +29,7 @@ private:
     std::unique_ptr<QQmlApplicationEngine> engine;
     QQuickWindow *window = nullptr;
     HomeScreen *state = nullptr;
+    ContactsController *phoneBook = nullptr;
     QmlDriver ui;
 
     void addCall(const QString &number, bool incoming, bool answered, int durationSec,
@@ -79,6 +81,8 @@ private slots:
         window = ui.window();
         state = window->findChild<HomeScreen *>(QStringLiteral("homeState"));
         QVERIFY(state);
+        phoneBook = window->findChild<ContactsController *>(QStringLiteral("contactsController"));
+        QVERIFY(phoneBook);
         QTRY_VERIFY(service->callLog.isOpen());
         QTest::qWait(100);
         // Every test starts from an empty call log and phone book.
@@ -94,6 +98,7 @@ private slots:
         delete window;
         window = nullptr;
         state = nullptr;
+        phoneBook = nullptr;
         service->accounts.clear();
         service->calls.clear();
         service->activeCallId.reset();
@@ -385,9 +390,9 @@ private slots:
                    "\"Yılmaz, Can\",1003,\"Ev \"\"2\"\"\"\n"
                    "Eksik,,not\n");
         file.close();
-        QSignalSpy messages(state, &HomeScreen::message);
+        QSignalSpy messages(phoneBook, &ContactsController::message);
         const std::optional<int> taken =
-            QCoro::waitFor(state->importContacts(QUrl::fromLocalFile(path)));
+            QCoro::waitFor(phoneBook->importContacts(QUrl::fromLocalFile(path)));
         QCOMPARE(taken, std::optional<int>(3));
         QCOMPARE(messages.count(), 1);
         QCOMPARE(messages.first().first().toString(), QStringLiteral("3 contacts imported"));
@@ -396,8 +401,8 @@ private slots:
         QTRY_COMPARE(service->contacts.size(), 3);
         QTRY_VERIFY(ui.item("contactRow_2"));
         // A file that cannot be read: no message, the list as it was.
-        const std::optional<int> missing = QCoro::waitFor(
-            state->importContacts(QUrl::fromLocalFile(dir.filePath(QStringLiteral("yok.csv")))));
+        const std::optional<int> missing = QCoro::waitFor(phoneBook->importContacts(
+            QUrl::fromLocalFile(dir.filePath(QStringLiteral("yok.csv")))));
         QVERIFY(!missing);
         QCOMPARE(messages.count(), 1);
         QCOMPARE(service->contacts.size(), 3);
@@ -420,7 +425,7 @@ private slots:
                            .toUtf8());
         file.close();
         openContacts();
-        QCOMPARE(QCoro::waitFor(state->importContacts(QUrl::fromLocalFile(path))),
+        QCOMPARE(QCoro::waitFor(phoneBook->importContacts(QUrl::fromLocalFile(path))),
                  std::optional<int>(total));
         QTRY_COMPARE(service->contacts.size(), total);
         QQuickItem *list = ui.item("contactsList");
@@ -457,7 +462,7 @@ private slots:
         old.write("an older, longer file that must be replaced whole\n");
         old.close();
 
-        QSignalSpy messages(state, &HomeScreen::message);
+        QSignalSpy messages(phoneBook, &ContactsController::message);
         ui.click("contactsMenuButton");
         QTRY_VERIFY(ui.shown("contactsExport"));
         ui.click("contactsExport");
@@ -490,7 +495,7 @@ private slots:
         QTest::qWait(100);
         QCOMPARE(messages.count(), 1); // cancelled: nothing happens
         // A folder that cannot be written: no message.
-        QVERIFY(!state->exportContacts(QUrl::fromLocalFile(dir.filePath("yok/yok")), "x"));
+        QVERIFY(!phoneBook->exportContacts(QUrl::fromLocalFile(dir.filePath("yok/yok")), "x"));
         QCOMPARE(messages.count(), 1);
     }
 };

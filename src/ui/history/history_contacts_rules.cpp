@@ -1,9 +1,10 @@
-// The history panel: its row texts, its search and filter, and the panel's
-// delete and clear actions.
+// The history panel's row texts, search and filter, and the contacts page's
+// badge, subtitle, editor checks and export path.
 #include "history_contacts_rules.h"
 
 #include "home_screen.h"
-#include "sip_service.h"
+
+#include <QDir>
 
 #include <chrono>
 
@@ -58,17 +59,38 @@ bool offersAddToContacts(const QString &name, const QString &number) {
     return name == number && !Contact::normalize(number).isEmpty();
 }
 
+QString contactBadge(const QString &name) {
+    if (name.isEmpty())
+        return QStringLiteral("?");
+    // A character outside the basic plane takes two UTF-16 units.
+    const qsizetype length = name.at(0).isHighSurrogate() && name.size() > 1 ? 2 : 1;
+    return name.left(length).toUpper();
+}
+
+QString contactSubtitle(const QString &number, const QString &note) {
+    if (note.isEmpty())
+        return number;
+    return number + QStringLiteral(" · ") + note;
+}
+
+std::optional<TextKey> requiredFieldError(TextKey missingMessage, const QString &text) {
+    if (text.trimmed().isEmpty())
+        return missingMessage;
+    return std::nullopt;
+}
+
+Contact contactToSave(std::optional<qint64> id, const QString &name, const QString &number,
+                      const QString &note) {
+    Contact contact;
+    contact.id = id;
+    contact.name = name.trimmed();
+    contact.number = number.trimmed();
+    contact.note = note.trimmed();
+    return contact;
+}
+
+QString exportFilePath(const QString &folder) {
+    return QDir::toNativeSeparators(QDir(folder).filePath(QLatin1String(exportFileName)));
+}
+
 } // namespace screen
-
-void HomeScreen::deleteHistoryEntry(const QVariant &id) {
-    if (!id.isValid() || id.isNull())
-        return;
-    // Runs on by itself; the list changes when the service has reloaded it.
-    QCoro::Task<> deleting = service.deleteHistoryEntry(id.toLongLong());
-    Q_UNUSED(deleting);
-}
-
-void HomeScreen::clearHistory() {
-    QCoro::Task<> clearing = service.clearHistory();
-    Q_UNUSED(clearing);
-}

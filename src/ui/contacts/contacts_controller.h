@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <QVariant>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+class LocaleController;
+class SipService;
+
+// The phone book's operations for the contacts page, the history panel's
+// "add to contacts" and the contact editor: the search, the editor's checks
+// and answers, and the CSV import and export. One instance serves the whole
+// screen, so that an editor asked for anywhere opens once. Created by QML it
+// works with the service and the language handed to QML (see
+// provideQmlSingletons); created directly it takes both.
+class ContactsController : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+
+public:
+    explicit ContactsController(QObject *parent = nullptr);
+    ContactsController(SipService &service, LocaleController &locale, QObject *parent = nullptr);
+
+    // The search runs with the text as typed.
+    Q_INVOKABLE void searchContacts(const QString &text);
+    // "name" or "number": the message under the field, empty when valid.
+    Q_INVOKABLE QString fieldError(const QString &field, const QString &text) const;
+    // Opens the contact editor: existing is the entry (contactId, name,
+    // number, note) or nothing when adding.
+    Q_INVOKABLE void editContact(const QVariant &existing, const QString &prefillNumber = {});
+    // The editor's answers, applied after it closed.
+    Q_INVOKABLE void saveContact(const QVariant &id, const QString &name, const QString &number,
+                                 const QString &note);
+    Q_INVOKABLE void removeContact(const QVariant &id);
+    // The CSV text of the phone book as it is loaded now.
+    Q_INVOKABLE QString contactsCsv() const;
+    // Reads the chosen file into the phone book; the number taken, none when
+    // the file could not be read. Announces the count through `message`.
+    QCoro::Task<std::optional<int>> importContacts(QUrl file);
+    Q_INVOKABLE void importContactsFrom(const QUrl &file);
+    // Writes csv to torvi-rehber.csv in folder; the file's path, none when it
+    // could not be written. Announces the path through `message`.
+    std::optional<QString> exportContacts(const QUrl &folder, const QString &csv);
+    Q_INVOKABLE void exportContactsTo(const QUrl &folder, const QString &csv);
+
+signals:
+    // The contact editor is asked for (see editContact).
+    void editorRequested(const QVariantMap &existing, const QString &prefillNumber);
+    // A transient message for the window's message bar.
+    void message(const QString &text);
+
+private:
+    SipService &service;
+    LocaleController &locale;
+};
