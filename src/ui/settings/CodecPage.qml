@@ -14,8 +14,8 @@ OverlayPage {
     objectName: "codecPage"
     title: Tr.t("advanced") // qmllint disable type
 
-    SettingsState {
-        id: codecState
+    CodecListModel {
+        id: codecList
     }
 
     Flickable {
@@ -44,10 +44,10 @@ OverlayPage {
                 Button {
                     id: restoreButton
                     objectName: "restoreCodecsButton"
-                    visible: codecState.codecs.length > 0
+                    visible: codecList.count > 0
                     flat: true
                     text: Tr.t("restoreDefault") // qmllint disable type
-                    onClicked: codecState.resetCodecs()
+                    onClicked: codecList.resetCodecs()
                     contentItem: Row {
                         spacing: 6
                         Icon {
@@ -74,7 +74,7 @@ OverlayPage {
             }
             Label {
                 objectName: "codecsEmptyText"
-                visible: codecState.codecs.length === 0
+                visible: codecList.count === 0
                 text: Tr.t("codecsEmpty") // qmllint disable type
                 wrapMode: Text.Wrap
                 Layout.fillWidth: true
@@ -82,17 +82,20 @@ OverlayPage {
             }
             Item {
                 objectName: "codecList"
-                visible: codecState.codecs.length > 0
+                visible: codecList.count > 0
                 Layout.fillWidth: true
-                implicitHeight: codecState.codecs.length * codecPage.rowHeight
+                implicitHeight: codecList.count * codecPage.rowHeight
 
                 Repeater {
-                    model: codecState.codecs
+                    model: codecList
                     delegate: Item {
                         id: slot
-                        required property var modelData
+                        required property string codecId
+                        required property string shortName
+                        required property string detail
+                        required property bool codecEnabled
                         required property int index
-                        objectName: "codecRow_" + modelData.id
+                        objectName: "codecRow_" + codecId
                         width: parent.width
                         height: codecPage.rowHeight // qmllint disable unqualified
                         y: index * codecPage.rowHeight // qmllint disable unqualified
@@ -122,7 +125,7 @@ OverlayPage {
                                     }
                                     MouseArea {
                                         id: handle
-                                        objectName: "codecHandle_" + slot.modelData.id
+                                        objectName: "codecHandle_" + slot.codecId
                                         anchors.fill: parent
                                         cursorShape: pressed ? Qt.ClosedHandCursor
                                                              : Qt.OpenHandCursor
@@ -131,17 +134,17 @@ OverlayPage {
                                         drag.axis: Drag.YAxis
                                         drag.threshold: 0
                                         drag.minimumY: -slot.y
-                                        drag.maximumY: (codecState.codecs.length - 1) // qmllint disable unqualified
+                                        drag.maximumY: (codecList.count - 1) // qmllint disable unqualified
                                                        * codecPage.rowHeight - slot.y
                                         onReleased: {
-                                            const rows = codecState.codecs.length;
+                                            const rows = codecList.count;
                                             const landed = Math.max(0, Math.min(rows - 1,
                                                 slot.index + Math.round(entry.y / codecPage.rowHeight)));
                                             entry.y = 0;
                                             if (landed !== slot.index)
-                                                codecState.moveCodec(slot.index,
-                                                                     landed > slot.index ? landed + 1
-                                                                                         : landed);
+                                                codecList.move(slot.index,
+                                                               landed > slot.index ? landed + 1
+                                                                                   : landed);
                                         }
                                         onCanceled: entry.y = 0
                                     }
@@ -151,28 +154,28 @@ OverlayPage {
                                     Layout.fillWidth: true
                                     Label {
                                         objectName: "codecTitle"
-                                        text: slot.modelData.shortName
+                                        text: slot.shortName
                                         elide: Text.ElideRight
                                         Layout.fillWidth: true
-                                        font.bold: slot.modelData.enabled
-                                        color: slot.modelData.enabled ? Theme.onSurface
+                                        font.bold: slot.codecEnabled
+                                        color: slot.codecEnabled ? Theme.onSurface
                                                                       : Theme.onSurfaceVariant
                                     }
                                     Label {
                                         objectName: "codecDetail"
                                         visible: text !== ""
-                                        text: slot.modelData.detail
+                                        text: slot.detail
                                         Layout.fillWidth: true
                                         color: Theme.onSurfaceVariant
                                         font.pixelSize: 12
                                     }
                                 }
                                 Switch {
-                                    objectName: "codecSwitch_" + slot.modelData.id
-                                    checked: slot.modelData.enabled
+                                    objectName: "codecSwitch_" + slot.codecId
+                                    checked: slot.codecEnabled
                                     onToggled: {
-                                        codecState.toggleCodec(slot.modelData.id, checked); // qmllint disable unqualified
-                                        checked = Qt.binding(() => slot.modelData.enabled);
+                                        codecList.toggleCodec(slot.codecId, checked); // qmllint disable unqualified
+                                        checked = Qt.binding(() => slot.codecEnabled);
                                     }
                                 }
                             }

@@ -87,17 +87,6 @@ void SettingsState::refresh() {
         emit choicesChanged();
     }
 
-    QVariantList newCodecs;
-    for (const Codec &codec : service.codecs) {
-        newCodecs.append(QVariantMap{{QStringLiteral("id"), codec.id},
-                                     {QStringLiteral("shortName"), codec.shortName()},
-                                     {QStringLiteral("detail"), codec.detail()},
-                                     {QStringLiteral("enabled"), codec.enabled()}});
-    }
-    if (newCodecs != codecRows) {
-        codecRows = newCodecs;
-        emit codecsChanged();
-    }
     emit changed();
 }
 
@@ -239,27 +228,6 @@ void SettingsState::chooseSpeaker(int id) {
 void SettingsState::chooseRing(int id) {
     QCoro::Task<> setting = service.setAudioDevices(std::nullopt, std::nullopt, id);
     Q_UNUSED(setting);
-}
-
-void SettingsState::toggleCodec(const QString &id, bool enabled) {
-    for (const Codec &codec : service.codecs) {
-        if (codec.id == id) {
-            QCoro::Task<> toggling = service.toggleCodec(codec, enabled);
-            Q_UNUSED(toggling);
-            return;
-        }
-    }
-}
-
-void SettingsState::resetCodecs() {
-    QCoro::Task<> resetting = service.resetCodecs();
-    Q_UNUSED(resetting);
-}
-
-void SettingsState::moveCodec(int from, int to) {
-    // The shown order stays until the service has applied the new one.
-    QCoro::Task<> applying = service.applyCodecOrder(settings::reordered(service.codecs, from, to));
-    Q_UNUSED(applying);
 }
 
 QVariantMap SettingsState::editorFor(const QString &uid) const {

@@ -15,8 +15,8 @@
 class LocaleController;
 class SipService;
 
-// What the settings page, the account editor, the codec screen and the About
-// block read, and one operation per control, for the service and the language
+// What the settings page, the account editor and the About block read (the
+// codec screen has CodecListModel), and one operation per control, for the service and the language
 // handed to QML (see provideQmlSingletons).
 class SettingsState : public QObject, public QQmlParserStatus {
     Q_OBJECT
@@ -36,7 +36,6 @@ class SettingsState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QString defaultDir READ defaultDir WRITE setDefaultDir NOTIFY changed)
     Q_PROPERTY(QString recordFolderSubtitle READ recordFolderSubtitle NOTIFY changed)
     Q_PROPERTY(QString codecsSubtitle READ codecsSubtitle NOTIFY changed)
-    Q_PROPERTY(QVariantList codecs READ codecList NOTIFY codecsChanged)
     Q_PROPERTY(QString versionText READ versionText WRITE setVersionText NOTIFY changed)
     Q_PROPERTY(QString aboutLine READ aboutLine NOTIFY changed)
     Q_PROPERTY(QUrl promoUrl READ promoUrl CONSTANT)
@@ -65,7 +64,6 @@ public:
     void setDefaultDir(const QString &dir);
     QString recordFolderSubtitle() const;
     QString codecsSubtitle() const;
-    QVariantList codecList() const { return codecRows; }
     QString versionText() const { return version; }
     void setVersionText(const QString &text);
     QString aboutLine() const;
@@ -91,10 +89,6 @@ public:
     Q_INVOKABLE void chooseMicrophone(int id);
     Q_INVOKABLE void chooseSpeaker(int id);
     Q_INVOKABLE void chooseRing(int id);
-    // The codec screen.
-    Q_INVOKABLE void toggleCodec(const QString &id, bool enabled);
-    Q_INVOKABLE void resetCodecs();
-    Q_INVOKABLE void moveCodec(int from, int to);
 
     // The account editor: its starting values for the account with uid (a
     // fresh account for an empty or unknown uid), then the submit. The submit
@@ -114,7 +108,6 @@ signals:
     // open choice is not rebuilt by every notification of the service.
     void tilesChanged();
     void choicesChanged();
-    void codecsChanged();
     void linkFailed(const QString &message);
 
 private:
@@ -127,7 +120,6 @@ private:
     QVariantMap microphone;
     QVariantMap speaker;
     QVariantMap ring;
-    QVariantList codecRows;
 
     SipService &service;
     LocaleController &locale;
