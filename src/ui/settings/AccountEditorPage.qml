@@ -9,15 +9,11 @@ import Torvi
 // everything as it was.
 OverlayPage {
     id: editor
-    // The starting values, SettingsState.editorFor.
-    required property var start
+    // The account to edit, empty for a new one.
+    required property string accountUid
     readonly property var srtpKeys: ["srtpDisabled", "srtpOptional", "srtpMandatory"]
-    readonly property bool isNew: start.isNew
-    property string transport: start.transport
-    property int srtp: start.srtp
+    readonly property bool isNew: form.isNew
     property bool passwordHidden: true
-    property string serverError
-    property string userError
 
     objectName: "accountEditor"
     title: isNew ? Tr.t("addAccount") : Tr.t("editAccount") // qmllint disable type
@@ -32,19 +28,12 @@ OverlayPage {
     ]
 
     function submit() {
-        const result = editorState.submitEditor({
-            "uid": editor.start.uid,
-            "label": labelField.text,
-            "domain": domainField.text,
-            "user": userField.text,
-            "password": passwordField.text,
-            "displayName": displayNameField.text,
-            "transport": editor.transport,
-            "srtp": editor.srtp
-        });
-        editor.serverError = result.server;
-        editor.userError = result.user;
-        if (result.ok)
+        form.label = labelField.text;
+        form.domain = domainField.text;
+        form.user = userField.text;
+        form.password = passwordField.text;
+        form.displayName = displayNameField.text;
+        if (form.submit())
             editor.close();
     }
 
@@ -53,8 +42,9 @@ OverlayPage {
             domainField.forceActiveFocus();
     }
 
-    SettingsState {
-        id: editorState
+    AccountEditor {
+        id: form
+        uid: editor.accountUid
     }
 
     ScrollView {
@@ -79,7 +69,7 @@ OverlayPage {
             TextField {
                 id: labelField
                 objectName: "labelField"
-                text: editor.start.label
+                text: form.label
                 placeholderText: Tr.t("example") + ": Ofis hattı" // qmllint disable type
                 Layout.fillWidth: true
             }
@@ -92,15 +82,15 @@ OverlayPage {
             TextField {
                 id: domainField
                 objectName: "domainField"
-                text: editor.start.domain
+                text: form.domain
                 placeholderText: Tr.t("example") + ": 203.0.113.10:7000" // qmllint disable type
                 inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhUrlCharactersOnly
                 Layout.fillWidth: true
             }
             Label {
                 objectName: "serverError"
-                visible: editor.serverError !== ""
-                text: editor.serverError
+                visible: form.serverError !== ""
+                text: form.serverError
                 color: Theme.error
                 font.pixelSize: 12
             }
@@ -113,15 +103,15 @@ OverlayPage {
             TextField {
                 id: userField
                 objectName: "userField"
-                text: editor.start.user
+                text: form.user
                 placeholderText: Tr.t("example") + ": 1017" // qmllint disable type
                 inputMethodHints: Qt.ImhNoAutoUppercase
                 Layout.fillWidth: true
             }
             Label {
                 objectName: "userError"
-                visible: editor.userError !== ""
-                text: editor.userError
+                visible: form.userError !== ""
+                text: form.userError
                 color: Theme.error
                 font.pixelSize: 12
             }
@@ -137,7 +127,7 @@ OverlayPage {
                 TextField {
                     id: passwordField
                     objectName: "passwordField"
-                    text: editor.start.password
+                    text: form.password
                     echoMode: editor.passwordHidden ? TextInput.Password : TextInput.Normal
                     inputMethodHints: Qt.ImhSensitiveData | Qt.ImhNoPredictiveText
                     Layout.fillWidth: true
@@ -157,7 +147,7 @@ OverlayPage {
             TextField {
                 id: displayNameField
                 objectName: "displayNameField"
-                text: editor.start.displayName
+                text: form.displayName
                 Layout.fillWidth: true
             }
 
@@ -170,18 +160,14 @@ OverlayPage {
             ComboBox {
                 id: transportBox
                 objectName: "transportBox"
-                readonly property var entries: editor.start.transports
                 Layout.fillWidth: true
-                model: entries
-                textRole: "text"
-                valueRole: "value"
-                currentIndex: entries.findIndex(e => e.value === editor.transport)
+                model: form.transportTexts
+                currentIndex: form.transportIndex
                 // A stored transport that is not offered keeps its own name.
-                displayText: currentIndex >= 0 ? currentText : editor.start.transportText
+                displayText: currentIndex >= 0 ? currentText : form.transportText
                 onActivated: index => {
-                    editor.transport = entries[index] ? entries[index].value : "udp";
-                    currentIndex = Qt.binding(() => entries.findIndex(
-                                                  e => e.value === editor.transport));
+                    form.transport = form.transportValues[index] || "udp";
+                    currentIndex = Qt.binding(() => form.transportIndex);
                 }
             }
 
@@ -196,21 +182,21 @@ OverlayPage {
                 objectName: "srtpBox"
                 Layout.fillWidth: true
                 model: [0, 1, 2]
-                currentIndex: editor.srtp
-                displayText: Tr.t(editor.srtpKeys[editor.srtp] || "srtpDisabled") // qmllint disable type
+                currentIndex: form.srtp
+                displayText: Tr.t(editor.srtpKeys[form.srtp] || "srtpDisabled") // qmllint disable type
                 delegate: ItemDelegate {
                     required property int modelData
                     width: srtpBox.width // qmllint disable unqualified
                     text: Tr.t(editor.srtpKeys[modelData]) // qmllint disable unqualified
                 }
                 onActivated: index => {
-                    editor.srtp = index >= 0 ? index : 0;
-                    currentIndex = Qt.binding(() => editor.srtp);
+                    form.srtp = index >= 0 ? index : 0;
+                    currentIndex = Qt.binding(() => form.srtp);
                 }
             }
             Label {
                 objectName: "srtpInfo"
-                text: Tr.t("srtpDescription", editor.srtp) // qmllint disable type
+                text: Tr.t("srtpDescription", form.srtp) // qmllint disable type
                 color: Theme.onSurfaceVariant
                 font.pixelSize: 12
                 wrapMode: Text.Wrap

@@ -28,7 +28,7 @@ Item {
     // Opens the editor for the account with uid, or for a new account.
     function editAccount(uid) {
         const editor = editorPage.createObject(Overlay.overlay, {
-            "start": settingsState.editorFor(uid)
+            "accountUid": uid
         });
         editor.open(); // qmllint disable type
     }

@@ -30,10 +30,6 @@ QVariantMap asMap(const settings::DeviceChoice &choice) {
             {QStringLiteral("shown"), choice.shown}};
 }
 
-SrtpMode srtpMode(int value) {
-    return value == 1 ? SrtpMode::optional : value == 2 ? SrtpMode::mandatory : SrtpMode::disabled;
-}
-
 } // namespace
 
 SettingsState::SettingsState(QObject *parent)
@@ -228,54 +224,6 @@ void SettingsState::chooseSpeaker(int id) {
 void SettingsState::chooseRing(int id) {
     QCoro::Task<> setting = service.setAudioDevices(std::nullopt, std::nullopt, id);
     Q_UNUSED(setting);
-}
-
-QVariantMap SettingsState::editorFor(const QString &uid) const {
-    const SipAccount *existing = !uid.isEmpty() ? service.accountByUid(uid) : nullptr;
-    const SipAccount account = existing ? existing->copy() : SipService::newAccountTemplate();
-    const bool tls = service.tlsAvailable();
-    QVariantList transports;
-    for (const settings::TransportChoice &choice : settings::transportChoices(tls, lang()))
-        transports.append(QVariantMap{{QStringLiteral("value"), choice.value},
-                                      {QStringLiteral("text"), choice.text}});
-    return {{QStringLiteral("uid"), account.uid},
-            {QStringLiteral("isNew"), existing == nullptr},
-            {QStringLiteral("label"), account.label},
-            {QStringLiteral("domain"), account.domain},
-            {QStringLiteral("user"), account.user},
-            {QStringLiteral("password"), account.password},
-            {QStringLiteral("displayName"), account.displayName},
-            {QStringLiteral("transport"), account.transport},
-            {QStringLiteral("transportText"), settings::transportText(account.transport, lang())},
-            {QStringLiteral("transports"), transports},
-            {QStringLiteral("srtp"), int(account.srtp)}};
-}
-
-QVariantMap SettingsState::submitEditor(const QVariantMap &form) {
-    settings::EditorForm typed;
-    typed.label = form.value(QStringLiteral("label")).toString();
-    typed.domain = form.value(QStringLiteral("domain")).toString();
-    typed.user = form.value(QStringLiteral("user")).toString();
-    typed.password = form.value(QStringLiteral("password")).toString();
-    typed.displayName = form.value(QStringLiteral("displayName")).toString();
-    typed.transport = form.value(QStringLiteral("transport")).toString();
-    if (typed.transport.isEmpty())
-        typed.transport = QStringLiteral("udp");
-    typed.srtp = srtpMode(form.value(QStringLiteral("srtp")).toInt());
-    const settings::EditorErrors errors = settings::validate(typed, lang());
-    if (errors.ok()) {
-        const QString uid = form.value(QStringLiteral("uid")).toString();
-        const SipAccount *existing = uid.isEmpty() ? nullptr : service.accountByUid(uid);
-        SipAccount account = existing ? existing->copy() : SipService::newAccountTemplate();
-        if (!uid.isEmpty())
-            account.uid = uid;
-        settings::writeInto(typed, account);
-        QCoro::Task<> storing = service.upsertAccount(account);
-        Q_UNUSED(storing);
-    }
-    return {{QStringLiteral("ok"), errors.ok()},
-            {QStringLiteral("server"), errors.server},
-            {QStringLiteral("user"), errors.user}};
 }
 
 void SettingsState::openPromo() {

@@ -15,9 +15,9 @@
 class LocaleController;
 class SipService;
 
-// What the settings page, the account editor and the About block read (the
-// codec screen has CodecListModel), and one operation per control, for the service and the language
-// handed to QML (see provideQmlSingletons).
+// What the settings page and the About block read (the account editor has
+// AccountEditor, the codec screen CodecListModel), and one operation per control, for the service
+// and the language handed to QML (see provideQmlSingletons).
 class SettingsState : public QObject, public QQmlParserStatus {
     Q_OBJECT
     QML_ELEMENT
@@ -89,12 +89,6 @@ public:
     Q_INVOKABLE void chooseMicrophone(int id);
     Q_INVOKABLE void chooseSpeaker(int id);
     Q_INVOKABLE void chooseRing(int id);
-
-    // The account editor: its starting values for the account with uid (a
-    // fresh account for an empty or unknown uid), then the submit. The submit
-    // gives the error texts; when there are none the account is stored.
-    Q_INVOKABLE QVariantMap editorFor(const QString &uid) const;
-    Q_INVOKABLE QVariantMap submitEditor(const QVariantMap &form);
 
     // Opens the promotional address; tells through linkFailed when the
     // launcher does not report success.

@@ -214,6 +214,45 @@ private slots:
         QVERIFY(fake->callsOf("torvi_account_add").isEmpty());
     }
 
+    // The transport and encryption picked in the editor are what is stored,
+    // together with the texts typed before them.
+    void transportAndEncryptionChoicesAreStored() {
+        SipAccount stored = line(QStringLiteral("7002"), RegistrationStatus::failed, 5);
+        stored.label = QStringLiteral("Ev");
+        service->accounts = {stored};
+        emit service->changed();
+        ui.click(QStringLiteral("accountTile_7002"));
+        QTRY_VERIFY(ui.shown("accountEditor"));
+        QVERIFY(ui.typeInto("labelField", QStringLiteral(" 2")));
+        ui.click("transportBox");
+        QQuickItem *tcp = nullptr;
+        QTRY_VERIFY((tcp = ui.entryByText(QStringLiteral("TCP"))));
+        ui.click(tcp);
+        QTRY_COMPARE(ui.item("transportBox")->property("displayText").toString(),
+                     QStringLiteral("TCP"));
+        auto popupOf = [this](const char *box) {
+            return ui.item(QString::fromLatin1(box))->property("popup").value<QObject *>();
+        };
+        QTRY_VERIFY(!popupOf("transportBox")->property("visible").toBool());
+        ui.click("srtpBox");
+        QTRY_VERIFY(popupOf("srtpBox")->property("visible").toBool());
+        QQuickItem *optional = nullptr;
+        QTRY_VERIFY((optional = ui.entryByText(QStringLiteral("If possible"))));
+        ui.click(optional);
+        QTRY_COMPARE(ui.item("srtpBox")->property("displayText").toString(),
+                     QStringLiteral("If possible"));
+        QCOMPARE(ui.textOf("labelField"), QStringLiteral("Ev 2"));
+        ui.click("editorSaveButton");
+        QTRY_VERIFY(!ui.shown("accountEditor"));
+        QTRY_COMPARE(service->accounts.first().transport, QStringLiteral("tcp"));
+        const SipAccount &saved = service->accounts.first();
+        QCOMPARE(saved.uid, QStringLiteral("7002"));
+        QCOMPARE(saved.label, QStringLiteral("Ev 2"));
+        QCOMPARE(saved.domain, stored.domain);
+        QCOMPARE(saved.user, stored.user);
+        QCOMPARE(saved.srtp, SrtpMode::optional);
+    }
+
     // Delete asks first: Cancel and Escape keep the account, Delete removes it.
     void deleteAsksFirst() {
         service->accounts = {line(QStringLiteral("a"), RegistrationStatus::failed, 5),

@@ -1,0 +1,83 @@
+#include "account_editor.h"
+
+#include "l10n.h"
+#include "qml_singletons.h"
+#include "settings_rules.h"
+#include "sip_service.h"
+
+namespace {
+
+SrtpMode srtpMode(int value) {
+    return value == 1 ? SrtpMode::optional : value == 2 ? SrtpMode::mandatory : SrtpMode::disabled;
+}
+
+} // namespace
+
+AccountEditor::AccountEditor(QObject *parent)
+    : AccountEditor(ui::service(), ui::locale(), parent) {}
+
+AccountEditor::AccountEditor(SipService &service, LocaleController &locale, QObject *parent)
+    : QObject(parent), service(service), locale(locale) {
+    load({});
+}
+
+void AccountEditor::load(const QString &uid) {
+    const SipAccount *existing = !uid.isEmpty() ? service.accountByUid(uid) : nullptr;
+    const SipAccount account = existing ? existing->copy() : SipService::newAccountTemplate();
+    accountUid = account.uid;
+    fresh = existing == nullptr;
+    label = account.label;
+    domain = account.domain;
+    user = account.user;
+    password = account.password;
+    displayName = account.displayName;
+    transport = account.transport;
+    srtp = int(account.srtp);
+    values.clear();
+    texts.clear();
+    for (const settings::TransportChoice &choice :
+         settings::transportChoices(service.tlsAvailable(), locale.lang())) {
+        values.append(choice.value);
+        texts.append(choice.text);
+    }
+    serverText.clear();
+    userText.clear();
+    emit loaded();
+    emit labelChanged();
+    emit domainChanged();
+    emit userChanged();
+    emit passwordChanged();
+    emit displayNameChanged();
+    emit transportChanged();
+    emit srtpChanged();
+    emit errorsChanged();
+}
+
+QString AccountEditor::transportText() const {
+    return settings::transportText(transport, locale.lang());
+}
+
+bool AccountEditor::submit() {
+    settings::EditorForm form;
+    form.label = label;
+    form.domain = domain;
+    form.user = user;
+    form.password = password;
+    form.displayName = displayName;
+    form.transport = transport.isEmpty() ? QStringLiteral("udp") : transport;
+    form.srtp = srtpMode(srtp);
+    const settings::EditorErrors errors = settings::validate(form, locale.lang());
+    serverText = errors.server;
+    userText = errors.user;
+    emit errorsChanged();
+    if (!errors.ok())
+        return false;
+    const SipAccount *existing = accountUid.isEmpty() ? nullptr : service.accountByUid(accountUid);
+    SipAccount account = existing ? existing->copy() : SipService::newAccountTemplate();
+    if (!accountUid.isEmpty())
+        account.uid = accountUid;
+    settings::writeInto(form, account);
+    QCoro::Task<> storing = service.upsertAccount(account);
+    Q_UNUSED(storing);
+    return true;
+}
