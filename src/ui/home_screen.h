@@ -236,8 +236,6 @@ public:
 signals:
     void changed();
     void windowChanged();
-    // A transient message for the window's message bar.
-    void message(const QString &text);
 
 private:
     SipService &service;

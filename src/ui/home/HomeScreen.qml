@@ -166,12 +166,6 @@ Item {
         id: messageBar
     }
     Connections {
-        target: screenState
-        function onMessage(text) {
-            messageBar.show(text);
-        }
-    }
-    Connections {
         target: phoneBook
         function onMessage(text) {
             messageBar.show(text);
