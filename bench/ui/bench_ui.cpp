@@ -6,7 +6,6 @@
 // models were rebuilt meanwhile (the ticker must not rebuild them).
 #include "contacts_model.h"
 #include "history_panel_model.h"
-#include "home_screen.h"
 #include "l10n.h"
 #include "qml_singletons.h"
 #include "sip_service.h"

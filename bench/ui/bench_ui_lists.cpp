@@ -5,8 +5,8 @@
 // - the history panel with 200 rows: from the press of the history button to
 //   the first frame that shows the panel.
 // Prints median and worst of each.
-#include "home_screen.h"
 #include "l10n.h"
+#include "navigation.h"
 #include "qml_singletons.h"
 #include "sip_service.h"
 #include "test_support.h"
@@ -137,8 +137,8 @@ int main(int argc, char *argv[]) {
     line.status = RegistrationStatus::registered;
     service.accounts = {line};
     emit service.changed();
-    auto *state = window->findChild<HomeScreen *>(QStringLiteral("homeState"));
-    if (!state || service.history.size() != 200)
+    auto *nav = window->findChild<Navigation *>(QStringLiteral("navigation"));
+    if (!nav || service.history.size() != 200)
         return 1;
     QTest::qWait(100);
 
@@ -147,15 +147,15 @@ int main(int argc, char *argv[]) {
     for (int i = 0; i < 10; ++i) {
         QElapsedTimer timer;
         timer.start();
-        state->goTo(QStringLiteral("contacts"));
+        nav->goTo(Page::Contacts);
         opening.push_back(untilShown(*window, timer, [&] {
             QQuickItem *row = findItem(window->contentItem(), QStringLiteral("contactRow_0"));
             return row && service.contacts.size() == 10'000;
         }));
-        state->goTo(QStringLiteral("dialer"));
+        nav->goTo(Page::Dialer);
         QTest::qWait(50);
     }
-    state->goTo(QStringLiteral("contacts"));
+    nav->goTo(Page::Contacts);
     QTest::qWait(300);
 
     // Scrolling: 40 steps of about three screens each, one frame per step.
@@ -212,7 +212,7 @@ int main(int argc, char *argv[]) {
         for (qsizetype i = 0; i < typed.size(); ++i)
             key([&] { QTest::keyClick(window, Qt::Key_Backspace); });
     }
-    state->goTo(QStringLiteral("dialer"));
+    nav->goTo(Page::Dialer);
     QTest::qWait(100);
 
     // Opening the history panel with 200 rows.
@@ -223,11 +223,11 @@ int main(int argc, char *argv[]) {
     for (int i = 0; i < 20; ++i) {
         QElapsedTimer timer;
         timer.start();
-        state->goTo(QStringLiteral("history"));
+        nav->goTo(Page::History);
         panel.push_back(untilShown(*window, timer, [&] {
             return findItem(window->contentItem(), QStringLiteral("historyRow_0")) != nullptr;
         }));
-        state->goTo(QStringLiteral("history"));
+        nav->goTo(Page::History);
         QTest::qWait(50);
     }
 

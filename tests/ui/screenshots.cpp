@@ -2,8 +2,9 @@
 // light and dark, to PNG files: <folder>/<state>-<lang>-<light|dark>.png.
 // scripts/screenshots runs it under a virtual X server.
 #include "contacts_controller.h"
-#include "home_screen.h"
+#include "dialer_state.h"
 #include "l10n.h"
+#include "navigation.h"
 #include "qml_singletons.h"
 #include "sip_service.h"
 #include "test_support.h"
@@ -46,10 +47,16 @@ ActiveCall call(int id, int state, bool incoming, const QString &remote, int con
     return c;
 }
 
+// The home screen's objects a state acts on.
+struct Home {
+    Navigation &nav;
+    DialerState &dialer;
+};
+
 struct State {
     const char *name;
     std::function<void(SipService &)> setUp;
-    std::function<void(HomeScreen &, QQuickWindow &)> act;
+    std::function<void(Home &, QQuickWindow &)> act;
 };
 
 void twoLines(SipService &service) {
@@ -126,20 +133,20 @@ QList<State> settingsStates() {
          },
          {}},
         {"editor-new", [](SipService &) {},
-         [](HomeScreen &, QQuickWindow &w) {
+         [](Home &, QQuickWindow &w) {
              openEditor(w, QString(), false);
          }},
         {"editor-existing-errors", [failed](SipService &s) { s.accounts = {failed()}; },
-         [](HomeScreen &, QQuickWindow &w) {
+         [](Home &, QQuickWindow &w) {
              openEditor(w, QStringLiteral("1003"), true);
          }},
         {"codecs", codecs,
-         [](HomeScreen &, QQuickWindow &w) {
+         [](Home &, QQuickWindow &w) {
              if (QQuickItem *tile = findItem(w, QStringLiteral("codecsTile")))
                  QMetaObject::invokeMethod(tile, "clicked");
          }},
         {"about", codecs,
-         [](HomeScreen &, QQuickWindow &w) {
+         [](Home &, QQuickWindow &w) {
              scrollSettingsToEnd(w);
          }},
     };
@@ -194,36 +201,36 @@ QList<State> historyContactsStates() {
         twoLines(s);
         fillHistoryAndContacts(s);
     };
-    const auto openPanel = [](HomeScreen &h, QQuickWindow &w) {
+    const auto openPanel = [](Home &h, QQuickWindow &w) {
         w.resize(460, 780);
-        h.goTo(Screen::history);
+        h.nav.goTo(Page::History);
     };
     return {
         {"history-wide", filled, openPanel},
         {"history-narrow", filled,
-         [](HomeScreen &h, QQuickWindow &w) {
-             h.goTo(Screen::history);
+         [](Home &h, QQuickWindow &w) {
+             h.nav.goTo(Page::History);
              w.setMinimumSize(QSize(360, 520));
              w.resize(500, 780);
          }},
         {"history-no-match", filled,
-         [openPanel](HomeScreen &h, QQuickWindow &w) {
+         [openPanel](Home &h, QQuickWindow &w) {
              openPanel(h, w);
              QTest::qWait(100);
              if (QQuickItem *search = findItem(w, QStringLiteral("historySearch")))
                  search->setProperty("text", QStringLiteral("zzz"));
          }},
         {"contacts-list", filled,
-         [](HomeScreen &h, QQuickWindow &) {
-             h.goTo(Screen::contacts);
+         [](Home &h, QQuickWindow &) {
+             h.nav.goTo(Page::Contacts);
          }},
         {"contacts-empty", twoLines,
-         [](HomeScreen &h, QQuickWindow &) {
-             h.goTo(Screen::contacts);
+         [](Home &h, QQuickWindow &) {
+             h.nav.goTo(Page::Contacts);
          }},
         {"contacts-editor-errors", filled,
-         [](HomeScreen &h, QQuickWindow &w) {
-             h.goTo(Screen::contacts);
+         [](Home &h, QQuickWindow &w) {
+             h.nav.goTo(Page::Contacts);
              if (auto *book =
                      w.findChild<ContactsController *>(QStringLiteral("contactsController")))
                  book->editContact(QVariant(), QStringLiteral(" "));
@@ -258,8 +265,8 @@ int main(int argc, char *argv[]) {
              twoLines(s);
              s.allLinesActive = true;
          },
-         [](HomeScreen &h, QQuickWindow &) {
-             h.setNumber(QStringLiteral("0212 555 12 34"));
+         [](Home &h, QQuickWindow &) {
+             h.dialer.setNumber(QStringLiteral("0212 555 12 34"));
          }},
         {"incoming-ringing",
          [](SipService &s) {
@@ -285,8 +292,8 @@ int main(int argc, char *argv[]) {
              s.calls[0].recording = true;
              s.activeCallId = 1;
          },
-         [](HomeScreen &h, QQuickWindow &) {
-             h.goTo(Screen::settings);
+         [](Home &h, QQuickWindow &) {
+             h.nav.goTo(Page::Settings);
          }},
         {"narrow-history",
          [](SipService &s) {
@@ -294,8 +301,8 @@ int main(int argc, char *argv[]) {
              s.calls = {call(1, 5, false, "<sip:2001@pbx>", 75)};
              s.activeCallId = 1;
          },
-         [](HomeScreen &h, QQuickWindow &w) {
-             h.goTo(Screen::history);
+         [](Home &h, QQuickWindow &w) {
+             h.nav.goTo(Page::History);
              w.setMinimumSize(QSize(360, 520));
              w.resize(500, 780);
          }},
@@ -330,9 +337,12 @@ int main(int argc, char *argv[]) {
                 clearHistoryAndContacts(service);
                 state.setUp(service);
                 emit service.changed();
-                auto *screen = window->findChild<HomeScreen *>(QStringLiteral("homeState"));
-                if (state.act && screen)
-                    state.act(*screen, *window);
+                auto *nav = window->findChild<Navigation *>(QStringLiteral("navigation"));
+                auto *dialer = window->findChild<DialerState *>(QStringLiteral("dialer"));
+                if (state.act && nav && dialer) {
+                    Home home{*nav, *dialer};
+                    state.act(home, *window);
+                }
                 QTest::qWait(400); // the resize and the animations settle
                 const QString path = QDir(folder).filePath(
                     QStringLiteral("%1-%2-%3.png")

@@ -7,10 +7,10 @@ import Torvi
 // a whole to the space the page gives; it never scrolls.
 Item {
     id: panel
-    required property HomeScreenState home
+    required property CallPanelState st
+    // The compact pad's keys go to the dialer, which sends them as DTMF.
+    required property DialerState dialer
     signal transferRequested
-
-    readonly property CallPanelState st: home.panel
 
     objectName: "callPanel"
     clip: true
@@ -202,7 +202,7 @@ Item {
             Dialpad {
                 compact: true
                 width: parent.width
-                onKeyPressed: key => panel.home.press(key)
+                onKeyPressed: key => panel.dialer.press(key)
             }
         }
 

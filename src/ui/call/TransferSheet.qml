@@ -5,10 +5,10 @@ import QtQuick.Layouts
 import Torvi
 
 // Blind transfer: a sheet from the bottom of the window that hands its text
-// to the home screen, or nothing when cancelled.
+// to the call panel, or nothing when cancelled.
 Drawer {
     id: sheet
-    required property HomeScreenState home
+    required property CallPanelState panel
     // Set once the sheet gave its result; closing without one gives none.
     property bool answered: false
 
@@ -21,7 +21,7 @@ Drawer {
 
     function finish(text) {
         answered = true;
-        home.finishTransfer(text, false);
+        panel.finishTransfer(text, false);
         close();
     }
 
@@ -32,7 +32,7 @@ Drawer {
     onOpened: target.forceActiveFocus()
     onClosed: {
         if (!answered)
-            home.finishTransfer("", true);
+            panel.finishTransfer("", true);
         target.text = "";
     }
 

@@ -2,6 +2,7 @@
 #include "call_panel_state.h"
 
 #include "l10n.h"
+#include "qml_singletons.h"
 #include "sip_service.h"
 
 namespace {
@@ -21,8 +22,13 @@ QVariantList toList(const QList<screen::CallPanelView::Other> &list) {
 
 } // namespace
 
+CallPanelState::CallPanelState(QObject *parent)
+    : CallPanelState(ui::service(), ui::locale(), parent) {}
+
 CallPanelState::CallPanelState(SipService &service, LocaleController &locale, QObject *parent)
     : QObject(parent), service(service), locale(locale) {
+    connect(&service, &SipService::changed, this, &CallPanelState::refresh);
+    connect(&locale, &LocaleController::changed, this, &CallPanelState::refresh);
     refresh();
 }
 
@@ -42,4 +48,11 @@ QVariantMap CallPanelState::waiting() const {
 
 QVariantList CallPanelState::heldTiles() const {
     return toList(current.heldTiles);
+}
+
+void CallPanelState::finishTransfer(const QString &text, bool cancelled) {
+    const std::optional<QString> target =
+        screen::transferTarget(cancelled ? std::nullopt : std::optional<QString>(text));
+    if (target)
+        service.transferCall(*target);
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The call panel's state: what screen::callPanelView gives, as QML reads it.
 
-#include "home_screen.h"
+#include "call_rules.h"
 
 #include <QObject>
 #include <QString>
@@ -12,11 +12,11 @@
 class LocaleController;
 class SipService;
 
-// The call panel as QML reads it: one object, rebuilt from the service.
+// The call panel as QML reads it: one object, rebuilt from the service at
+// every change and in the language chosen.
 class CallPanelState : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    QML_UNCREATABLE("read HomeScreenState.panel")
     Q_PROPERTY(bool present READ present NOTIFY changed)
     Q_PROPERTY(int focusId READ focusId NOTIFY changed)
     Q_PROPERTY(bool ringing READ ringing NOTIFY changed)
@@ -40,6 +40,7 @@ class CallPanelState : public QObject {
     Q_PROPERTY(QString barText READ barText NOTIFY changed)
 
 public:
+    explicit CallPanelState(QObject *parent = nullptr);
     CallPanelState(SipService &service, LocaleController &locale, QObject *parent = nullptr);
 
     // Reads the service again and notifies.
@@ -67,6 +68,9 @@ public:
     int handOverId() const { return current.handOverId; }
     QString handOverHint() const { return current.handOverHint; }
     QString barText() const { return bar; }
+
+    // The transfer sheet closed: with the text, or cancelled.
+    Q_INVOKABLE void finishTransfer(const QString &text, bool cancelled);
 
 signals:
     void changed();

@@ -7,17 +7,17 @@ import Torvi
 // menu, enabled while switching is allowed.
 Item {
     id: switcher
-    required property HomeScreenState home
+    required property LineSwitcher lines
     // What the menu's button shows.
     property Component child
 
-    implicitWidth: switcher.home.switcherHasMenu ? button.implicitWidth : plain.implicitWidth
-    implicitHeight: switcher.home.switcherHasMenu ? button.implicitHeight : plain.implicitHeight
+    implicitWidth: switcher.lines.hasMenu ? button.implicitWidth : plain.implicitWidth
+    implicitHeight: switcher.lines.hasMenu ? button.implicitHeight : plain.implicitHeight
 
     Loader {
         id: plain
         anchors.verticalCenter: parent.verticalCenter
-        active: !switcher.home.switcherHasMenu
+        active: !switcher.lines.hasMenu
         visible: active
         sourceComponent: switcher.child
     }
@@ -26,13 +26,13 @@ Item {
         id: button
         objectName: switcher.objectName + "Button"
         anchors.verticalCenter: parent.verticalCenter
-        visible: switcher.home.switcherHasMenu
-        enabled: switcher.home.switcherAllowed
+        visible: switcher.lines.hasMenu
+        enabled: switcher.lines.allowed
         padding: 6
         contentItem: Loader {
-            active: switcher.home.switcherHasMenu
+            active: switcher.lines.hasMenu
             sourceComponent: switcher.child
-            opacity: switcher.home.switcherAllowed ? 1 : 0.6
+            opacity: switcher.lines.allowed ? 1 : 0.6
         }
         background: Rectangle {
             radius: 8
@@ -50,17 +50,19 @@ Item {
                 objectName: "switcherHeading"
                 enabled: false
                 height: 32
-                text: switcher.home.switcherHeading
+                text: switcher.lines.heading
                 font.pixelSize: 12
             }
         }
         Instantiator {
-            model: switcher.home.switcherEntries
+            model: switcher.lines.entries
             delegate: MenuItem {
                 id: entry
-                required property var modelData
-                required property int index
-                objectName: "switcherEntry_" + modelData.uid
+                required property string uid
+                required property string title
+                required property color dot
+                required property bool active
+                objectName: "switcherEntry_" + uid
                 height: 48
                 contentItem: RowLayout {
                     spacing: 0
@@ -68,23 +70,23 @@ Item {
                         implicitWidth: 10
                         implicitHeight: 10
                         radius: 5
-                        color: entry.modelData.dot
+                        color: entry.dot
                     }
                     Item {
                         implicitWidth: 10
                     }
                     Label {
-                        text: entry.modelData.title
+                        text: entry.title
                         elide: Text.ElideRight
                         Layout.fillWidth: true
                     }
                     Icon {
                         name: "check"
                         size: 18
-                        visible: entry.modelData.active
+                        visible: entry.active
                     }
                 }
-                onTriggered: Service.chooseLine(modelData.uid)
+                onTriggered: Service.chooseLine(uid)
             }
             onObjectAdded: (index, object) => menu.insertItem(index + 1, object)
             onObjectRemoved: (index, object) => menu.removeItem(object)
@@ -94,7 +96,7 @@ Item {
     HoverHandler {
         id: hover
     }
-    ToolTip.visible: hover.hovered && switcher.home.switcherTooltip !== ""
-    ToolTip.text: switcher.home.switcherTooltip
+    ToolTip.visible: hover.hovered && switcher.lines.tooltip !== ""
+    ToolTip.text: switcher.lines.tooltip
     ToolTip.delay: 500
 }

@@ -6,7 +6,7 @@ import Torvi
 // The title bar's line status: dot, text and, with several lines, an arrow.
 RowLayout {
     id: badge
-    required property HomeScreenState home
+    required property LineSwitcher lines
 
     objectName: "statusBadge"
     spacing: 0
@@ -16,14 +16,14 @@ RowLayout {
         implicitWidth: 10
         implicitHeight: 10
         radius: 5
-        color: badge.home.badgeColor
+        color: badge.lines.badgeColor
     }
     Item {
         implicitWidth: 6
     }
     Label {
         objectName: "statusText"
-        text: badge.home.badgeText
+        text: badge.lines.badgeText
         font.pixelSize: 12
         font.weight: Font.Medium
         elide: Text.ElideRight
@@ -31,7 +31,7 @@ RowLayout {
     }
     Icon {
         objectName: "statusArrow"
-        visible: badge.home.badgeArrow
+        visible: badge.lines.badgeArrow
         name: "arrow_drop_down"
         size: 18
     }

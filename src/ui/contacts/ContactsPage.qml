@@ -9,7 +9,7 @@ import Torvi
 // and the entries. A tap on an entry puts its number into the dialer.
 Item {
     id: page
-    required property HomeScreenState home
+    required property DialerState dialer
     required property ContactsController contacts
     // The CSV text of an export, taken before the folder is chosen.
     property string pendingCsv
@@ -163,8 +163,8 @@ Item {
                 ScrollBar.vertical: ScrollBar {}
                 delegate: ContactRow {
                     width: ListView.view.width
-                    onPicked: number => page.home.pickNumber(number)
-                    onCallRequested: number => page.home.callContact(number)
+                    onPicked: number => page.dialer.pickNumber(number)
+                    onCallRequested: number => page.dialer.callContact(number)
                     onEditRequested: entry => page.contacts.editContact(entry, "")
                 }
             }

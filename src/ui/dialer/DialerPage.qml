@@ -7,7 +7,8 @@ import Torvi
 // call button.
 Item {
     id: page
-    required property HomeScreenState home
+    required property DialerState dialer
+    required property LineSwitcher lines
 
     objectName: "dialerPage"
 
@@ -25,11 +26,11 @@ Item {
 
         AccountSwitcher {
             objectName: "lineSwitcher"
-            visible: page.home.showLineChip
-            home: page.home
+            visible: page.dialer.showLineChip
+            lines: page.lines
             child: Component {
                 LineChip {
-                    home: page.home // qmllint disable unqualified
+                    dialer: page.dialer // qmllint disable unqualified
                 }
             }
             Layout.alignment: Qt.AlignHCenter
@@ -46,9 +47,9 @@ Item {
                 anchors.fill: parent
                 anchors.leftMargin: 44
                 anchors.rightMargin: 44
-                text: page.home.number
-                onTextEdited: page.home.number = text
-                onAccepted: page.home.submitNumber()
+                text: page.dialer.number
+                onTextEdited: page.dialer.number = text
+                onAccepted: page.dialer.submitNumber()
                 placeholderText: Tr.t("enterNumber") // qmllint disable type
                 horizontalAlignment: TextInput.AlignHCenter
                 font.pixelSize: 24
@@ -56,19 +57,19 @@ Item {
             }
             IconButton {
                 objectName: "backspaceButton"
-                visible: page.home.number !== ""
+                visible: page.dialer.number !== ""
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
                 iconName: "backspace"
                 iconColor: Theme.onSurfaceVariant
-                onClicked: page.home.backspace()
+                onClicked: page.dialer.backspace()
             }
         }
 
         Label {
             objectName: "dialerNotice"
             visible: text !== ""
-            text: page.home.dialerNotice
+            text: page.dialer.notice
             color: Theme.error
             font.pixelSize: 12
             font.weight: Font.Medium
@@ -99,7 +100,7 @@ Item {
 
                 Dialpad {
                     width: 300
-                    onKeyPressed: key => page.home.press(key)
+                    onKeyPressed: key => page.dialer.press(key)
                 }
                 AbstractButton {
                     id: callButton
@@ -107,7 +108,7 @@ Item {
                     anchors.horizontalCenter: parent.horizontalCenter
                     width: 86
                     height: 52
-                    enabled: page.home.canCall
+                    enabled: page.dialer.canCall
                     background: Rectangle {
                         radius: height / 2
                         color: Theme.callGreen
@@ -118,7 +119,7 @@ Item {
                         size: 26
                         color: "white"
                     }
-                    onClicked: page.home.call()
+                    onClicked: page.dialer.call()
                 }
             }
         }

@@ -6,7 +6,7 @@ import Torvi
 // The line in use: SIM symbol in its status colour, title and an arrow.
 Rectangle {
     id: chip
-    required property HomeScreenState home
+    required property DialerState dialer
 
     objectName: "lineChip"
     implicitWidth: row.implicitWidth + 24
@@ -22,14 +22,14 @@ Rectangle {
         Icon {
             name: "sim_card"
             size: 16
-            color: chip.home.lineChipColor
+            color: chip.dialer.lineChipColor
         }
         Item {
             implicitWidth: 8
         }
         Label {
             objectName: "lineChipTitle"
-            text: chip.home.lineChipTitle
+            text: chip.dialer.lineChipTitle
             font.pixelSize: 14
             font.weight: Font.Medium
             elide: Text.ElideRight

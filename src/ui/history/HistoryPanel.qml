@@ -8,7 +8,8 @@ import Torvi
 // goes with the panel.
 Rectangle {
     id: panel
-    required property HomeScreenState home
+    required property Navigation navigation
+    required property DialerState dialer
     required property ContactsController contacts
 
     objectName: "historyPanel"
@@ -65,7 +66,7 @@ Rectangle {
                 iconName: "close"
                 iconSize: 20
                 tip: Tr.t("close") // qmllint disable type
-                onClicked: panel.home.goTo("history")
+                onClicked: panel.navigation.goTo(Pages.History)
             }
         }
 
@@ -157,8 +158,8 @@ Rectangle {
                 ScrollBar.vertical: ScrollBar {}
                 delegate: HistoryPanelTile {
                     width: ListView.view.width
-                    onPicked: number => panel.home.pickNumber(number)
-                    onCallBack: number => panel.home.callNumber(number)
+                    onPicked: number => panel.dialer.pickNumber(number)
+                    onCallBack: number => panel.dialer.callNumber(number)
                     onAddToContacts: number => panel.contacts.editContact(null, number)
                     onRemove: id => rows.deleteHistoryEntry(id)
                 }

@@ -2,7 +2,7 @@
 // badge, subtitle, editor checks and export path.
 #include "history_contacts_rules.h"
 
-#include "home_screen.h"
+#include "home_screen_rules.h"
 
 #include <QDir>
 

@@ -12,7 +12,24 @@ Item {
     HomeScreenState {
         id: screenState
         objectName: "homeState"
+    }
+    Navigation {
+        id: nav
+        objectName: "navigation"
         window: root.appWindow
+    }
+    DialerState {
+        id: dial
+        objectName: "dialer"
+        navigation: nav
+    }
+    LineSwitcher {
+        id: lineSwitcher
+        objectName: "lineSwitcherState"
+    }
+    CallPanelState {
+        id: callState
+        objectName: "callPanelState"
     }
     ContactsController {
         id: phoneBook
@@ -25,6 +42,8 @@ Item {
         anchors.right: parent.right
         anchors.top: parent.top
         home: screenState
+        navigation: nav
+        lines: lineSwitcher
     }
 
     Item {
@@ -35,8 +54,8 @@ Item {
         anchors.top: titleBar.bottom
         anchors.bottom: parent.bottom
 
-        readonly property bool wide: screenState.wide(width)
-        readonly property bool dialerOverHistory: !wide && screenState.historyOpen
+        readonly property bool wide: nav.wide(width)
+        readonly property bool dialerOverHistory: !wide && nav.historyOpen
 
         // Wide, or narrow with the panel closed: the bar and the framed page,
         // and in the wide form the panel at the right.
@@ -53,10 +72,10 @@ Item {
                 anchors.left: parent.left
                 anchors.right: parent.right
                 anchors.top: parent.top
-                visible: screenState.showOngoingBar
+                visible: nav.showOngoingBar
                 height: visible ? implicitHeight : 0
-                panel: screenState.panel
-                onReturnRequested: screenState.returnToCall()
+                panel: callState
+                onReturnRequested: nav.returnToCall()
             }
 
             Loader {
@@ -69,9 +88,9 @@ Item {
                 anchors.bottomMargin: 8
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: Math.min(parent.width - 16, 440)
-                sourceComponent: screenState.currentPage === "settings" ? settingsPage
-                               : screenState.currentPage === "contacts" ? contactsPage
-                               : screenState.showCallPanel ? callPanel : dialerPage
+                sourceComponent: nav.currentPage === Pages.Settings ? settingsPage
+                               : nav.currentPage === Pages.Contacts ? contactsPage
+                               : nav.showCallPanel ? callPanel : dialerPage
             }
         }
 
@@ -79,14 +98,15 @@ Item {
         // search each time.
         Loader {
             id: sidePanel
-            active: body.wide && screenState.historyOpen
+            active: body.wide && nav.historyOpen
             visible: active
             width: 280
             anchors.right: parent.right
             anchors.top: parent.top
             anchors.bottom: parent.bottom
             sourceComponent: HistoryPanel {
-                home: screenState // qmllint disable unqualified
+                navigation: nav // qmllint disable unqualified
+                dialer: dial // qmllint disable unqualified
                 contacts: phoneBook // qmllint disable unqualified
             }
         }
@@ -119,7 +139,8 @@ Item {
                     anchors.left: parent.left
                     anchors.right: parent.right
                     anchors.bottom: parent.bottom
-                    home: screenState // qmllint disable unqualified
+                    navigation: nav // qmllint disable unqualified
+                    dialer: dial // qmllint disable unqualified
                     contacts: phoneBook // qmllint disable unqualified
                 }
             }
@@ -129,20 +150,22 @@ Item {
     Component {
         id: dialerPage
         DialerPage {
-            home: screenState // qmllint disable unqualified
+            dialer: dial // qmllint disable unqualified
+            lines: lineSwitcher // qmllint disable unqualified
         }
     }
     Component {
         id: callPanel
         CallPanel {
-            home: screenState // qmllint disable unqualified
+            st: callState // qmllint disable unqualified
+            dialer: dial // qmllint disable unqualified
             onTransferRequested: transferSheet.open() // qmllint disable unqualified
         }
     }
     Component {
         id: contactsPage
         ContactsPage {
-            home: screenState // qmllint disable unqualified
+            dialer: dial // qmllint disable unqualified
             contacts: phoneBook // qmllint disable unqualified
         }
     }
@@ -150,12 +173,13 @@ Item {
         id: settingsPage
         SettingsPage {
             home: screenState // qmllint disable unqualified
+            navigation: nav // qmllint disable unqualified
         }
     }
 
     TransferSheet {
         id: transferSheet
-        home: screenState
+        panel: callState
     }
 
     // The contact editor, for the contacts page and the history panel alike.

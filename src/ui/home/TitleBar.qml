@@ -7,6 +7,8 @@ import Torvi
 Rectangle {
     id: bar
     required property HomeScreenState home
+    required property Navigation navigation
+    required property LineSwitcher lines
 
     objectName: "titleBar"
     implicitHeight: 44
@@ -45,10 +47,10 @@ Rectangle {
         }
         AccountSwitcher {
             objectName: "titleSwitcher"
-            home: bar.home
+            lines: bar.lines
             child: Component {
                 StatusBadge {
-                    home: bar.home // qmllint disable unqualified
+                    lines: bar.lines // qmllint disable unqualified
                 }
             }
             Layout.maximumWidth: 200
@@ -58,22 +60,22 @@ Rectangle {
         }
         IconButton {
             objectName: "contactsButton"
-            iconName: bar.home.currentPage === "contacts" ? "people" : "people_outline"
-            selected: bar.home.currentPage === "contacts"
+            iconName: bar.navigation.currentPage === Pages.Contacts ? "people" : "people_outline"
+            selected: bar.navigation.currentPage === Pages.Contacts
             tip: Tr.t("contactsTitle") // qmllint disable type
-            onClicked: bar.home.goTo("contacts")
+            onClicked: bar.navigation.goTo(Pages.Contacts)
         }
         HistoryButton {
             objectName: "historyButton"
             missedCount: Service.missedCount
-            open: bar.home.historyOpen
-            onClicked: bar.home.goTo("history")
+            open: bar.navigation.historyOpen
+            onClicked: bar.navigation.goTo(Pages.History)
         }
         IconButton {
             objectName: "settingsButton"
-            iconName: bar.home.currentPage === "settings" ? "close" : "settings"
-            tip: bar.home.currentPage === "settings" ? Tr.t("close") : Tr.t("settings") // qmllint disable type
-            onClicked: bar.home.goTo("settings")
+            iconName: bar.navigation.currentPage === Pages.Settings ? "close" : "settings"
+            tip: bar.navigation.currentPage === Pages.Settings ? Tr.t("close") : Tr.t("settings") // qmllint disable type
+            onClicked: bar.navigation.goTo(Pages.Settings)
         }
         Item {
             implicitWidth: 4

@@ -1,32 +1,10 @@
 // The home screen's rules: pages, the line status, the line menu, the
 // dialer's notice and the duration text.
-#include "home_screen.h"
+#include "home_screen_rules.h"
 
 #include "sip_service.h"
 
 namespace screen {
-
-QString name(Screen page) {
-    switch (page) {
-    case Screen::dialer:
-        return QStringLiteral("dialer");
-    case Screen::history:
-        return QStringLiteral("history");
-    case Screen::contacts:
-        return QStringLiteral("contacts");
-    case Screen::settings:
-        return QStringLiteral("settings");
-    }
-    return {};
-}
-
-std::optional<Screen> byName(const QString &name) {
-    for (Screen page : {Screen::dialer, Screen::history, Screen::contacts, Screen::settings}) {
-        if (screen::name(page) == name)
-            return page;
-    }
-    return std::nullopt;
-}
 
 StatusLook statusOf(RegistrationStatus status) {
     switch (status) {
@@ -42,14 +20,14 @@ StatusLook statusOf(RegistrationStatus status) {
     return {grey, TextKey::notConnected};
 }
 
-Screen currentPage(std::optional<Screen> chosen, bool registered) {
+Page currentPage(std::optional<Page> chosen, bool registered) {
     if (chosen)
         return *chosen;
-    return registered ? Screen::dialer : Screen::settings;
+    return registered ? Page::Dialer : Page::Settings;
 }
 
-Screen chosenAfterGoto(Screen page, Screen current) {
-    return current == page ? Screen::dialer : page;
+Page chosenAfterGoto(Page page, Page current) {
+    return current == page ? Page::Dialer : page;
 }
 
 bool isWide(double width) {
@@ -104,12 +82,6 @@ QString versionText(const QString &name, const QString &build) {
     if (name.isEmpty() || build.isEmpty())
         return {};
     return name + QLatin1Char('+') + build;
-}
-
-std::optional<QString> transferTarget(const std::optional<QString> &sheetResult) {
-    if (!sheetResult || sheetResult->trimmed().isEmpty())
-        return std::nullopt;
-    return sheetResult;
 }
 
 } // namespace screen

@@ -11,6 +11,7 @@ import Torvi
 Item {
     id: page
     required property HomeScreenState home
+    required property Navigation navigation
 
     objectName: "settingsPage"
 
@@ -142,8 +143,8 @@ Item {
                 objectName: "alwaysOnTopRow"
                 title: Tr.t("alwaysOnTop") // qmllint disable type
                 subtitle: Tr.t("alwaysOnTopInfo") // qmllint disable type
-                on: page.home.alwaysOnTop
-                onToggled: checked => page.home.setAlwaysOnTop(checked)
+                on: page.navigation.alwaysOnTop
+                onToggled: checked => page.navigation.setAlwaysOnTop(checked)
                 Layout.fillWidth: true
             }
 

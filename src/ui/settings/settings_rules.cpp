@@ -1,6 +1,6 @@
 #include "settings_rules.h"
 
-#include "home_screen.h"
+#include "home_screen_rules.h"
 #include "sip_service.h"
 
 namespace settings {

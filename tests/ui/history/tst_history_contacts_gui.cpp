@@ -3,8 +3,9 @@
 // through mouse and keys on named objects, or through the function a file
 // dialog's answer calls.
 #include "contacts_controller.h"
-#include "home_screen.h"
+#include "dialer_state.h"
 #include "l10n.h"
+#include "navigation.h"
 #include "qml_driver.h"
 #include "qml_singletons.h"
 #include "service_fixture.h"
@@ -28,7 +29,8 @@ private:
     std::unique_ptr<LocaleController> locale;
     std::unique_ptr<QQmlApplicationEngine> engine;
     QQuickWindow *window = nullptr;
-    HomeScreen *state = nullptr;
+    Navigation *nav = nullptr;
+    DialerState *dialer = nullptr;
     ContactsController *phoneBook = nullptr;
     QmlDriver ui;
 
@@ -56,7 +58,7 @@ private:
     }
     void openPanel() {
         ui.click("historyButton");
-        QTRY_VERIFY(state->historyOpen());
+        QTRY_VERIFY(nav->historyOpen());
         QTRY_VERIFY(ui.shown("historyPanel"));
     }
     void openContacts() {
@@ -79,8 +81,10 @@ private slots:
         fake->reset();
         QVERIFY(ui.loadMain(*engine, {460, 780}));
         window = ui.window();
-        state = window->findChild<HomeScreen *>(QStringLiteral("homeState"));
-        QVERIFY(state);
+        nav = window->findChild<Navigation *>(QStringLiteral("navigation"));
+        QVERIFY(nav);
+        dialer = window->findChild<DialerState *>(QStringLiteral("dialer"));
+        QVERIFY(dialer);
         phoneBook = window->findChild<ContactsController *>(QStringLiteral("contactsController"));
         QVERIFY(phoneBook);
         QTRY_VERIFY(service->callLog.isOpen());
@@ -91,13 +95,14 @@ private slots:
             QCoro::waitFor(service->callLog.deleteContact(*c.id));
         reload();
         setLine(RegistrationStatus::failed); // a line, not registered: the dialer shows
-        state->goTo(QStringLiteral("dialer"));
+        nav->goTo(Page::Dialer);
     }
 
     void cleanup() {
         delete window;
         window = nullptr;
-        state = nullptr;
+        nav = nullptr;
+        dialer = nullptr;
         phoneBook = nullptr;
         service->accounts.clear();
         service->calls.clear();
@@ -121,7 +126,7 @@ private slots:
         QVERIFY(!ui.shown("historyList"));
         // The close button closes it again.
         ui.click("historyClose");
-        QTRY_VERIFY(!state->historyOpen());
+        QTRY_VERIFY(!nav->historyOpen());
     }
 
     void rowsSearchAndNoMatch() {
@@ -181,7 +186,7 @@ private slots:
         // No registered line: call back is disabled, a tap still picks.
         QVERIFY(!ui.itemIn("historyRow_0", "historyCallBack")->isEnabled());
         ui.click("historyRow_0");
-        QTRY_COMPARE(state->number(), QStringLiteral("1001"));
+        QTRY_COMPARE(dialer->number(), QStringLiteral("1001"));
         setLine(RegistrationStatus::registered);
         QTRY_VERIFY(ui.itemIn("historyRow_0", "historyCallBack")->isEnabled());
 
@@ -201,7 +206,7 @@ private slots:
         ui.typeInto("historySearch", QStringLiteral("1001"));
         QTRY_COMPARE(panelCount(), 1);
         ui.click("historyClose");
-        QTRY_VERIFY(!state->historyOpen());
+        QTRY_VERIFY(!nav->historyOpen());
         QCoro::waitFor(service->refreshHistory());
         openPanel();
         QCOMPARE(ui.textOf("historySearch"), QString());
@@ -363,8 +368,8 @@ private slots:
         // A tap puts the number into the dialer and shows it, without dialing.
         QTRY_VERIFY(ui.item("contactRow_0"));
         ui.click("contactRow_0");
-        QTRY_COMPARE(state->currentPageName(), QStringLiteral("dialer"));
-        QCOMPARE(state->number(), QStringLiteral("+905321112233"));
+        QTRY_COMPARE(nav->currentPage(), Page::Dialer);
+        QCOMPARE(dialer->number(), QStringLiteral("+905321112233"));
         QVERIFY(service->calls.isEmpty());
         // With a registered line the call button dials and leaves the field.
         openContacts();
@@ -372,10 +377,10 @@ private slots:
         QTRY_VERIFY(ui.item("contactRow_1"));
         QTRY_VERIFY(ui.itemIn("contactRow_1", "contactCall")->isEnabled());
         ui.clickIn("contactRow_1", "contactCall");
-        QTRY_COMPARE(state->currentPageName(), QStringLiteral("dialer"));
+        QTRY_COMPARE(nav->currentPage(), Page::Dialer);
         QTRY_COMPARE(service->calls.size(), 1);
         QVERIFY(service->calls.first().remote.contains(QStringLiteral("1002")));
-        QCOMPARE(state->number(), QStringLiteral("+905321112233"));
+        QCOMPARE(dialer->number(), QStringLiteral("+905321112233"));
     }
 
     void importThroughTheFileDialogsFunction() {

@@ -1,7 +1,9 @@
 // The real QML screens in a real window (offscreen), with the service on the
 // stand-in engine; every step acts through mouse and keys on named objects.
-#include "home_screen.h"
+#include "dialer_state.h"
 #include "l10n.h"
+#include "line_switcher.h"
+#include "navigation.h"
 #include "qml_driver.h"
 #include "qml_singletons.h"
 #include "service_fixture.h"
@@ -23,7 +25,9 @@ private:
     std::unique_ptr<LocaleController> locale; // one per process: Tr is registered once
     std::unique_ptr<QQmlApplicationEngine> engine;
     QQuickWindow *window = nullptr;
-    HomeScreen *state = nullptr;
+    Navigation *nav = nullptr;
+    DialerState *dialer = nullptr;
+    LineSwitcher *lines = nullptr;
     QmlDriver ui;
 
 private slots:
@@ -43,8 +47,12 @@ private slots:
         QVERIFY(ui.loadMain(*engine));
         window = ui.window();
         QCOMPARE(window->title(), QStringLiteral("Halvora Torvi"));
-        state = window->findChild<HomeScreen *>(QStringLiteral("homeState"));
-        QVERIFY(state);
+        nav = window->findChild<Navigation *>(QStringLiteral("navigation"));
+        QVERIFY(nav);
+        dialer = window->findChild<DialerState *>(QStringLiteral("dialer"));
+        QVERIFY(dialer);
+        lines = window->findChild<LineSwitcher *>(QStringLiteral("lineSwitcherState"));
+        QVERIFY(lines);
         // The loads started by the home screen are done before a test
         // puts lines in place.
         QTest::qWait(100);
@@ -54,7 +62,9 @@ private slots:
     void cleanup() {
         delete window;
         window = nullptr;
-        state = nullptr;
+        nav = nullptr;
+        dialer = nullptr;
+        lines = nullptr;
         service->stopTicker();
         service->stopRing();
         service->calls.clear();
@@ -73,7 +83,7 @@ private slots:
     }
 
     void noAccountShowsSettings() {
-        QCOMPARE(state->currentPageName(), QStringLiteral("settings"));
+        QCOMPARE(nav->currentPage(), Page::Settings);
         QVERIFY(ui.shown("settingsPage"));
         QVERIFY(!ui.item("dialerPage"));
         QCOMPARE(ui.textOf("statusText"), QStringLiteral("No account"));
@@ -109,7 +119,7 @@ private slots:
 
     void typingBackspaceAndTheCallButton() {
         setLine(RegistrationStatus::failed);
-        QCOMPARE(state->currentPageName(), QStringLiteral("settings"));
+        QCOMPARE(nav->currentPage(), Page::Settings);
         ui.click("settingsButton"); // the close button returns to the dialer
         QTRY_VERIFY(ui.shown("dialerPage"));
         QCOMPARE(ui.textOf("dialerNotice"), QStringLiteral("No account connected"));
@@ -133,13 +143,13 @@ private slots:
 
         field->forceActiveFocus();
         ui.type("0 (212) 555");
-        QCOMPARE(state->number(), QStringLiteral("0 (212) 555"));
+        QCOMPARE(dialer->number(), QStringLiteral("0 (212) 555"));
         QVERIFY(ui.item("callButton")->isEnabled());
         fake->setResult("torvi_make_call", 7);
         ui.click("callButton");
         QCOMPARE(fake->callsOf("torvi_make_call"),
                  QStringList{QStringLiteral("torvi_make_call(3,\"0212555\")")});
-        QCOMPARE(state->number(), QStringLiteral("0 (212) 555")); // not cleared
+        QCOMPARE(dialer->number(), QStringLiteral("0 (212) 555")); // not cleared
         QTRY_VERIFY(ui.shown("callPanel"));
         QCOMPARE(ui.textOf("callStatus"), QStringLiteral("Calling…"));
         QVERIFY(!ui.shown("muteAction"));
@@ -211,13 +221,13 @@ private slots:
         emit service->changed(); // the same target again: the field is left alone
         QCOMPARE(field->property("cursorPosition").toInt(), 3);
         ui.type("7"); // typed meanwhile, put back at the next notification
-        QCOMPARE(state->number(), QStringLiteral("053721112233"));
+        QCOMPARE(dialer->number(), QStringLiteral("053721112233"));
         emit service->changed();
         QCOMPARE(ui.textOf("numberField"), QStringLiteral("05321112233"));
         service->pendingDial.reset(); // dialled: the field keeps what it has
         ui.type("8");
         emit service->changed();
-        QCOMPARE(state->number(), QStringLiteral("053211122338"));
+        QCOMPARE(dialer->number(), QStringLiteral("053211122338"));
     }
 
     void lineMenuFollowsTheSwitchingRule() {
@@ -252,7 +262,7 @@ private slots:
         QQuickItem *button = ui.item("titleSwitcherButton");
         QVERIFY(!button->isEnabled());
         QCOMPARE(button->property("contentItem").value<QQuickItem *>()->opacity(), 0.6);
-        QCOMPARE(state->switcherTooltip(), QStringLiteral("You cannot switch lines during a call"));
+        QCOMPARE(lines->tooltip(), QStringLiteral("You cannot switch lines during a call"));
         ui.click("titleSwitcherButton");
         QTest::qWait(100);
         QVERIFY(!menu->property("opened").toBool());
@@ -307,7 +317,7 @@ private slots:
         setLine(RegistrationStatus::registered);
         QCOMPARE(window->width(), 460);
         ui.click("historyButton");
-        QVERIFY(state->historyOpen());
+        QVERIFY(nav->historyOpen());
         QTRY_COMPARE(window->width(), 740);
         QCOMPARE(window->minimumSize(), QSize(640, 520));
         QTRY_VERIFY(ui.shown("historyPanel"));
@@ -337,7 +347,7 @@ private slots:
         // The dialer's pad sends DTMF while the call is connected.
         ui.click("dialKey_5");
         QCOMPARE(fake->callsOf("torvi_send_dtmf"), QStringList{"torvi_send_dtmf(1,\"5\")"});
-        QCOMPARE(state->number(), QString());
+        QCOMPARE(dialer->number(), QString());
     }
 };
 

@@ -1,14 +1,18 @@
 // The screen rules as tables: line status and line menu, pages, durations,
 // the dialer's notice, what the call panel and the ongoing-call bar show, and
 // the colour scheme made from the seed.
+#include "call_rules.h"
 #include "contacts_model.h"
 #include "history_panel_model.h"
-#include "home_screen.h"
+#include "home_screen_rules.h"
 #include "l10n.h"
+#include "line_switcher.h"
 #include "sip_service.h"
+#include "switcher_entry_model.h"
 #include "test_support.h"
 #include "theme.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 #include <memory>
@@ -151,54 +155,48 @@ private slots:
     }
 
     void currentPage_data() {
-        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<std::optional<Page>>("chosen");
         QTest::addColumn<bool>("registered");
-        QTest::addColumn<QString>("current");
-        QTest::newRow("nothing chosen, registered") << "" << true << "dialer";
-        QTest::newRow("nothing chosen, no line") << "" << false << "settings";
-        QTest::newRow("contacts chosen, no line") << "contacts" << false << "contacts";
-        QTest::newRow("dialer chosen, no line") << "dialer" << false << "dialer";
-        QTest::newRow("settings chosen, registered") << "settings" << true << "settings";
+        QTest::addColumn<Page>("current");
+        const std::optional<Page> none;
+        QTest::newRow("nothing chosen, registered") << none << true << Page::Dialer;
+        QTest::newRow("nothing chosen, no line") << none << false << Page::Settings;
+        QTest::newRow("contacts chosen, no line")
+            << std::optional(Page::Contacts) << false << Page::Contacts;
+        QTest::newRow("dialer chosen, no line")
+            << std::optional(Page::Dialer) << false << Page::Dialer;
+        QTest::newRow("settings chosen, registered")
+            << std::optional(Page::Settings) << true << Page::Settings;
     }
 
     void currentPage() {
-        QFETCH(QString, chosen);
+        QFETCH(std::optional<Page>, chosen);
         QFETCH(bool, registered);
-        const Screen page = screen::currentPage(screen::byName(chosen), registered);
-        QTEST(screen::name(page), "current");
+        QTEST(screen::currentPage(chosen, registered), "current");
     }
 
     // The page transitions of the title bar's buttons.
     void chosenAfterGoto_data() {
-        QTest::addColumn<QString>("pressed");
-        QTest::addColumn<QString>("current");
-        QTest::addColumn<QString>("chosen");
-        QTest::newRow("contacts from the dialer") << "contacts"
-                                                  << "dialer"
-                                                  << "contacts";
-        QTest::newRow("settings while settings shows") << "settings"
-                                                       << "settings"
-                                                       << "dialer";
-        QTest::newRow("settings from the dialer") << "settings"
-                                                  << "dialer"
-                                                  << "settings";
-        QTest::newRow("contacts again") << "contacts"
-                                        << "contacts"
-                                        << "dialer";
-        QTest::newRow("settings from contacts") << "settings"
-                                                << "contacts"
-                                                << "settings";
-        QTest::newRow("contacts from settings") << "contacts"
-                                                << "settings"
-                                                << "contacts";
+        QTest::addColumn<Page>("pressed");
+        QTest::addColumn<Page>("current");
+        QTest::addColumn<Page>("chosen");
+        QTest::newRow("contacts from the dialer")
+            << Page::Contacts << Page::Dialer << Page::Contacts;
+        QTest::newRow("settings while settings shows")
+            << Page::Settings << Page::Settings << Page::Dialer;
+        QTest::newRow("settings from the dialer")
+            << Page::Settings << Page::Dialer << Page::Settings;
+        QTest::newRow("contacts again") << Page::Contacts << Page::Contacts << Page::Dialer;
+        QTest::newRow("settings from contacts")
+            << Page::Settings << Page::Contacts << Page::Settings;
+        QTest::newRow("contacts from settings")
+            << Page::Contacts << Page::Settings << Page::Contacts;
     }
 
     void chosenAfterGoto() {
-        QFETCH(QString, pressed);
-        QFETCH(QString, current);
-        QTEST(screen::name(
-                  screen::chosenAfterGoto(*screen::byName(pressed), *screen::byName(current))),
-              "chosen");
+        QFETCH(Page, pressed);
+        QFETCH(Page, current);
+        QTEST(screen::chosenAfterGoto(pressed, current), "chosen");
     }
 
     void wideFrom600() {
@@ -445,6 +443,35 @@ private slots:
         QCOMPARE(history.data(history.index(0), HistoryPanelModel::NumberRole).toString(),
                  QStringLiteral("1001"));
         QCOMPARE(contacts.resetCount(), 2);
+    }
+
+    // The line menu is rebuilt when a line's entry changes, not at the call
+    // timer's ticks, which would close a menu the user has open.
+    void lineMenuFollowsTheLinesNotTheTicks() {
+        LocaleController locale;
+        service->accounts = {line("a", RegistrationStatus::registered, "A"),
+                             line("b", RegistrationStatus::registering, "B")};
+        service->selectedUid = "a";
+        LineSwitcher switcher(*service, locale);
+        SwitcherEntryModel &entries = *switcher.entries();
+        QSignalSpy resets(&entries, &QAbstractItemModel::modelReset);
+        QCOMPARE(entries.rowCount(), 2);
+        QCOMPARE(entries.data(entries.index(0), SwitcherEntryModel::TitleRole).toString(),
+                 QStringLiteral("A"));
+        QVERIFY(entries.data(entries.index(0), SwitcherEntryModel::ActiveRole).toBool());
+        for (int tick = 0; tick < 5; ++tick)
+            emit service->changed();
+        QCOMPARE(resets.size(), 0);
+
+        service->allLinesActive = true; // B's dot takes its status colour
+        emit service->changed();
+        QCOMPARE(resets.size(), 1);
+        QCOMPARE(entries.data(entries.index(1), SwitcherEntryModel::DotRole).value<QColor>(),
+                 screen::orange);
+        service->selectedUid = "b";
+        emit service->changed();
+        QCOMPARE(resets.size(), 2);
+        QVERIFY(entries.data(entries.index(1), SwitcherEntryModel::ActiveRole).toBool());
     }
 
     // Tones are CIELAB lightness at the seed's hue.

@@ -1,8 +1,9 @@
 // The settings page, the account editor and the codec page in a real window
 // (offscreen) with the service on the stand-in engine; every step acts
 // through mouse and keys on named objects.
-#include "home_screen.h"
+#include "home_screen_rules.h"
 #include "l10n.h"
+#include "navigation.h"
 #include "qml_driver.h"
 #include "qml_singletons.h"
 #include "service_fixture.h"
@@ -46,7 +47,7 @@ private:
     std::unique_ptr<LocaleController> locale;
     std::unique_ptr<QQmlApplicationEngine> engine;
     QQuickWindow *window = nullptr;
-    HomeScreen *state = nullptr;
+    Navigation *nav = nullptr;
     QmlDriver ui;
 
     SettingsState *settingsState() {
@@ -80,8 +81,8 @@ private slots:
         QVERIFY(ui.loadMain(*engine, {460, 780}));
         window = ui.window();
         ui.setScrollArea(QStringLiteral("settingsScroll"));
-        state = window->findChild<HomeScreen *>(QStringLiteral("homeState"));
-        QVERIFY(state);
+        nav = window->findChild<Navigation *>(QStringLiteral("navigation"));
+        QVERIFY(nav);
         QTest::qWait(100);
         fake->reset();
     }
@@ -89,7 +90,7 @@ private slots:
     void cleanup() {
         delete window;
         window = nullptr;
-        state = nullptr;
+        nav = nullptr;
         service->calls.clear();
         service->accounts.clear();
         service->selectedUid.reset();
@@ -161,7 +162,7 @@ private slots:
         fake->pushEvent(EventType::registration, 30, EngineResult::registered, 200, 0, "OK");
         WAIT_FOR_DRAIN();
         QTRY_VERIFY(service->registered());
-        state->goTo(Screen::settings);
+        nav->goTo(Page::Settings);
         QTRY_VERIFY(ui.shown("settingsPage"));
         QQuickItem *tile = ui.item(QStringLiteral("accountTile_") + added.uid);
         QVERIFY(tile);
@@ -332,7 +333,7 @@ private slots:
         QVERIFY(!window->flags().testFlag(Qt::WindowStaysOnTopHint));
         ui.click("alwaysOnTopRowSwitch");
         QTRY_VERIFY(window->flags().testFlag(Qt::WindowStaysOnTopHint));
-        QVERIFY(state->alwaysOnTop());
+        QVERIFY(nav->alwaysOnTop());
         QCOMPARE(service->preferences.flag(QStringLiteral("alwaysOnTop")), std::optional(true));
         ui.click("alwaysOnTopRowSwitch");
         QTRY_VERIFY(!window->flags().testFlag(Qt::WindowStaysOnTopHint));

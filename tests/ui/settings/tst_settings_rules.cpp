@@ -1,7 +1,7 @@
 // The settings screens' rules as tables: account tiles, device choices, the
 // folder and codec subtitles, the About line, the codec drop and the account
 // editor's checks and trimming.
-#include "home_screen.h"
+#include "home_screen_rules.h"
 #include "settings_rules.h"
 #include "sip_service.h"
 #include "test_support.h"

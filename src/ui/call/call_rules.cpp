@@ -1,6 +1,6 @@
-// What the call panel and the ongoing-call bar show.
-#include "home_screen.h"
+#include "call_rules.h"
 
+#include "home_screen_rules.h"
 #include "sip_service.h"
 
 #include <algorithm>
@@ -77,6 +77,12 @@ QString ongoingBarText(SipService &service, AppLang lang) {
     else
         status = T(lang, focus->incoming ? TextKey::incomingCallLabel : TextKey::calling);
     return service.labelForCall(*focus) + QStringLiteral("  ·  ") + status;
+}
+
+std::optional<QString> transferTarget(const std::optional<QString> &sheetResult) {
+    if (!sheetResult || sheetResult->trimmed().isEmpty())
+        return std::nullopt;
+    return sheetResult;
 }
 
 } // namespace screen

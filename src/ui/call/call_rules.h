@@ -1,0 +1,53 @@
+#pragma once
+// What the call panel and the ongoing-call bar show, as plain values taken
+// from the service's state.
+
+#include "l10n.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+class SipService;
+
+namespace screen {
+
+// Everything the call panel shows for the call in focus, and around it.
+struct CallPanelView {
+    struct Other {
+        int id = -1;
+        QString name;
+        QString status;
+    };
+    bool present = false;
+    int focusId = -1;
+    bool ringing = false; // the focus call rings in: Answer and Reject
+    bool incoming = false;
+    QString label;
+    QString lineTitle; // empty: not shown
+    QString status;
+    bool connected = false; // actions, notes and the compact pad
+    bool muted = false;
+    bool held = false;
+    bool recording = false;
+    bool transferring = false;
+    QList<Other> otherBanners; // only while ringing
+    std::optional<Other> waiting;
+    QList<Other> heldTiles;
+    bool gap = false;
+    bool conferenceRow = false;
+    bool mergeShown = false;
+    int handOverId = -1;
+    QString handOverHint;
+};
+CallPanelView callPanelView(SipService &service, AppLang lang);
+
+// The ongoing-call bar's text: label, "  ·  ", then duration or phase.
+QString ongoingBarText(SipService &service, AppLang lang);
+
+// A transfer sheet's result: the target to pass on as typed, or none when the
+// sheet was cancelled or the text is blank.
+std::optional<QString> transferTarget(const std::optional<QString> &sheetResult);
+
+} // namespace screen

@@ -1,0 +1,108 @@
+// The number field and the dial-pad keys.
+#include "dialer_state.h"
+
+#include "home_screen_rules.h"
+#include "l10n.h"
+#include "navigation.h"
+#include "qml_singletons.h"
+#include "sip_service.h"
+
+DialerState::DialerState(QObject *parent) : DialerState(ui::service(), ui::locale(), parent) {}
+
+DialerState::DialerState(SipService &service, LocaleController &locale, QObject *parent)
+    : QObject(parent), service(service), locale(locale) {
+    connect(&service, &SipService::changed, this, &DialerState::onServiceChanged);
+    connect(&locale, &LocaleController::changed, this, &DialerState::changed);
+    onServiceChanged();
+}
+
+void DialerState::setNumber(const QString &text) {
+    if (text == numberText)
+        return;
+    numberText = text;
+    emit changed();
+}
+
+bool DialerState::canCall() const {
+    return service.registered() && !numberText.isEmpty();
+}
+
+QString DialerState::notice() const {
+    return screen::dialerNotice(service, locale.lang());
+}
+
+bool DialerState::showLineChip() const {
+    return service.accounts.size() > 1 && service.activeAccount();
+}
+
+QString DialerState::lineChipTitle() const {
+    const SipAccount *line = service.activeAccount();
+    return line ? line->title() : QString();
+}
+
+QColor DialerState::lineChipColor() const {
+    const SipAccount *line = service.activeAccount();
+    return line ? screen::statusOf(line->status).color : screen::grey;
+}
+
+void DialerState::setNavigation(Navigation *navigation) {
+    if (nav == navigation)
+        return;
+    nav = navigation;
+    emit navigationChanged();
+}
+
+void DialerState::press(const QString &key) {
+    const ActiveCall *call = service.activeCall();
+    if (call && call->isConfirmed()) {
+        service.sendDtmf(key);
+        return;
+    }
+    numberText += key;
+    emit changed();
+}
+
+void DialerState::call() {
+    service.makeCall(numberText);
+}
+
+void DialerState::submitNumber() {
+    if (service.registered())
+        call();
+}
+
+void DialerState::backspace() {
+    if (numberText.isEmpty())
+        return;
+    numberText.chop(1);
+    emit changed();
+}
+
+void DialerState::pickNumber(const QString &number) {
+    numberText = number;
+    emit changed();
+    showDialer();
+}
+
+void DialerState::callNumber(const QString &number) {
+    pickNumber(number);
+    service.makeCall(number);
+}
+
+void DialerState::callContact(const QString &number) {
+    showDialer();
+    service.makeCall(number);
+}
+
+void DialerState::showDialer() {
+    if (nav)
+        nav->returnToCall();
+}
+
+void DialerState::onServiceChanged() {
+    // A number handed over from outside (a link, the command port) fills the
+    // field.
+    if (service.pendingDial && numberText != *service.pendingDial)
+        numberText = *service.pendingDial;
+    emit changed();
+}

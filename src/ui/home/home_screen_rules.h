@@ -1,0 +1,75 @@
+#pragma once
+// The home screen's rules: pages, the line status, the line menu, the
+// dialer's notice, the duration text and the version. Plain functions over
+// the service's state; the screen's objects (Navigation, DialerState,
+// LineSwitcher, HomeScreen) are what QML reads.
+
+#include "l10n.h"
+#include "page.h"
+#include "sip_account.h"
+
+#include <QColor>
+#include <QList>
+#include <QString>
+
+#include <chrono>
+#include <optional>
+
+class SipService;
+
+namespace screen {
+
+// The status colours: grey, orange, green, red.
+inline const QColor grey{0xFF9E9E9E};
+inline const QColor orange{0xFFFB8C00};
+inline const QColor green{0xFF43A047};
+inline const QColor red{0xFFE53935};
+
+struct StatusLook {
+    QColor color;
+    TextKey text;
+};
+// Colour and text of a registration status.
+StatusLook statusOf(RegistrationStatus status);
+
+// The chosen page, else the dialer with a registered line, else settings.
+Page currentPage(std::optional<Page> chosen, bool registered);
+
+// The chosen page after the user asks for page (never `history`): the same
+// page again goes back to the dialer.
+Page chosenAfterGoto(Page page, Page current);
+
+// Wide layout from 600 on: the history panel sits beside the page.
+bool isWide(double width);
+
+struct Badge {
+    QColor color;
+    QString text;
+    bool arrow = false;
+};
+// The title bar's line status.
+Badge statusBadge(SipService &service, AppLang lang);
+
+// The line menu's heading, for example "Outgoing line  (2/3)".
+QString switcherHeading(AppLang lang, bool allLinesActive, int registeredCount, int accountCount);
+
+struct SwitcherEntry {
+    QString uid;
+    QString title;
+    QColor dot;
+    bool active = false;
+    bool operator==(const SwitcherEntry &) const = default;
+};
+// The line menu's entries, one per line in the service's order.
+QList<SwitcherEntry> switcherEntries(SipService &service);
+
+// MM:SS, minutes not wrapping at 60: 75 s "01:15", 3725 s "62:05".
+QString durationText(std::chrono::milliseconds duration);
+
+// The dialer's notice under the number field; empty with a registered line.
+QString dialerNotice(SipService &service, AppLang lang);
+
+// Version name and build number joined by "+", or empty when either is missing.
+QString versionText(const QString &name, const QString &build);
+
+} // namespace screen

@@ -1,0 +1,53 @@
+// The line status and the line menu, read from the service at every change.
+#include "line_switcher.h"
+
+#include "home_screen_rules.h"
+#include "l10n.h"
+#include "qml_singletons.h"
+#include "sip_service.h"
+#include "switcher_entry_model.h"
+
+LineSwitcher::LineSwitcher(QObject *parent) : LineSwitcher(ui::service(), ui::locale(), parent) {}
+
+LineSwitcher::LineSwitcher(SipService &service, LocaleController &locale, QObject *parent)
+    : QObject(parent), service(service), locale(locale), entryModel(new SwitcherEntryModel(this)) {
+    connect(&service, &SipService::changed, this, &LineSwitcher::onServiceChanged);
+    connect(&locale, &LocaleController::changed, this, &LineSwitcher::onServiceChanged);
+    onServiceChanged();
+}
+
+QColor LineSwitcher::badgeColor() const {
+    return screen::statusBadge(service, locale.lang()).color;
+}
+
+QString LineSwitcher::badgeText() const {
+    return screen::statusBadge(service, locale.lang()).text;
+}
+
+bool LineSwitcher::badgeArrow() const {
+    return screen::statusBadge(service, locale.lang()).arrow;
+}
+
+bool LineSwitcher::hasMenu() const {
+    return service.accounts.size() >= 2;
+}
+
+bool LineSwitcher::allowed() const {
+    return service.canSwitchAccount();
+}
+
+QString LineSwitcher::tooltip() const {
+    if (!hasMenu())
+        return {};
+    return T(locale.lang(), allowed() ? TextKey::switchLine : TextKey::cannotSwitchDuringCall);
+}
+
+QString LineSwitcher::heading() const {
+    return screen::switcherHeading(locale.lang(), service.allLinesActive, service.registeredCount(),
+                                   int(service.accounts.size()));
+}
+
+void LineSwitcher::onServiceChanged() {
+    entryModel->set(screen::switcherEntries(service));
+    emit changed();
+}

@@ -1,0 +1,50 @@
+#pragma once
+// The title bar's line status and line menu: the badge (dot, text, arrow),
+// whether there is a menu and whether it may open now, and its entries.
+
+#include <QColor>
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+class LocaleController;
+class SipService;
+class SwitcherEntryModel;
+
+class LineSwitcher : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_MOC_INCLUDE("switcher_entry_model.h")
+    Q_PROPERTY(QColor badgeColor READ badgeColor NOTIFY changed)
+    Q_PROPERTY(QString badgeText READ badgeText NOTIFY changed)
+    Q_PROPERTY(bool badgeArrow READ badgeArrow NOTIFY changed)
+    Q_PROPERTY(bool hasMenu READ hasMenu NOTIFY changed)
+    Q_PROPERTY(bool allowed READ allowed NOTIFY changed)
+    Q_PROPERTY(QString tooltip READ tooltip NOTIFY changed)
+    Q_PROPERTY(QString heading READ heading NOTIFY changed)
+    Q_PROPERTY(SwitcherEntryModel *entries READ entries CONSTANT)
+
+public:
+    explicit LineSwitcher(QObject *parent = nullptr);
+    LineSwitcher(SipService &service, LocaleController &locale, QObject *parent = nullptr);
+
+    QColor badgeColor() const;
+    QString badgeText() const;
+    bool badgeArrow() const;
+    // A menu with two lines or more; it opens while switching is allowed.
+    bool hasMenu() const;
+    bool allowed() const;
+    QString tooltip() const;
+    QString heading() const;
+    SwitcherEntryModel *entries() const { return entryModel; }
+
+signals:
+    void changed();
+
+private:
+    void onServiceChanged();
+
+    SipService &service;
+    LocaleController &locale;
+    SwitcherEntryModel *entryModel;
+};

@@ -1,0 +1,127 @@
+// Page changes, the history panel's window size and the stay-on-top flag.
+#include "navigation.h"
+
+#include "home_screen_rules.h"
+#include "qml_singletons.h"
+#include "sip_service.h"
+
+#include <QTimer>
+
+#include <algorithm>
+
+namespace {
+
+// The settings page shows devices and codecs as they are now: the engine is
+// started first, then both lists are read, devices before codecs. With the
+// engine running both reads finish at once. (The start is awaited through a
+// named local: GCC 12 mishandles a task awaited as a temporary.)
+QCoro::Task<> refreshMediaLists(SipService *service) {
+    QCoro::Task<bool> starting = service->ensureEngine();
+    const bool running = co_await starting;
+    if (!running)
+        co_return;
+    QCoro::Task<> devices = service->refreshAudioDevices();
+    QCoro::Task<> codecs = service->refreshCodecs();
+    Q_UNUSED(devices);
+    Q_UNUSED(codecs);
+}
+
+} // namespace
+
+Navigation::Navigation(QObject *parent) : Navigation(ui::service(), parent) {}
+
+Navigation::Navigation(SipService &service, QObject *parent) : QObject(parent), service(service) {
+    connect(&service, &SipService::changed, this, &Navigation::onServiceChanged);
+    onServiceChanged();
+}
+
+void Navigation::componentComplete() {
+    // One that would finish after this object is gone is dropped with it.
+    QTimer::singleShot(0, this, &Navigation::loadStartupState);
+}
+
+Page Navigation::currentPage() const {
+    return screen::currentPage(chosen, service.registered());
+}
+
+bool Navigation::showCallPanel() const {
+    return currentPage() == Page::Dialer && service.activeCall();
+}
+
+bool Navigation::showOngoingBar() const {
+    return currentPage() != Page::Dialer && service.activeCall();
+}
+
+void Navigation::setWindow(QWindow *window) {
+    if (win == window)
+        return;
+    win = window;
+    emit windowChanged();
+}
+
+void Navigation::goTo(Page page) {
+    if (page == Page::History) {
+        panelOpen = !panelOpen;
+        emit changed();
+        if (panelOpen)
+            service.markHistorySeen();
+        resizeForHistory(panelOpen);
+        return;
+    }
+    chosen = screen::chosenAfterGoto(page, currentPage());
+    emit changed();
+    const Page now = currentPage();
+    if (now == Page::Settings) {
+        QCoro::Task<> refreshing = refreshMediaLists(&service);
+        Q_UNUSED(refreshing);
+    } else if (now == Page::Contacts) {
+        QCoro::Task<> refreshing = service.refreshContacts();
+        Q_UNUSED(refreshing);
+    }
+}
+
+void Navigation::returnToCall() {
+    chosen = Page::Dialer;
+    emit changed();
+}
+
+void Navigation::resizeForHistory(bool open) {
+    if (!win)
+        return;
+    const int width = win->width();
+    const int height = win->height();
+    if (open) {
+        win->setMinimumSize(QSize(640, 520));
+        win->resize(width + 280, height);
+    } else {
+        win->setMinimumSize(QSize(360, 520));
+        win->resize(std::max(width - 280, 360), height);
+    }
+}
+
+bool Navigation::wide(double width) const {
+    return screen::isWide(width);
+}
+
+void Navigation::setAlwaysOnTop(bool on) {
+    // The window first; the stored value applies at the next start.
+    if (win)
+        win->setFlag(Qt::WindowStaysOnTopHint, on);
+    onTop = on;
+    emit changed();
+    service.preferences.setFlag(QStringLiteral("alwaysOnTop"), on);
+}
+
+void Navigation::loadStartupState() {
+    onTop = win && win->flags().testFlag(Qt::WindowStaysOnTopHint);
+    emit changed();
+}
+
+void Navigation::onServiceChanged() {
+    // A new call in focus shows itself: the chosen page is forgotten.
+    const ActiveCall *call = service.activeCall();
+    if (call && call->id != lastCallId)
+        chosen.reset();
+    lastCallId = call ? std::optional<int>(call->id) : std::nullopt;
+    emit changed();
+}

@@ -1,0 +1,73 @@
+#pragma once
+// Where the window is: the page, the history panel beside it or over the
+// dialer, the window's size for the panel and its stay-on-top flag.
+
+#include "page.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QQmlParserStatus>
+#include <QWindow>
+#include <QtQml/qqmlregistration.h>
+
+#include <optional>
+
+class SipService;
+
+class Navigation : public QObject, public QQmlParserStatus {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_INTERFACES(QQmlParserStatus)
+    Q_PROPERTY(Pages::Page currentPage READ currentPage NOTIFY changed)
+    Q_PROPERTY(bool historyOpen READ historyOpen NOTIFY changed)
+    Q_PROPERTY(bool showCallPanel READ showCallPanel NOTIFY changed)
+    Q_PROPERTY(bool showOngoingBar READ showOngoingBar NOTIFY changed)
+    Q_PROPERTY(bool alwaysOnTop READ alwaysOnTop NOTIFY changed)
+    Q_PROPERTY(QWindow *window READ window WRITE setWindow NOTIFY windowChanged)
+
+public:
+    explicit Navigation(QObject *parent = nullptr);
+    explicit Navigation(SipService &service, QObject *parent = nullptr);
+
+    Page currentPage() const;
+    std::optional<Page> chosenPage() const { return chosen; }
+    bool historyOpen() const { return panelOpen; }
+    // The call panel takes the dialer page's place while there is a call; on
+    // the other pages the ongoing-call bar leads back to it.
+    bool showCallPanel() const;
+    bool showOngoingBar() const;
+    bool alwaysOnTop() const { return onTop; }
+    QWindow *window() const { return win; }
+    void setWindow(QWindow *window);
+    void classBegin() override {}
+    // Reads the window's flags once it has its options.
+    void componentComplete() override;
+
+    // Switches page, or opens and closes the history panel; the same page
+    // again goes back to the dialer.
+    Q_INVOKABLE void goTo(Pages::Page page);
+    // The ongoing-call bar: back to the dialer page, where the call shows.
+    Q_INVOKABLE void returnToCall();
+    // Widens the window by the panel's 280 or narrows it again.
+    void resizeForHistory(bool open);
+    // Wide layout for the width the body has.
+    Q_INVOKABLE bool wide(double width) const;
+    // The settings page's switch: sets the window, then stores "alwaysOnTop".
+    Q_INVOKABLE void setAlwaysOnTop(bool on);
+    // Reads the stay-on-top flag the window was shown with.
+    void loadStartupState();
+
+signals:
+    void changed();
+    void windowChanged();
+
+private:
+    void onServiceChanged();
+
+    SipService &service;
+    QPointer<QWindow> win;
+    std::optional<Page> chosen;
+    std::optional<int> lastCallId;
+    bool onTop = false;
+    bool panelOpen = false;
+};

@@ -1,0 +1,36 @@
+#include "switcher_entry_model.h"
+
+int SwitcherEntryModel::rowCount(const QModelIndex &parent) const {
+    return parent.isValid() ? 0 : int(rows.size());
+}
+
+QVariant SwitcherEntryModel::data(const QModelIndex &index, int role) const {
+    if (!index.isValid() || index.row() >= rows.size())
+        return {};
+    const screen::SwitcherEntry &entry = rows.at(index.row());
+    switch (role) {
+    case UidRole:
+        return entry.uid;
+    case Qt::DisplayRole:
+    case TitleRole:
+        return entry.title;
+    case DotRole:
+        return entry.dot;
+    case ActiveRole:
+        return entry.active;
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> SwitcherEntryModel::roleNames() const {
+    return {{UidRole, "uid"}, {TitleRole, "title"}, {DotRole, "dot"}, {ActiveRole, "active"}};
+}
+
+void SwitcherEntryModel::set(const QList<screen::SwitcherEntry> &entries) {
+    if (entries == rows)
+        return;
+    beginResetModel();
+    rows = entries;
+    endResetModel();
+}

@@ -1,0 +1,31 @@
+#pragma once
+// The line menu's entries as a QML list: one row per line with its title, its
+// dot's colour and whether it is the line in use.
+
+#include "home_screen_rules.h"
+
+#include <QAbstractListModel>
+#include <QList>
+#include <QtQml/qqmlregistration.h>
+
+class SwitcherEntryModel : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("read LineSwitcher.entries")
+
+public:
+    enum Role { UidRole = Qt::UserRole + 1, TitleRole, DotRole, ActiveRole };
+
+    using QAbstractListModel::QAbstractListModel;
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    // Takes the entries; resets only when they differ from the ones shown, so
+    // the call timer's ticks leave the menu alone.
+    void set(const QList<screen::SwitcherEntry> &entries);
+
+private:
+    QList<screen::SwitcherEntry> rows;
+};
