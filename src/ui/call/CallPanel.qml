@@ -26,32 +26,26 @@ Item {
         y: Math.max(0, (panel.height - height * scale) / 2)
 
         Repeater {
-            model: panel.st.ringing ? panel.st.otherBanners : []
+            model: panel.st.ringing ? panel.st.otherBanners : null
             OtherCallBanner {
-                required property var modelData
-                objectName: "otherBanner_" + modelData.callId
+                required property int callId
+                objectName: "otherBanner_" + callId
                 width: content.width // qmllint disable unqualified
-                name: modelData.name
-                status: modelData.status
-                onHangupRequested: Service.hangup(modelData.callId)
+                onHangupRequested: Service.hangup(callId)
             }
         }
         WaitingCallBanner {
-            visible: !panel.st.ringing && panel.st.waiting.callId !== undefined // qmllint disable type
-                     && panel.st.waiting.callId !== panel.st.focusId
+            visible: !panel.st.ringing && panel.st.waitingId >= 0
+                     && panel.st.waitingId !== panel.st.focusId
             width: content.width
-            label: panel.st.waiting.name !== undefined ? panel.st.waiting.name : "" // qmllint disable type
-            onAnswerRequested: Service.answer(panel.st.waiting.callId) // qmllint disable type
-            onRejectRequested: Service.hangup(panel.st.waiting.callId) // qmllint disable type
+            label: panel.st.waitingName
+            onAnswerRequested: Service.answer(panel.st.waitingId)
+            onRejectRequested: Service.hangup(panel.st.waitingId)
         }
         Repeater {
-            model: panel.st.ringing ? [] : panel.st.heldTiles
+            model: panel.st.ringing ? null : panel.st.heldTiles
             HeldCallTile {
-                required property var modelData
                 width: content.width // qmllint disable unqualified
-                callId: modelData.callId
-                name: modelData.name
-                status: modelData.status
                 onSwitchRequested: Service.switchToCall(callId)
                 onHangupRequested: Service.hangup(callId)
             }

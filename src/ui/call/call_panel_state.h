@@ -5,18 +5,18 @@
 
 #include <QObject>
 #include <QString>
-#include <QVariantList>
-#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 class LocaleController;
 class SipService;
+class CallTileModel;
 
 // The call panel as QML reads it: one object, rebuilt from the service at
 // every change and in the language chosen.
 class CallPanelState : public QObject {
     Q_OBJECT
     QML_ELEMENT
+    Q_MOC_INCLUDE("call_tile_model.h")
     Q_PROPERTY(bool present READ present NOTIFY changed)
     Q_PROPERTY(int focusId READ focusId NOTIFY changed)
     Q_PROPERTY(bool ringing READ ringing NOTIFY changed)
@@ -29,9 +29,12 @@ class CallPanelState : public QObject {
     Q_PROPERTY(bool held READ held NOTIFY changed)
     Q_PROPERTY(bool recording READ recording NOTIFY changed)
     Q_PROPERTY(bool transferring READ transferring NOTIFY changed)
-    Q_PROPERTY(QVariantList otherBanners READ otherBanners NOTIFY changed)
-    Q_PROPERTY(QVariantMap waiting READ waiting NOTIFY changed)
-    Q_PROPERTY(QVariantList heldTiles READ heldTiles NOTIFY changed)
+    // The other ringing calls, while the focus call rings.
+    Q_PROPERTY(CallTileModel *otherBanners READ otherBanners CONSTANT)
+    // The call waiting behind the focus call: its id (-1: none) and name.
+    Q_PROPERTY(int waitingId READ waitingId NOTIFY changed)
+    Q_PROPERTY(QString waitingName READ waitingName NOTIFY changed)
+    Q_PROPERTY(CallTileModel *heldTiles READ heldTiles CONSTANT)
     Q_PROPERTY(bool gap READ gap NOTIFY changed)
     Q_PROPERTY(bool conferenceRow READ conferenceRow NOTIFY changed)
     Q_PROPERTY(bool mergeShown READ mergeShown NOTIFY changed)
@@ -59,9 +62,10 @@ public:
     bool held() const { return current.held; }
     bool recording() const { return current.recording; }
     bool transferring() const { return current.transferring; }
-    QVariantList otherBanners() const;
-    QVariantMap waiting() const;
-    QVariantList heldTiles() const;
+    CallTileModel *otherBanners() const { return bannerModel; }
+    int waitingId() const { return current.waiting ? current.waiting->id : -1; }
+    QString waitingName() const { return current.waiting ? current.waiting->name : QString(); }
+    CallTileModel *heldTiles() const { return heldModel; }
     bool gap() const { return current.gap; }
     bool conferenceRow() const { return current.conferenceRow; }
     bool mergeShown() const { return current.mergeShown; }
@@ -78,6 +82,8 @@ signals:
 private:
     SipService &service;
     LocaleController &locale;
+    CallTileModel *bannerModel;
+    CallTileModel *heldModel;
     screen::CallPanelView current;
     QString bar;
 };

@@ -2,6 +2,7 @@
 // the dialer's notice, what the call panel and the ongoing-call bar show, and
 // the colour scheme made from the seed.
 #include "call_rules.h"
+#include "call_tile_model.h"
 #include "contacts_model.h"
 #include "history_panel_model.h"
 #include "home_screen_rules.h"
@@ -443,6 +444,27 @@ private slots:
         QCOMPARE(history.data(history.index(0), HistoryPanelModel::NumberRole).toString(),
                  QStringLiteral("1001"));
         QCOMPARE(contacts.resetCount(), 2);
+    }
+
+    // A held call's duration ticks every second: its tile changes in place and
+    // keeps its delegate; another set of calls replaces the rows.
+    void callTilesChangeInPlaceForTheSameCalls() {
+        using Other = screen::CallPanelView::Other;
+        CallTileModel tiles;
+        QSignalSpy resets(&tiles, &QAbstractItemModel::modelReset);
+        QSignalSpy changes(&tiles, &QAbstractItemModel::dataChanged);
+        tiles.set({Other{1, "Ali", "00:05"}, Other{2, "Veli", "01:00"}});
+        QCOMPARE(resets.size(), 1);
+        tiles.set({Other{1, "Ali", "00:06"}, Other{2, "Veli", "01:00"}});
+        QCOMPARE(resets.size(), 1);
+        QCOMPARE(changes.size(), 1);
+        QCOMPARE(changes[0][0].toModelIndex().row(), 0);
+        QCOMPARE(tiles.data(tiles.index(0), CallTileModel::StatusRole).toString(),
+                 QStringLiteral("00:06"));
+        tiles.set({Other{2, "Veli", "01:01"}});
+        QCOMPARE(resets.size(), 2);
+        QCOMPARE(tiles.rowCount(), 1);
+        QCOMPARE(tiles.data(tiles.index(0), CallTileModel::CallIdRole).toInt(), 2);
     }
 
     // The line menu is rebuilt when a line's entry changes, not at the call
