@@ -3,13 +3,13 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Torvi
 
-// One audio-device choice: its label and symbol, the entries of `choice`
-// (entries, currentIndex, shown) and the id chosen through `chosen`.
+// One choice of the settings page: its label and symbol, the entries of
+// `choice` and the value chosen through `chosen`.
 RowLayout {
     id: dropdown
     property string label
     property string iconName
-    property var choice: ({})
+    required property ChoiceModel choice
     signal chosen(int id)
 
     spacing: 12
@@ -31,25 +31,24 @@ RowLayout {
             objectName: dropdown.objectName + "Box"
             Layout.fillWidth: true
             implicitHeight: 40
-            model: dropdown.choice.entries || []
+            model: dropdown.choice
             textRole: "text"
             valueRole: "value"
-            currentIndex: dropdown.choice.currentIndex === undefined ? -1
-                                                                   : dropdown.choice.currentIndex
-            displayText: dropdown.choice.shown || ""
+            currentIndex: dropdown.choice.currentIndex
+            displayText: dropdown.choice.shown
             onActivated: index => {
-                dropdown.chosen(model[index].value);
-                currentIndex = Qt.binding(() => dropdown.choice.currentIndex === undefined
-                                          ? -1 : dropdown.choice.currentIndex);
+                dropdown.chosen(dropdown.choice.valueAt(index));
+                currentIndex = Qt.binding(() => dropdown.choice.currentIndex);
             }
             delegate: ItemDelegate {
-                required property var modelData
+                id: entry
+                required property var model
                 required property int index
                 width: box.width // qmllint disable unqualified
-                text: modelData.text
+                text: entry.model.text
                 highlighted: box.highlightedIndex === index // qmllint disable unqualified
                 contentItem: Label {
-                    text: modelData.text // qmllint disable unqualified
+                    text: entry.model.text
                     elide: Text.ElideRight
                     verticalAlignment: Text.AlignVCenter
                 }

@@ -169,12 +169,7 @@ Item {
                 visible: settingsState.autoAnswer
                 label: Tr.t("answerDelay") // qmllint disable type
                 iconName: "timer"
-                choice: ({
-                        "entries": settingsState.delayChoices,
-                        "currentIndex": settingsState.delayIndex,
-                        "shown": settingsState.delayIndex >= 0
-                                 ? settingsState.delayChoices[settingsState.delayIndex].text : ""
-                    })
+                choice: settingsState.delayChoice
                 onChosen: id => settingsState.setAutoAnswerDelay(id)
                 Layout.fillWidth: true
             }

@@ -44,6 +44,7 @@ QList<AccountTile> accountTiles(SipService &service, AppLang lang);
 struct Choice {
     int value = 0;
     QString text;
+    bool operator==(const Choice &) const = default;
 };
 
 // An audio-device choice: its entries, the entry shown as chosen (-1: none)

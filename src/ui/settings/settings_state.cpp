@@ -1,5 +1,6 @@
 #include "settings_state.h"
 
+#include "choice_model.h"
 #include "qml_singletons.h"
 #include "settings_rules.h"
 #include "sip_service.h"
@@ -14,27 +15,11 @@
 #define TORVI_PROMO_HOST "merindo.example"
 #endif
 
-namespace {
-
-QVariantList asList(const QList<settings::Choice> &choices) {
-    QVariantList out;
-    for (const settings::Choice &choice : choices)
-        out.append(QVariantMap{{QStringLiteral("value"), choice.value},
-                               {QStringLiteral("text"), choice.text}});
-    return out;
-}
-
-QVariantMap asMap(const settings::DeviceChoice &choice) {
-    return {{QStringLiteral("entries"), asList(choice.entries)},
-            {QStringLiteral("currentIndex"), choice.currentIndex},
-            {QStringLiteral("shown"), choice.shown}};
-}
-
-} // namespace
-
 SettingsState::SettingsState(QObject *parent)
     : QObject(parent), launcher([](const QUrl &url) { return QDesktopServices::openUrl(url); }),
-      service(ui::service()), locale(ui::locale()) {}
+      service(ui::service()), locale(ui::locale()), delays(new ChoiceModel(this)),
+      microphone(new ChoiceModel(this)), speaker(new ChoiceModel(this)),
+      ring(new ChoiceModel(this)) {}
 
 void SettingsState::componentComplete() {
     connect(&service, &SipService::changed, this, &SettingsState::refresh);
@@ -67,21 +52,13 @@ void SettingsState::refresh() {
         emit tilesChanged();
     }
 
-    const QVariantList newDelays = asList(settings::delayChoices(now));
-    const QVariantMap newMicrophone =
-        asMap(settings::deviceChoice(service.microphones(), service.captureDevice, true, now));
-    const QVariantMap newSpeaker =
-        asMap(settings::deviceChoice(service.speakers(), service.playbackDevice, true, now));
-    const QVariantMap newRing =
-        asMap(settings::deviceChoice(service.ringDevices, service.ringDevice, false, now));
-    if (newDelays != delays || newMicrophone != microphone || newSpeaker != speaker ||
-        newRing != ring) {
-        delays = newDelays;
-        microphone = newMicrophone;
-        speaker = newSpeaker;
-        ring = newRing;
-        emit choicesChanged();
-    }
+    const QList<settings::Choice> delayEntries = settings::delayChoices(now);
+    const int delay = delayIndex();
+    delays->set({delayEntries, delay, delay >= 0 ? delayEntries[delay].text : QString()});
+    microphone->set(
+        settings::deviceChoice(service.microphones(), service.captureDevice, true, now));
+    speaker->set(settings::deviceChoice(service.speakers(), service.playbackDevice, true, now));
+    ring->set(settings::deviceChoice(service.ringDevices, service.ringDevice, false, now));
 
     emit changed();
 }
@@ -181,7 +158,7 @@ void SettingsState::setAutoAnswer(bool on) {
 
 void SettingsState::setAutoAnswerDelay(int seconds) {
     service.autoAnswerDelay = seconds;
-    emit changed();
+    refresh(); // the delay's choice shows the new entry
     service.saveOptions();
 }
 

@@ -7,11 +7,11 @@
 #include <QString>
 #include <QUrl>
 #include <QVariantList>
-#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
 
+class ChoiceModel;
 class LocaleController;
 class SipService;
 
@@ -21,16 +21,16 @@ class SipService;
 class SettingsState : public QObject, public QQmlParserStatus {
     Q_OBJECT
     QML_ELEMENT
+    Q_MOC_INCLUDE("choice_model.h")
     Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(QVariantList accountTiles READ accountTiles NOTIFY tilesChanged)
     Q_PROPERTY(bool showAllLinesSwitch READ showAllLinesSwitch NOTIFY changed)
     Q_PROPERTY(bool allLinesActive READ allLinesActive NOTIFY changed)
     Q_PROPERTY(bool autoAnswer READ autoAnswer NOTIFY changed)
-    Q_PROPERTY(int delayIndex READ delayIndex NOTIFY changed)
-    Q_PROPERTY(QVariantList delayChoices READ delayChoices NOTIFY choicesChanged)
-    Q_PROPERTY(QVariantMap microphoneChoice READ microphoneChoice NOTIFY choicesChanged)
-    Q_PROPERTY(QVariantMap speakerChoice READ speakerChoice NOTIFY choicesChanged)
-    Q_PROPERTY(QVariantMap ringChoice READ ringChoice NOTIFY choicesChanged)
+    Q_PROPERTY(ChoiceModel *delayChoice READ delayChoice CONSTANT)
+    Q_PROPERTY(ChoiceModel *microphoneChoice READ microphoneChoice CONSTANT)
+    Q_PROPERTY(ChoiceModel *speakerChoice READ speakerChoice CONSTANT)
+    Q_PROPERTY(ChoiceModel *ringChoice READ ringChoice CONSTANT)
     Q_PROPERTY(bool autoRecord READ autoRecord NOTIFY changed)
     Q_PROPERTY(QString recordDir READ recordDir NOTIFY changed)
     Q_PROPERTY(QString defaultDir READ defaultDir WRITE setDefaultDir NOTIFY changed)
@@ -53,11 +53,10 @@ public:
     bool showAllLinesSwitch() const;
     bool allLinesActive() const;
     bool autoAnswer() const;
-    int delayIndex() const;
-    QVariantList delayChoices() const { return delays; }
-    QVariantMap microphoneChoice() const { return microphone; }
-    QVariantMap speakerChoice() const { return speaker; }
-    QVariantMap ringChoice() const { return ring; }
+    ChoiceModel *delayChoice() const { return delays; }
+    ChoiceModel *microphoneChoice() const { return microphone; }
+    ChoiceModel *speakerChoice() const { return speaker; }
+    ChoiceModel *ringChoice() const { return ring; }
     bool autoRecord() const;
     QString recordDir() const;
     QString defaultDir() const { return defaultFolder; }
@@ -98,25 +97,25 @@ public:
 
 signals:
     void changed();
-    // The lists change only when their content does, so that a list or an
-    // open choice is not rebuilt by every notification of the service.
+    // The list changes only when its content does, so that it is not
+    // rebuilt by every notification of the service.
     void tilesChanged();
-    void choicesChanged();
     void linkFailed(const QString &message);
 
 private:
     // Reads the service's lists again, then notifies.
     void refresh();
     AppLang lang() const;
-
-    QVariantList tiles;
-    QVariantList delays;
-    QVariantMap microphone;
-    QVariantMap speaker;
-    QVariantMap ring;
+    // The answer delay's entry; -1 when the stored delay is not one of them.
+    int delayIndex() const;
 
     SipService &service;
     LocaleController &locale;
+    QVariantList tiles;
+    ChoiceModel *delays;
+    ChoiceModel *microphone;
+    ChoiceModel *speaker;
+    ChoiceModel *ring;
     QString defaultFolder;
     QString version;
 };

@@ -345,6 +345,15 @@ private slots:
         QTRY_VERIFY(ui.shown("answerDelay"));
         QCOMPARE(ui.item("answerDelayBox")->property("displayText").toString(),
                  QStringLiteral("2 seconds"));
+        // A pick from the list: the entry's value reaches the service and the
+        // store, and the closed choice shows it.
+        QVERIFY(QMetaObject::invokeMethod(ui.item("answerDelayBox"), "activated", Q_ARG(int, 3)));
+        QCOMPARE(service->autoAnswerDelay, 10);
+        QCOMPARE(service->preferences.integer(QStringLiteral("autoAnswerDelay")),
+                 std::optional(10));
+        QTRY_COMPARE(ui.item("answerDelayBox")->property("displayText").toString(),
+                     QStringLiteral("10 seconds"));
+        QCOMPARE(ui.item("answerDelayBox")->property("currentIndex").toInt(), 3);
         ui.click("autoAnswerRowSwitch");
         QVERIFY(!service->autoAnswer);
         QTRY_VERIFY(!ui.shown("answerDelay"));
@@ -363,6 +372,14 @@ private slots:
                      QStringLiteral("System default"));
         QCOMPARE(ui.item("speakerChoiceBox")->property("displayText").toString(),
                  QStringLiteral("Speakers"));
+        // The list: system default first, then the microphones; a pick sets
+        // the device by its id.
+        QQuickItem *microphones = ui.item("microphoneChoiceBox");
+        QCOMPARE(microphones->property("count").toInt(), 2);
+        QVERIFY(QMetaObject::invokeMethod(microphones, "activated", Q_ARG(int, 1)));
+        QTRY_COMPARE(service->captureDevice, 1);
+        QTRY_COMPARE(microphones->property("displayText").toString(),
+                     QStringLiteral("USB headset"));
         service->captureDevice = -1;
         service->playbackDevice = -1;
     }
