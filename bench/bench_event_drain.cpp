@@ -5,6 +5,7 @@
 // Runs against the stand-in engine, so only our own code is measured.
 // Usage: bench_event_drain [idle seconds, default 60]
 #include "fake_engine_client.h"
+#include "service_access.h"
 #include "sip_service.h"
 #include "test_support.h"
 
@@ -45,7 +46,7 @@ int main(int argc, char *argv[]) {
 
     SipService service;
     if (!QCoro::waitFor(service.ensureEngine())) {
-        std::fprintf(stderr, "engine did not start: %s\n", qPrintable(service.lastError));
+        std::fprintf(stderr, "engine did not start: %s\n", qPrintable(service.lastError()));
         return 1;
     }
     FakeEngine &fake = FakeEngine::get();
@@ -55,7 +56,7 @@ int main(int argc, char *argv[]) {
     line.user = QStringLiteral("1001");
     line.nativeId = 3;
     line.status = RegistrationStatus::registered;
-    service.accounts = {line};
+    edit(service).accounts = {line};
 
     int notifications = 0;
     QObject::connect(&service, &SipService::changed, [&] { ++notifications; });

@@ -8,6 +8,7 @@
 #include "history_panel_model.h"
 #include "l10n.h"
 #include "qml_singletons.h"
+#include "service_access.h"
 #include "sip_service.h"
 #include "test_support.h"
 
@@ -49,8 +50,8 @@ int main(int argc, char *argv[]) {
         contact.id = i + 1;
         contact.name = QStringLiteral("Kişi %1").arg(i, 5, 10, QLatin1Char('0'));
         contact.number = QStringLiteral("+90532%1").arg(i, 7, 10, QLatin1Char('0'));
-        service.contacts.append(contact);
-        service.contactNames.insert(Contact::normalize(contact.number), contact.name);
+        edit(service).contacts.append(contact);
+        edit(service).contactNames.insert(Contact::normalize(contact.number), contact.name);
     }
     for (int i = 0; i < 200; ++i) {
         CallLogEntry row;
@@ -59,21 +60,21 @@ int main(int argc, char *argv[]) {
         row.remote = QStringLiteral("<sip:100%1@pbx>").arg(i);
         row.startedAt = QDateTime::currentDateTime().addSecs(-60 * i);
         row.durationSec = i;
-        service.history.append(row);
+        edit(service).history.append(row);
     }
     SipAccount line;
     line.uid = QStringLiteral("1001");
     line.user = QStringLiteral("1001");
     line.domain = QStringLiteral("pbx.example.com");
     line.status = RegistrationStatus::registered;
-    service.accounts = {line};
+    edit(service).accounts = {line};
     ActiveCall call;
     call.id = 1;
     call.state = CallState::confirmed;
     call.remote = QStringLiteral("<sip:+905320000042@pbx>");
     call.connectedAt = QDateTime::currentDateTime();
-    service.calls = {call};
-    service.activeCallId = 1;
+    edit(service).calls = {call};
+    edit(service).activeCallId = 1;
     emit service.changed(); // the lists arrive: one rebuild each
     QTest::qWait(100);
     const int contactResets = contacts.resetCount();

@@ -8,6 +8,7 @@
 #include "l10n.h"
 #include "navigation.h"
 #include "qml_singletons.h"
+#include "service_access.h"
 #include "sip_service.h"
 #include "test_support.h"
 
@@ -135,10 +136,10 @@ int main(int argc, char *argv[]) {
     line.user = QStringLiteral("1001");
     line.domain = QStringLiteral("pbx.example.com");
     line.status = RegistrationStatus::registered;
-    service.accounts = {line};
+    edit(service).accounts = {line};
     emit service.changed();
     auto *nav = window->findChild<Navigation *>(QStringLiteral("navigation"));
-    if (!nav || service.history.size() != 200)
+    if (!nav || service.history().size() != 200)
         return 1;
     QTest::qWait(100);
 
@@ -150,7 +151,7 @@ int main(int argc, char *argv[]) {
         nav->goTo(Page::Contacts);
         opening.push_back(untilShown(*window, timer, [&] {
             QQuickItem *row = findItem(window->contentItem(), QStringLiteral("contactRow_0"));
-            return row && service.contacts.size() == 10'000;
+            return row && service.contacts().size() == 10'000;
         }));
         nav->goTo(Page::Dialer);
         QTest::qWait(50);
@@ -192,12 +193,12 @@ int main(int argc, char *argv[]) {
     std::vector<double> keystrokes;
     std::vector<double> arrivals;
     auto key = [&](const std::function<void()> &press) {
-        QList<Contact> before = service.contacts;
+        QList<Contact> before = service.contacts();
         QElapsedTimer timer;
         timer.start();
         press();
         const double ms = untilShown(
-            *window, timer, [&] { return service.contacts.constData() != before.constData(); });
+            *window, timer, [&] { return service.contacts().constData() != before.constData(); });
         if (ms >= 0) {
             keystrokes.push_back(ms);
             arrivals.push_back(lastArrival);
@@ -238,7 +239,7 @@ int main(int argc, char *argv[]) {
     const Figures arrived = figures(arrivals);
     const Figures database = figures(searching);
     std::printf("bench_ui_lists: %d contacts, %lld history rows\n", imported,
-                qlonglong(service.history.size()));
+                qlonglong(service.history().size()));
     std::printf("  contacts page open to its first full frame: median %.1f ms, worst %.1f ms\n",
                 open.median, open.worst);
     std::printf("  contacts list scroll step (about 200 rows) to its frame: median %.1f ms, worst "

@@ -46,20 +46,21 @@ QCoro::Task<bool> SipService::ensureEngine() {
         const int code = binding.init(logPath.value_or(QString()));
         torviLog(QStringLiteral("[Torvi] ensureEngine: init returned %1").arg(code));
         if (code != EngineResult::ok) {
-            lastError = ServiceTexts::engineStartFailed.arg(code);
-            torviLog(QStringLiteral("[Torvi] ensureEngine: FAILED — %1").arg(lastError));
+            st.lastError = ServiceTexts::engineStartFailed.arg(code);
+            torviLog(QStringLiteral("[Torvi] ensureEngine: FAILED — %1").arg(st.lastError));
             emit changed();
         } else {
             ffi = &binding;
             try {
-                engineVersion = binding.stackVersion();
+                st.engineVersion = binding.stackVersion();
             } catch (const SipFfiError &e) {
                 // The engine runs all the same; only its version text is unknown.
                 torviLog(QStringLiteral("[Torvi] ensureEngine: version unreadable — %1")
                              .arg(QString::fromLocal8Bit(e.what())));
             }
-            torviLog(QStringLiteral("[Torvi] ensureEngine: engine version=%1").arg(engineVersion));
-            ringtonePath = resolveRingtonePath();
+            torviLog(
+                QStringLiteral("[Torvi] ensureEngine: engine version=%1").arg(st.engineVersion));
+            st.ringtonePath = resolveRingtonePath();
             resolveSoundPaths();
             pollTimer = std::make_unique<QTimer>();
             pollTimer->setInterval(pollIntervalMs);
@@ -70,7 +71,7 @@ QCoro::Task<bool> SipService::ensureEngine() {
         }
     } catch (const std::exception &e) {
         const QString error = QString::fromLocal8Bit(e.what());
-        lastError = ServiceTexts::engineLoadFailed.arg(error);
+        st.lastError = ServiceTexts::engineLoadFailed.arg(error);
         torviLog(QStringLiteral("[Torvi] ensureEngine: EXCEPTION — %1").arg(error));
         emit changed();
     }
@@ -92,14 +93,14 @@ std::optional<QString> SipService::resolveRingtonePath() {
 
 void SipService::resolveSoundPaths() {
     const QString folder = AppPaths::soundDir();
-    callStartSoundPath = AppPaths::existingFile(folder, QStringLiteral("call_start.mp3"));
-    callEndSoundPath = AppPaths::existingFile(folder, QStringLiteral("call_end.mp3"));
+    st.callStartSoundPath = AppPaths::existingFile(folder, QStringLiteral("call_start.mp3"));
+    st.callEndSoundPath = AppPaths::existingFile(folder, QStringLiteral("call_end.mp3"));
 }
 
 void SipService::clearError() {
-    if (lastError.isEmpty())
+    if (st.lastError.isEmpty())
         return;
-    lastError.clear();
+    st.lastError.clear();
     emit changed();
 }
 

@@ -38,53 +38,26 @@ class SipService : public QObject {
     Q_PROPERTY(bool registered READ registered NOTIFY changed)
     Q_PROPERTY(int registeredCount READ registeredCount NOTIFY changed)
     Q_PROPERTY(int accountCount READ accountCount NOTIFY changed)
-    Q_PROPERTY(bool allLinesActive READ allLinesActiveOption NOTIFY changed)
+    Q_PROPERTY(bool allLinesActive READ allLinesActive NOTIFY changed)
     Q_PROPERTY(bool canSwitchAccount READ canSwitchAccount NOTIFY changed)
     Q_PROPERTY(int callCount READ callCount NOTIFY changed)
     Q_PROPERTY(bool hasActiveCall READ hasActiveCall NOTIFY changed)
-    Q_PROPERTY(QString lastError READ lastErrorText NOTIFY changed)
-    Q_PROPERTY(int missedCount READ missedCallCount NOTIFY changed)
-    Q_PROPERTY(QString engineVersion READ engineVersionText NOTIFY changed)
+    Q_PROPERTY(QString lastError READ lastError NOTIFY changed)
+    Q_PROPERTY(int missedCount READ missedCount NOTIFY changed)
+    Q_PROPERTY(QString engineVersion READ engineVersion NOTIFY changed)
 
 public:
     explicit SipService(QObject *parent = nullptr);
     ~SipService() override;
 
-    // --- state -------------------------------------------------------------
+    // --- stores, engine and timers ----------------------------------------
     Preferences preferences;
     DpapiSecretStore secrets{preferences};
     SipFfi *ffi = nullptr; // set only once the engine runs
     std::unique_ptr<QTimer> pollTimer;
     std::unique_ptr<QTimer> tickTimer;
     QPointer<QTimer> autoAnswerTimer; // the most recently armed one
-    bool ringing = false;
-    std::optional<QString> ringtonePath;
-    std::optional<QString> pendingDial;
-    QList<SipAccount> accounts;
-    std::optional<QString> selectedUid;
-    bool allLinesActive = false;
-    bool autoAnswer = false;
-    int autoAnswerDelay = 2; // seconds
-    bool autoRecord = false;
-    QString recordDir;
-    int captureDevice = -1;
-    int playbackDevice = -1;
-    int ringDevice = -1;
-    QList<AudioDevice> audioDevices;
-    QList<AudioDevice> ringDevices;
-    QList<ActiveCall> calls; // in order of arrival
-    std::optional<int> activeCallId;
     CallLogRepository callLog;
-    QList<CallLogEntry> history; // newest first
-    int missedCount = 0;
-    qint64 missedSeenAt = 0;              // ms since the epoch
-    QList<Contact> contacts;              // by name; filtered after a search
-    QHash<QString, QString> contactNames; // normalised number -> name
-    QString engineVersion;
-    QString lastError;
-    QList<Codec> codecs;
-    std::optional<QString> callStartSoundPath;
-    std::optional<QString> callEndSoundPath;
 
     // --- engine lifecycle --------------------------------------------------
     // Starts the engine on first need; true when it runs. Callers that arrive
@@ -107,6 +80,12 @@ public:
     QCoro::Task<> deleteAccount(QString uid);
     static SipAccount newAccountTemplate();
     void saveOptions();
+    // The plain options: each sets, stores all options and notifies.
+    void setAutoAnswer(bool on);
+    void setAutoAnswerDelay(int seconds);
+    void setAutoRecord(bool on);
+    // An empty folder is the default folder.
+    void setRecordDir(const QString &dir);
     void saveAccounts();
     void saveSelection();
     std::optional<SipAccount> migrateLegacyAccount();
@@ -116,6 +95,7 @@ public:
     SipAccount *accountByUid(const QString &uid);
     // The selected line, else the first line, else none.
     SipAccount *activeAccount();
+    const SipAccount *activeAccount() const;
     bool registered() const;
     int registeredCount() const;
     // True when all lines are active or no call is in progress.
@@ -150,10 +130,12 @@ public:
     Q_INVOKABLE void mergeCalls();
     Q_INVOKABLE void switchToCall(int callId);
     ActiveCall *callById(int id);
+    const ActiveCall *callById(int id) const;
     // The call in focus: the one with activeCallId, else the first call.
     ActiveCall *activeCall();
-    QList<ActiveCall> otherCalls();
-    QList<ActiveCall> heldCalls();
+    const ActiveCall *activeCall() const;
+    QList<ActiveCall> otherCalls() const;
+    QList<ActiveCall> heldCalls() const;
     // A ringing incoming call other than the stored focus.
     std::optional<ActiveCall> waitingCall() const;
     bool canConference() const;
@@ -222,14 +204,37 @@ public:
     QCoro::Task<int> importContactsCsv(QString text);
     QString exportContactsCsv() const;
 
-    // --- property readers ----------------------------------------------------
-    int accountCount() const { return int(accounts.size()); }
-    bool allLinesActiveOption() const { return allLinesActive; }
-    int callCount() const { return int(calls.size()); }
-    bool hasActiveCall() const { return !calls.isEmpty(); }
-    QString lastErrorText() const { return lastError; }
-    int missedCallCount() const { return missedCount; }
-    QString engineVersionText() const { return engineVersion; }
+    // --- state readers -------------------------------------------------------
+    bool ringing() const { return st.ringing; }
+    const std::optional<QString> &ringtonePath() const { return st.ringtonePath; }
+    const std::optional<QString> &pendingDial() const { return st.pendingDial; }
+    const QList<SipAccount> &accounts() const { return st.accounts; }
+    const std::optional<QString> &selectedUid() const { return st.selectedUid; }
+    bool allLinesActive() const { return st.allLinesActive; }
+    bool autoAnswer() const { return st.autoAnswer; }
+    int autoAnswerDelay() const { return st.autoAnswerDelay; }
+    bool autoRecord() const { return st.autoRecord; }
+    const QString &recordDir() const { return st.recordDir; }
+    int captureDevice() const { return st.captureDevice; }
+    int playbackDevice() const { return st.playbackDevice; }
+    int ringDevice() const { return st.ringDevice; }
+    const QList<AudioDevice> &audioDevices() const { return st.audioDevices; }
+    const QList<AudioDevice> &ringDevices() const { return st.ringDevices; }
+    const QList<ActiveCall> &calls() const { return st.calls; }
+    const std::optional<int> &activeCallId() const { return st.activeCallId; }
+    const QList<CallLogEntry> &history() const { return st.history; }
+    int missedCount() const { return st.missedCount; }
+    qint64 missedSeenAt() const { return st.missedSeenAt; }
+    const QList<Contact> &contacts() const { return st.contacts; }
+    const QHash<QString, QString> &contactNames() const { return st.contactNames; }
+    const QString &engineVersion() const { return st.engineVersion; }
+    const QString &lastError() const { return st.lastError; }
+    const QList<Codec> &codecs() const { return st.codecs; }
+    const std::optional<QString> &callStartSoundPath() const { return st.callStartSoundPath; }
+    const std::optional<QString> &callEndSoundPath() const { return st.callEndSoundPath; }
+    int accountCount() const { return int(st.accounts.size()); }
+    int callCount() const { return int(st.calls.size()); }
+    bool hasActiveCall() const { return !st.calls.isEmpty(); }
 
 signals:
     void changed();
@@ -237,7 +242,42 @@ signals:
     void engineStartFinished(bool running);
 
 private:
-    const SipAccount *activeAccountConst() const;
+    // Tests put the service into a state directly (tests/support).
+    friend struct ServiceAccess;
+
+    // What the service knows, changed only by its operations and events.
+    // Every field has a reader of the same name.
+    struct State {
+        bool ringing = false;
+        std::optional<QString> ringtonePath;
+        std::optional<QString> pendingDial;
+        QList<SipAccount> accounts;
+        std::optional<QString> selectedUid;
+        bool allLinesActive = false;
+        bool autoAnswer = false;
+        int autoAnswerDelay = 2; // seconds
+        bool autoRecord = false;
+        QString recordDir;
+        int captureDevice = -1;
+        int playbackDevice = -1;
+        int ringDevice = -1;
+        QList<AudioDevice> audioDevices;
+        QList<AudioDevice> ringDevices;
+        QList<ActiveCall> calls; // in order of arrival
+        std::optional<int> activeCallId;
+        QList<CallLogEntry> history; // newest first
+        int missedCount = 0;
+        qint64 missedSeenAt = 0;              // ms since the epoch
+        QList<Contact> contacts;              // by name; filtered after a search
+        QHash<QString, QString> contactNames; // normalised number -> name
+        QString engineVersion;
+        QString lastError;
+        QList<Codec> codecs;
+        std::optional<QString> callStartSoundPath;
+        std::optional<QString> callEndSoundPath;
+    };
+    State st;
+
     void armAutoAnswer(int callId);
     void cancelAutoAnswer();
     bool applyRegistration(const SipEvent &event);

@@ -12,7 +12,7 @@ const QString selectedKey = QStringLiteral("selectedAccount");
 
 QCoro::Task<> SipService::loadAccounts() {
     const std::optional<QString> text = preferences.text(accountsKey);
-    accounts.clear();
+    st.accounts.clear();
     bool fromLegacy = false;
     if (text && !text->isEmpty()) {
         QString error;
@@ -25,18 +25,18 @@ QCoro::Task<> SipService::loadAccounts() {
                          .arg(error, unreadableAccountsKey));
             co_return;
         }
-        accounts = *decoded;
+        st.accounts = *decoded;
     } else if (std::optional<SipAccount> legacy = migrateLegacyAccount()) {
-        accounts.append(*legacy);
+        st.accounts.append(*legacy);
         fromLegacy = true;
     }
 
-    bool writeBack = !text && !accounts.isEmpty();
+    bool writeBack = !text && !st.accounts.isEmpty();
     bool legacyPasswordStored = false;
     bool everyMoveStored = true;
     const QStringList uids = [this] {
         QStringList list;
-        for (const SipAccount &a : accounts)
+        for (const SipAccount &a : st.accounts)
             list.append(a.uid);
         return list;
     }();
@@ -62,15 +62,15 @@ QCoro::Task<> SipService::loadAccounts() {
     if (legacyPasswordStored)
         preferences.remove(QStringLiteral("password"));
 
-    selectedUid = preferences.text(selectedKey);
-    allLinesActive = preferences.flag(QStringLiteral("allLinesActive")).value_or(false);
-    autoAnswer = preferences.flag(QStringLiteral("autoAnswer")).value_or(false);
-    autoAnswerDelay = int(preferences.integer(QStringLiteral("autoAnswerDelay")).value_or(2));
-    autoRecord = preferences.flag(QStringLiteral("autoRecord")).value_or(false);
-    recordDir = preferences.text(QStringLiteral("recordDir")).value_or(QString());
-    captureDevice = int(preferences.integer(QStringLiteral("captureDevice")).value_or(-1));
-    playbackDevice = int(preferences.integer(QStringLiteral("playbackDevice")).value_or(-1));
-    ringDevice = int(preferences.integer(QStringLiteral("ringDevice")).value_or(-1));
+    st.selectedUid = preferences.text(selectedKey);
+    st.allLinesActive = preferences.flag(QStringLiteral("allLinesActive")).value_or(false);
+    st.autoAnswer = preferences.flag(QStringLiteral("autoAnswer")).value_or(false);
+    st.autoAnswerDelay = int(preferences.integer(QStringLiteral("autoAnswerDelay")).value_or(2));
+    st.autoRecord = preferences.flag(QStringLiteral("autoRecord")).value_or(false);
+    st.recordDir = preferences.text(QStringLiteral("recordDir")).value_or(QString());
+    st.captureDevice = int(preferences.integer(QStringLiteral("captureDevice")).value_or(-1));
+    st.playbackDevice = int(preferences.integer(QStringLiteral("playbackDevice")).value_or(-1));
+    st.ringDevice = int(preferences.integer(QStringLiteral("ringDevice")).value_or(-1));
     emit changed();
 
     co_await applyRegistrationMode();
@@ -94,12 +94,12 @@ std::optional<SipAccount> SipService::migrateLegacyAccount() {
 }
 
 void SipService::saveAccounts() {
-    preferences.setText(accountsKey, SipAccount::listToJson(accounts));
+    preferences.setText(accountsKey, SipAccount::listToJson(st.accounts));
 }
 
 void SipService::saveSelection() {
-    if (selectedUid)
-        preferences.setText(selectedKey, *selectedUid);
+    if (st.selectedUid)
+        preferences.setText(selectedKey, *st.selectedUid);
 }
 
 SipAccount SipService::newAccountTemplate() {
@@ -114,12 +114,12 @@ QCoro::Task<> SipService::upsertAccount(SipAccount account) {
         unregisterAccount(*old);
         *old = account;
     } else {
-        accounts.append(account);
-        selectedUid = uid;
+        st.accounts.append(account);
+        st.selectedUid = uid;
         saveSelection();
     }
-    if (!selectedUid)
-        selectedUid = uid;
+    if (!st.selectedUid)
+        st.selectedUid = uid;
     co_await secrets.setPassword(uid, account.password);
     saveAccounts();
     co_await applyRegistrationMode();
@@ -131,10 +131,11 @@ QCoro::Task<> SipService::deleteAccount(QString uid) {
     co_await secrets.deletePassword(uid);
     if (SipAccount *line = accountByUid(uid)) {
         unregisterAccount(*line);
-        accounts.removeIf([&](const SipAccount &a) { return a.uid == uid; });
+        st.accounts.removeIf([&](const SipAccount &a) { return a.uid == uid; });
     }
-    if (selectedUid == uid) {
-        selectedUid = accounts.isEmpty() ? std::nullopt : std::optional(accounts.first().uid);
+    if (st.selectedUid == uid) {
+        st.selectedUid =
+            st.accounts.isEmpty() ? std::nullopt : std::optional(st.accounts.first().uid);
         saveSelection();
     }
     saveAccounts();
@@ -142,12 +143,37 @@ QCoro::Task<> SipService::deleteAccount(QString uid) {
 }
 
 void SipService::saveOptions() {
-    preferences.setFlag(QStringLiteral("allLinesActive"), allLinesActive);
-    preferences.setFlag(QStringLiteral("autoAnswer"), autoAnswer);
-    preferences.setInteger(QStringLiteral("autoAnswerDelay"), autoAnswerDelay);
-    preferences.setFlag(QStringLiteral("autoRecord"), autoRecord);
-    preferences.setText(QStringLiteral("recordDir"), recordDir);
-    preferences.setInteger(QStringLiteral("captureDevice"), captureDevice);
-    preferences.setInteger(QStringLiteral("playbackDevice"), playbackDevice);
-    preferences.setInteger(QStringLiteral("ringDevice"), ringDevice);
+    preferences.setFlag(QStringLiteral("allLinesActive"), st.allLinesActive);
+    preferences.setFlag(QStringLiteral("autoAnswer"), st.autoAnswer);
+    preferences.setInteger(QStringLiteral("autoAnswerDelay"), st.autoAnswerDelay);
+    preferences.setFlag(QStringLiteral("autoRecord"), st.autoRecord);
+    preferences.setText(QStringLiteral("recordDir"), st.recordDir);
+    preferences.setInteger(QStringLiteral("captureDevice"), st.captureDevice);
+    preferences.setInteger(QStringLiteral("playbackDevice"), st.playbackDevice);
+    preferences.setInteger(QStringLiteral("ringDevice"), st.ringDevice);
+}
+
+// Each option is drawn with its new value first, then stored with the others.
+void SipService::setAutoAnswer(bool on) {
+    st.autoAnswer = on;
+    emit changed();
+    saveOptions();
+}
+
+void SipService::setAutoAnswerDelay(int seconds) {
+    st.autoAnswerDelay = seconds;
+    emit changed();
+    saveOptions();
+}
+
+void SipService::setAutoRecord(bool on) {
+    st.autoRecord = on;
+    emit changed();
+    saveOptions();
+}
+
+void SipService::setRecordDir(const QString &dir) {
+    st.recordDir = dir;
+    emit changed();
+    saveOptions();
 }

@@ -13,19 +13,19 @@ void SipService::queueDial(const QString &target) {
         makeCall(target);
         return;
     }
-    pendingDial = target;
+    st.pendingDial = target;
     emit changed();
 }
 
 void SipService::makeCall(const QString &target) {
     SipAccount *line = activeAccount();
     if (!line || !line->nativeId || !ffi) {
-        lastError = ServiceTexts::noLine;
+        st.lastError = ServiceTexts::noLine;
         emit changed();
         return;
     }
     if (line->status != RegistrationStatus::registered) {
-        lastError = ServiceTexts::lineNotConnected.arg(line->title());
+        st.lastError = ServiceTexts::lineNotConnected.arg(line->title());
         emit changed();
         return;
     }
@@ -34,10 +34,10 @@ void SipService::makeCall(const QString &target) {
     if (cleaned.isEmpty())
         return;
 
-    lastError.clear();
+    st.lastError.clear();
     const int result = ffi->makeCall(*line->nativeId, cleaned);
     if (result < 0) {
-        lastError = ServiceTexts::callStartFailed.arg(-qint64(result));
+        st.lastError = ServiceTexts::callStartFailed.arg(-qint64(result));
     } else {
         holdOthers(result);
         ActiveCall call;
@@ -46,14 +46,14 @@ void SipService::makeCall(const QString &target) {
         call.remote = target.trimmed();
         call.accountTitle = line->title();
         call.state = CallState::calling;
-        calls.append(call);
-        activeCallId = result;
+        st.calls.append(call);
+        st.activeCallId = result;
     }
     emit changed();
 }
 
 void SipService::holdOthers(int keepId) {
-    for (ActiveCall &call : calls) {
+    for (ActiveCall &call : st.calls) {
         if (call.id != keepId && call.isConfirmed() && !call.held &&
             ffi->setHold(call.id, true) == EngineResult::ok)
             call.held = true;
@@ -68,7 +68,7 @@ void SipService::answer(int callId) {
     cancelAutoAnswer();
     stopRing();
     holdOthers(id);
-    activeCallId = id;
+    st.activeCallId = id;
     ffi->answer(id);
     emit changed();
 }
@@ -120,11 +120,11 @@ void SipService::transferCall(const QString &target) {
     if (trimmed.isEmpty())
         return;
     if (!call->isConfirmed()) {
-        lastError = ServiceTexts::transferNeedsConnectedCall;
+        st.lastError = ServiceTexts::transferNeedsConnectedCall;
     } else if (const int r = ffi->transfer(call->id, trimmed); r != EngineResult::ok) {
-        lastError = ServiceTexts::transferFailed.arg(r);
+        st.lastError = ServiceTexts::transferFailed.arg(r);
     } else {
-        lastError.clear();
+        st.lastError.clear();
         call->transferring = true;
     }
     emit changed();
@@ -136,12 +136,12 @@ void SipService::attendedTransfer(int callId) {
     if (!handedOver || !focus || !ffi)
         return;
     if (!focus->isConfirmed()) {
-        lastError = ServiceTexts::handOverNeedsConnectedTarget;
+        st.lastError = ServiceTexts::handOverNeedsConnectedTarget;
     } else if (const int r = ffi->transferReplace(handedOver->id, focus->id);
                r != EngineResult::ok) {
-        lastError = ServiceTexts::handOverFailed.arg(r);
+        st.lastError = ServiceTexts::handOverFailed.arg(r);
     } else {
-        lastError.clear();
+        st.lastError.clear();
         handedOver->transferring = true;
     }
     emit changed();
@@ -151,7 +151,7 @@ void SipService::mergeCalls() {
     if (!ffi)
         return;
     QList<ActiveCall *> confirmed;
-    for (ActiveCall &call : calls) {
+    for (ActiveCall &call : st.calls) {
         if (call.isConfirmed())
             confirmed.append(&call);
     }
@@ -163,11 +163,11 @@ void SipService::mergeCalls() {
     }
     const int r = ffi->conference(confirmed[0]->id, confirmed[1]->id);
     if (r == EngineResult::callNotActive) {
-        lastError = ServiceTexts::conferenceNeedsActiveCalls;
+        st.lastError = ServiceTexts::conferenceNeedsActiveCalls;
     } else if (r != EngineResult::ok) {
-        lastError = ServiceTexts::conferenceFailed.arg(r);
+        st.lastError = ServiceTexts::conferenceFailed.arg(r);
     } else {
-        lastError.clear();
+        st.lastError.clear();
         for (ActiveCall *call : confirmed)
             call->inConference = true;
     }
@@ -181,24 +181,24 @@ void SipService::switchToCall(int callId) {
     holdOthers(callId);
     if (call->held && ffi->setHold(callId, false) == EngineResult::ok)
         call->held = false;
-    activeCallId = callId;
+    st.activeCallId = callId;
     emit changed();
 }
 
-QList<ActiveCall> SipService::otherCalls() {
+QList<ActiveCall> SipService::otherCalls() const {
     const ActiveCall *focus = activeCall();
     QList<ActiveCall> out;
-    for (const ActiveCall &call : calls) {
+    for (const ActiveCall &call : st.calls) {
         if (!focus || call.id != focus->id)
             out.append(call);
     }
     return out;
 }
 
-QList<ActiveCall> SipService::heldCalls() {
+QList<ActiveCall> SipService::heldCalls() const {
     const ActiveCall *focus = activeCall();
     QList<ActiveCall> out;
-    for (const ActiveCall &call : calls) {
+    for (const ActiveCall &call : st.calls) {
         if (call.isConfirmed() && (!focus || call.id != focus->id))
             out.append(call);
     }
@@ -206,20 +206,20 @@ QList<ActiveCall> SipService::heldCalls() {
 }
 
 std::optional<ActiveCall> SipService::waitingCall() const {
-    for (const ActiveCall &call : calls) {
-        if (call.isRingingIn() && call.id != activeCallId)
+    for (const ActiveCall &call : st.calls) {
+        if (call.isRingingIn() && call.id != st.activeCallId)
             return call;
     }
     return std::nullopt;
 }
 
 bool SipService::canConference() const {
-    return std::count_if(calls.cbegin(), calls.cend(),
+    return std::count_if(st.calls.cbegin(), st.calls.cend(),
                          [](const ActiveCall &c) { return c.isConfirmed(); }) > 1;
 }
 
 bool SipService::hasConfirmedCall() const {
-    return std::any_of(calls.cbegin(), calls.cend(),
+    return std::any_of(st.calls.cbegin(), st.calls.cend(),
                        [](const ActiveCall &c) { return c.isConfirmed(); });
 }
 
@@ -227,7 +227,7 @@ QString SipService::displayName(const QString &number) const {
     const QString normalized = Contact::normalize(number);
     if (normalized.isEmpty())
         return number;
-    return contactNames.value(normalized, number);
+    return st.contactNames.value(normalized, number);
 }
 
 QString SipService::labelForCall(const ActiveCall &call) const {
@@ -235,46 +235,66 @@ QString SipService::labelForCall(const ActiveCall &call) const {
 }
 
 void SipService::playCallStartSound() {
-    if (callStartSoundPath && ffi)
-        ffi->playSound(*callStartSoundPath);
+    if (st.callStartSoundPath && ffi)
+        ffi->playSound(*st.callStartSoundPath);
 }
 
 void SipService::playCallEndSound() {
-    if (callEndSoundPath && ffi)
-        ffi->playSound(*callEndSoundPath);
+    if (st.callEndSoundPath && ffi)
+        ffi->playSound(*st.callEndSoundPath);
 }
 
-ActiveCall *SipService::callById(int id) {
-    for (ActiveCall &call : calls) {
+const ActiveCall *SipService::callById(int id) const {
+    for (const ActiveCall &call : st.calls) {
         if (call.id == id)
             return &call;
     }
     return nullptr;
 }
 
-ActiveCall *SipService::activeCall() {
-    if (calls.isEmpty())
+ActiveCall *SipService::callById(int id) {
+    // Through the list's mutable access, so that a copy sharing it is not
+    // changed with it.
+    for (ActiveCall &call : st.calls) {
+        if (call.id == id)
+            return &call;
+    }
+    return nullptr;
+}
+
+const ActiveCall *SipService::activeCall() const {
+    if (st.calls.isEmpty())
         return nullptr;
-    if (activeCallId) {
-        if (ActiveCall *call = callById(*activeCallId))
+    if (st.activeCallId) {
+        if (const ActiveCall *call = callById(*st.activeCallId))
             return call;
     }
-    return &calls.first();
+    return &st.calls.first();
+}
+
+ActiveCall *SipService::activeCall() {
+    if (st.calls.isEmpty())
+        return nullptr;
+    if (st.activeCallId) {
+        if (ActiveCall *call = callById(*st.activeCallId))
+            return call;
+    }
+    return &st.calls.first();
 }
 
 void SipService::startRing() {
-    if (ringing || !ringtonePath || !ffi)
+    if (st.ringing || !st.ringtonePath || !ffi)
         return;
-    ffi->ringStart(*ringtonePath);
-    ringing = true;
+    ffi->ringStart(*st.ringtonePath);
+    st.ringing = true;
 }
 
 void SipService::stopRing() {
-    if (!ringing)
+    if (!st.ringing)
         return;
     if (ffi) {
         ffi->ringStop();
-        ringing = false;
+        st.ringing = false;
     }
 }
 
@@ -299,7 +319,7 @@ void SipService::armAutoAnswer(int callId) {
     // if its own call still rings when it fires.
     auto *timer = new QTimer(this);
     timer->setSingleShot(true);
-    timer->setInterval(autoAnswerDelay * 1000);
+    timer->setInterval(st.autoAnswerDelay * 1000);
     connect(timer, &QTimer::timeout, this, [this, timer, callId] {
         timer->deleteLater();
         if (autoAnswerTimer == timer)

@@ -52,9 +52,9 @@ bool SipService::applyRegistration(const SipEvent &event) {
     if (!line)
         return false;
     line->applyRegistrationEvent(event);
-    if (line->status == RegistrationStatus::registered && pendingDial) {
-        const QString target = *pendingDial;
-        pendingDial.reset();
+    if (line->status == RegistrationStatus::registered && st.pendingDial) {
+        const QString target = *st.pendingDial;
+        st.pendingDial.reset();
         // Placed after this batch of events, not in the middle of it.
         QTimer::singleShot(0, this, [this, target] { makeCall(target); });
     }
@@ -67,7 +67,7 @@ bool SipService::applyCallState(const SipEvent &event) {
         return false;
     call->state = CallState(event.state);
 
-    const bool anyRingingIn = std::any_of(calls.cbegin(), calls.cend(),
+    const bool anyRingingIn = std::any_of(st.calls.cbegin(), st.calls.cend(),
                                           [](const ActiveCall &c) { return c.isRingingIn(); });
     if (!anyRingingIn) {
         stopRing();
@@ -78,27 +78,28 @@ bool SipService::applyCallState(const SipEvent &event) {
         call->connectedAt = QDateTime::currentDateTime();
         startTicker();
         ActiveCall *focus = activeCall();
-        if (autoRecord && focus && focus->id == event.id)
+        if (st.autoRecord && focus && focus->id == event.id)
             startRecording();
     } else if (call->state == CallState::disconnected) {
         if (call->recording && ffi)
             ffi->recordStop();
         recordHistory(*call, event.code);
-        calls.removeIf([&](const ActiveCall &c) { return c.id == event.id; });
-        if (activeCallId == event.id) {
-            activeCallId = calls.isEmpty() ? std::nullopt : std::optional<int>(calls.first().id);
+        st.calls.removeIf([&](const ActiveCall &c) { return c.id == event.id; });
+        if (st.activeCallId == event.id) {
+            st.activeCallId =
+                st.calls.isEmpty() ? std::nullopt : std::optional<int>(st.calls.first().id);
             ActiveCall *focus = activeCall();
             if (focus && focus->held && ffi && ffi->setHold(focus->id, false) == EngineResult::ok)
                 focus->held = false;
         }
-        if (calls.isEmpty())
+        if (st.calls.isEmpty())
             stopTicker();
         // A call rejected here ends with the engine's reject code (603): that
         // is the user's own choice, not a failure.
         const bool ourOwnEnd = endedHere.remove(event.id);
         if (event.code >= SipStatus::firstFailure && event.code != SipStatus::requestTerminated &&
             !ourOwnEnd)
-            lastError = describeCallFailure(event.code, event.text);
+            st.lastError = describeCallFailure(event.code, event.text);
     }
     return true;
 }
@@ -113,13 +114,13 @@ bool SipService::applyIncomingCall(const SipEvent &event) {
     call.remote = event.text.isEmpty() ? ServiceTexts::unknownNumber : event.text;
     call.accountTitle = line ? line->title() : QString();
     call.state = CallState::incoming;
-    calls.append(call);
+    st.calls.append(call);
 
     // A call that arrives while another is connected waits silently.
     if (!anyConfirmed) {
-        activeCallId = event.id;
+        st.activeCallId = event.id;
         startRing();
-        if (autoAnswer)
+        if (st.autoAnswer)
             armAutoAnswer(event.id);
     }
     return true;

@@ -11,12 +11,12 @@ const QString missedSeenAtKey = QStringLiteral("missedSeenAt");
 } // namespace
 
 QCoro::Task<> SipService::openHistory() {
-    missedSeenAt = preferences.integer(missedSeenAtKey).value_or(0);
+    st.missedSeenAt = preferences.integer(missedSeenAtKey).value_or(0);
     try {
         co_await callLog.open();
     } catch (const std::exception &e) {
         // The file stays as it is; the program runs without history until the next start.
-        lastError = ServiceTexts::historyOpenFailed.arg(QString::fromUtf8(e.what()));
+        st.lastError = ServiceTexts::historyOpenFailed.arg(QString::fromUtf8(e.what()));
         emit changed();
         co_return;
     }
@@ -31,11 +31,11 @@ QCoro::Task<> SipService::refreshHistory(std::optional<QString> query) {
         QList<CallLogEntry> rows = co_await callLog.recent(query);
         if (!alive)
             co_return;
-        history = rows;
-        const int missed = co_await callLog.missedCount(missedSeenAt);
+        st.history = rows;
+        const int missed = co_await callLog.missedCount(st.missedSeenAt);
         if (!alive)
             co_return;
-        missedCount = missed;
+        st.missedCount = missed;
         emit changed();
     } catch (const std::exception &) {
         // A failed refresh keeps what was shown.
@@ -43,11 +43,11 @@ QCoro::Task<> SipService::refreshHistory(std::optional<QString> query) {
 }
 
 void SipService::markHistorySeen() {
-    if (missedCount == 0)
+    if (st.missedCount == 0)
         return;
-    missedSeenAt = QDateTime::currentMSecsSinceEpoch();
-    preferences.setInteger(missedSeenAtKey, missedSeenAt);
-    missedCount = 0;
+    st.missedSeenAt = QDateTime::currentMSecsSinceEpoch();
+    preferences.setInteger(missedSeenAtKey, st.missedSeenAt);
+    st.missedCount = 0;
     emit changed();
 }
 
@@ -93,12 +93,12 @@ QCoro::Task<> SipService::refreshContacts(std::optional<QString> query) {
     }
     if (!alive)
         co_return;
-    contacts = loaded;
+    st.contacts = loaded;
     if (!query || query->isEmpty()) {
         QHash<QString, QString> names;
-        for (const Contact &c : std::as_const(contacts))
+        for (const Contact &c : std::as_const(st.contacts))
             names.insert(Contact::normalize(c.number), c.name);
-        contactNames = names;
+        st.contactNames = names;
     }
     emit changed();
 }
@@ -131,5 +131,5 @@ QCoro::Task<int> SipService::importContactsCsv(QString text) {
 }
 
 QString SipService::exportContactsCsv() const {
-    return contactsToCsv(contacts);
+    return contactsToCsv(st.contacts);
 }

@@ -5,49 +5,52 @@
 #include "torvi_log.h"
 
 #include <algorithm>
+#include <utility>
 
 SipAccount *SipService::accountByNativeId(int nativeId) {
-    for (SipAccount &line : accounts) {
+    for (SipAccount &line : st.accounts) {
         if (line.nativeId == nativeId)
             return &line;
     }
     return nullptr;
 }
 
-const SipAccount *SipService::activeAccountConst() const {
-    if (accounts.isEmpty())
+const SipAccount *SipService::activeAccount() const {
+    if (st.accounts.isEmpty())
         return nullptr;
-    if (selectedUid) {
-        for (const SipAccount &line : accounts) {
-            if (line.uid == *selectedUid)
+    if (st.selectedUid) {
+        for (const SipAccount &line : st.accounts) {
+            if (line.uid == *st.selectedUid)
                 return &line;
         }
     }
-    return &accounts.first();
+    return &st.accounts.first();
 }
 
 SipAccount *SipService::activeAccount() {
-    return const_cast<SipAccount *>(activeAccountConst());
+    // The same line, reached through the list's mutable access.
+    const SipAccount *line = std::as_const(*this).activeAccount();
+    return line ? accountByUid(line->uid) : nullptr;
 }
 
 bool SipService::registered() const {
-    if (allLinesActive) {
-        return std::any_of(accounts.cbegin(), accounts.cend(), [](const SipAccount &line) {
+    if (st.allLinesActive) {
+        return std::any_of(st.accounts.cbegin(), st.accounts.cend(), [](const SipAccount &line) {
             return line.status == RegistrationStatus::registered;
         });
     }
-    const SipAccount *line = activeAccountConst();
+    const SipAccount *line = activeAccount();
     return line && line->status == RegistrationStatus::registered;
 }
 
 int SipService::registeredCount() const {
-    return int(std::count_if(accounts.cbegin(), accounts.cend(), [](const SipAccount &line) {
+    return int(std::count_if(st.accounts.cbegin(), st.accounts.cend(), [](const SipAccount &line) {
         return line.status == RegistrationStatus::registered;
     }));
 }
 
 SipAccount *SipService::accountByUid(const QString &uid) {
-    for (SipAccount &line : accounts) {
+    for (SipAccount &line : st.accounts) {
         if (line.uid == uid)
             return &line;
     }
@@ -55,7 +58,7 @@ SipAccount *SipService::accountByUid(const QString &uid) {
 }
 
 bool SipService::canSwitchAccount() const {
-    return allLinesActive || calls.isEmpty();
+    return st.allLinesActive || st.calls.isEmpty();
 }
 
 bool SipService::tlsAvailable() const {
@@ -103,7 +106,7 @@ void SipService::unregisterAccount(SipAccount &line) {
 }
 
 QCoro::Task<> SipService::applyRegistrationMode() {
-    if (accounts.isEmpty()) {
+    if (st.accounts.isEmpty()) {
         emit changed();
         co_return;
     }
@@ -114,13 +117,13 @@ QCoro::Task<> SipService::applyRegistrationMode() {
     const SipAccount *selected = activeAccount();
     const QString selectedLine = selected ? selected->uid : QString();
     QStringList uids;
-    for (const SipAccount &line : accounts)
+    for (const SipAccount &line : st.accounts)
         uids.append(line.uid);
     for (const QString &uid : uids) {
         SipAccount *line = accountByUid(uid);
         if (!line)
             continue;
-        const bool wanted = allLinesActive || uid == selectedLine;
+        const bool wanted = st.allLinesActive || uid == selectedLine;
         if (wanted && !line->nativeId) {
             co_await registerAccount(uid);
         } else if (!wanted && line->nativeId) {
@@ -133,23 +136,23 @@ QCoro::Task<> SipService::applyRegistrationMode() {
 }
 
 QCoro::Task<> SipService::selectAccount(QString uid) {
-    if (selectedUid == uid)
+    if (st.selectedUid == uid)
         co_return;
     if (!canSwitchAccount()) {
-        lastError = ServiceTexts::noLineSwitchDuringCall;
+        st.lastError = ServiceTexts::noLineSwitchDuringCall;
         emit changed();
         co_return;
     }
-    selectedUid = uid;
-    lastError.clear();
+    st.selectedUid = uid;
+    st.lastError.clear();
     saveSelection();
     co_await applyRegistrationMode();
 }
 
 QCoro::Task<> SipService::setAllLinesActive(bool on) {
-    if (on == allLinesActive)
+    if (on == st.allLinesActive)
         co_return;
-    allLinesActive = on;
+    st.allLinesActive = on;
     saveOptions();
     co_await applyRegistrationMode();
 }

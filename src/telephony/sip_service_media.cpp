@@ -20,8 +20,8 @@ QCoro::Task<> SipService::refreshAudioDevices() {
     const bool running = co_await ensureEngine();
     if (!running)
         co_return;
-    audioDevices = ffi->enumAudioDevices();
-    ringDevices = ffi->enumRingDevices();
+    st.audioDevices = ffi->enumAudioDevices();
+    st.ringDevices = ffi->enumRingDevices();
     emit changed();
 }
 
@@ -32,20 +32,20 @@ QCoro::Task<> SipService::setAudioDevices(std::optional<int> capture, std::optio
     if (!running)
         co_return;
     if (capture)
-        captureDevice = *capture;
+        st.captureDevice = *capture;
     if (playback)
-        playbackDevice = *playback;
+        st.playbackDevice = *playback;
     if (ring)
-        ringDevice = *ring;
+        st.ringDevice = *ring;
     if (capture || playback) {
-        const int r = ffi->setAudioDevices(captureDevice, playbackDevice);
+        const int r = ffi->setAudioDevices(st.captureDevice, st.playbackDevice);
         if (r != EngineResult::ok)
-            lastError = ServiceTexts::audioDeviceFailed.arg(r);
+            st.lastError = ServiceTexts::audioDeviceFailed.arg(r);
         else
-            lastError.clear();
+            st.lastError.clear();
     }
     if (ring)
-        ffi->setRingDevice(ringDevice);
+        ffi->setRingDevice(st.ringDevice);
     // Kept even when the engine refused it: it is tried again at the next start.
     saveOptions();
     emit changed();
@@ -53,7 +53,7 @@ QCoro::Task<> SipService::setAudioDevices(std::optional<int> capture, std::optio
 
 QList<AudioDevice> SipService::microphones() const {
     QList<AudioDevice> out;
-    for (const AudioDevice &d : audioDevices) {
+    for (const AudioDevice &d : st.audioDevices) {
         if (d.inputCount > 0)
             out.append(d);
     }
@@ -62,7 +62,7 @@ QList<AudioDevice> SipService::microphones() const {
 
 QList<AudioDevice> SipService::speakers() const {
     QList<AudioDevice> out;
-    for (const AudioDevice &d : audioDevices) {
+    for (const AudioDevice &d : st.audioDevices) {
         if (d.outputCount > 0)
             out.append(d);
     }
@@ -72,9 +72,9 @@ QList<AudioDevice> SipService::speakers() const {
 void SipService::applyStoredAudioDevices() {
     if (!ffi)
         return;
-    if (captureDevice >= 0 || playbackDevice >= 0)
-        ffi->setAudioDevices(captureDevice, playbackDevice);
-    ffi->setRingDevice(ringDevice);
+    if (st.captureDevice >= 0 || st.playbackDevice >= 0)
+        ffi->setAudioDevices(st.captureDevice, st.playbackDevice);
+    ffi->setRingDevice(st.ringDevice);
 }
 
 QCoro::Task<> SipService::refreshCodecs() {
@@ -82,7 +82,7 @@ QCoro::Task<> SipService::refreshCodecs() {
     const bool running = co_await ensureEngine();
     if (!running)
         co_return;
-    codecs = ffi->enumCodecs();
+    st.codecs = ffi->enumCodecs();
     emit changed();
 }
 
@@ -122,7 +122,7 @@ void SipService::applyStoredCodecs() {
         for (qsizetype i = 0; i < ids.size(); ++i)
             ffi->setCodecPriority(ids[i], priorities[i]);
     }
-    codecs = ffi->enumCodecs();
+    st.codecs = ffi->enumCodecs();
     emit changed();
 }
 
@@ -149,7 +149,7 @@ void SipService::saveCodecPreferences(const QList<Codec> &order) {
 }
 
 QCoro::Task<> SipService::toggleCodec(Codec codec, bool enabled) {
-    QList<Codec> order = codecs;
+    QList<Codec> order = st.codecs;
     for (Codec &c : order) {
         if (c.id == codec.id)
             c = Codec{codec.id, enabled ? 200 : 0};

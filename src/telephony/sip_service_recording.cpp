@@ -39,7 +39,7 @@ QCoro::Task<> SipService::startRecording() {
     } catch (const std::exception &e) {
         if (!alive)
             co_return;
-        lastError = ServiceTexts::recordingFolderUnwritable.arg(QString::fromUtf8(e.what()));
+        st.lastError = ServiceTexts::recordingFolderUnwritable.arg(QString::fromUtf8(e.what()));
         emit changed();
         co_return;
     }
@@ -54,7 +54,7 @@ QCoro::Task<> SipService::startRecording() {
         live->recording = true;
         live->recordingPath = path;
     } else {
-        lastError = describeRecordFailure(result, path);
+        st.lastError = describeRecordFailure(result, path);
     }
     emit changed();
 }
@@ -63,14 +63,14 @@ void SipService::stopRecording() {
     if (!ffi)
         return;
     ffi->recordStop();
-    for (ActiveCall &call : calls)
+    for (ActiveCall &call : st.calls)
         call.recording = false;
     emit changed();
 }
 
 QString SipService::resolveRecordingDirectory() const {
-    if (!recordDir.isEmpty())
-        return recordDir;
+    if (!st.recordDir.isEmpty())
+        return st.recordDir;
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     return QDir::toNativeSeparators(
         QDir(documents).filePath(QStringLiteral("Halvora Torvi/Kayıtlar")));

@@ -5,6 +5,7 @@
 #include "desktop_notifier.h"
 #include "notification_server.h"
 #include "recording_tray.h"
+#include "service_access.h"
 #include "service_fixture.h"
 #include "test_support.h"
 #include "tray_host.h"
@@ -139,7 +140,7 @@ private slots:
 
     void answerButtonAnswersAndShows() {
         host->hideToTray();
-        service->contactNames.insert("+905321112233", "Ayşe Yılmaz");
+        edit(*service).contactNames.insert("+905321112233", "Ayşe Yılmaz");
         incoming(4);
         QTRY_COMPARE(server->shown.size(), 1);
         QCOMPARE(server->shown[0].body, QStringLiteral("Ayşe Yılmaz"));
@@ -196,11 +197,11 @@ private slots:
         TrayHost withIntake(*service, *window, *tray, nullptr, &clickToCall, true);
         host.reset();
         withIntake.hideToTray();
-        service->accounts[0].status = RegistrationStatus::idle; // kept pending
+        edit(*service).accounts[0].status = RegistrationStatus::idle; // kept pending
         QVERIFY(QCoro::waitFor(ClickToCallServer::forwardToRunningInstance(QString("02125550000"),
                                                                            clickToCall.port())));
         QTRY_VERIFY(window->isVisible());
-        QCOMPARE(service->pendingDial, QStringLiteral("02125550000"));
+        QCOMPARE(service->pendingDial(), QStringLiteral("02125550000"));
     }
 };
 

@@ -14,6 +14,7 @@
 #include "notification_server.h"
 #include "qml_driver.h"
 #include "recording_tray.h"
+#include "service_access.h"
 #include "sip_service.h"
 #include "test_support.h"
 #include "tray_host.h"
@@ -268,10 +269,10 @@ private slots:
         QVERIFY(call() && call()->state == CallState::confirmed);
         // The folder chosen in the settings (stored options were read when
         // the home screen mounted).
-        service->recordDir = recordings.path();
+        edit(*service).recordDir = recordings.path();
         service->saveOptions();
         QVERIFY(ui.click("recordActionButton"));
-        QTRY_VERIFY2_WITH_TIMEOUT(call() && call()->recording, qPrintable(service->lastError),
+        QTRY_VERIFY2_WITH_TIMEOUT(call() && call()->recording, qPrintable(service->lastError()),
                                   3000);
         const QString path = call()->recordingPath.value_or(QString());
         QTest::qWait(1500);
@@ -301,17 +302,17 @@ private slots:
         // to the moment the call is seen gone (a loaded machine may be slow).
         const qint64 atLeast = connected.secsTo(QDateTime::currentDateTime());
         QVERIFY(ui.click("hangupButton"));
-        QTRY_VERIFY_WITH_TIMEOUT(service->calls.isEmpty(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(service->calls().isEmpty(), 5000);
         const qint64 atMost = connected.secsTo(QDateTime::currentDateTime());
-        QTRY_VERIFY(!service->history.isEmpty());
-        const CallLogEntry row = service->history.first();
+        QTRY_VERIFY(!service->history().isEmpty());
+        const CallLogEntry row = service->history().first();
         QCOMPARE(row.number, QStringLiteral("2002"));
         QVERIFY(row.incoming);
         QVERIFY(row.answered);
         QVERIFY2(
             atLeast >= 3 && row.durationSec >= atLeast - 1 && row.durationSec <= atMost + 1,
             qPrintable(QString("%1 not in %2..%3").arg(row.durationSec).arg(atLeast).arg(atMost)));
-        QCOMPARE(service->missedCount, 0);
+        QCOMPARE(service->missedCount(), 0);
         QQuickItem *badge = ui.item("missedBadge");
         QVERIFY(badge);
         QVERIFY(!badge->isVisible());
@@ -335,16 +336,16 @@ private slots:
         QCOMPARE(server->shown.last().title, QStringLiteral("Gelen arama"));
         QCOMPARE(server->shown.last().body, QStringLiteral("Ayşe Yılmaz"));
         // The caller gives up; nobody answered.
-        QTRY_VERIFY_WITH_TIMEOUT(service->calls.isEmpty(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(service->calls().isEmpty(), 15000);
         QTRY_VERIFY(server->lastTitled("Arama sonlandı").has_value());
         QCOMPARE(server->lastTitled("Arama sonlandı")->body, QStringLiteral("Ayşe Yılmaz"));
-        QTRY_COMPARE(service->history.size(), 2);
-        const CallLogEntry row = service->history.first();
+        QTRY_COMPARE(service->history().size(), 2);
+        const CallLogEntry row = service->history().first();
         QVERIFY(row.incoming);
         QVERIFY(!row.answered);
         QCOMPARE(Contact::normalize(row.number), QStringLiteral("+905321112233"));
         QCOMPARE(service->displayName(row.number), QStringLiteral("Ayşe Yılmaz"));
-        QTRY_COMPARE(service->missedCount, 1);
+        QTRY_COMPARE(service->missedCount(), 1);
         host->showWindow();
         QQuickItem *badge = ui.item("missedBadge");
         QVERIFY(badge);
@@ -355,7 +356,7 @@ private slots:
         // The history panel: the contact's name on the missed call, the
         // number and the duration on the answered one; opening it counts the
         // missed call as seen.
-        const CallLogEntry answered = service->history.at(1);
+        const CallLogEntry answered = service->history().at(1);
         QVERIFY(ui.click("historyButton"));
         QTRY_VERIFY(ui.item("historyRow_1"));
         QCOMPARE(ui.textIn("historyRow_0", "historyName"), QStringLiteral("Ayşe Yılmaz"));
@@ -364,7 +365,7 @@ private slots:
             screen::historyDurationText(answered.durationSec, true, true, AppLang::tr);
         QVERIFY2(ui.textIn("historyRow_1", "historyDetail").endsWith(duration),
                  qPrintable(ui.textIn("historyRow_1", "historyDetail") + " / " + duration));
-        QTRY_COMPARE(service->missedCount, 0);
+        QTRY_COMPARE(service->missedCount(), 0);
         QTRY_VERIFY(!badge->isVisible());
         phone.reset();
     }

@@ -44,8 +44,8 @@ private slots:
         }
         SipService service;
         QCoro::waitFor(service.loadAccounts());
-        QCOMPARE(service.accounts.size(), 1);
-        QCOMPARE(service.accounts[0].password, QStringLiteral("eski-şifre")); // for this run
+        QCOMPARE(service.accounts().size(), 1);
+        QCOMPARE(service.accounts()[0].password, QStringLiteral("eski-şifre")); // for this run
         // The stored list stays as it was: the vault could not take the password.
         QCOMPARE(service.preferences.text("accounts"), std::optional<QString>(listText));
         QVERIFY(!service.preferences.contains("sip_pw_k1"));

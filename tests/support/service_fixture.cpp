@@ -1,4 +1,5 @@
 #include "service_fixture.h"
+#include "service_access.h"
 
 SipAccount ServiceFixture::standardLine(RegistrationStatus status) {
     SipAccount account;
@@ -27,13 +28,13 @@ bool ServiceFixture::startEngine() {
 bool ServiceFixture::startWithLine(const SipAccount &account) {
     if (!startEngine())
         return false;
-    service->accounts = {account};
+    edit(*service).accounts = {account};
     fake->reset();
     return true;
 }
 
 void ServiceFixture::setLine(RegistrationStatus status) {
-    service->accounts = {standardLine(status)};
+    edit(*service).accounts = {standardLine(status)};
     emit service->changed();
 }
 

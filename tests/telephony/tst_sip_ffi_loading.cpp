@@ -31,18 +31,18 @@ private slots:
 
         SipService service;
         QVERIFY(!QCoro::waitFor(service.ensureEngine()));
-        QVERIFY2(service.lastError.startsWith(QStringLiteral("Ses motoru yüklenemedi: ")),
-                 qPrintable(service.lastError));
-        QVERIFY2(service.lastError.contains(QStringLiteral("libtorvi_sip.so")),
-                 qPrintable(service.lastError));
+        QVERIFY2(service.lastError().startsWith(QStringLiteral("Ses motoru yüklenemedi: ")),
+                 qPrintable(service.lastError()));
+        QVERIFY2(service.lastError().contains(QStringLiteral("libtorvi_sip.so")),
+                 qPrintable(service.lastError()));
         QVERIFY(service.ffi == nullptr);
         QVERIFY(!service.pollTimer);
 
         // The library is there now but lacks an export it never calls.
         placeEngine(QStringLiteral(BROKEN_ENGINE));
         QVERIFY(!QCoro::waitFor(service.ensureEngine()));
-        QVERIFY2(service.lastError.contains(QStringLiteral("torvi_play_sound_stop")),
-                 qPrintable(service.lastError));
+        QVERIFY2(service.lastError().contains(QStringLiteral("torvi_play_sound_stop")),
+                 qPrintable(service.lastError()));
         QVERIFY_THROWS_EXCEPTION(SipFfiError, SipFfi::instance());
 
         // A complete library: the same service starts the engine this time.

@@ -1,6 +1,7 @@
 // The telephony service core against the stand-in engine, with the real
 // event loop and timers: starting the engine, the 80 ms poll and what each
 // engine event does to lines, calls, focus, ringing and auto-answer.
+#include "service_access.h"
 #include "service_fixture.h"
 #include "test_support.h"
 
@@ -69,17 +70,17 @@ private slots:
                  }));
         QCOMPARE(fake->callsOf("torvi_init"), QStringList{"torvi_init(4,\"" + logPath + "\")"});
         QVERIFY(QFileInfo(QFileInfo(logPath).path()).isDir());
-        QCOMPARE(service->engineVersion, QStringLiteral("fake-engine 1.0"));
+        QCOMPARE(service->engineVersion(), QStringLiteral("fake-engine 1.0"));
         QVERIFY(service->pollTimer && service->pollTimer->isActive());
         QCOMPARE(service->pollTimer->interval(), 80);
         QCOMPARE(changed.count(), 0); // success raises no notification
 
         // The sounds shipped with the program are found from the build tree.
-        QVERIFY(service->ringtonePath);
-        QVERIFY(service->ringtonePath->endsWith(QStringLiteral("assets/sounds/ringtone.wav")));
-        QVERIFY(QFileInfo::exists(*service->ringtonePath));
-        QVERIFY(service->callStartSoundPath && QFileInfo::exists(*service->callStartSoundPath));
-        QVERIFY(service->callEndSoundPath && QFileInfo::exists(*service->callEndSoundPath));
+        QVERIFY(service->ringtonePath());
+        QVERIFY(service->ringtonePath()->endsWith(QStringLiteral("assets/sounds/ringtone.wav")));
+        QVERIFY(QFileInfo::exists(*service->ringtonePath()));
+        QVERIFY(service->callStartSoundPath() && QFileInfo::exists(*service->callStartSoundPath()));
+        QVERIFY(service->callEndSoundPath() && QFileInfo::exists(*service->callEndSoundPath()));
 
         log.lines.clear();
         QVERIFY(QCoro::waitFor(service->ensureEngine()));
@@ -100,7 +101,7 @@ private slots:
         fake->queueResult("torvi_init", 171);
         QSignalSpy changed(service.get(), &SipService::changed);
         QVERIFY(!QCoro::waitFor(service->ensureEngine()));
-        QCOMPARE(service->lastError, QStringLiteral("Ses motoru başlatılamadı (hata kodu: 171)"));
+        QCOMPARE(service->lastError(), QStringLiteral("Ses motoru başlatılamadı (hata kodu: 171)"));
         QCOMPARE(changed.count(), 1);
         QVERIFY(service->ffi == nullptr);
         QVERIFY(!service->pollTimer);
@@ -121,26 +122,26 @@ private slots:
         qputenv("XDG_DATA_HOME", saved);
         QVERIFY(started);
         QCOMPARE(fake->callsOf("torvi_init"), QStringList{"torvi_init(4,\"\")"});
-        QVERIFY(service->lastError.isEmpty());
+        QVERIFY(service->lastError().isEmpty());
     }
 
     void pendingDialIsPlacedOnceAfterRegistration() {
         QVERIFY(QCoro::waitFor(service->ensureEngine()));
-        service->accounts = {line("1001", 3)};
+        edit(*service).accounts = {line("1001", 3)};
         service->queueDial(QStringLiteral("0212 555"));
         service->queueDial(QStringLiteral("0 (212) 555-12-34")); // the later target wins
-        QCOMPARE(service->pendingDial, QStringLiteral("0 (212) 555-12-34"));
+        QCOMPARE(service->pendingDial(), QStringLiteral("0 (212) 555-12-34"));
         QVERIFY(fake->callsOf("torvi_make_call").isEmpty());
 
         fake->setResult("torvi_make_call", 9);
         fake->pushEvent(EventType::registration, 3, EngineResult::registered, 200, 0, "OK");
         WAIT_FOR_DRAIN();
-        QVERIFY(!service->pendingDial);
+        QVERIFY(!service->pendingDial());
         QTRY_COMPARE(fake->callsOf("torvi_make_call"),
                      QStringList{"torvi_make_call(3,\"02125551234\")"});
-        QCOMPARE(service->calls.size(), 1);
-        QCOMPARE(service->calls[0].remote, QStringLiteral("0 (212) 555-12-34"));
-        QCOMPARE(service->activeCallId, 9);
+        QCOMPARE(service->calls().size(), 1);
+        QCOMPARE(service->calls()[0].remote, QStringLiteral("0 (212) 555-12-34"));
+        QCOMPARE(service->activeCallId(), 9);
 
         fake->pushEvent(EventType::registration, 3, EngineResult::registered, 200, 0,
                         "OK"); // a refresh does not dial again
@@ -159,8 +160,8 @@ private slots:
         WAIT_FOR_DRAIN();
         QTest::qWait(100);
         QCOMPARE(changed.count(), 0);
-        QCOMPARE(service->accounts[0].status, RegistrationStatus::registered);
-        QVERIFY(service->calls.isEmpty());
+        QCOMPARE(service->accounts()[0].status, RegistrationStatus::registered);
+        QVERIFY(service->calls().isEmpty());
     }
 
     void registrationStatusText_data() {
@@ -198,12 +199,12 @@ private slots:
         QFETCH(QString, status);
         QFETCH(QString, text);
         QVERIFY(QCoro::waitFor(service->ensureEngine()));
-        service->accounts = {line("1001", 3)};
+        edit(*service).accounts = {line("1001", 3)};
         QSignalSpy changed(service.get(), &SipService::changed);
         fake->pushEvent(EventType::registration, 3, state, code, 0, reason);
         WAIT_FOR_DRAIN();
         QCOMPARE(changed.count(), 1);
-        const SipAccount &a = service->accounts[0];
+        const SipAccount &a = service->accounts()[0];
         QCOMPARE(a.status, status == "registered" ? RegistrationStatus::registered
                                                   : RegistrationStatus::failed);
         QCOMPARE(a.statusText, text);
@@ -211,38 +212,38 @@ private slots:
 
     void registrationAfterFailureClearsText() {
         QVERIFY(QCoro::waitFor(service->ensureEngine()));
-        service->accounts = {line("1001", 3)};
+        edit(*service).accounts = {line("1001", 3)};
         fake->pushEvent(EventType::registration, 3, 0, 408, 0, "");
         WAIT_FOR_DRAIN();
-        QVERIFY(!service->accounts[0].statusText.isEmpty());
+        QVERIFY(!service->accounts()[0].statusText.isEmpty());
         fake->pushEvent(EventType::registration, 3, EngineResult::registered, 200, 0, "OK");
         WAIT_FOR_DRAIN();
-        QCOMPARE(service->accounts[0].status, RegistrationStatus::registered);
-        QVERIFY(service->accounts[0].statusText.isEmpty());
+        QCOMPARE(service->accounts()[0].status, RegistrationStatus::registered);
+        QVERIFY(service->accounts()[0].statusText.isEmpty());
     }
 
     void incomingCallRingsAndTakesFocus() {
         QVERIFY(startWithLine(line("1001", 3, RegistrationStatus::registered)));
-        service->accounts[0].label = QStringLiteral("Ofis");
+        edit(*service).accounts[0].label = QStringLiteral("Ofis");
         pushIncoming(21, "");
         WAIT_FOR_DRAIN();
-        QCOMPARE(service->calls.size(), 1);
-        const ActiveCall &call = service->calls[0];
+        QCOMPARE(service->calls().size(), 1);
+        const ActiveCall &call = service->calls()[0];
         QCOMPARE(call.remote, QStringLiteral("Bilinmeyen numara"));
         QCOMPARE(call.accountTitle, QStringLiteral("Ofis"));
         QVERIFY(call.incoming);
         QCOMPARE(call.state, CallState::incoming);
-        QCOMPARE(service->activeCallId, 21);
-        QVERIFY(service->ringing);
+        QCOMPARE(service->activeCallId(), 21);
+        QVERIFY(service->ringing());
         QCOMPARE(fake->callsOf("torvi_ring_start"),
-                 QStringList{"torvi_ring_start(\"" + *service->ringtonePath + "\")"});
+                 QStringList{"torvi_ring_start(\"" + *service->ringtonePath() + "\")"});
 
         // Answered elsewhere and confirmed: the ring stops, the ticker runs.
         fake->pushEvent(EventType::callState, 21, CallState::confirmed, 200, 0, "OK");
         WAIT_FOR_DRAIN();
-        QVERIFY(!service->ringing);
+        QVERIFY(!service->ringing());
         QCOMPARE(fake->callsOf("torvi_ring_stop").size(), 1);
-        QVERIFY(service->calls[0].connectedAt);
+        QVERIFY(service->calls()[0].connectedAt);
         QVERIFY(service->tickTimer);
     }
 
@@ -250,26 +251,26 @@ private slots:
         QVERIFY(startWithLine(line("1001", 3, RegistrationStatus::registered)));
         fake->pushEvent(EventType::incomingCall, 4, 0, 0, 77, "\"Ali\" <sip:ali@example.com>");
         WAIT_FOR_DRAIN();
-        QCOMPARE(service->calls.size(), 1);
-        QCOMPARE(service->calls[0].accountTitle, QString());
-        QCOMPARE(service->calls[0].remote, QStringLiteral("\"Ali\" <sip:ali@example.com>"));
+        QCOMPARE(service->calls().size(), 1);
+        QCOMPARE(service->calls()[0].accountTitle, QString());
+        QCOMPARE(service->calls()[0].remote, QStringLiteral("\"Ali\" <sip:ali@example.com>"));
     }
 
     void waitingCallNeitherRingsNorTakesFocusNorAutoAnswers() {
         QVERIFY(startWithLine(line("1001", 3, RegistrationStatus::registered)));
         connectIncoming(1);
         WAIT_FOR_DRAIN();
-        QCOMPARE(service->activeCallId, 1);
-        service->autoAnswer = true;
-        service->autoAnswerDelay = 1;
+        QCOMPARE(service->activeCallId(), 1);
+        edit(*service).autoAnswer = true;
+        edit(*service).autoAnswerDelay = 1;
         fake->reset();
 
         pushIncoming(2, "<sip:3003@pbx.example.com>");
         WAIT_FOR_DRAIN();
-        QCOMPARE(service->calls.size(), 2);
-        QCOMPARE(service->calls[1].state, CallState::incoming);
-        QCOMPARE(service->activeCallId, 1);
-        QVERIFY(!service->ringing);
+        QCOMPARE(service->calls().size(), 2);
+        QCOMPARE(service->calls()[1].state, CallState::incoming);
+        QCOMPARE(service->activeCallId(), 1);
+        QVERIFY(!service->ringing());
         QVERIFY(fake->callsOf("torvi_ring_start").isEmpty());
         QVERIFY(!service->autoAnswerTimer);
         QTest::qWait(1300);
@@ -278,8 +279,8 @@ private slots:
 
     void ringingCallIsAutoAnsweredAfterTheDelay() {
         QVERIFY(startWithLine(line("1001", 3, RegistrationStatus::registered)));
-        service->autoAnswer = true;
-        service->autoAnswerDelay = 1;
+        edit(*service).autoAnswer = true;
+        edit(*service).autoAnswerDelay = 1;
         pushIncoming(5, "<sip:2002@pbx.example.com>");
         WAIT_FOR_DRAIN();
         QVERIFY(service->autoAnswerTimer);
@@ -287,36 +288,36 @@ private slots:
         QVERIFY(fake->callsOf("torvi_answer").isEmpty()); // not before the delay
         QTRY_COMPARE_WITH_TIMEOUT(fake->callsOf("torvi_answer"), QStringList{"torvi_answer(5)"},
                                   2000);
-        QVERIFY(!service->ringing);
+        QVERIFY(!service->ringing());
         QVERIFY(!service->autoAnswerTimer);
     }
 
     void callerWhoGivesUpIsNotAutoAnswered() {
         QVERIFY(startWithLine(line("1001", 3, RegistrationStatus::registered)));
-        service->autoAnswer = true;
-        service->autoAnswerDelay = 1;
-        service->lastError = QStringLiteral("earlier message");
+        edit(*service).autoAnswer = true;
+        edit(*service).autoAnswerDelay = 1;
+        edit(*service).lastError = QStringLiteral("earlier message");
         pushIncoming(5, "<sip:2002@pbx.example.com>");
         WAIT_FOR_DRAIN();
         QVERIFY(service->autoAnswerTimer);
-        QVERIFY(service->ringing);
+        QVERIFY(service->ringing());
 
         fake->pushEvent(EventType::callState, 5, CallState::disconnected, 487, 0,
                         "Request Terminated");
         WAIT_FOR_DRAIN();
-        QVERIFY(service->calls.isEmpty());
-        QVERIFY(!service->ringing);
+        QVERIFY(service->calls().isEmpty());
+        QVERIFY(!service->ringing());
         QVERIFY(!service->autoAnswerTimer);
-        QVERIFY(!service->activeCallId);
-        QCOMPARE(service->lastError, QStringLiteral("earlier message")); // 487 says nothing
+        QVERIFY(!service->activeCallId());
+        QCOMPARE(service->lastError(), QStringLiteral("earlier message")); // 487 says nothing
         QTest::qWait(1300);
         QVERIFY(fake->callsOf("torvi_answer").isEmpty());
     }
 
     void answeringCancelsTheLaterAutoAnswerTimer() {
         QVERIFY(startWithLine(line("1001", 3, RegistrationStatus::registered)));
-        service->autoAnswer = true;
-        service->autoAnswerDelay = 1;
+        edit(*service).autoAnswer = true;
+        edit(*service).autoAnswerDelay = 1;
         pushIncoming(5, "<sip:2002@pbx.example.com>");
         WAIT_FOR_DRAIN();
         QPointer<QTimer> first = service->autoAnswerTimer;
@@ -355,11 +356,11 @@ private slots:
         QVERIFY(startWithLine(line("1001", 3, RegistrationStatus::registered)));
         fake->setResult("torvi_make_call", 8);
         service->makeCall(QStringLiteral("2002"));
-        service->lastError = QStringLiteral("earlier");
+        edit(*service).lastError = QStringLiteral("earlier");
         fake->pushEvent(EventType::callState, 8, CallState::disconnected, code, 0, reason);
         WAIT_FOR_DRAIN();
-        QVERIFY(service->calls.isEmpty());
-        QCOMPARE(service->lastError, message);
+        QVERIFY(service->calls().isEmpty());
+        QCOMPARE(service->lastError(), message);
     }
 
     void rejectingACallIsNoFailure() {
@@ -369,14 +370,14 @@ private slots:
         service->hangup(7);
         fake->pushEvent(EventType::callState, 7, CallState::disconnected, 603, 0, "Decline");
         WAIT_FOR_DRAIN();
-        QVERIFY(service->calls.isEmpty());
-        QVERIFY(service->lastError.isEmpty());
+        QVERIFY(service->calls().isEmpty());
+        QVERIFY(service->lastError().isEmpty());
         // The far end declining our call is still reported.
         fake->setResult("torvi_make_call", 8);
         service->makeCall(QStringLiteral("2002"));
         fake->pushEvent(EventType::callState, 8, CallState::disconnected, 603, 0, "Decline");
         WAIT_FOR_DRAIN();
-        QCOMPARE(service->lastError, QStringLiteral("Decline (SIP 603)"));
+        QCOMPARE(service->lastError(), QStringLiteral("Decline (SIP 603)"));
     }
 
     void focusMovesToHeldCallAndResumesIt() {
@@ -388,14 +389,14 @@ private slots:
         service->makeCall(QStringLiteral("3003"));
         QCOMPARE(fake->callsOf("torvi_set_hold"), QStringList{"torvi_set_hold(1,1)"});
         QVERIFY(service->callById(1)->held);
-        QCOMPARE(service->activeCallId, 2);
-        QCOMPARE(service->calls.last().state, CallState::calling);
+        QCOMPARE(service->activeCallId(), 2);
+        QCOMPARE(service->calls().last().state, CallState::calling);
         fake->pushEvent(EventType::callState, 2, CallState::confirmed, 200, 0, "OK");
         WAIT_FOR_DRAIN();
 
         fake->pushEvent(EventType::callState, 2, CallState::disconnected, 200, 0, "OK");
         WAIT_FOR_DRAIN();
-        QCOMPARE(service->activeCallId, 1);
+        QCOMPARE(service->activeCallId(), 1);
         QCOMPARE(fake->callsOf("torvi_set_hold"),
                  (QStringList{"torvi_set_hold(1,1)", "torvi_set_hold(1,0)"}));
         QVERIFY(!service->callById(1)->held);
@@ -403,7 +404,7 @@ private slots:
 
         fake->pushEvent(EventType::callState, 1, CallState::disconnected, 200, 0, "OK");
         WAIT_FOR_DRAIN();
-        QVERIFY(!service->activeCallId);
+        QVERIFY(!service->activeCallId());
         QVERIFY(!service->tickTimer); // the last call stopped the ticker
     }
 
@@ -416,7 +417,7 @@ private slots:
         fake->setResult("torvi_set_hold", 1);
         fake->pushEvent(EventType::callState, 2, CallState::disconnected, 200, 0, "OK");
         WAIT_FOR_DRAIN();
-        QCOMPARE(service->activeCallId, 1);
+        QCOMPARE(service->activeCallId(), 1);
         QVERIFY(service->callById(1)->held);
     }
 
@@ -425,12 +426,12 @@ private slots:
         connectIncoming(1);
         pushIncoming(2, "<sip:3003@pbx.example.com>"); // waiting call
         WAIT_FOR_DRAIN();
-        QCOMPARE(service->activeCallId, 1);
+        QCOMPARE(service->activeCallId(), 1);
         fake->pushEvent(EventType::callState, 2, CallState::disconnected, 487, 0,
                         "Request Terminated");
         WAIT_FOR_DRAIN();
-        QCOMPARE(service->activeCallId, 1);
-        QCOMPARE(service->calls.size(), 1);
+        QCOMPARE(service->activeCallId(), 1);
+        QCOMPARE(service->calls().size(), 1);
         QVERIFY(fake->callsOf("torvi_set_hold").isEmpty());
     }
 
@@ -442,7 +443,7 @@ private slots:
         fake->pushEvent(EventType::registration, 3, EngineResult::registered, 200, 0, "OK");
         WAIT_FOR_DRAIN();
         QCOMPARE(changed.count(), 1);
-        QCOMPARE(service->calls[0].state, CallState::early);
+        QCOMPARE(service->calls()[0].state, CallState::early);
     }
 
     void tickerNotifiesOnlyWhileConnected() {
@@ -451,7 +452,7 @@ private slots:
         WAIT_FOR_DRAIN();
         QSignalSpy changed(service.get(), &SipService::changed);
         QTRY_VERIFY_WITH_TIMEOUT(changed.count() >= 1, 2500);
-        QVERIFY(service->calls[0].duration().count() > 0);
+        QVERIFY(service->calls()[0].duration().count() > 0);
 
         // Back to a state that is not confirmed: the ticker runs on but stays quiet.
         fake->pushEvent(EventType::callState, 1, CallState::connecting, 0, 0, "");
@@ -464,59 +465,59 @@ private slots:
     void makeCallMessages() {
         QSignalSpy changed(service.get(), &SipService::changed);
         service->makeCall(QStringLiteral("100")); // engine not started, no line
-        QCOMPARE(service->lastError, QStringLiteral("Önce bir hesaba bağlanmalısınız"));
+        QCOMPARE(service->lastError(), QStringLiteral("Önce bir hesaba bağlanmalısınız"));
         QCOMPARE(changed.count(), 1);
 
         QVERIFY(QCoro::waitFor(service->ensureEngine()));
-        service->accounts = {line("1001", 3, RegistrationStatus::failed)};
+        edit(*service).accounts = {line("1001", 3, RegistrationStatus::failed)};
         service->makeCall(QStringLiteral("100"));
-        QCOMPARE(service->lastError, QStringLiteral("1001@pbx.example.com hattı bağlı değil"));
+        QCOMPARE(service->lastError(), QStringLiteral("1001@pbx.example.com hattı bağlı değil"));
 
-        service->accounts[0].status = RegistrationStatus::registered;
+        edit(*service).accounts[0].status = RegistrationStatus::registered;
         fake->setResult("torvi_make_call", -5);
         service->makeCall(QStringLiteral("100"));
-        QCOMPARE(service->lastError, QStringLiteral("Arama başlatılamadı (hata kodu: 5)"));
-        QVERIFY(service->calls.isEmpty());
+        QCOMPARE(service->lastError(), QStringLiteral("Arama başlatılamadı (hata kodu: 5)"));
+        QVERIFY(service->calls().isEmpty());
 
         // Only separators: nothing happens at all.
         changed.clear();
         fake->reset();
         service->makeCall(QStringLiteral(" ( ) - "));
         QCOMPARE(changed.count(), 0);
-        QCOMPARE(service->lastError, QStringLiteral("Arama başlatılamadı (hata kodu: 5)"));
+        QCOMPARE(service->lastError(), QStringLiteral("Arama başlatılamadı (hata kodu: 5)"));
         QVERIFY(fake->callsOf("torvi_make_call").isEmpty());
 
         // A successful dial clears the message.
         fake->setResult("torvi_make_call", 4);
         service->makeCall(QStringLiteral(" +90 (532) 111-22-33 "));
-        QVERIFY(service->lastError.isEmpty());
+        QVERIFY(service->lastError().isEmpty());
         QCOMPARE(fake->callsOf("torvi_make_call"),
                  QStringList{"torvi_make_call(3,\"+905321112233\")"});
-        QCOMPARE(service->calls[0].remote, QStringLiteral("+90 (532) 111-22-33"));
+        QCOMPARE(service->calls()[0].remote, QStringLiteral("+90 (532) 111-22-33"));
     }
 
     void clearErrorNotifiesOnlyWhenThereWasOne() {
         QSignalSpy changed(service.get(), &SipService::changed);
         service->clearError();
         QCOMPARE(changed.count(), 0);
-        service->lastError = QStringLiteral("x");
+        edit(*service).lastError = QStringLiteral("x");
         service->clearError();
         QCOMPARE(changed.count(), 1);
-        QVERIFY(service->lastError.isEmpty());
+        QVERIFY(service->lastError().isEmpty());
     }
 
     void disposeStopsEverythingInOrder() {
         QVERIFY(startWithLine(line("1001", 3, RegistrationStatus::registered)));
         pushIncoming(1, "<sip:2002@pbx.example.com>");
         WAIT_FOR_DRAIN();
-        QVERIFY(service->ringing);
+        QVERIFY(service->ringing());
         fake->reset();
         QSignalSpy changed(service.get(), &SipService::changed);
         service->dispose();
         QCOMPARE(fake->calls(), (QStringList{"torvi_ring_stop()", "torvi_record_stop()",
                                              "torvi_hangup_all()", "torvi_shutdown()"}));
         QVERIFY(!service->pollTimer);
-        QVERIFY(!service->ringing);
+        QVERIFY(!service->ringing());
         // Nothing reaches the engine after its shutdown, and nobody is notified.
         service->makeCall(QStringLiteral("100"));
         QVERIFY(!QCoro::waitFor(service->ensureEngine()));

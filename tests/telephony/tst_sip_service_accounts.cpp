@@ -2,6 +2,7 @@
 // Service, and keeping the engine's set of lines in step with the selection
 // and the all-lines option.
 #include "fake_engine_client.h"
+#include "service_access.h"
 #include "sip_service.h"
 #include "test_support.h"
 
@@ -29,7 +30,7 @@ SipAccount configured(const QString &uid, const QString &user,
 
 QStringList nativeIds(const SipService &s) {
     QStringList out;
-    for (const SipAccount &a : s.accounts)
+    for (const SipAccount &a : s.accounts())
         out.append(a.nativeId ? QString::number(*a.nativeId) : QStringLiteral("-"));
     return out;
 }
@@ -96,8 +97,8 @@ private slots:
         LogCapture log;
         QCoro::waitFor(service->loadAccounts());
 
-        QCOMPARE(service->accounts.size(), 1);
-        const SipAccount &a = service->accounts[0];
+        QCOMPARE(service->accounts().size(), 1);
+        const SipAccount &a = service->accounts()[0];
         QVERIFY(QRegularExpression("^[0-9a-z]+$").match(a.uid).hasMatch());
         QCOMPARE(a.transport, QStringLiteral("udp"));
         QCOMPARE(a.srtp, SrtpMode::disabled);
@@ -126,8 +127,8 @@ private slots:
         // The next start reads the list and takes the password from the vault.
         restart();
         QCoro::waitFor(service->loadAccounts());
-        QCOMPARE(service->accounts.size(), 1);
-        QCOMPARE(service->accounts[0].password, testPassword);
+        QCOMPARE(service->accounts().size(), 1);
+        QCOMPARE(service->accounts()[0].password, testPassword);
     }
 
     void passwordInTheListIsMovedOut() {
@@ -135,17 +136,17 @@ private slots:
             "accounts", R"([{"uid":"k1","domain":"pbx.example.com","user":"1001","password":")" +
                             testPassword + R"(","srtp":7},{"uid":"k2","srtp":-1}])");
         QCoro::waitFor(service->loadAccounts());
-        QCOMPARE(service->accounts.size(), 2);
-        QCOMPARE(service->accounts[0].srtp, SrtpMode::mandatory);
-        QCOMPARE(service->accounts[1].srtp, SrtpMode::disabled);
+        QCOMPARE(service->accounts().size(), 2);
+        QCOMPARE(service->accounts()[0].srtp, SrtpMode::mandatory);
+        QCOMPARE(service->accounts()[1].srtp, SrtpMode::disabled);
         QVERIFY(!storeFileBytes().contains(testPassword.toUtf8()));
         QVERIFY(!service->preferences.text("accounts")->contains("password"));
         QVERIFY(service->preferences.contains("sip_pw_k1"));
         QVERIFY(!service->preferences.contains("sip_pw_k2"));
         restart();
         QCoro::waitFor(service->loadAccounts());
-        QCOMPARE(service->accounts[0].password, testPassword);
-        QCOMPARE(service->accounts[1].password, QString());
+        QCOMPARE(service->accounts()[0].password, testPassword);
+        QCOMPARE(service->accounts()[1].password, QString());
     }
 
     void unreadableListIsKeptAndNothingRegisters() {
@@ -154,8 +155,8 @@ private slots:
         service->preferences.setFlag("autoAnswer", true);
         LogCapture log;
         QCoro::waitFor(service->loadAccounts());
-        QVERIFY(service->accounts.isEmpty());
-        QVERIFY(!service->autoAnswer); // options keep their initial values
+        QVERIFY(service->accounts().isEmpty());
+        QVERIFY(!service->autoAnswer()); // options keep their initial values
         QVERIFY(fake->callsOf("torvi_init").isEmpty());
         QCOMPARE(log.lines.filter("[Torvi] loadAccounts: ").size(), 1);
         QCOMPARE(service->preferences.text("accounts.unreadable"), std::optional(damaged));
@@ -168,18 +169,18 @@ private slots:
 
     void optionsAreReadAndWrittenWithTheirTypes() {
         QCoro::waitFor(service->loadAccounts());
-        QCOMPARE(service->autoAnswerDelay, 2);
-        QCOMPARE(service->captureDevice, -1);
-        QVERIFY(!service->selectedUid);
+        QCOMPARE(service->autoAnswerDelay(), 2);
+        QCOMPARE(service->captureDevice(), -1);
+        QVERIFY(!service->selectedUid());
 
-        service->allLinesActive = true;
-        service->autoAnswer = true;
-        service->autoAnswerDelay = 5;
-        service->autoRecord = true;
-        service->recordDir = QStringLiteral("/home/ayşe/Kayıtlar");
-        service->captureDevice = 3;
-        service->playbackDevice = 4;
-        service->ringDevice = -1;
+        edit(*service).allLinesActive = true;
+        edit(*service).autoAnswer = true;
+        edit(*service).autoAnswerDelay = 5;
+        edit(*service).autoRecord = true;
+        edit(*service).recordDir = QStringLiteral("/home/ayşe/Kayıtlar");
+        edit(*service).captureDevice = 3;
+        edit(*service).playbackDevice = 4;
+        edit(*service).ringDevice = -1;
         service->saveOptions();
         const QJsonObject o = storeFileJson();
         QVERIFY(o.value("allLinesActive").isBool());
@@ -188,40 +189,40 @@ private slots:
 
         restart();
         QCoro::waitFor(service->loadAccounts());
-        QVERIFY(service->allLinesActive && service->autoAnswer && service->autoRecord);
-        QCOMPARE(service->autoAnswerDelay, 5);
-        QCOMPARE(service->recordDir, QStringLiteral("/home/ayşe/Kayıtlar"));
-        QCOMPARE(service->captureDevice, 3);
-        QCOMPARE(service->playbackDevice, 4);
-        QCOMPARE(service->ringDevice, -1);
+        QVERIFY(service->allLinesActive() && service->autoAnswer() && service->autoRecord());
+        QCOMPARE(service->autoAnswerDelay(), 5);
+        QCOMPARE(service->recordDir(), QStringLiteral("/home/ayşe/Kayıtlar"));
+        QCOMPARE(service->captureDevice(), 3);
+        QCOMPARE(service->playbackDevice(), 4);
+        QCOMPARE(service->ringDevice(), -1);
     }
 
     void upsertSelectsNewLinesAndReplacesInPlace() {
         numberEngineAccounts();
         QCoro::waitFor(service->upsertAccount(configured("u1", "1001", testPassword)));
-        QCOMPARE(service->selectedUid, QStringLiteral("u1"));
+        QCOMPARE(service->selectedUid(), QStringLiteral("u1"));
         QCOMPARE(service->preferences.text("selectedAccount"), std::optional<QString>("u1"));
         QCoro::waitFor(service->upsertAccount(configured("u2", "1002")));
-        QCOMPARE(service->selectedUid, QStringLiteral("u2"));
+        QCOMPARE(service->selectedUid(), QStringLiteral("u2"));
         QCOMPARE(service->preferences.text("selectedAccount"), std::optional<QString>("u2"));
         // Only the selected line is in the engine.
         QCOMPARE(nativeIds(*service), (QStringList{"-", "11"}));
 
         // Editing the first line: same place, same uid, password removed.
-        SipAccount edited = service->accounts[0].copy();
+        SipAccount edited = service->accounts()[0].copy();
         edited.label = QStringLiteral("Ofis");
         edited.password.clear();
         QCoro::waitFor(service->upsertAccount(edited));
-        QCOMPARE(service->accounts.size(), 2);
-        QCOMPARE(service->accounts[0].uid, QStringLiteral("u1"));
-        QCOMPARE(service->accounts[0].title(), QStringLiteral("Ofis"));
+        QCOMPARE(service->accounts().size(), 2);
+        QCOMPARE(service->accounts()[0].uid, QStringLiteral("u1"));
+        QCOMPARE(service->accounts()[0].title(), QStringLiteral("Ofis"));
         QVERIFY(!service->preferences.contains("sip_pw_u1"));
-        QCOMPARE(service->selectedUid, QStringLiteral("u2"));
+        QCOMPARE(service->selectedUid(), QStringLiteral("u2"));
 
         // Replacing the registered line takes the old one out and adds the new.
         fake->reset();
         fake->setResult("torvi_account_add", 30);
-        QCoro::waitFor(service->upsertAccount(service->accounts[1].copy()));
+        QCoro::waitFor(service->upsertAccount(service->accounts()[1].copy()));
         QCOMPARE(fake->callsOf("torvi_account_remove"), QStringList{"torvi_account_remove(11)"});
         QCOMPARE(fake->callsOf("torvi_account_add").size(), 1);
         QCOMPARE(nativeIds(*service), (QStringList{"-", "30"}));
@@ -233,8 +234,8 @@ private slots:
         QVERIFY(!storeFileBytes().contains(testPassword.toUtf8()));
         restart();
         QCoro::waitFor(service->loadAccounts());
-        QCOMPARE(service->accounts[0].password, testPassword);
-        QCOMPARE(service->accounts[1].password, QStringLiteral("ikinci ŞİFRE ı"));
+        QCOMPARE(service->accounts()[0].password, testPassword);
+        QCOMPARE(service->accounts()[1].password, QStringLiteral("ikinci ŞİFRE ı"));
     }
 
     void deletingMovesTheSelection() {
@@ -242,18 +243,18 @@ private slots:
         QCoro::waitFor(service->upsertAccount(configured("u2", "1002")));
         QCoro::waitFor(service->upsertAccount(configured("u3", "1003")));
         QCoro::waitFor(service->deleteAccount("nope")); // unknown: nothing
-        QCOMPARE(service->accounts.size(), 3);
+        QCOMPARE(service->accounts().size(), 3);
 
         QCoro::waitFor(service->deleteAccount("u3")); // the selected one
-        QCOMPARE(service->selectedUid, QStringLiteral("u1"));
+        QCOMPARE(service->selectedUid(), QStringLiteral("u1"));
         QCOMPARE(service->preferences.text("selectedAccount"), std::optional<QString>("u1"));
 
         QCoro::waitFor(service->deleteAccount("u2")); // not selected
-        QCOMPARE(service->selectedUid, QStringLiteral("u1"));
+        QCOMPARE(service->selectedUid(), QStringLiteral("u1"));
 
         QCoro::waitFor(service->deleteAccount("u1"));
-        QVERIFY(service->accounts.isEmpty());
-        QVERIFY(!service->selectedUid);
+        QVERIFY(service->accounts().isEmpty());
+        QVERIFY(!service->selectedUid());
         QVERIFY(!service->preferences.contains("sip_pw_u1"));
         // The old selection stays in the store; it names no line any more.
         QCOMPARE(service->preferences.text("selectedAccount"), std::optional<QString>("u1"));
@@ -293,25 +294,25 @@ private slots:
         addThreeLines();
         ActiveCall call;
         call.id = 1;
-        service->calls.append(call);
+        edit(*service).calls.append(call);
 
         QSignalSpy changed(service.get(), &SipService::changed);
         QCoro::waitFor(service->selectAccount("uid-a")); // already selected: nothing
         QCOMPARE(changed.count(), 0);
-        QVERIFY(service->lastError.isEmpty());
+        QVERIFY(service->lastError().isEmpty());
 
         fake->reset();
         QCoro::waitFor(service->selectAccount("uid-b"));
-        QCOMPARE(service->lastError, QStringLiteral("Görüşme sürerken hat değiştirilemez"));
-        QCOMPARE(service->selectedUid, QStringLiteral("uid-a"));
+        QCOMPARE(service->lastError(), QStringLiteral("Görüşme sürerken hat değiştirilemez"));
+        QCOMPARE(service->selectedUid(), QStringLiteral("uid-a"));
         QVERIFY(!service->canSwitchAccount());
 
         // With all lines active the selection only picks the outgoing line.
         QCoro::waitFor(service->setAllLinesActive(true));
         fake->reset();
         QCoro::waitFor(service->selectAccount("uid-b"));
-        QCOMPARE(service->selectedUid, QStringLiteral("uid-b"));
-        QVERIFY(service->lastError.isEmpty());
+        QCOMPARE(service->selectedUid(), QStringLiteral("uid-b"));
+        QVERIFY(service->lastError().isEmpty());
         QVERIFY(fake->callsOf("torvi_account_add").isEmpty());
         QVERIFY(fake->callsOf("torvi_account_remove").isEmpty());
     }
@@ -330,16 +331,16 @@ private slots:
 
     void registrationFailuresAndRetries() {
         // Registering a line that is not configured does not start the engine.
-        service->accounts = {configured("u0", "")};
+        edit(*service).accounts = {configured("u0", "")};
         QCoro::waitFor(service->registerAccount("u0"));
         QVERIFY(fake->callsOf("torvi_init").isEmpty());
-        QCOMPARE(service->accounts[0].status, RegistrationStatus::idle);
-        service->accounts.clear();
+        QCOMPARE(service->accounts()[0].status, RegistrationStatus::idle);
+        edit(*service).accounts.clear();
 
         fake->queueResult("torvi_account_add", -5);
         LogCapture log;
         QCoro::waitFor(service->upsertAccount(configured("u1", "1001", testPassword)));
-        const SipAccount &line = service->accounts[0];
+        const SipAccount &line = service->accounts()[0];
         QCOMPARE(line.status, RegistrationStatus::failed);
         QCOMPARE(line.statusText, QStringLiteral("Hesap eklenemedi (hata kodu: 5)"));
         QVERIFY(!line.nativeId);
@@ -354,8 +355,8 @@ private slots:
         // The next pass tries again; this time the engine takes it.
         fake->setResult("torvi_account_add", 7);
         QCoro::waitFor(service->applyRegistrationMode());
-        QCOMPARE(service->accounts[0].nativeId, 7);
-        QCOMPARE(service->accounts[0].status, RegistrationStatus::registering);
+        QCOMPARE(service->accounts()[0].nativeId, 7);
+        QCOMPARE(service->accounts()[0].status, RegistrationStatus::registering);
         QVERIFY(log.lines.contains(
             "[Torvi] _registerAccount: OK nativeId=7, waiting for reg state..."));
     }
@@ -363,7 +364,7 @@ private slots:
     void selectionNamingNoLineFallsBackToTheFirst() {
         QCoro::waitFor(service->upsertAccount(configured("u1", "1001")));
         QCoro::waitFor(service->upsertAccount(configured("u2", "1002")));
-        service->selectedUid = QStringLiteral("gone");
+        edit(*service).selectedUid = QStringLiteral("gone");
         QCOMPARE(service->activeAccount()->uid, QStringLiteral("u1"));
     }
 

@@ -1,5 +1,6 @@
 // Call control and recording against the stand-in engine: what each user
 // operation sends to the engine, which flags it changes, and the messages.
+#include "service_access.h"
 #include "service_fixture.h"
 #include "test_support.h"
 
@@ -23,8 +24,8 @@ private:
         call.state = state;
         call.incoming = incoming;
         call.remote = remote;
-        service->calls.append(call);
-        return service->calls.last();
+        edit(*service).calls.append(call);
+        return edit(*service).calls.last();
     }
 
 private slots:
@@ -64,22 +65,22 @@ private slots:
         service->makeCall(typed);
         QCOMPARE(fake->callsOf("torvi_make_call"),
                  QStringList{QStringLiteral("torvi_make_call(3,\"%1\")").arg(sent)});
-        QCOMPARE(service->calls.size(), 1);
-        QCOMPARE(service->calls[0].remote, typed.trimmed());
-        QCOMPARE(service->calls[0].accountTitle, QStringLiteral("1001@pbx.example.com"));
-        QCOMPARE(service->activeCallId, 12);
+        QCOMPARE(service->calls().size(), 1);
+        QCOMPARE(service->calls()[0].remote, typed.trimmed());
+        QCOMPARE(service->calls()[0].accountTitle, QStringLiteral("1001@pbx.example.com"));
+        QCOMPARE(service->activeCallId(), 12);
     }
 
     void waitingCallIsAnsweredWithTheOtherOnHold() {
         addCall(1, CallState::confirmed);
-        service->activeCallId = 1;
+        edit(*service).activeCallId = 1;
         addCall(2, CallState::incoming, true);
         QCOMPARE(service->waitingCall()->id, 2);
         QCOMPARE(service->activeCall()->id, 1);
         service->answer(2);
         QCOMPARE(fake->calls(), (QStringList{"torvi_set_hold(1,1)", "torvi_answer(2)"}));
         QVERIFY(service->callById(1)->held);
-        QCOMPARE(service->activeCallId, 2);
+        QCOMPARE(service->activeCallId(), 2);
         QVERIFY(!service->waitingCall()); // the focus now
         QVERIFY(service->callById(2)->state ==
                 CallState::incoming); // only the engine changes the state
@@ -93,7 +94,7 @@ private slots:
         addCall(1, CallState::confirmed);
         addCall(2, CallState::confirmed);
         addCall(3, CallState::early, true);
-        service->activeCallId = 2;
+        edit(*service).activeCallId = 2;
         auto ids = [](const QList<ActiveCall> &list) {
             QList<int> out;
             for (const ActiveCall &c : list)
@@ -107,7 +108,7 @@ private slots:
         QCOMPARE(service->waitingCall()->id, 3);
         QVERIFY(service->canConference());
         // A stored focus that names no call falls back to the first call.
-        service->activeCallId = 42;
+        edit(*service).activeCallId = 42;
         QCOMPARE(service->activeCall()->id, 1);
         QCOMPARE(service->waitingCall()->id, 3);
     }
@@ -140,15 +141,15 @@ private slots:
             addCall(id, CallState::confirmed).held =
                 id < confirmedCalls;           // all but the focus on hold
         addCall(9, CallState::incoming, true); // ringing: never part of it
-        service->activeCallId = confirmedCalls;
-        service->lastError = "earlier";
+        edit(*service).activeCallId = confirmedCalls;
+        edit(*service).lastError = "earlier";
         fake->setResult("torvi_conference", engineResult);
         QSignalSpy changed(service.get(), &SipService::changed);
         service->mergeCalls();
 
         QCOMPARE(fake->callsOf("torvi_conference"),
                  conferenceCall.isEmpty() ? QStringList() : QStringList{conferenceCall});
-        QCOMPARE(service->lastError, message);
+        QCOMPARE(service->lastError(), message);
         QCOMPARE(changed.count(), conferenceCall.isEmpty() ? 0 : 1);
         for (int id = 1; id <= confirmedCalls; ++id) {
             QCOMPARE(service->callById(id)->inConference, joined);
@@ -157,7 +158,7 @@ private slots:
                 QVERIFY(!service->callById(id)->held);
         }
         QVERIFY(!service->callById(9)->inConference);
-        QCOMPARE(service->activeCallId, confirmedCalls); // the focus does not move
+        QCOMPARE(service->activeCallId(), confirmedCalls); // the focus does not move
     }
 
     void holdAndMuteChangeOnlyWhatTheEngineConfirms() {
@@ -165,23 +166,23 @@ private slots:
         QSignalSpy changed(service.get(), &SipService::changed);
         fake->queueResult("torvi_set_hold", 1);
         service->toggleHold();
-        QVERIFY(!service->calls[0].held);
+        QVERIFY(!service->calls()[0].held);
         QCOMPARE(changed.count(), 0);
         service->toggleHold();
-        QVERIFY(service->calls[0].held);
+        QVERIFY(service->calls()[0].held);
         service->toggleHold();
-        QVERIFY(!service->calls[0].held);
+        QVERIFY(!service->calls()[0].held);
         QCOMPARE(
             fake->callsOf("torvi_set_hold"),
             (QStringList{"torvi_set_hold(1,1)", "torvi_set_hold(1,1)", "torvi_set_hold(1,0)"}));
 
         fake->queueResult("torvi_set_mute", -1);
         service->toggleMute();
-        QVERIFY(!service->calls[0].muted);
+        QVERIFY(!service->calls()[0].muted);
         service->toggleMute();
-        QVERIFY(service->calls[0].muted);
+        QVERIFY(service->calls()[0].muted);
         QCOMPARE(changed.count(), 3);
-        QVERIFY(service->lastError.isEmpty());
+        QVERIFY(service->lastError().isEmpty());
 
         service->sendDtmf("5#");
         QCOMPARE(fake->callsOf("torvi_send_dtmf"), QStringList{"torvi_send_dtmf(1,\"5#\")"});
@@ -191,18 +192,18 @@ private slots:
     void blindTransfer() {
         ActiveCall &call = addCall(1, CallState::early);
         service->transferCall("   ");
-        QVERIFY(service->lastError.isEmpty());
+        QVERIFY(service->lastError().isEmpty());
         service->transferCall("1002");
-        QCOMPARE(service->lastError,
+        QCOMPARE(service->lastError(),
                  QStringLiteral("Transfer için görüşmenin bağlanmış olması gerekir"));
         call.state = CallState::confirmed;
         fake->queueResult("torvi_transfer", 5);
         service->transferCall(" 1002 ");
-        QCOMPARE(service->lastError, QStringLiteral("Transfer başarısız (hata kodu: 5)"));
-        QVERIFY(!service->calls[0].transferring);
+        QCOMPARE(service->lastError(), QStringLiteral("Transfer başarısız (hata kodu: 5)"));
+        QVERIFY(!service->calls()[0].transferring);
         service->transferCall(" sip:1002@pbx.example.com ");
-        QVERIFY(service->lastError.isEmpty());
-        QVERIFY(service->calls[0].transferring);
+        QVERIFY(service->lastError().isEmpty());
+        QVERIFY(service->calls()[0].transferring);
         QCOMPARE(fake->callsOf("torvi_transfer"),
                  (QStringList{"torvi_transfer(1,\"1002\")",
                               "torvi_transfer(1,\"sip:1002@pbx.example.com\")"}));
@@ -211,15 +212,15 @@ private slots:
     void attendedTransfer() {
         addCall(1, CallState::confirmed).held = true; // the caller to hand over
         ActiveCall &target = addCall(2, CallState::early);
-        service->activeCallId = 2;
+        edit(*service).activeCallId = 2;
         service->attendedTransfer(1);
-        QCOMPARE(service->lastError, QStringLiteral("Aktarmadan önce hedefle görüşme kurulmalı"));
+        QCOMPARE(service->lastError(), QStringLiteral("Aktarmadan önce hedefle görüşme kurulmalı"));
         target.state = CallState::confirmed;
         fake->queueResult("torvi_transfer_replace", 9);
         service->attendedTransfer(1);
-        QCOMPARE(service->lastError, QStringLiteral("Aktarma başarısız (hata kodu: 9)"));
+        QCOMPARE(service->lastError(), QStringLiteral("Aktarma başarısız (hata kodu: 9)"));
         service->attendedTransfer(1);
-        QVERIFY(service->lastError.isEmpty());
+        QVERIFY(service->lastError().isEmpty());
         QVERIFY(service->callById(1)->transferring);
         QVERIFY(!service->callById(2)->transferring);
         QCOMPARE(fake->callsOf("torvi_transfer_replace").last(),
@@ -229,10 +230,10 @@ private slots:
     void switchingHoldsTheOthersAndResumesTheTarget() {
         addCall(1, CallState::confirmed).held = true;
         addCall(2, CallState::confirmed);
-        service->activeCallId = 2;
+        edit(*service).activeCallId = 2;
         service->switchToCall(1);
         QCOMPARE(fake->calls(), (QStringList{"torvi_set_hold(2,1)", "torvi_set_hold(1,0)"}));
-        QCOMPARE(service->activeCallId, 1);
+        QCOMPARE(service->activeCallId(), 1);
         QVERIFY(!service->callById(1)->held);
         QVERIFY(service->callById(2)->held);
     }
@@ -253,7 +254,7 @@ private slots:
     void displayNameMatchesNormalisedNumbers() {
         QFETCH(QString, number);
         QFETCH(QString, expected);
-        service->contactNames.insert("+905321112233", "Ayşe");
+        edit(*service).contactNames.insert("+905321112233", "Ayşe");
         QCOMPARE(service->displayName(number), expected);
         ActiveCall call;
         call.remote = "\"x\" <sip:+905321112233@pbx>";
@@ -264,9 +265,9 @@ private slots:
         service->playCallStartSound();
         service->playCallEndSound();
         QCOMPARE(fake->callsOf("torvi_play_sound"),
-                 (QStringList{"torvi_play_sound(\"" + *service->callStartSoundPath + "\")",
-                              "torvi_play_sound(\"" + *service->callEndSoundPath + "\")"}));
-        service->callEndSoundPath.reset(); // a missing file is skipped silently
+                 (QStringList{"torvi_play_sound(\"" + *service->callStartSoundPath() + "\")",
+                              "torvi_play_sound(\"" + *service->callEndSoundPath() + "\")"}));
+        edit(*service).callEndSoundPath.reset(); // a missing file is skipped silently
         service->playCallEndSound();
         QCOMPARE(fake->callsOf("torvi_play_sound").size(), 2);
     }
@@ -294,7 +295,7 @@ private slots:
         QFETCH(bool, incoming);
         QFETCH(QString, remote);
         QFETCH(QString, name);
-        service->recordDir = home->path() + "/kayit";
+        edit(*service).recordDir = home->path() + "/kayit";
         ActiveCall call;
         call.incoming = incoming;
         call.remote = remote;
@@ -302,8 +303,8 @@ private slots:
         const QString path = QCoro::waitFor(service->buildRecordingPath(call));
         QCOMPARE(QFileInfo(path).fileName(), name);
         // Whatever the remote party sent, the file lands in the chosen folder.
-        QCOMPARE(QFileInfo(path).absolutePath(), QDir(service->recordDir).absolutePath());
-        QVERIFY(QFileInfo(service->recordDir).isDir());
+        QCOMPARE(QFileInfo(path).absolutePath(), QDir(service->recordDir()).absolutePath());
+        QVERIFY(QFileInfo(service->recordDir()).isDir());
     }
 
     void startingAndStoppingRecordings() {
@@ -315,7 +316,7 @@ private slots:
         QVERIFY(fake->calls().isEmpty());
         QCOMPARE(changed.count(), 0);
 
-        service->calls[0].state = CallState::confirmed;
+        edit(*service).calls[0].state = CallState::confirmed;
         service->toggleRecording();
         // The default folder is made under Documents.
         const QString folder =
@@ -324,15 +325,15 @@ private slots:
         QTRY_COMPARE(fake->callsOf("torvi_record_start"),
                      QStringList{"torvi_record_start(1,\"" + path + "\")"});
         QVERIFY(QFileInfo(folder).isDir());
-        QVERIFY(service->calls[0].recording);
-        QCOMPARE(service->calls[0].recordingPath, path);
+        QVERIFY(service->calls()[0].recording);
+        QCOMPARE(service->calls()[0].recordingPath, path);
 
         // A second call, recorded while the first still is: the engine says -2.
         addCall(2, CallState::confirmed);
-        service->activeCallId = 2;
+        edit(*service).activeCallId = 2;
         fake->queueResult("torvi_record_start", -2);
         QCoro::waitFor(service->startRecording());
-        QCOMPARE(service->lastError, QStringLiteral("Zaten kayıt sürüyor"));
+        QCOMPARE(service->lastError(), QStringLiteral("Zaten kayıt sürüyor"));
         QVERIFY(service->callById(1)->recording);
         QVERIFY(!service->callById(2)->recording);
 
@@ -347,18 +348,18 @@ private slots:
         QFile blocker(home->path() + "/file");
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
-        service->recordDir = blocker.fileName() + "/sub";
+        edit(*service).recordDir = blocker.fileName() + "/sub";
         addCall(1, CallState::confirmed);
         QCoro::waitFor(service->startRecording());
-        QVERIFY2(service->lastError.startsWith("Kayıt klasörüne yazılamadı: "),
-                 qPrintable(service->lastError));
+        QVERIFY2(service->lastError().startsWith("Kayıt klasörüne yazılamadı: "),
+                 qPrintable(service->lastError()));
         QVERIFY(fake->callsOf("torvi_record_start").isEmpty());
-        QVERIFY(!service->calls[0].recording);
+        QVERIFY(!service->calls()[0].recording);
     }
 
     void autoRecordOnlyForTheCallInFocus() {
-        service->autoRecord = true;
-        service->recordDir = home->path() + "/auto";
+        edit(*service).autoRecord = true;
+        edit(*service).recordDir = home->path() + "/auto";
         pushIncoming(1, "<sip:2002@pbx>");
         fake->pushEvent(EventType::callState, 1, CallState::confirmed, 200, 0, "OK");
         WAIT_FOR_DRAIN();

@@ -32,7 +32,7 @@ private slots:
         home = std::make_unique<ThrowawayHome>();
         service = std::make_unique<SipService>();
         QCoro::waitFor(service->openHistory());
-        QVERIFY(service->lastError.isEmpty());
+        QVERIFY(service->lastError().isEmpty());
         SipAccount line = standardLine();
         line.label = "Ofis";
         QVERIFY(startWithLine(line));
@@ -52,9 +52,9 @@ private slots:
         pushIncoming(2, "\"Ayşe\" <sip:+905321112233@pbx>");
         fake->pushEvent(EventType::callState, 2, CallState::disconnected, 603, 0, "Decline");
         WAIT_FOR_DRAIN();
-        QTRY_COMPARE(service->history.size(), 2);
-        const CallLogEntry &rejected = service->history[0];
-        const CallLogEntry &placed = service->history[1];
+        QTRY_COMPARE(service->history().size(), 2);
+        const CallLogEntry &rejected = service->history()[0];
+        const CallLogEntry &placed = service->history()[1];
         QCOMPARE(placed.number, QStringLiteral("0 532 111"));
         QVERIFY(!placed.incoming && !placed.answered);
         QCOMPARE(placed.durationSec, 0);
@@ -63,12 +63,12 @@ private slots:
         QCOMPARE(rejected.number, QStringLiteral("+905321112233"));
         QVERIFY(rejected.incoming && !rejected.answered);
         QCOMPARE(rejected.remote, QStringLiteral("\"Ayşe\" <sip:+905321112233@pbx>"));
-        QTRY_COMPARE(service->missedCount, 1); // only the received one counts
+        QTRY_COMPARE(service->missedCount(), 1); // only the received one counts
 
         // Seen: the count drops and the time is stored; seen again, nothing changes.
         QSignalSpy changed(service.get(), &SipService::changed);
         service->markHistorySeen();
-        QCOMPARE(service->missedCount, 0);
+        QCOMPARE(service->missedCount(), 0);
         QCOMPARE(changed.count(), 1);
         const qint64 seen = service->preferences.integer("missedSeenAt").value_or(0);
         QVERIFY(seen > 0);
@@ -78,9 +78,9 @@ private slots:
         // A new start reads the stored time: the old missed call stays seen.
         service = std::make_unique<SipService>();
         QCoro::waitFor(service->openHistory());
-        QCOMPARE(service->missedSeenAt, seen);
-        QCOMPARE(service->missedCount, 0);
-        QCOMPARE(service->history.size(), 2);
+        QCOMPARE(service->missedSeenAt(), seen);
+        QCOMPARE(service->missedCount(), 0);
+        QCOMPARE(service->history().size(), 2);
     }
 
     void durationCountsFromConnectionStartFromCreation() {
@@ -93,8 +93,8 @@ private slots:
         call.connectedAt = now.addMSecs(-59900);
         call.recordingPath = "/k/gelen.wav";
         QCoro::waitFor(service->recordHistory(call, 200));
-        QCOMPARE(service->history.size(), 1);
-        const CallLogEntry &e = service->history[0];
+        QCOMPARE(service->history().size(), 1);
+        const CallLogEntry &e = service->history()[0];
         QCOMPARE(e.durationSec, 59);
         QVERIFY(e.answered);
         QCOMPARE(e.startedAt.toMSecsSinceEpoch(), call.startedAt.toMSecsSinceEpoch());
@@ -108,11 +108,11 @@ private slots:
         QCoro::waitFor(service->recordHistory(call, 0));
         QCoro::waitFor(service->recordHistory(call, 0));
         QCoro::waitFor(service->upsertContact({std::nullopt, "Ali", "1", ""}));
-        QCoro::waitFor(service->deleteHistoryEntry(*service->history[0].id));
-        QCOMPARE(service->history.size(), 1);
+        QCoro::waitFor(service->deleteHistoryEntry(*service->history()[0].id));
+        QCOMPARE(service->history().size(), 1);
         QCoro::waitFor(service->clearHistory());
-        QVERIFY(service->history.isEmpty());
-        QCOMPARE(service->contacts.size(), 1);
+        QVERIFY(service->history().isEmpty());
+        QCOMPARE(service->contacts().size(), 1);
     }
 
     void damagedDatabaseMeansNoHistoryThisRun() {
@@ -127,12 +127,12 @@ private slots:
         f.close();
         service = std::make_unique<SipService>();
         QCoro::waitFor(service->openHistory());
-        QVERIFY2(service->lastError.startsWith("Çağrı geçmişi açılamadı: "),
-                 qPrintable(service->lastError));
+        QVERIFY2(service->lastError().startsWith("Çağrı geçmişi açılamadı: "),
+                 qPrintable(service->lastError()));
         ActiveCall call;
         call.remote = "1";
         QCoro::waitFor(service->recordHistory(call, 0)); // dropped, no crash, no message change
-        QVERIFY(service->history.isEmpty());
+        QVERIFY(service->history().isEmpty());
         QCOMPARE(QFileInfo(path).size(), qint64(4096));
     }
 
@@ -143,7 +143,7 @@ private slots:
         QCOMPARE(service->labelForCall(call), QStringLiteral("Ayşe"));
         // A search narrows the list but not the names used elsewhere.
         QCoro::waitFor(service->refreshContacts(QStringLiteral("zzz")));
-        QVERIFY(service->contacts.isEmpty());
+        QVERIFY(service->contacts().isEmpty());
         QCOMPARE(service->labelForCall(call), QStringLiteral("Ayşe"));
         QCoro::waitFor(service->deleteContact(
             *QCoro::waitFor(service->callLog.findByNumber("+905321112233"))->id));
@@ -194,7 +194,7 @@ private slots:
         QFETCH(QStringList, result);
         QCoro::waitFor(service->upsertContact({std::nullopt, "Eski", "+90 532 000", "n"}));
         QCOMPARE(QCoro::waitFor(service->importContactsCsv(text)), count);
-        QCOMPARE(names(service->contacts), result);
+        QCOMPARE(names(service->contacts()), result);
     }
 
     void exportImportRoundTrip() {
@@ -202,10 +202,10 @@ private slots:
         QCoro::waitFor(service->upsertContact({std::nullopt, "Zehra", "0212", "dedi ki \"ara\""}));
         QCoro::waitFor(service->upsertContact({std::nullopt, "Kapı", "resepsiyon", ""}));
         const QString csv = service->exportContactsCsv();
-        const QStringList before = names(service->contacts);
+        const QStringList before = names(service->contacts());
         QCOMPARE(QCoro::waitFor(service->importContactsCsv(csv)), 3);
         // Numbered entries are matched and stay; the one without digits comes again.
-        QStringList after = names(service->contacts);
+        QStringList after = names(service->contacts());
         QCOMPARE(after.size(), 4);
         QCOMPARE(after.count("Kapı|resepsiyon|"), 2);
         after.removeOne("Kapı|resepsiyon|");

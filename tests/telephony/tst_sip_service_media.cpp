@@ -1,4 +1,5 @@
 // Audio-device choices and the codec order against the stand-in engine.
+#include "service_access.h"
 #include "service_fixture.h"
 #include "test_support.h"
 
@@ -58,8 +59,8 @@ private slots:
         QSignalSpy changed(service.get(), &SipService::changed);
         QCoro::waitFor(service->refreshAudioDevices());
         QCOMPARE(changed.count(), 1);
-        QCOMPARE(service->audioDevices.size(), 3);
-        QCOMPARE(service->ringDevices.size(), 1);
+        QCOMPARE(service->audioDevices().size(), 3);
+        QCOMPARE(service->ringDevices().size(), 1);
         QCOMPARE(service->microphones().size(), 2); // Mic and Headset
         QCOMPARE(service->speakers().size(), 2);    // Speaker and Headset
         QCOMPARE(service->speakers()[1].name, QStringLiteral("Headset"));
@@ -71,23 +72,23 @@ private slots:
         QCOMPARE(service->preferences.integer("captureDevice"), std::optional<qint64>(3));
 
         fake->reset();
-        service->lastError = "earlier";
+        edit(*service).lastError = "earlier";
         QCoro::waitFor(service->setAudioDevices(std::nullopt, std::nullopt, 5));
         QCOMPARE(fake->calls(), QStringList{"torvi_set_ring_device(5)"});
-        QCOMPARE(service->lastError, QStringLiteral("earlier"));
+        QCOMPARE(service->lastError(), QStringLiteral("earlier"));
 
         fake->reset();
         fake->setResult("torvi_set_audio_devices", -7);
         QCoro::waitFor(service->setAudioDevices(std::nullopt, 4, std::nullopt));
         QCOMPARE(fake->calls(), QStringList{"torvi_set_audio_devices(3,4)"});
-        QCOMPARE(service->lastError,
+        QCOMPARE(service->lastError(),
                  QStringLiteral("Ses cihazı ayarlanamadı (kod: -7). Cihaz çıkarılmış olabilir."));
         // Refused, but kept for the next start.
         QCOMPARE(service->preferences.integer("playbackDevice"), std::optional<qint64>(4));
 
         fake->setResult("torvi_set_audio_devices", 0);
         QCoro::waitFor(service->setAudioDevices(3, std::nullopt, std::nullopt));
-        QVERIFY(service->lastError.isEmpty());
+        QVERIFY(service->lastError().isEmpty());
     }
 
     void storedDevicesAtStart_data() {
@@ -109,9 +110,9 @@ private slots:
         QFETCH(int, playback);
         QFETCH(int, ring);
         QFETCH(QStringList, expected);
-        service->captureDevice = capture;
-        service->playbackDevice = playback;
-        service->ringDevice = ring;
+        edit(*service).captureDevice = capture;
+        edit(*service).playbackDevice = playback;
+        edit(*service).ringDevice = ring;
         service->applyStoredAudioDevices();
         QCOMPARE(fake->calls(), expected);
     }
@@ -145,7 +146,7 @@ private slots:
         fake->setCodecs(engine, 1);
         service->applyStoredCodecs();
         QCOMPARE(priorityCalls(), expected);
-        QCOMPARE(service->codecs.size(), 1); // read back from the engine
+        QCOMPARE(service->codecs().size(), 1); // read back from the engine
     }
 
     void counterNeverDropsBelowOne() {
@@ -168,7 +169,7 @@ private slots:
         fake->setCodecs(engine, 3);
 
         // Switching off the middle one of three.
-        QCoro::waitFor(service->toggleCodec(service->codecs[1], false));
+        QCoro::waitFor(service->toggleCodec(service->codecs()[1], false));
         QCOMPARE(priorityCalls(), (QStringList{R"(torvi_set_codec_priority("opus/48000/2",250))",
                                                R"(torvi_set_codec_priority("G722/16000/1",0))",
                                                R"(torvi_set_codec_priority("PCMA/8000/1",249))"}));

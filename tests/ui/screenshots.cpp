@@ -6,6 +6,7 @@
 #include "l10n.h"
 #include "navigation.h"
 #include "qml_singletons.h"
+#include "service_access.h"
 #include "sip_service.h"
 #include "test_support.h"
 #include "theme.h"
@@ -60,8 +61,8 @@ struct State {
 };
 
 void twoLines(SipService &service) {
-    service.accounts = {line("1001", "Ofis", RegistrationStatus::registered),
-                        line("1002", "Ev", RegistrationStatus::registered)};
+    edit(service).accounts = {line("1001", "Ofis", RegistrationStatus::registered),
+                              line("1002", "Ev", RegistrationStatus::registered)};
 }
 
 // The settings page, the account editor, the codec page and the About block.
@@ -116,19 +117,19 @@ QList<State> settingsStates() {
         return account;
     };
     const auto codecs = [](SipService &s) {
-        s.codecs = {{QStringLiteral("opus/48000/2"), 250},
-                    {QStringLiteral("G722/16000/1"), 249},
-                    {QStringLiteral("PCMA/8000/1"), 248},
-                    {QStringLiteral("PCMU/8000/1"), 0}};
+        edit(s).codecs = {{QStringLiteral("opus/48000/2"), 250},
+                          {QStringLiteral("G722/16000/1"), 249},
+                          {QStringLiteral("PCMA/8000/1"), 248},
+                          {QStringLiteral("PCMU/8000/1"), 0}};
     };
     return {
-        {"settings-none", [](SipService &s) { s.codecs.clear(); }, {}},
-        {"settings-one-failed", [failed](SipService &s) { s.accounts = {failed()}; }, {}},
+        {"settings-none", [](SipService &s) { edit(s).codecs.clear(); }, {}},
+        {"settings-one-failed", [failed](SipService &s) { edit(s).accounts = {failed()}; }, {}},
         {"settings-two",
          [failed, codecs](SipService &s) {
-             s.accounts = {line("1001", "Ofis", RegistrationStatus::registering), failed()};
-             s.selectedUid = QStringLiteral("1001");
-             s.allLinesActive = true;
+             edit(s).accounts = {line("1001", "Ofis", RegistrationStatus::registering), failed()};
+             edit(s).selectedUid = QStringLiteral("1001");
+             edit(s).allLinesActive = true;
              codecs(s);
          },
          {}},
@@ -136,7 +137,7 @@ QList<State> settingsStates() {
          [](Home &, QQuickWindow &w) {
              openEditor(w, QString(), false);
          }},
-        {"editor-existing-errors", [failed](SipService &s) { s.accounts = {failed()}; },
+        {"editor-existing-errors", [failed](SipService &s) { edit(s).accounts = {failed()}; },
          [](Home &, QQuickWindow &w) {
              openEditor(w, QStringLiteral("1003"), true);
          }},
@@ -263,7 +264,7 @@ int main(int argc, char *argv[]) {
         {"dialer-two-lines",
          [](SipService &s) {
              twoLines(s);
-             s.allLinesActive = true;
+             edit(s).allLinesActive = true;
          },
          [](Home &h, QQuickWindow &) {
              h.dialer.setNumber(QStringLiteral("0212 555 12 34"));
@@ -271,26 +272,26 @@ int main(int argc, char *argv[]) {
         {"incoming-ringing",
          [](SipService &s) {
              twoLines(s);
-             s.calls = {call(1, 2, true, "\"Ayşe Yılmaz\" <sip:05321112233@pbx>", 0)};
-             s.activeCallId = 1;
+             edit(s).calls = {call(1, 2, true, "\"Ayşe Yılmaz\" <sip:05321112233@pbx>", 0)};
+             edit(s).activeCallId = 1;
          },
          {}},
         {"connected-held-recording",
          [](SipService &s) {
              twoLines(s);
-             s.calls = {call(1, 5, true, "<sip:2001@pbx>", 754),
-                        call(2, 5, false, "\"Müşteri Hizmetleri\" <sip:4440123@pbx>", 75)};
-             s.calls[0].held = true;
-             s.calls[1].recording = true;
-             s.activeCallId = 2;
+             edit(s).calls = {call(1, 5, true, "<sip:2001@pbx>", 754),
+                              call(2, 5, false, "\"Müşteri Hizmetleri\" <sip:4440123@pbx>", 75)};
+             edit(s).calls[0].held = true;
+             edit(s).calls[1].recording = true;
+             edit(s).activeCallId = 2;
          },
          {}},
         {"ongoing-bar-settings",
          [](SipService &s) {
              twoLines(s);
-             s.calls = {call(1, 5, false, "<sip:05321112233@pbx>", 3725)};
-             s.calls[0].recording = true;
-             s.activeCallId = 1;
+             edit(s).calls = {call(1, 5, false, "<sip:05321112233@pbx>", 3725)};
+             edit(s).calls[0].recording = true;
+             edit(s).activeCallId = 1;
          },
          [](Home &h, QQuickWindow &) {
              h.nav.goTo(Page::Settings);
@@ -298,8 +299,8 @@ int main(int argc, char *argv[]) {
         {"narrow-history",
          [](SipService &s) {
              twoLines(s);
-             s.calls = {call(1, 5, false, "<sip:2001@pbx>", 75)};
-             s.activeCallId = 1;
+             edit(s).calls = {call(1, 5, false, "<sip:2001@pbx>", 75)};
+             edit(s).activeCallId = 1;
          },
          [](Home &h, QQuickWindow &w) {
              h.nav.goTo(Page::History);
@@ -330,10 +331,10 @@ int main(int argc, char *argv[]) {
                 if (!QTest::qWaitForWindowExposed(window))
                     return 1;
                 QTest::qWait(150); // the loads of the home screen
-                service.calls.clear();
-                service.activeCallId.reset();
-                service.accounts.clear();
-                service.allLinesActive = false;
+                edit(service).calls.clear();
+                edit(service).activeCallId.reset();
+                edit(service).accounts.clear();
+                edit(service).allLinesActive = false;
                 clearHistoryAndContacts(service);
                 state.setUp(service);
                 emit service.changed();

@@ -7,7 +7,7 @@
 
 namespace screen {
 
-CallPanelView callPanelView(SipService &service, AppLang lang) {
+CallPanelView callPanelView(const SipService &service, AppLang lang) {
     CallPanelView view;
     const ActiveCall *focus = service.activeCall();
     if (!focus)
@@ -17,13 +17,13 @@ CallPanelView callPanelView(SipService &service, AppLang lang) {
     view.incoming = focus->incoming;
     view.ringing = focus->isRingingIn();
     view.label = service.labelForCall(*focus);
-    if (service.accounts.size() > 1)
+    if (service.accounts().size() > 1)
         view.lineTitle = focus->accountTitle;
     view.connected = focus->isConfirmed();
     if (view.connected)
         view.status = durationText(focus->duration());
     else if (view.ringing)
-        view.status = T(lang, service.autoAnswer ? TextKey::autoAnswering : TextKey::incoming);
+        view.status = T(lang, service.autoAnswer() ? TextKey::autoAnswering : TextKey::incoming);
     else
         view.status = T(lang, TextKey::calling);
     view.muted = focus->muted;
@@ -56,7 +56,7 @@ CallPanelView callPanelView(SipService &service, AppLang lang) {
     if (view.connected && !held.isEmpty()) {
         view.conferenceRow = true;
         const auto connected =
-            std::count_if(service.calls.cbegin(), service.calls.cend(),
+            std::count_if(service.calls().cbegin(), service.calls().cend(),
                           [](const ActiveCall &call) { return call.isConfirmed(); });
         view.mergeShown = connected >= 2 && !focus->inConference;
         view.handOverId = held.first().id;
@@ -67,7 +67,7 @@ CallPanelView callPanelView(SipService &service, AppLang lang) {
     return view;
 }
 
-QString ongoingBarText(SipService &service, AppLang lang) {
+QString ongoingBarText(const SipService &service, AppLang lang) {
     const ActiveCall *focus = service.activeCall();
     if (!focus)
         return {};

@@ -41,10 +41,10 @@ struct CallPanelView {
     int handOverId = -1;
     QString handOverHint;
 };
-CallPanelView callPanelView(SipService &service, AppLang lang);
+CallPanelView callPanelView(const SipService &service, AppLang lang);
 
 // The ongoing-call bar's text: label, "  ·  ", then duration or phase.
-QString ongoingBarText(SipService &service, AppLang lang);
+QString ongoingBarText(const SipService &service, AppLang lang);
 
 // A transfer sheet's result: the target to pass on as typed, or none when the
 // sheet was cancelled or the text is blank.

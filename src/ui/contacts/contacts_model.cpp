@@ -5,17 +5,17 @@
 #include "same_list.h"
 #include "sip_service.h"
 
-ContactsModel::ContactsModel(SipService &service, QObject *parent)
+ContactsModel::ContactsModel(const SipService &service, QObject *parent)
     : QAbstractListModel(parent), service(service) {
-    rows = service.contacts;
+    rows = service.contacts();
     connect(&service, &SipService::changed, this, &ContactsModel::sync);
 }
 
 void ContactsModel::sync() {
-    if (sameList(rows, service.contacts))
+    if (sameList(rows, service.contacts()))
         return;
     beginResetModel();
-    rows = service.contacts;
+    rows = service.contacts();
     ++resets;
     endResetModel();
     emit countChanged();

@@ -33,7 +33,7 @@ public:
         SubtitleRole
     };
 
-    explicit ContactsModel(SipService &service, QObject *parent = nullptr);
+    explicit ContactsModel(const SipService &service, QObject *parent = nullptr);
     // The engine's instance, for the service handed to QML.
     static ContactsModel *create(QQmlEngine *, QJSEngine *);
 
@@ -50,7 +50,7 @@ signals:
     void countChanged();
 
 private:
-    SipService &service;
+    const SipService &service;
     QList<Contact> rows;
     int resets = 0;
 };

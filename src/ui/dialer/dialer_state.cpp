@@ -32,7 +32,7 @@ QString DialerState::notice() const {
 }
 
 bool DialerState::showLineChip() const {
-    return service.accounts.size() > 1 && service.activeAccount();
+    return service.accounts().size() > 1 && service.activeAccount();
 }
 
 QString DialerState::lineChipTitle() const {
@@ -102,7 +102,7 @@ void DialerState::showDialer() {
 void DialerState::onServiceChanged() {
     // A number handed over from outside (a link, the command port) fills the
     // field.
-    if (service.pendingDial && numberText != *service.pendingDial)
-        numberText = *service.pendingDial;
+    if (service.pendingDial() && numberText != *service.pendingDial())
+        numberText = *service.pendingDial();
     emit changed();
 }

@@ -10,8 +10,8 @@ HistoryPanelModel::HistoryPanelModel(QObject *parent)
     : HistoryPanelModel(ui::service(), ui::locale(), parent) {}
 
 HistoryPanelModel::HistoryPanelModel(SipService &service, LocaleController &locale, QObject *parent)
-    : QAbstractListModel(parent), service(service), locale(locale), source(service.history),
-      names(service.contactNames) {
+    : QAbstractListModel(parent), service(service), locale(locale), source(service.history()),
+      names(service.contactNames()) {
     connect(&service, &SipService::changed, this, &HistoryPanelModel::sync);
     // Every text of the rows is in the language: all rows again.
     connect(&locale, &LocaleController::changed, this, &HistoryPanelModel::rebuild);
@@ -19,10 +19,10 @@ HistoryPanelModel::HistoryPanelModel(SipService &service, LocaleController &loca
 }
 
 void HistoryPanelModel::sync() {
-    if (sameList(source, service.history) && names.isSharedWith(service.contactNames))
+    if (sameList(source, service.history()) && names.isSharedWith(service.contactNames()))
         return;
-    source = service.history;
-    names = service.contactNames;
+    source = service.history();
+    names = service.contactNames();
     rebuild();
 }
 

@@ -34,12 +34,12 @@ bool isWide(double width) {
     return width >= 600;
 }
 
-Badge statusBadge(SipService &service, AppLang lang) {
+Badge statusBadge(const SipService &service, AppLang lang) {
     const SipAccount *line = service.activeAccount();
     if (!line)
         return {grey, T(lang, TextKey::noAccount), false};
     const StatusLook look = statusOf(line->status);
-    if (service.accounts.size() > 1)
+    if (service.accounts().size() > 1)
         return {look.color, line->title(), true};
     return {look.color, T(lang, look.text), false};
 }
@@ -53,12 +53,12 @@ QString switcherHeading(AppLang lang, bool allLinesActive, int registeredCount, 
         .arg(accountCount);
 }
 
-QList<SwitcherEntry> switcherEntries(SipService &service) {
+QList<SwitcherEntry> switcherEntries(const SipService &service) {
     const SipAccount *active = service.activeAccount();
     QList<SwitcherEntry> entries;
-    for (const SipAccount &line : service.accounts) {
+    for (const SipAccount &line : service.accounts()) {
         const bool isActive = active && line.uid == active->uid;
-        const bool coloured = service.allLinesActive || isActive;
+        const bool coloured = service.allLinesActive() || isActive;
         entries.append(
             {line.uid, line.title(), coloured ? statusOf(line.status).color : grey, isActive});
     }
@@ -72,10 +72,10 @@ QString durationText(std::chrono::milliseconds duration) {
         .arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
 
-QString dialerNotice(SipService &service, AppLang lang) {
+QString dialerNotice(const SipService &service, AppLang lang) {
     if (service.registered())
         return {};
-    return T(lang, service.accounts.isEmpty() ? TextKey::connectToCall : TextKey::noAccountBound);
+    return T(lang, service.accounts().isEmpty() ? TextKey::connectToCall : TextKey::noAccountBound);
 }
 
 QString versionText(const QString &name, const QString &build) {

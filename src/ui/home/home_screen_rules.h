@@ -48,7 +48,7 @@ struct Badge {
     bool arrow = false;
 };
 // The title bar's line status.
-Badge statusBadge(SipService &service, AppLang lang);
+Badge statusBadge(const SipService &service, AppLang lang);
 
 // The line menu's heading, for example "Outgoing line  (2/3)".
 QString switcherHeading(AppLang lang, bool allLinesActive, int registeredCount, int accountCount);
@@ -61,13 +61,13 @@ struct SwitcherEntry {
     bool operator==(const SwitcherEntry &) const = default;
 };
 // The line menu's entries, one per line in the service's order.
-QList<SwitcherEntry> switcherEntries(SipService &service);
+QList<SwitcherEntry> switcherEntries(const SipService &service);
 
 // MM:SS, minutes not wrapping at 60: 75 s "01:15", 3725 s "62:05".
 QString durationText(std::chrono::milliseconds duration);
 
 // The dialer's notice under the number field; empty with a registered line.
-QString dialerNotice(SipService &service, AppLang lang);
+QString dialerNotice(const SipService &service, AppLang lang);
 
 // Version name and build number joined by "+", or empty when either is missing.
 QString versionText(const QString &name, const QString &build);

@@ -9,7 +9,7 @@
 
 LineSwitcher::LineSwitcher(QObject *parent) : LineSwitcher(ui::service(), ui::locale(), parent) {}
 
-LineSwitcher::LineSwitcher(SipService &service, LocaleController &locale, QObject *parent)
+LineSwitcher::LineSwitcher(const SipService &service, LocaleController &locale, QObject *parent)
     : QObject(parent), service(service), locale(locale), entryModel(new SwitcherEntryModel(this)) {
     connect(&service, &SipService::changed, this, &LineSwitcher::onServiceChanged);
     connect(&locale, &LocaleController::changed, this, &LineSwitcher::onServiceChanged);
@@ -29,7 +29,7 @@ bool LineSwitcher::badgeArrow() const {
 }
 
 bool LineSwitcher::hasMenu() const {
-    return service.accounts.size() >= 2;
+    return service.accounts().size() >= 2;
 }
 
 bool LineSwitcher::allowed() const {
@@ -43,8 +43,8 @@ QString LineSwitcher::tooltip() const {
 }
 
 QString LineSwitcher::heading() const {
-    return screen::switcherHeading(locale.lang(), service.allLinesActive, service.registeredCount(),
-                                   int(service.accounts.size()));
+    return screen::switcherHeading(locale.lang(), service.allLinesActive(),
+                                   service.registeredCount(), int(service.accounts().size()));
 }
 
 void LineSwitcher::onServiceChanged() {

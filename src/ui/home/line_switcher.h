@@ -26,7 +26,7 @@ class LineSwitcher : public QObject {
 
 public:
     explicit LineSwitcher(QObject *parent = nullptr);
-    LineSwitcher(SipService &service, LocaleController &locale, QObject *parent = nullptr);
+    LineSwitcher(const SipService &service, LocaleController &locale, QObject *parent = nullptr);
 
     QColor badgeColor() const;
     QString badgeText() const;
@@ -44,7 +44,7 @@ signals:
 private:
     void onServiceChanged();
 
-    SipService &service;
+    const SipService &service;
     LocaleController &locale;
     SwitcherEntryModel *entryModel;
 };

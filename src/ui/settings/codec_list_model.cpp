@@ -7,15 +7,15 @@
 CodecListModel::CodecListModel(QObject *parent) : CodecListModel(ui::service(), parent) {}
 
 CodecListModel::CodecListModel(SipService &service, QObject *parent)
-    : QAbstractListModel(parent), service(service), rows(service.codecs) {
+    : QAbstractListModel(parent), service(service), rows(service.codecs()) {
     connect(&service, &SipService::changed, this, &CodecListModel::sync);
 }
 
 void CodecListModel::sync() {
-    if (rows == service.codecs)
+    if (rows == service.codecs())
         return;
     beginResetModel();
-    rows = service.codecs;
+    rows = service.codecs();
     endResetModel();
     emit countChanged();
 }
@@ -52,12 +52,13 @@ QHash<int, QByteArray> CodecListModel::roleNames() const {
 
 void CodecListModel::move(int from, int to) {
     // The shown order stays until the service has applied the new one.
-    QCoro::Task<> applying = service.applyCodecOrder(settings::reordered(service.codecs, from, to));
+    QCoro::Task<> applying =
+        service.applyCodecOrder(settings::reordered(service.codecs(), from, to));
     Q_UNUSED(applying);
 }
 
 void CodecListModel::toggleCodec(const QString &id, bool enabled) {
-    for (const Codec &codec : service.codecs) {
+    for (const Codec &codec : service.codecs()) {
         if (codec.id == id) {
             QCoro::Task<> toggling = service.toggleCodec(codec, enabled);
             Q_UNUSED(toggling);

@@ -36,15 +36,15 @@ AccountTile accountTile(const SipAccount &account, const LineContext &context, A
     return tile;
 }
 
-QList<AccountTile> accountTiles(SipService &service, AppLang lang) {
+QList<AccountTile> accountTiles(const SipService &service, AppLang lang) {
     LineContext context;
     if (const SipAccount *active = service.activeAccount())
         context.selectedUid = active->uid;
-    context.allLinesActive = service.allLinesActive;
-    context.accountCount = int(service.accounts.size());
-    context.anyCall = !service.calls.isEmpty();
+    context.allLinesActive = service.allLinesActive();
+    context.accountCount = int(service.accounts().size());
+    context.anyCall = !service.calls().isEmpty();
     QList<AccountTile> out;
-    for (const SipAccount &account : service.accounts)
+    for (const SipAccount &account : service.accounts())
         out.append(accountTile(account, context, lang));
     return out;
 }

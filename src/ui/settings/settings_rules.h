@@ -38,7 +38,7 @@ struct LineContext {
 };
 
 AccountTile accountTile(const SipAccount &account, const LineContext &context, AppLang lang);
-QList<AccountTile> accountTiles(SipService &service, AppLang lang);
+QList<AccountTile> accountTiles(const SipService &service, AppLang lang);
 
 // One entry of a choice: the value it stands for and its text.
 struct Choice {

@@ -56,9 +56,9 @@ void SettingsState::refresh() {
     const int delay = delayIndex();
     delays->set({delayEntries, delay, delay >= 0 ? delayEntries[delay].text : QString()});
     microphone->set(
-        settings::deviceChoice(service.microphones(), service.captureDevice, true, now));
-    speaker->set(settings::deviceChoice(service.speakers(), service.playbackDevice, true, now));
-    ring->set(settings::deviceChoice(service.ringDevices, service.ringDevice, false, now));
+        settings::deviceChoice(service.microphones(), service.captureDevice(), true, now));
+    speaker->set(settings::deviceChoice(service.speakers(), service.playbackDevice(), true, now));
+    ring->set(settings::deviceChoice(service.ringDevices(), service.ringDevice(), false, now));
 
     emit changed();
 }
@@ -68,32 +68,32 @@ AppLang SettingsState::lang() const {
 }
 
 bool SettingsState::showAllLinesSwitch() const {
-    return service.accounts.size() > 1;
+    return service.accounts().size() > 1;
 }
 
 bool SettingsState::allLinesActive() const {
-    return service.allLinesActive;
+    return service.allLinesActive();
 }
 
 bool SettingsState::autoAnswer() const {
-    return service.autoAnswer;
+    return service.autoAnswer();
 }
 
 int SettingsState::delayIndex() const {
     const QList<settings::Choice> choices = settings::delayChoices(lang());
     for (qsizetype i = 0; i < choices.size(); ++i) {
-        if (choices[i].value == service.autoAnswerDelay)
+        if (choices[i].value == service.autoAnswerDelay())
             return int(i);
     }
     return -1;
 }
 
 bool SettingsState::autoRecord() const {
-    return service.autoRecord;
+    return service.autoRecord();
 }
 
 QString SettingsState::recordDir() const {
-    return service.recordDir;
+    return service.recordDir();
 }
 
 void SettingsState::setDefaultDir(const QString &dir) {
@@ -108,7 +108,7 @@ QString SettingsState::recordFolderSubtitle() const {
 }
 
 QString SettingsState::codecsSubtitle() const {
-    return settings::codecsSubtitle(service.codecs, lang());
+    return settings::codecsSubtitle(service.codecs(), lang());
 }
 
 void SettingsState::setVersionText(const QString &text) {
@@ -119,7 +119,7 @@ void SettingsState::setVersionText(const QString &text) {
 }
 
 QString SettingsState::aboutLine() const {
-    return settings::aboutLine(version, service.engineVersion, lang());
+    return settings::aboutLine(version, service.engineVersion(), lang());
 }
 
 QUrl SettingsState::promoUrl() {
@@ -151,27 +151,19 @@ QString SettingsState::deleteBody(const QString &uid) const {
 }
 
 void SettingsState::setAutoAnswer(bool on) {
-    service.autoAnswer = on;
-    emit changed();
-    service.saveOptions();
+    service.setAutoAnswer(on);
 }
 
 void SettingsState::setAutoAnswerDelay(int seconds) {
-    service.autoAnswerDelay = seconds;
-    refresh(); // the delay's choice shows the new entry
-    service.saveOptions();
+    service.setAutoAnswerDelay(seconds);
 }
 
 void SettingsState::setAutoRecord(bool on) {
-    service.autoRecord = on;
-    emit changed();
-    service.saveOptions();
+    service.setAutoRecord(on);
 }
 
 void SettingsState::setRecordDir(const QString &dir) {
-    service.recordDir = dir;
-    emit changed();
-    service.saveOptions();
+    service.setRecordDir(dir);
 }
 
 QUrl SettingsState::pickerStart() const {

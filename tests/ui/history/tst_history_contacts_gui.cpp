@@ -8,6 +8,7 @@
 #include "navigation.h"
 #include "qml_driver.h"
 #include "qml_singletons.h"
+#include "service_access.h"
 #include "service_fixture.h"
 #include "test_support.h"
 
@@ -104,10 +105,10 @@ private slots:
         nav = nullptr;
         dialer = nullptr;
         phoneBook = nullptr;
-        service->accounts.clear();
-        service->calls.clear();
-        service->activeCallId.reset();
-        service->pendingDial.reset();
+        edit(*service).accounts.clear();
+        edit(*service).calls.clear();
+        edit(*service).activeCallId.reset();
+        edit(*service).pendingDial.reset();
         locale->set(AppLang::en);
     }
 
@@ -224,7 +225,7 @@ private slots:
         QVERIFY(ui.itemIn("historyRow_0", "historyDelete")->isEnabled());
         ui.clickIn("historyRow_0", "historyDelete");
         QTRY_COMPARE(panelCount(), 1);
-        QCOMPARE(service->history.value(0).number, QStringLiteral("1001"));
+        QCOMPARE(service->history().value(0).number, QStringLiteral("1001"));
         ui.click("historyClear");
         QTRY_COMPARE(panelCount(), 0);
         QTRY_COMPARE(ui.textOf("historyEmptyText"), QStringLiteral("No call records yet."));
@@ -236,7 +237,7 @@ private slots:
             addCall(QStringLiteral("100%1").arg(i), true, false, 0, -5 - i); // after the last look
         addCall(QStringLiteral("2000"), true, true, 30, -10);
         reload();
-        QTRY_COMPARE(service->missedCount, 3);
+        QTRY_COMPARE(service->missedCount(), 3);
         QTRY_VERIFY(ui.shown("missedBadge"));
         const QList<QObject *> labels = ui.objects(QString(), ui.item("missedBadge"));
         bool three = false;
@@ -266,9 +267,9 @@ private slots:
         ui.type(QStringLiteral("Mert"));
         ui.click("contactSave");
         QTRY_VERIFY(!ui.object("contactEditor")->property("visible").toBool());
-        QTRY_COMPARE(service->contacts.size(), 1);
-        QCOMPARE(service->contacts.first().name, QStringLiteral("Mert"));
-        QCOMPARE(service->contacts.first().number, QStringLiteral("+905329998877"));
+        QTRY_COMPARE(service->contacts().size(), 1);
+        QCOMPARE(service->contacts().first().name, QStringLiteral("Mert"));
+        QCOMPARE(service->contacts().first().number, QStringLiteral("+905329998877"));
         // The row now shows the name and no longer offers to add it.
         QTRY_COMPARE(ui.itemIn("historyRow_0", "historyName")->property("text").toString(),
                      QStringLiteral("Mert"));
@@ -299,15 +300,15 @@ private slots:
         ui.click("contactSave");
         QTRY_VERIFY(!ui.shown("editorNameError"));
         QVERIFY(ui.shown("editorNumberError"));
-        QVERIFY(service->contacts.isEmpty());
+        QVERIFY(service->contacts().isEmpty());
         ui.typeInto("editorNumberInput", QStringLiteral("0532 444"));
         ui.typeInto("editorNoteInput", QStringLiteral("Ofis "));
         ui.click("contactSave");
         QTRY_VERIFY(!ui.object("contactEditor")->property("visible").toBool());
-        QTRY_COMPARE(service->contacts.size(), 1);
-        QCOMPARE(service->contacts.first().name, QStringLiteral("Zeynep"));
-        QCOMPARE(service->contacts.first().number, QStringLiteral("0532 444"));
-        QCOMPARE(service->contacts.first().note, QStringLiteral("Ofis"));
+        QTRY_COMPARE(service->contacts().size(), 1);
+        QCOMPARE(service->contacts().first().name, QStringLiteral("Zeynep"));
+        QCOMPARE(service->contacts().first().number, QStringLiteral("0532 444"));
+        QCOMPARE(service->contacts().first().note, QStringLiteral("Ofis"));
         QTRY_VERIFY(ui.item("contactRow_0"));
         QCOMPARE(ui.itemIn("contactRow_0", "contactSubtitle")->property("text").toString(),
                  QStringLiteral("0532 444 · Ofis"));
@@ -336,14 +337,14 @@ private slots:
         ui.click("contactCancel");
         QTRY_VERIFY(!ui.object("contactEditor")->property("visible").toBool());
         QTest::qWait(100);
-        QCOMPARE(service->contacts.size(), 2);
-        QCOMPARE(service->contacts.at(1).note, QString());
+        QCOMPARE(service->contacts().size(), 2);
+        QCOMPARE(service->contacts().at(1).note, QString());
         // Delete: gone at once, no question asked.
         ui.clickIn("contactRow_1", "contactEdit");
         QTRY_VERIFY(ui.object("contactEditor")->property("opened").toBool());
         ui.click("contactDelete");
-        QTRY_COMPARE(service->contacts.size(), 1);
-        QCOMPARE(service->contacts.first().name, QStringLiteral("Ali"));
+        QTRY_COMPARE(service->contacts().size(), 1);
+        QCOMPARE(service->contacts().first().name, QStringLiteral("Ali"));
         QVERIFY(!ui.object("contactEditor")->property("visible").toBool());
     }
 
@@ -355,22 +356,22 @@ private slots:
         QTRY_VERIFY(ui.item("contactRow_1"));
         QVERIFY(!ui.itemIn("contactRow_0", "contactCall")->isEnabled()); // no registered line
         ui.typeInto("contactsSearch", QStringLiteral("bur"));
-        QTRY_COMPARE(service->contacts.size(), 1);
+        QTRY_COMPARE(service->contacts().size(), 1);
         QTRY_COMPARE(ui.itemIn("contactRow_0", "contactName")->property("text").toString(),
                      QStringLiteral("Burak"));
         ui.type(QStringLiteral("xx"));
-        QTRY_VERIFY(service->contacts.isEmpty());
+        QTRY_VERIFY(service->contacts().isEmpty());
         QTRY_VERIFY(ui.shown("contactsEmptyText"));
         QCOMPARE(ui.textOf("contactsEmptyText"), QStringLiteral("No contacts yet."));
         ui.pressIn("contactsSearch", Qt::Key_Backspace, 5);
         QTRY_COMPARE(ui.textOf("contactsSearch"), QString()); // every key reached the field
-        QTRY_COMPARE(service->contacts.size(), 2);
+        QTRY_COMPARE(service->contacts().size(), 2);
         // A tap puts the number into the dialer and shows it, without dialing.
         QTRY_VERIFY(ui.item("contactRow_0"));
         ui.click("contactRow_0");
         QTRY_COMPARE(nav->currentPage(), Page::Dialer);
         QCOMPARE(dialer->number(), QStringLiteral("+905321112233"));
-        QVERIFY(service->calls.isEmpty());
+        QVERIFY(service->calls().isEmpty());
         // With a registered line the call button dials and leaves the field.
         openContacts();
         setLine(RegistrationStatus::registered);
@@ -378,8 +379,8 @@ private slots:
         QTRY_VERIFY(ui.itemIn("contactRow_1", "contactCall")->isEnabled());
         ui.clickIn("contactRow_1", "contactCall");
         QTRY_COMPARE(nav->currentPage(), Page::Dialer);
-        QTRY_COMPARE(service->calls.size(), 1);
-        QVERIFY(service->calls.first().remote.contains(QStringLiteral("1002")));
+        QTRY_COMPARE(service->calls().size(), 1);
+        QVERIFY(service->calls().first().remote.contains(QStringLiteral("1002")));
         QCOMPARE(dialer->number(), QStringLiteral("+905321112233"));
     }
 
@@ -403,14 +404,14 @@ private slots:
         QCOMPARE(messages.first().first().toString(), QStringLiteral("3 contacts imported"));
         QTRY_VERIFY(ui.shown("messageBar"));
         QCOMPARE(ui.textOf("messageText"), QStringLiteral("3 contacts imported"));
-        QTRY_COMPARE(service->contacts.size(), 3);
+        QTRY_COMPARE(service->contacts().size(), 3);
         QTRY_VERIFY(ui.item("contactRow_2"));
         // A file that cannot be read: no message, the list as it was.
         const std::optional<int> missing = QCoro::waitFor(phoneBook->importContacts(
             QUrl::fromLocalFile(dir.filePath(QStringLiteral("yok.csv")))));
         QVERIFY(!missing);
         QCOMPARE(messages.count(), 1);
-        QCOMPARE(service->contacts.size(), 3);
+        QCOMPARE(service->contacts().size(), 3);
     }
 
     // A long phone book: a position past the end is pulled back, and a jump
@@ -432,7 +433,7 @@ private slots:
         openContacts();
         QCOMPARE(QCoro::waitFor(phoneBook->importContacts(QUrl::fromLocalFile(path))),
                  std::optional<int>(total));
-        QTRY_COMPARE(service->contacts.size(), total);
+        QTRY_COMPARE(service->contacts().size(), total);
         QQuickItem *list = ui.item("contactsList");
         QVERIFY(list);
         QTRY_VERIFY(list->property("contentHeight").toReal() > 100 * list->height());
@@ -460,7 +461,7 @@ private slots:
         openContacts();
         // Only the listed entries: a search is active.
         ui.typeInto("contactsSearch", QStringLiteral("ay"));
-        QTRY_COMPARE(service->contacts.size(), 1);
+        QTRY_COMPARE(service->contacts().size(), 1);
         QTemporaryDir dir;
         QFile old(dir.filePath(QStringLiteral("torvi-rehber.csv")));
         QVERIFY(old.open(QIODevice::WriteOnly));

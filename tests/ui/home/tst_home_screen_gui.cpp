@@ -6,6 +6,7 @@
 #include "navigation.h"
 #include "qml_driver.h"
 #include "qml_singletons.h"
+#include "service_access.h"
 #include "service_fixture.h"
 #include "test_support.h"
 
@@ -67,12 +68,12 @@ private slots:
         lines = nullptr;
         service->stopTicker();
         service->stopRing();
-        service->calls.clear();
-        service->activeCallId.reset();
-        service->accounts.clear();
-        service->selectedUid.reset();
-        service->lastError.clear();
-        service->pendingDial.reset();
+        edit(*service).calls.clear();
+        edit(*service).activeCallId.reset();
+        edit(*service).accounts.clear();
+        edit(*service).selectedUid.reset();
+        edit(*service).lastError.clear();
+        edit(*service).pendingDial.reset();
         locale->set(AppLang::en);
     }
 
@@ -108,12 +109,12 @@ private slots:
 
         // The service's error shows on the dialer until it is closed.
         QVERIFY(!ui.shown("errorBanner"));
-        service->lastError = QStringLiteral("Arama başlatılamadı (hata kodu: 7)");
+        edit(*service).lastError = QStringLiteral("Arama başlatılamadı (hata kodu: 7)");
         emit service->changed();
         QVERIFY(ui.shown("errorBanner"));
-        QCOMPARE(ui.textOf("errorText"), service->lastError);
+        QCOMPARE(ui.textOf("errorText"), service->lastError());
         ui.click("errorClose");
-        QVERIFY(service->lastError.isEmpty());
+        QVERIFY(service->lastError().isEmpty());
         QVERIFY(!ui.shown("errorBanner"));
     }
 
@@ -132,7 +133,7 @@ private slots:
         ui.press(Qt::Key_Return);
         QVERIFY(fake->callsOf("torvi_make_call").isEmpty());
 
-        service->accounts[0].status = RegistrationStatus::registered;
+        edit(*service).accounts[0].status = RegistrationStatus::registered;
         emit service->changed();
         QVERIFY(ui.item("callButton")->isEnabled());
         for (int i = 0; i < 4; ++i)
@@ -224,7 +225,7 @@ private slots:
         QCOMPARE(dialer->number(), QStringLiteral("053721112233"));
         emit service->changed();
         QCOMPARE(ui.textOf("numberField"), QStringLiteral("05321112233"));
-        service->pendingDial.reset(); // dialled: the field keeps what it has
+        edit(*service).pendingDial.reset(); // dialled: the field keeps what it has
         ui.type("8");
         emit service->changed();
         QCOMPARE(dialer->number(), QStringLiteral("053211122338"));
@@ -232,14 +233,14 @@ private slots:
 
     void lineMenuFollowsTheSwitchingRule() {
         setLine(RegistrationStatus::registered);
-        SipAccount second = service->accounts[0];
+        SipAccount second = service->accounts()[0];
         second.uid = "1002";
         second.user = "1002";
         second.label = "Ev";
         second.nativeId = 4;
         second.status = RegistrationStatus::registering;
-        service->accounts.append(second);
-        service->allLinesActive = true;
+        edit(*service).accounts.append(second);
+        edit(*service).allLinesActive = true;
         emit service->changed();
         QVERIFY(ui.shown("statusArrow"));
         QCOMPARE(ui.textOf("statusText"), QStringLiteral("1001@pbx.example.com"));
@@ -251,12 +252,12 @@ private slots:
         QTRY_VERIFY(menu->property("opened").toBool());
         QCOMPARE(ui.textOf("switcherHeading"), QStringLiteral("Outgoing line  (1/2)"));
         ui.click("switcherEntry_1002");
-        QTRY_COMPARE(service->selectedUid, std::optional<QString>("1002"));
+        QTRY_COMPARE(service->selectedUid(), std::optional<QString>("1002"));
         QTRY_COMPARE(ui.textOf("statusText"), QStringLiteral("Ev"));
-        service->accounts[1].status = RegistrationStatus::registered;
+        edit(*service).accounts[1].status = RegistrationStatus::registered;
 
         // A call with one line active: dimmed, and the menu cannot open.
-        service->allLinesActive = false;
+        edit(*service).allLinesActive = false;
         incoming(1, "<sip:2001@pbx>");
         QTRY_VERIFY(ui.shown("callPanel"));
         QQuickItem *button = ui.item("titleSwitcherButton");

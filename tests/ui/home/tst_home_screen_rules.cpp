@@ -8,6 +8,7 @@
 #include "home_screen_rules.h"
 #include "l10n.h"
 #include "line_switcher.h"
+#include "service_access.h"
 #include "sip_service.h"
 #include "switcher_entry_model.h"
 #include "test_support.h"
@@ -43,8 +44,8 @@ ActiveCall &addCall(SipService &service, int id, int state, bool incoming, const
     call.accountTitle = QStringLiteral("Ofis");
     if (connectedForSeconds > 0) // half a second of slack for a slow machine
         call.connectedAt = QDateTime::currentDateTime().addMSecs(-connectedForSeconds * 1000 - 500);
-    service.calls.append(call);
-    return service.calls.last();
+    edit(service).calls.append(call);
+    return edit(service).calls.last();
 }
 
 } // namespace
@@ -89,9 +90,9 @@ private slots:
         QFETCH(int, accounts);
         QFETCH(RegistrationStatus, status);
         if (accounts > 0)
-            service->accounts.append(line("1001", status, "Ofis"));
+            edit(*service).accounts.append(line("1001", status, "Ofis"));
         if (accounts > 1)
-            service->accounts.append(line("1002", RegistrationStatus::registered));
+            edit(*service).accounts.append(line("1002", RegistrationStatus::registered));
         const screen::Badge badge = screen::statusBadge(*service, AppLang::en);
         QTEST(badge.color, "color");
         QTEST(badge.text, "text");
@@ -99,9 +100,9 @@ private slots:
     }
 
     void badgeOfTheSelectedLineWithoutLabel() {
-        service->accounts = {line("1001", RegistrationStatus::registered, "Ofis"),
-                             line("1002", RegistrationStatus::registering)};
-        service->selectedUid = "1002";
+        edit(*service).accounts = {line("1001", RegistrationStatus::registered, "Ofis"),
+                                   line("1002", RegistrationStatus::registering)};
+        edit(*service).selectedUid = "1002";
         const screen::Badge badge = screen::statusBadge(*service, AppLang::tr);
         QCOMPARE(badge.text, QStringLiteral("1002@pbx.example.com"));
         QCOMPARE(badge.color, screen::orange);
@@ -140,11 +141,11 @@ private slots:
     void switcherEntries() {
         QFETCH(bool, allLines);
         QFETCH(QList<QColor>, dots);
-        service->accounts = {line("a", RegistrationStatus::registered, "A"),
-                             line("b", RegistrationStatus::failed, "B"),
-                             line("c", RegistrationStatus::registering)};
-        service->selectedUid = "b";
-        service->allLinesActive = allLines;
+        edit(*service).accounts = {line("a", RegistrationStatus::registered, "A"),
+                                   line("b", RegistrationStatus::failed, "B"),
+                                   line("c", RegistrationStatus::registering)};
+        edit(*service).selectedUid = "b";
+        edit(*service).allLinesActive = allLines;
         const QList<screen::SwitcherEntry> entries = screen::switcherEntries(*service);
         QCOMPARE(entries.size(), 3);
         for (int i = 0; i < 3; ++i) {
@@ -237,7 +238,7 @@ private slots:
         QFETCH(int, accounts);
         QFETCH(RegistrationStatus, status);
         if (accounts)
-            service->accounts.append(line("1001", status));
+            edit(*service).accounts.append(line("1001", status));
         QTEST(screen::dialerNotice(*service, AppLang::en), "notice");
     }
 
@@ -335,10 +336,10 @@ private slots:
         QFETCH(int, focus);
         QFETCH(bool, autoAnswer);
         QFETCH(int, accounts);
-        service->autoAnswer = autoAnswer;
-        service->accounts.append(line("1001", RegistrationStatus::registered));
+        edit(*service).autoAnswer = autoAnswer;
+        edit(*service).accounts.append(line("1001", RegistrationStatus::registered));
         if (accounts > 1)
-            service->accounts.append(line("1002", RegistrationStatus::registered));
+            edit(*service).accounts.append(line("1002", RegistrationStatus::registered));
         for (const QString &described : calls) {
             const QStringList part = described.split(':');
             const int id = part[0].toInt();
@@ -348,7 +349,7 @@ private slots:
             call.inConference = part.size() > 4;
         }
         if (focus >= 0)
-            service->activeCallId = focus;
+            edit(*service).activeCallId = focus;
 
         const screen::CallPanelView view = screen::callPanelView(*service, AppLang::en);
         auto texts = [](const QList<screen::CallPanelView::Other> &list) {
@@ -378,7 +379,7 @@ private slots:
     }
 
     void transferringFlag() {
-        service->accounts.append(line("1001", RegistrationStatus::registered));
+        edit(*service).accounts.append(line("1001", RegistrationStatus::registered));
         addCall(*service, 1, 5, false, "<sip:2001@pbx>", 10).transferring = true;
         const screen::CallPanelView view = screen::callPanelView(*service, AppLang::de);
         QVERIFY(view.transferring);
@@ -406,7 +407,7 @@ private slots:
     }
 
     void barTextNamesTheContact() {
-        service->contactNames.insert(Contact::normalize("2001"), "Ayşe Yılmaz");
+        edit(*service).contactNames.insert(Contact::normalize("2001"), "Ayşe Yılmaz");
         addCall(*service, 1, 1, false, "<sip:2001@pbx>");
         QCOMPARE(screen::ongoingBarText(*service, AppLang::tr),
                  QStringLiteral("Ayşe Yılmaz  ·  Aranıyor…"));
@@ -419,7 +420,7 @@ private slots:
         ContactsModel contacts(*service);
         HistoryPanelModel history(*service, locale);
         const int historyBuilt = history.resetCount();
-        service->contacts = {Contact{1, "Ali", "1001", {}}, Contact{2, "Ayşe", "1002", {}}};
+        edit(*service).contacts = {Contact{1, "Ali", "1001", {}}, Contact{2, "Ayşe", "1002", {}}};
         emit service->changed();
         QCOMPARE(contacts.resetCount(), 1);
         QCOMPARE(contacts.rowCount(), 2);
@@ -430,7 +431,7 @@ private slots:
         QCOMPARE(contacts.resetCount(), 1);
         QCOMPARE(history.resetCount(), historyBuilt);
 
-        service->contacts[0].name = "Veli"; // edited in place
+        edit(*service).contacts[0].name = "Veli"; // edited in place
         emit service->changed();
         QCOMPARE(contacts.resetCount(), 2);
         QCOMPARE(contacts.data(contacts.index(0), ContactsModel::NameRole).toString(),
@@ -438,7 +439,7 @@ private slots:
 
         CallLogEntry row;
         row.number = "1001";
-        service->history.append(row);
+        edit(*service).history.append(row);
         emit service->changed();
         QCOMPARE(history.resetCount(), historyBuilt + 1);
         QCOMPARE(history.data(history.index(0), HistoryPanelModel::NumberRole).toString(),
@@ -471,9 +472,9 @@ private slots:
     // timer's ticks, which would close a menu the user has open.
     void lineMenuFollowsTheLinesNotTheTicks() {
         LocaleController locale;
-        service->accounts = {line("a", RegistrationStatus::registered, "A"),
-                             line("b", RegistrationStatus::registering, "B")};
-        service->selectedUid = "a";
+        edit(*service).accounts = {line("a", RegistrationStatus::registered, "A"),
+                                   line("b", RegistrationStatus::registering, "B")};
+        edit(*service).selectedUid = "a";
         LineSwitcher switcher(*service, locale);
         SwitcherEntryModel &entries = *switcher.entries();
         QSignalSpy resets(&entries, &QAbstractItemModel::modelReset);
@@ -485,12 +486,12 @@ private slots:
             emit service->changed();
         QCOMPARE(resets.size(), 0);
 
-        service->allLinesActive = true; // B's dot takes its status colour
+        edit(*service).allLinesActive = true; // B's dot takes its status colour
         emit service->changed();
         QCOMPARE(resets.size(), 1);
         QCOMPARE(entries.data(entries.index(1), SwitcherEntryModel::DotRole).value<QColor>(),
                  screen::orange);
-        service->selectedUid = "b";
+        edit(*service).selectedUid = "b";
         emit service->changed();
         QCOMPARE(resets.size(), 2);
         QVERIFY(entries.data(entries.index(1), SwitcherEntryModel::ActiveRole).toBool());

@@ -6,6 +6,7 @@
 #include "navigation.h"
 #include "qml_driver.h"
 #include "qml_singletons.h"
+#include "service_access.h"
 #include "service_fixture.h"
 #include "settings_state.h"
 #include "test_support.h"
@@ -91,13 +92,13 @@ private slots:
         delete window;
         window = nullptr;
         nav = nullptr;
-        service->calls.clear();
-        service->accounts.clear();
-        service->selectedUid.reset();
-        service->allLinesActive = false;
-        service->autoAnswer = false;
-        service->lastError.clear();
-        service->codecs.clear();
+        edit(*service).calls.clear();
+        edit(*service).accounts.clear();
+        edit(*service).selectedUid.reset();
+        edit(*service).allLinesActive = false;
+        edit(*service).autoAnswer = false;
+        edit(*service).lastError.clear();
+        edit(*service).codecs.clear();
         locale->set(AppLang::en);
     }
 
@@ -133,7 +134,7 @@ private slots:
         QCOMPARE(ui.textOf("serverError"), QStringLiteral("Server address is required"));
         QCOMPARE(ui.textOf("userError"), QStringLiteral("Username is required"));
         QVERIFY(ui.shown("accountEditor"));
-        QVERIFY(service->accounts.isEmpty());
+        QVERIFY(service->accounts().isEmpty());
 
         ui.click("domainField");
         ui.type(QStringLiteral("pbx.example.com "));
@@ -147,8 +148,8 @@ private slots:
         fake->setResult("torvi_account_add", 30);
         ui.click("editorSaveButton");
         QTRY_VERIFY(!ui.shown("accountEditor"));
-        QTRY_COMPARE(service->accounts.size(), 1);
-        const SipAccount &added = service->accounts.first();
+        QTRY_COMPARE(service->accounts().size(), 1);
+        const SipAccount &added = service->accounts().first();
         QCOMPARE(added.domain, QStringLiteral("pbx.example.com"));
         QCOMPARE(added.user, QStringLiteral("1017"));
         QCOMPARE(added.password, QStringLiteral(" pw "));
@@ -181,7 +182,7 @@ private slots:
         stored.label = QStringLiteral("Ofis");
         stored.transport = QStringLiteral("tls");
         stored.statusText = QStringLiteral("Kimlik doğrulama başarısız");
-        service->accounts = {stored};
+        edit(*service).accounts = {stored};
         emit service->changed();
         fake->setResult("torvi_has_tls", 0);
         QQuickItem *tile = ui.item(QStringLiteral("accountTile_7001"));
@@ -210,8 +211,8 @@ private slots:
         QCOMPARE(ui.textOf("submitButton"), QStringLiteral("Save and connect"));
         ui.click("backButton");
         QTRY_VERIFY(!ui.shown("accountEditor"));
-        QCOMPARE(service->accounts.first().domain, QStringLiteral("pbx.example.com"));
-        QCOMPARE(service->accounts.first().transport, QStringLiteral("tls"));
+        QCOMPARE(service->accounts().first().domain, QStringLiteral("pbx.example.com"));
+        QCOMPARE(service->accounts().first().transport, QStringLiteral("tls"));
         QVERIFY(fake->callsOf("torvi_account_add").isEmpty());
     }
 
@@ -220,7 +221,7 @@ private slots:
     void transportAndEncryptionChoicesAreStored() {
         SipAccount stored = line(QStringLiteral("7002"), RegistrationStatus::failed, 5);
         stored.label = QStringLiteral("Ev");
-        service->accounts = {stored};
+        edit(*service).accounts = {stored};
         emit service->changed();
         ui.click(QStringLiteral("accountTile_7002"));
         QTRY_VERIFY(ui.shown("accountEditor"));
@@ -245,8 +246,8 @@ private slots:
         QCOMPARE(ui.textOf("labelField"), QStringLiteral("Ev 2"));
         ui.click("editorSaveButton");
         QTRY_VERIFY(!ui.shown("accountEditor"));
-        QTRY_COMPARE(service->accounts.first().transport, QStringLiteral("tcp"));
-        const SipAccount &saved = service->accounts.first();
+        QTRY_COMPARE(service->accounts().first().transport, QStringLiteral("tcp"));
+        const SipAccount &saved = service->accounts().first();
         QCOMPARE(saved.uid, QStringLiteral("7002"));
         QCOMPARE(saved.label, QStringLiteral("Ev 2"));
         QCOMPARE(saved.domain, stored.domain);
@@ -256,9 +257,9 @@ private slots:
 
     // Delete asks first: Cancel and Escape keep the account, Delete removes it.
     void deleteAsksFirst() {
-        service->accounts = {line(QStringLiteral("a"), RegistrationStatus::failed, 5),
-                             line(QStringLiteral("b"), RegistrationStatus::failed, 6)};
-        service->selectedUid = QStringLiteral("a");
+        edit(*service).accounts = {line(QStringLiteral("a"), RegistrationStatus::failed, 5),
+                                   line(QStringLiteral("b"), RegistrationStatus::failed, 6)};
+        edit(*service).selectedUid = QStringLiteral("a");
         emit service->changed();
         QVERIFY(ui.shown("allLinesRow"));
         QQuickItem *tile = ui.item(QStringLiteral("accountTile_b"));
@@ -281,15 +282,15 @@ private slots:
                                 "settings are not affected."));
         ui.click("deleteCancel");
         QTRY_VERIFY(!ui.shown("deleteDialogBody"));
-        QCOMPARE(service->accounts.size(), 2);
+        QCOMPARE(service->accounts().size(), 2);
         openDelete();
         ui.press(Qt::Key_Escape);
         QTRY_VERIFY(!ui.shown("deleteDialogBody"));
-        QCOMPARE(service->accounts.size(), 2);
+        QCOMPARE(service->accounts().size(), 2);
         openDelete();
         ui.click("deleteConfirm");
-        QTRY_COMPARE(service->accounts.size(), 1);
-        QCOMPARE(service->accounts.first().uid, QStringLiteral("a"));
+        QTRY_COMPARE(service->accounts().size(), 1);
+        QCOMPARE(service->accounts().first().uid, QStringLiteral("a"));
         QTRY_VERIFY(!ui.item(QStringLiteral("accountTile_b")) ||
                     !ui.item(QStringLiteral("accountTile_b"))->isVisible());
         QVERIFY(!ui.shown("allLinesRow"));
@@ -297,7 +298,7 @@ private slots:
 
     // Every text of the page follows the language, except names.
     void languageChangesEveryVisibleText() {
-        service->accounts = {line(QStringLiteral("a"), RegistrationStatus::failed, 5)};
+        edit(*service).accounts = {line(QStringLiteral("a"), RegistrationStatus::failed, 5)};
         emit service->changed();
         const QSet<QString> names{QStringLiteral("Halvora Torvi"), SettingsState::promoHost(),
                                   QStringLiteral("a@pbx.example.com")};
@@ -341,21 +342,21 @@ private slots:
 
         QVERIFY(!ui.shown("answerDelay"));
         ui.click("autoAnswerRowSwitch");
-        QVERIFY(service->autoAnswer);
+        QVERIFY(service->autoAnswer());
         QTRY_VERIFY(ui.shown("answerDelay"));
         QCOMPARE(ui.item("answerDelayBox")->property("displayText").toString(),
                  QStringLiteral("2 seconds"));
         // A pick from the list: the entry's value reaches the service and the
         // store, and the closed choice shows it.
         QVERIFY(QMetaObject::invokeMethod(ui.item("answerDelayBox"), "activated", Q_ARG(int, 3)));
-        QCOMPARE(service->autoAnswerDelay, 10);
+        QCOMPARE(service->autoAnswerDelay(), 10);
         QCOMPARE(service->preferences.integer(QStringLiteral("autoAnswerDelay")),
                  std::optional(10));
         QTRY_COMPARE(ui.item("answerDelayBox")->property("displayText").toString(),
                      QStringLiteral("10 seconds"));
         QCOMPARE(ui.item("answerDelayBox")->property("currentIndex").toInt(), 3);
         ui.click("autoAnswerRowSwitch");
-        QVERIFY(!service->autoAnswer);
+        QVERIFY(!service->autoAnswer());
         QTRY_VERIFY(!ui.shown("answerDelay"));
     }
 
@@ -364,10 +365,10 @@ private slots:
         const TorviAudioDevice devices[] = {device(1, 1, 0, "USB headset"),
                                             device(2, 0, 2, "Speakers")};
         fake->setDevices(0, devices, 2);
-        service->captureDevice = 9;
-        service->playbackDevice = 2;
+        edit(*service).captureDevice = 9;
+        edit(*service).playbackDevice = 2;
         ui.click("refreshDevicesButton");
-        QTRY_COMPARE(service->audioDevices.size(), 2);
+        QTRY_COMPARE(service->audioDevices().size(), 2);
         QTRY_COMPARE(ui.item("microphoneChoiceBox")->property("displayText").toString(),
                      QStringLiteral("System default"));
         QCOMPARE(ui.item("speakerChoiceBox")->property("displayText").toString(),
@@ -377,11 +378,11 @@ private slots:
         QQuickItem *microphones = ui.item("microphoneChoiceBox");
         QCOMPARE(microphones->property("count").toInt(), 2);
         QVERIFY(QMetaObject::invokeMethod(microphones, "activated", Q_ARG(int, 1)));
-        QTRY_COMPARE(service->captureDevice, 1);
+        QTRY_COMPARE(service->captureDevice(), 1);
         QTRY_COMPARE(microphones->property("displayText").toString(),
                      QStringLiteral("USB headset"));
-        service->captureDevice = -1;
-        service->playbackDevice = -1;
+        edit(*service).captureDevice = -1;
+        edit(*service).playbackDevice = -1;
     }
 
     // The codec page: switches call the service, a drag by the handle hands
@@ -470,8 +471,8 @@ private slots:
     // About: versions in one line, and a link that cannot be opened says so.
     void aboutAndTheLink() {
         QCOMPARE(ui.textOf("aboutVersionLine"),
-                 QStringLiteral("Version 2.1.0+1  ·  ") + service->engineVersion);
-        QVERIFY(!service->engineVersion.isEmpty());
+                 QStringLiteral("Version 2.1.0+1  ·  ") + service->engineVersion());
+        QVERIFY(!service->engineVersion().isEmpty());
         QList<QUrl> asked;
         settingsState()->launcher = [&asked](const QUrl &url) {
             asked.append(url);

@@ -2,6 +2,7 @@
 // folder and codec subtitles, the About line, the codec drop and the account
 // editor's checks and trimming.
 #include "home_screen_rules.h"
+#include "service_access.h"
 #include "settings_rules.h"
 #include "sip_service.h"
 #include "test_support.h"
@@ -150,16 +151,16 @@ private slots:
     void tilesFromTheService() {
         ThrowawayHome home;
         SipService service;
-        service.accounts = {account(QStringLiteral("a"), RegistrationStatus::registered),
-                            account(QStringLiteral("b"), RegistrationStatus::registered)};
-        service.selectedUid = QStringLiteral("gone");
+        edit(service).accounts = {account(QStringLiteral("a"), RegistrationStatus::registered),
+                                  account(QStringLiteral("b"), RegistrationStatus::registered)};
+        edit(service).selectedUid = QStringLiteral("gone");
         QList<settings::AccountTile> tiles = settings::accountTiles(service, AppLang::de);
         QCOMPARE(tiles.size(), 2);
         QVERIFY(tiles[0].selected);
         QCOMPARE(tiles[0].badge, QStringLiteral("AKTIV"));
         QCOMPARE(tiles[1].subtitle, QStringLiteral("Passiv"));
-        service.selectedUid = QStringLiteral("b");
-        service.allLinesActive = true;
+        edit(service).selectedUid = QStringLiteral("b");
+        edit(service).allLinesActive = true;
         tiles = settings::accountTiles(service, AppLang::de);
         QVERIFY(!tiles[0].selected);
         QVERIFY(tiles[1].selected);
