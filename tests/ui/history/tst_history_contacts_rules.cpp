@@ -6,6 +6,7 @@
 #include "history_contacts_rules.h"
 #include "history_panel_model.h"
 #include "l10n.h"
+#include "service_access.h"
 #include "sip_service.h"
 #include "test_support.h"
 
@@ -346,8 +347,10 @@ private slots:
         QSignalSpy searches(&model, &HistoryPanelModel::searchChanged);
         model.typed(QStringLiteral("  ayşe "));
         QCOMPARE(model.search(), QStringLiteral("ayşe"));
-        QTRY_COMPARE(service.history.size(), 0);
-        QCOMPARE(model.rowCount(), 0);
+        // The service takes the rows, then counts the missed calls, then
+        // notifies: the model follows the notification.
+        QTRY_COMPARE(service.history().size(), 0);
+        QTRY_COMPARE(model.rowCount(), 0);
         model.typed(QStringLiteral("ayşe  ")); // the same after trimming: no search
         QCOMPARE(searches.count(), 1);
         // A refresh without query (a call ended): the local filter alone, and
@@ -358,7 +361,7 @@ private slots:
 
         // A search by number goes to the database and keeps the row.
         model.typed(QStringLiteral("1001"));
-        QTRY_COMPARE(service.history.size(), 1);
+        QTRY_COMPARE(service.history().size(), 1);
         QCOMPARE(model.rowCount(), 1);
         QCOMPARE(role(0, HistoryPanelModel::NumberRole).toString(), QStringLiteral("1001"));
         // Emptying the field loads everything again.
@@ -393,7 +396,7 @@ private slots:
         Contact b;
         b.id = 2;
         b.number = QStringLiteral("1002");
-        service.contacts = {a, b};
+        edit(service).contacts = {a, b};
         emit service.changed();
         QCOMPARE(model.rowCount(), 2);
         QCOMPARE(model.data(model.index(0), ContactsModel::BadgeRole).toString(),
