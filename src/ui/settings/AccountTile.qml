@@ -7,9 +7,7 @@ import Torvi
 // menu. Tapping the card edits the account.
 Rectangle {
     id: card
-    // uid, title, selected, live, dot, status, subtitle, badge, lineEntry,
-    // lineEntryEnabled
-    required property var tile
+    required property accountTile tile
     signal editRequested
     signal lineRequested
     signal deleteRequested

@@ -10,14 +10,30 @@
 
 #include <QColor>
 #include <QList>
+#include <QObject>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 class SipService;
 
 namespace settings {
 
-// One account card of the settings page.
+// One account card of the settings page, a value QML reads as accountTile.
 struct AccountTile {
+    Q_GADGET
+    QML_VALUE_TYPE(accountTile)
+    Q_PROPERTY(QString uid MEMBER uid)
+    Q_PROPERTY(QString title MEMBER title)
+    Q_PROPERTY(bool selected MEMBER selected)
+    Q_PROPERTY(bool live MEMBER live)
+    Q_PROPERTY(QColor dot MEMBER dot)
+    Q_PROPERTY(QString status MEMBER status)
+    Q_PROPERTY(QString subtitle MEMBER subtitle)
+    Q_PROPERTY(QString badge MEMBER badge)
+    Q_PROPERTY(QString lineEntry MEMBER lineEntry)
+    Q_PROPERTY(bool lineEntryEnabled MEMBER lineEntryEnabled)
+
+public:
     QString uid;
     QString title;
     bool selected = false; // bold title, tinted card, no line entry in the menu
@@ -28,6 +44,7 @@ struct AccountTile {
     QString badge;     // empty: no badge
     QString lineEntry; // the menu's first entry; empty when there is none
     bool lineEntryEnabled = false;
+    bool operator==(const AccountTile &) const = default;
 };
 
 struct LineContext {

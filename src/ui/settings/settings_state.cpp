@@ -36,16 +36,7 @@ void SettingsState::refresh() {
     const AppLang now = lang();
     QVariantList newTiles;
     for (const settings::AccountTile &tile : settings::accountTiles(service, now)) {
-        newTiles.append(QVariantMap{{QStringLiteral("uid"), tile.uid},
-                                    {QStringLiteral("title"), tile.title},
-                                    {QStringLiteral("selected"), tile.selected},
-                                    {QStringLiteral("live"), tile.live},
-                                    {QStringLiteral("dot"), tile.dot},
-                                    {QStringLiteral("status"), tile.status},
-                                    {QStringLiteral("subtitle"), tile.subtitle},
-                                    {QStringLiteral("badge"), tile.badge},
-                                    {QStringLiteral("lineEntry"), tile.lineEntry},
-                                    {QStringLiteral("lineEntryEnabled"), tile.lineEntryEnabled}});
+        newTiles.append(QVariant::fromValue(tile));
     }
     if (newTiles != tiles) {
         tiles = newTiles;
