@@ -5,9 +5,11 @@
 
 #include "torvi_sip.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
@@ -265,6 +267,19 @@ public:
                  .entryList({"dump-*-dec.wav"}, QDir::Files, QDir::Time | QDir::Reversed))
             out << dir.filePath(name);
         return out;
+    }
+    // baresip names a call's recording by the second its audio started
+    // (dump-2026-12-16-01-10-05-dec.wav), so two calls that start within one
+    // second write into one file. Waits until the second of the newest
+    // recording is over, so that the next call gets a file of its own.
+    void waitPastNewestRecording() const {
+        const QStringList files = receivedAudio();
+        if (files.isEmpty())
+            return;
+        const QString stamp = QFileInfo(files.last()).fileName().mid(5, 19);
+        const QDateTime started = QDateTime::fromString(stamp, "yyyy-MM-dd-hh-mm-ss");
+        while (started.isValid() && QDateTime::currentDateTime() < started.addSecs(1))
+            QTest::qWait(20);
     }
 
     QTemporaryDir dir;

@@ -229,6 +229,8 @@ private slots:
         const int second = connectedCall(callee(portB, "peer"));
         QVERIFY(second >= 0);
         QTest::qWait(800);
+        QTRY_VERIFY(!target.receivedAudio().isEmpty());
+        target.waitPastNewestRecording();
         QCOMPARE(torvi_transfer_replace(first, second), TORVI_RESULT_OK);
         QVERIFY2(engine.waitCallState(first, TORVI_CALL_STATE_DISCONNECTED, 20000),
                  qPrintable(transferee.log().right(3000)));
