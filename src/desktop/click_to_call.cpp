@@ -54,6 +54,10 @@ using namespace std::chrono_literals;
 // Bytes Qt reads ahead from one socket before we take them.
 constexpr qint64 readChunk = 16 * 1024;
 
+// How long a sender waits for the running instance to close the connection
+// after its request.
+constexpr auto listenerCloseWait = 10s;
+
 constexpr std::array<QStringView, 12> prefixes = {
     u"tel:",  u"TEL:",  u"Tel:",  u"callto:", u"CALLTO:", u"Callto:",
     u"sips:", u"SIPS:", u"Sips:", u"sip:",    u"SIP:",    u"Sip:",
@@ -270,10 +274,13 @@ QCoro::Task<bool> ClickToCallServer::forwardToRunningInstance(std::optional<QStr
         }
     }
     // Keep our end open until the listener has read everything and closed.
+    // It acts on the request as it arrives, so a running instance that is
+    // only now building its window for the call closes late: under a slow
+    // start that took 5 s, and giving up after 2 s started a second program.
     shutDownSending(socket);
     bool closedByListener = socket.state() == QAbstractSocket::UnconnectedState;
     if (!closedByListener)
-        closedByListener = co_await qCoro(socket).waitForDisconnected(2s);
+        closedByListener = co_await qCoro(socket).waitForDisconnected(listenerCloseWait);
     if (!closedByListener) {
         torviLog(QStringLiteral("[Torvi] forwardToRunningInstance: the listener did not close"));
         socket.abort();

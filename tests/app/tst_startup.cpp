@@ -134,7 +134,9 @@ private slots:
         QProcess second;
         prepare(second, home.path() + "/second");
         second.start(TORVI_PROGRAM, {"tel:+90 212 555 0000"});
-        QVERIFY(second.waitForFinished(10000));
+        // The first builds its window for the call before it closes the
+        // connection: seconds in a sanitizer build.
+        QVERIFY(second.waitForFinished(20000));
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.exitCode(), 0);
         QVERIFY(second.readAll().contains("handed over to the running instance"));
