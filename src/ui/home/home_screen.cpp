@@ -18,13 +18,6 @@ HomeScreen::HomeScreen(QObject *parent) : HomeScreen(ui::service(), parent) {}
 HomeScreen::HomeScreen(SipService &service, QObject *parent) : QObject(parent), service(service) {}
 
 void HomeScreen::componentComplete() {
-    mount();
-}
-
-void HomeScreen::mount() {
-    if (mounted)
-        return;
-    mounted = true;
     // Both loads run on by themselves; each notifies when it is done.
     QCoro::Task<> history = service.openHistory();
     QCoro::Task<> lines = service.loadAccounts();

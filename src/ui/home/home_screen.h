@@ -24,10 +24,9 @@ public:
     explicit HomeScreen(QObject *parent = nullptr);
     explicit HomeScreen(SipService &service, QObject *parent = nullptr);
 
+    void classBegin() override {}
     // Starts the loads and, once the window has its options, the start-up
     // reads.
-    void mount();
-    void classBegin() override {}
     void componentComplete() override;
 
     QString versionText() const { return version; }
@@ -35,15 +34,14 @@ public:
     // The installed logo image, assets/icons/logo.png.
     static QUrl logoUrl();
 
-    void loadVersion();
-    void loadDefaultDir();
-
 signals:
     void changed();
 
 private:
+    void loadVersion();
+    void loadDefaultDir();
+
     SipService &service;
-    bool mounted = false;
     QString recordingDir;
     QString version;
 };

@@ -30,7 +30,6 @@ public:
     explicit Navigation(SipService &service, QObject *parent = nullptr);
 
     Page currentPage() const;
-    std::optional<Page> chosenPage() const { return chosen; }
     bool historyOpen() const { return panelOpen; }
     // The call panel takes the dialer page's place while there is a call; on
     // the other pages the ongoing-call bar leads back to it.
@@ -48,14 +47,10 @@ public:
     Q_INVOKABLE void goTo(Pages::Page page);
     // The ongoing-call bar: back to the dialer page, where the call shows.
     Q_INVOKABLE void returnToCall();
-    // Widens the window by the panel's 280 or narrows it again.
-    void resizeForHistory(bool open);
     // Wide layout for the width the body has.
     Q_INVOKABLE bool wide(double width) const;
     // The settings page's switch: sets the window, then stores "alwaysOnTop".
     Q_INVOKABLE void setAlwaysOnTop(bool on);
-    // Reads the stay-on-top flag the window was shown with.
-    void loadStartupState();
 
 signals:
     void changed();
@@ -63,6 +58,10 @@ signals:
 
 private:
     void onServiceChanged();
+    // Widens the window by the panel's 280 or narrows it again.
+    void resizeForHistory(bool open);
+    // Reads the stay-on-top flag the window was shown with.
+    void loadStartupState();
 
     SipService &service;
     QPointer<QWindow> win;

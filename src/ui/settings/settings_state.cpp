@@ -8,6 +8,8 @@
 
 #include <QDesktopServices>
 
+#include <algorithm>
+
 #ifndef TORVI_PROMO_URL
 #define TORVI_PROMO_URL "https://merindo.example"
 #endif
@@ -44,7 +46,12 @@ void SettingsState::refresh() {
     }
 
     const QList<settings::Choice> delayEntries = settings::delayChoices(now);
-    const int delay = delayIndex();
+    // The stored delay's entry; none when it is not one of them.
+    const auto stored =
+        std::find_if(delayEntries.cbegin(), delayEntries.cend(), [&](const settings::Choice &c) {
+            return c.value == service.autoAnswerDelay();
+        });
+    const int delay = stored == delayEntries.cend() ? -1 : int(stored - delayEntries.cbegin());
     delays->set({delayEntries, delay, delay >= 0 ? delayEntries[delay].text : QString()});
     microphone->set(
         settings::deviceChoice(service.microphones(), service.captureDevice(), true, now));
@@ -68,15 +75,6 @@ bool SettingsState::allLinesActive() const {
 
 bool SettingsState::autoAnswer() const {
     return service.autoAnswer();
-}
-
-int SettingsState::delayIndex() const {
-    const QList<settings::Choice> choices = settings::delayChoices(lang());
-    for (qsizetype i = 0; i < choices.size(); ++i) {
-        if (choices[i].value == service.autoAnswerDelay())
-            return int(i);
-    }
-    return -1;
 }
 
 bool SettingsState::autoRecord() const {

@@ -106,8 +106,6 @@ private:
     // Reads the service's lists again, then notifies.
     void refresh();
     AppLang lang() const;
-    // The answer delay's entry; -1 when the stored delay is not one of them.
-    int delayIndex() const;
 
     SipService &service;
     LocaleController &locale;
