@@ -245,6 +245,9 @@ private:
     // Tests put the service into a state directly (tests/support).
     friend struct ServiceAccess;
 
+    // The selection and the eight options from the store.
+    void readOptions();
+
     // What the service knows, changed only by its operations and events.
     // Every field has a reader of the same name.
     struct State {

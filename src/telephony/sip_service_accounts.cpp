@@ -11,6 +11,11 @@ const QString selectedKey = QStringLiteral("selectedAccount");
 } // namespace
 
 QCoro::Task<> SipService::loadAccounts() {
+    // The options first, shown before anything waits: an option changed
+    // while the vault answers is stored together with these, not with the
+    // defaults.
+    readOptions();
+    emit changed();
     const std::optional<QString> text = preferences.text(accountsKey);
     st.accounts.clear();
     bool fromLegacy = false;
@@ -62,6 +67,14 @@ QCoro::Task<> SipService::loadAccounts() {
     if (legacyPasswordStored)
         preferences.remove(QStringLiteral("password"));
 
+    emit changed();
+
+    co_await applyRegistrationMode();
+    applyStoredAudioDevices();
+    applyStoredCodecs();
+}
+
+void SipService::readOptions() {
     st.selectedUid = preferences.text(selectedKey);
     st.allLinesActive = preferences.flag(QStringLiteral("allLinesActive")).value_or(false);
     st.autoAnswer = preferences.flag(QStringLiteral("autoAnswer")).value_or(false);
@@ -71,11 +84,6 @@ QCoro::Task<> SipService::loadAccounts() {
     st.captureDevice = int(preferences.integer(QStringLiteral("captureDevice")).value_or(-1));
     st.playbackDevice = int(preferences.integer(QStringLiteral("playbackDevice")).value_or(-1));
     st.ringDevice = int(preferences.integer(QStringLiteral("ringDevice")).value_or(-1));
-    emit changed();
-
-    co_await applyRegistrationMode();
-    applyStoredAudioDevices();
-    applyStoredCodecs();
 }
 
 std::optional<SipAccount> SipService::migrateLegacyAccount() {

@@ -6,6 +6,8 @@
 #include "sip_service.h"
 #include "test_support.h"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -13,6 +15,8 @@
 #include <QTest>
 
 #include <memory>
+
+#include <signal.h>
 
 namespace {
 
@@ -88,6 +92,53 @@ private slots:
         home.reset();
     }
 
+    // The first fetch of the vault key waits for the Secret Service, which
+    // can take as long as the user takes with an unlock prompt. An option
+    // changed meanwhile is stored with the others, and those must be the
+    // stored ones, not the defaults. This has to be the process's first use
+    // of the vault: later uses find the key at hand and do not wait.
+    void optionsChangedWhileTheVaultIsSlowKeepTheOthers() {
+        Preferences &p = service->preferences;
+        p.setText("accounts", R"([{"uid":"k1","domain":"pbx.example.com","user":"1001"}])");
+        p.setText("sip_pw_k1", "c2VhbGVk"); // waits for the key, then reads as empty
+        p.setText("recordDir", "/home/ayşe/Kayıtlar");
+        p.setInteger("captureDevice", 2);
+        p.setInteger("playbackDevice", 3);
+        p.setInteger("ringDevice", 4);
+        p.setInteger("autoAnswerDelay", 7);
+        p.setFlag("allLinesActive", true);
+        p.setFlag("autoAnswer", true);
+        p.setText("selectedAccount", "k1");
+
+        const uint keyring =
+            QDBusConnection::sessionBus().interface()->servicePid("org.freedesktop.secrets");
+        QVERIFY(keyring > 0);
+        QCOMPARE(::kill(pid_t(keyring), SIGSTOP), 0);
+        QCoro::Task<> load = service->loadAccounts();
+        QTest::qWait(300);
+        const bool waited = !load.isReady();
+        service->setAutoRecord(true);
+        QCOMPARE(::kill(pid_t(keyring), SIGCONT), 0);
+        QVERIFY2(waited, "the vault answered at once: the key was already fetched");
+        QCoro::waitFor(std::move(load));
+
+        QVERIFY(service->autoRecord());
+        QCOMPARE(service->recordDir(), QStringLiteral("/home/ayşe/Kayıtlar"));
+        QCOMPARE(service->captureDevice(), 2);
+        QCOMPARE(service->playbackDevice(), 3);
+        QCOMPARE(service->ringDevice(), 4);
+        QCOMPARE(service->autoAnswerDelay(), 7);
+        QVERIFY(service->allLinesActive() && service->autoAnswer());
+        QCOMPARE(service->selectedUid(), std::optional<QString>(QStringLiteral("k1")));
+        // And so does the store, for the next start.
+        restart();
+        QCoro::waitFor(service->loadAccounts());
+        QVERIFY(service->autoRecord() && service->autoAnswer() && service->allLinesActive());
+        QCOMPARE(service->recordDir(), QStringLiteral("/home/ayşe/Kayıtlar"));
+        QCOMPARE(service->ringDevice(), 4);
+        QCOMPARE(service->autoAnswerDelay(), 7);
+    }
+
     void legacySingleAccountIsMoved() {
         Preferences &p = service->preferences;
         p.setText("domain", "old.example.com");
@@ -156,7 +207,9 @@ private slots:
         LogCapture log;
         QCoro::waitFor(service->loadAccounts());
         QVERIFY(service->accounts().isEmpty());
-        QVERIFY(!service->autoAnswer()); // options keep their initial values
+        // The options are read all the same: a later change of one of them
+        // stores all eight, and they must not be the defaults then.
+        QVERIFY(service->autoAnswer());
         QVERIFY(fake->callsOf("torvi_init").isEmpty());
         QCOMPARE(log.lines.filter("[Torvi] loadAccounts: ").size(), 1);
         QCOMPARE(service->preferences.text("accounts.unreadable"), std::optional(damaged));
