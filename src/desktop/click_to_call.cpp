@@ -29,6 +29,7 @@
 #include "click_to_call.h"
 
 #include "click_to_call_peer.h"
+#include "number_layout.h"
 #include "torvi_log.h"
 
 #include <QNetworkProxy>
@@ -105,14 +106,7 @@ QString cleanPhoneNumber(const QString &text) {
     s = cutAtFirst(s, u'@');
     s = cutAtFirst(s, u';');
     s = cutAtFirst(s, u'?');
-    QString out;
-    out.reserve(s.size());
-    for (QChar c : s) {
-        if (c.isSpace() || c == u'-' || c == u'(' || c == u')')
-            continue;
-        out.append(c);
-    }
-    return out;
+    return withoutNumberLayout(s);
 }
 
 std::optional<QString> parseDialTarget(const QStringList &arguments) {

@@ -14,7 +14,7 @@ class QTcpSocket;
 
 // Strips a tel:, callto:, sip: or sips: prefix, a leading "//", everything
 // from the first "@", ";" or "?" on (unless it is the first character), and
-// every blank, "-", "(" and ")". May give an empty text.
+// every layout character (isNumberLayout). May give an empty text.
 QString cleanPhoneNumber(const QString &text);
 
 // The first argument not beginning with "--" that cleans to a non-empty

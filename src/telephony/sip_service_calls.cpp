@@ -4,9 +4,8 @@
 
 #include "caller_id.h"
 #include "contact.h"
+#include "number_layout.h"
 #include "service_texts.h"
-
-#include <QRegularExpression>
 
 void SipService::queueDial(const QString &target) {
     if (registered()) {
@@ -29,8 +28,7 @@ void SipService::makeCall(const QString &target) {
         emit changed();
         return;
     }
-    static const QRegularExpression separators(QStringLiteral("[\\s\\-\\(\\)]"));
-    const QString cleaned = QString(target).remove(separators).trimmed();
+    const QString cleaned = withoutNumberLayout(target);
     if (cleaned.isEmpty())
         return;
 

@@ -164,6 +164,10 @@ private slots:
                                                  << "";
         QTest::newRow("prefix alone") << "sips:"
                                       << "";
+        QTest::newRow("pasted: no-break space, en dash, figure dash")
+            << QStringLiteral("tel:+90\u00a0212\u2013555\u201212\u202f34") << "+902125551234";
+        QTest::newRow("pasted: direction marks")
+            << QStringLiteral("\u202a0212 555 12 34\u202c") << "02125551234";
     }
     void cleanPhoneNumber() {
         QFETCH(QString, input);

@@ -16,6 +16,9 @@ private slots:
         QTest::newRow("numeric display name with blanks")
             << "\"0532 111 22 33\" <sip:anonymous@pbx.example.com>"
             << "0532 111 22 33";
+        QTest::newRow("numeric display name with no-break spaces and dashes")
+            << QStringLiteral("\"0532\u00a0111\u201322\u202f33\" <sip:anonymous@pbx.example.com>")
+            << QStringLiteral("0532\u00a0111\u201322\u202f33");
         QTest::newRow("neither numeric") << "\"Ali\" <sip:ali@example.com>"
                                          << "ali";
         QTest::newRow("sips and parameters") << "<sips:1001;user=phone@x>"

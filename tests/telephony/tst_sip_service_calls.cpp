@@ -56,6 +56,15 @@ private slots:
                                        << "*21#";
         QTest::newRow("letters stay") << "ali (ofis)"
                                       << "aliofis";
+        // As pasted from web pages, e-mail signatures and word processors.
+        QTest::newRow("no-break and narrow no-break spaces")
+            << QStringLiteral("+90\u00a0532\u202f111\u00a022\u00a033") << "+905321112233";
+        QTest::newRow("thin, figure and ideographic spaces")
+            << QStringLiteral("0212\u2009555\u20071234\u3000") << "02125551234";
+        QTest::newRow("en dash, non-breaking hyphen, minus sign")
+            << QStringLiteral("0212\u2013555\u201112\u221234") << "02125551234";
+        QTest::newRow("direction marks and zero-width space")
+            << QStringLiteral("\u200e+49 30\u200b1234\u200f") << "+49301234";
     }
 
     void makeCallCleansTheTarget() {
