@@ -114,8 +114,11 @@ public:
     void unregisterAccount(SipAccount &line);
 
     // --- calls -------------------------------------------------------------
-    // Dials now when a line is registered, else keeps the target until one is.
+    // Dials now when the line that places calls (the selected one) is
+    // registered, else keeps the target until it is or until the user
+    // selects a registered line or drops the target.
     void queueDial(const QString &target);
+    void dropPendingDial();
     Q_INVOKABLE void makeCall(const QString &target);
     // A negative id answers the call in focus.
     Q_INVOKABLE void answer(int callId = -1);
@@ -247,6 +250,9 @@ private:
 
     // The selection and the eight options from the store.
     void readOptions();
+    // Places the waiting target, after the current batch of events, once the
+    // selected line can place it.
+    void releasePendingDial();
 
     // What the service knows, changed only by its operations and events.
     // Every field has a reader of the same name.

@@ -8,12 +8,29 @@
 #include "service_texts.h"
 
 void SipService::queueDial(const QString &target) {
-    if (registered()) {
+    const SipAccount *line = activeAccount();
+    if (line && line->status == RegistrationStatus::registered) {
         makeCall(target);
         return;
     }
     st.pendingDial = target;
     emit changed();
+}
+
+void SipService::dropPendingDial() {
+    if (!st.pendingDial)
+        return;
+    st.pendingDial.reset();
+    emit changed();
+}
+
+void SipService::releasePendingDial() {
+    const SipAccount *line = activeAccount();
+    if (!st.pendingDial || !line || line->status != RegistrationStatus::registered)
+        return;
+    const QString target = *st.pendingDial;
+    st.pendingDial.reset();
+    QTimer::singleShot(0, this, [this, target] { makeCall(target); });
 }
 
 void SipService::makeCall(const QString &target) {

@@ -52,12 +52,7 @@ bool SipService::applyRegistration(const SipEvent &event) {
     if (!line)
         return false;
     line->applyRegistrationEvent(event);
-    if (line->status == RegistrationStatus::registered && st.pendingDial) {
-        const QString target = *st.pendingDial;
-        st.pendingDial.reset();
-        // Placed after this batch of events, not in the middle of it.
-        QTimer::singleShot(0, this, [this, target] { makeCall(target); });
-    }
+    releasePendingDial();
     return true;
 }
 

@@ -146,6 +146,7 @@ QCoro::Task<> SipService::selectAccount(QString uid) {
     st.selectedUid = uid;
     st.lastError.clear();
     saveSelection();
+    releasePendingDial();
     co_await applyRegistrationMode();
 }
 

@@ -150,6 +150,45 @@ private slots:
         QCOMPARE(fake->callsOf("torvi_make_call").size(), 1);
     }
 
+    // With all lines active, another line may register first while the
+    // selected one, which places the call, is still registering: the
+    // number waits for the selected line, or for the user to select a
+    // registered one.
+    void pendingDialWaitsForTheLineThatPlacesIt() {
+        QVERIFY(QCoro::waitFor(service->ensureEngine()));
+        edit(*service).allLinesActive = true;
+        edit(*service).accounts = {line("1001", 3), line("1002", 4)};
+        edit(*service).selectedUid = QStringLiteral("1001");
+        fake->setResult("torvi_make_call", 9);
+        service->queueDial(QStringLiteral("05321112233"));
+
+        fake->pushEvent(EventType::registration, 4, EngineResult::registered, 200, 0, "OK");
+        WAIT_FOR_DRAIN();
+        QTest::qWait(50);
+        QCOMPARE(service->pendingDial(), QStringLiteral("05321112233"));
+        QVERIFY(fake->callsOf("torvi_make_call").isEmpty());
+        QVERIFY(service->lastError().isEmpty());
+        service->queueDial(QStringLiteral("05321112244")); // another line registered: still waits
+        QVERIFY(fake->callsOf("torvi_make_call").isEmpty());
+
+        fake->pushEvent(EventType::registration, 3, EngineResult::registered, 200, 0, "OK");
+        WAIT_FOR_DRAIN();
+        QTRY_COMPARE(fake->callsOf("torvi_make_call"),
+                     QStringList{"torvi_make_call(3,\"05321112244\")"});
+        QVERIFY(!service->pendingDial());
+
+        // Selecting the registered line places it on that line.
+        edit(*service).calls.clear();
+        edit(*service).activeCallId.reset();
+        edit(*service).accounts[0].status = RegistrationStatus::registering;
+        fake->reset();
+        fake->setResult("torvi_make_call", 10);
+        service->queueDial(QStringLiteral("0212"));
+        QCoro::waitFor(service->selectAccount(QStringLiteral("1002")));
+        QTRY_COMPARE(fake->callsOf("torvi_make_call"), QStringList{"torvi_make_call(4,\"0212\")"});
+        QVERIFY(!service->pendingDial());
+    }
+
     void eventsForUnknownIdsChangeNothing() {
         QVERIFY(startWithLine(line("1001", 3, RegistrationStatus::registered)));
         QSignalSpy changed(service.get(), &SipService::changed);

@@ -21,6 +21,13 @@ void DialerState::setNumber(const QString &text) {
         return;
     numberText = text;
     emit changed();
+    dropOutdatedPendingDial();
+}
+
+void DialerState::dropOutdatedPendingDial() {
+    // A number of the user's own replaces one waiting for a line.
+    if (service.pendingDial() && *service.pendingDial() != numberText)
+        service.dropPendingDial();
 }
 
 bool DialerState::canCall() const {
@@ -60,6 +67,7 @@ void DialerState::press(const QString &key) {
     }
     numberText += key;
     emit changed();
+    dropOutdatedPendingDial();
 }
 
 void DialerState::call() {
@@ -76,11 +84,13 @@ void DialerState::backspace() {
         return;
     numberText.chop(1);
     emit changed();
+    dropOutdatedPendingDial();
 }
 
 void DialerState::pickNumber(const QString &number) {
     numberText = number;
     emit changed();
+    dropOutdatedPendingDial();
     showDialer();
 }
 

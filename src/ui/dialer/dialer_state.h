@@ -65,6 +65,7 @@ signals:
 private:
     void onServiceChanged();
     void showDialer();
+    void dropOutdatedPendingDial();
 
     SipService &service;
     LocaleController &locale;

@@ -221,14 +221,15 @@ private slots:
         field->setProperty("cursorPosition", 3);
         emit service->changed(); // the same target again: the field is left alone
         QCOMPARE(field->property("cursorPosition").toInt(), 3);
-        ui.type("7"); // typed meanwhile, put back at the next notification
+        ui.type("7"); // the user's own number now: the waiting one is dropped
         QCOMPARE(dialer->number(), QStringLiteral("053721112233"));
+        QVERIFY(!service->pendingDial());
         emit service->changed();
-        QCOMPARE(ui.textOf("numberField"), QStringLiteral("05321112233"));
-        edit(*service).pendingDial.reset(); // dialled: the field keeps what it has
-        ui.type("8");
-        emit service->changed();
-        QCOMPARE(dialer->number(), QStringLiteral("053211122338"));
+        QCOMPARE(ui.textOf("numberField"), QStringLiteral("053721112233"));
+        service->queueDial("05321112233"); // and a dial pad key likewise
+        ui.click("dialKey_5");
+        QVERIFY(!service->pendingDial());
+        QCOMPARE(dialer->number(), QStringLiteral("053211122335"));
     }
 
     void lineMenuFollowsTheSwitchingRule() {
