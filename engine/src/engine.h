@@ -145,11 +145,44 @@ private:
     };
     struct Player;
 
+    // What becomes of a liblinphone call state (engine_calls.cpp).
+    enum class CallStateAction {
+        None,
+        MarkConnected, // the call has been answered
+        ExplainEnd,    // the call ended: find its status and reason phrase
+    };
+    struct CallStateMapping {
+        LinphoneCallState from;
+        int state; // TORVI_CALL_STATE_*
+        int code;
+        const char *text;
+        CallStateAction action;
+    };
+    static const CallStateMapping kCallStates[];
+    // nullptr for a state that is not reported.
+    static const CallStateMapping *callStateMapping(LinphoneCallState state);
+
     void post(std::function<void()> task);
     void threadMain(int logLevel, std::string logPath, std::promise<int> started);
+    // Start-up, in this order; start() returns 0 or a TORVI_INIT_* code.
     int start(int logLevel, const std::string &logPath);
+    bool createWorkDir();
+    void attachLogging(int logLevel);
+    int createCore();
+    void configureCore();
+    void configureTransports();
+    void loadCodecs();
+    void findDefaultDevices();
+    // Shutdown: ends the calls, stops the core and lets go of everything.
     void stop();
+    void shutDownCore();
+    void releaseCore();
     void tick();
+    void reportIncoming(int id, Call &entry, LinphoneCall *call);
+    static void explainEnd(const Call &entry, LinphoneCall *call, int &code, std::string &text);
+    void reportCallState(int id, Call &entry, int state, int code, const std::string &text,
+                         const char *message);
+    void forgetCall(int id, LinphoneCall *call);
     void emitRegistration(int id, Account &account, int state, int code, const std::string &text);
     int callIdFor(LinphoneCall *call);
     int accountIdFor(LinphoneCall *call) const;

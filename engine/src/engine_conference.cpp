@@ -25,6 +25,29 @@ bool sameParty(const LinphoneAddress *a, const LinphoneAddress *b) {
            std::string(hostA ? hostA : "") == (hostB ? hostB : "");
 }
 
+// Adds the calls to the core's conference, made first when there is none
+// (audio only, our own audio in it). liblinphone's status, or -1 when the
+// conference could not be made.
+int addToConference(LinphoneCore *core, bctbx_list_t *calls) {
+    LinphoneConference *conference = linphone_core_get_conference(core);
+    bool created = false;
+    if (!conference) {
+        LinphoneConferenceParams *params = linphone_core_create_conference_params(core);
+        linphone_conference_params_enable_video(params, FALSE);
+        linphone_conference_params_enable_local_participant(params, TRUE);
+        conference = linphone_core_create_conference_with_params(core, params);
+        linphone_conference_params_unref(params);
+        created = conference != nullptr;
+    }
+    int status = conference ? 0 : -1;
+    for (auto *it = calls; conference && it; it = bctbx_list_next(it))
+        status |= linphone_conference_add_participant(
+            conference, static_cast<LinphoneCall *>(bctbx_list_get_data(it)));
+    if (created)
+        linphone_conference_unref(conference);
+    return status;
+}
+
 } // namespace
 
 int Engine::conference(int callId, int otherCallId) {
@@ -69,23 +92,8 @@ int Engine::conference(int callId, int otherCallId) {
         if (!linphone_call_get_conference(call->call))
             joining = bctbx_list_append(joining, call->call);
     if (joining) {
-        LinphoneConference *conference = linphone_core_get_conference(core_);
-        bool created = false;
-        if (!conference) {
-            LinphoneConferenceParams *params = linphone_core_create_conference_params(core_);
-            linphone_conference_params_enable_video(params, FALSE);
-            linphone_conference_params_enable_local_participant(params, TRUE);
-            conference = linphone_core_create_conference_with_params(core_, params);
-            linphone_conference_params_unref(params);
-            created = conference != nullptr;
-        }
-        int status = conference ? 0 : -1;
-        for (auto *it = joining; conference && it; it = bctbx_list_next(it))
-            status |= linphone_conference_add_participant(
-                conference, static_cast<LinphoneCall *>(bctbx_list_get_data(it)));
+        const int status = addToConference(core_, joining);
         bctbx_list_free(joining);
-        if (created)
-            linphone_conference_unref(conference);
         // liblinphone's answer is not always right about it: what counts is
         // whether both calls are in the conference now.
         const bool joined =

@@ -210,37 +210,10 @@ int sourceRateOf(LinphoneCall *call) {
     return linphone_payload_type_get_clock_rate(payload);
 }
 
-} // namespace
-
-std::string Engine::recordFileFor(int callId) const {
-    return workDir_ + "/call-" + std::to_string(callId) + ".wav";
-}
-
-int Engine::isRecording() const {
-    return recording_ ? 1 : 0;
-}
-
-int Engine::recordStart(int callId, const std::string &wavPath) {
-    if (recording_)
-        return TORVI_RESULT_RECORDING_RUNNING;
-    Call *entry = findCall(callId);
-    if (!entry || entry->lastState != TORVI_CALL_STATE_CONFIRMED)
-        return TORVI_RESULT_CALL_NOT_CONNECTED;
-    const LinphoneCallParams *params = linphone_call_get_params(entry->call);
-    const char *source = params ? linphone_call_params_get_record_file(params) : nullptr;
-    if (!source || !*source)
-        return TORVI_RESULT_NO_RECORD_FILE;
-
-    namespace fs = std::filesystem;
-    const fs::path path(wavPath);
-    std::error_code error;
-    if (wavPath.empty() || !path.is_absolute() || !path.has_filename() ||
-        fs::is_directory(path, error))
-        return TORVI_RESULT_UNUSABLE_PATH;
-
-    // The file is made (or checked for appending) now, so that a folder that
-    // cannot be written to is reported here and not when the call ends.
-    bool created = false;
+// Makes the target file with an empty WAV header, or checks that an existing
+// one is a recording that can be appended to. created: a new (or empty) file.
+int prepareTarget(const std::string &wavPath, bool &created) {
+    created = false;
     int fd = ::open(wavPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd >= 0) {
         created = true;
@@ -275,6 +248,129 @@ int Engine::recordStart(int callId, const std::string &wavPath) {
         }
     }
     ::close(fd);
+    return TORVI_RESULT_OK;
+}
+
+// liblinphone's file writer may still hold samples; they are in the file
+// once its size stays put.
+void waitUntilWritten(const std::string &source) {
+    std::error_code error;
+    auto last = std::filesystem::file_size(source, error);
+    int steady = 0;
+    for (int i = 0; i < 25 && steady < 5; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const auto size = std::filesystem::file_size(source, error);
+        steady = size == last ? steady + 1 : 0;
+        last = size;
+    }
+}
+
+struct Appended {
+    bool ok = true;
+    std::uint64_t bytes = 0;
+};
+
+// Appends count bytes of the call's file from offset to out, mixed down to mono
+// at kRate.
+Appended appendAsMono(int in, std::uint64_t offset, std::uint64_t count, int channels,
+                      int sourceRate, int out) {
+    Appended appended;
+    Resampler resampler(sourceRate > 0 ? sourceRate : 8000);
+    const std::size_t frameBytes = 2 * std::size_t(channels);
+    std::uint64_t remaining = count - count % frameBytes;
+    std::vector<unsigned char> buffer(frameBytes * 4096);
+    std::vector<std::int16_t> mono;
+    std::vector<std::int16_t> converted;
+    while (remaining > 0 && appended.ok) {
+        const std::size_t want = std::size_t(std::min<std::uint64_t>(remaining, buffer.size()));
+        const ssize_t got = ::pread(in, buffer.data(), want, off_t(offset));
+        if (got <= 0)
+            break;
+        const std::size_t frames = std::size_t(got) / frameBytes;
+        mono.clear();
+        for (std::size_t i = 0; i < frames; ++i) {
+            int sum = 0;
+            for (int c = 0; c < channels; ++c)
+                sum += std::int16_t(get16(&buffer[i * frameBytes + 2 * std::size_t(c)]));
+            mono.push_back(static_cast<std::int16_t>(sum / channels));
+        }
+        converted.clear();
+        resampler.push(mono, converted);
+        std::vector<unsigned char> bytes(converted.size() * 2);
+        for (std::size_t i = 0; i < converted.size(); ++i)
+            put16(&bytes[2 * i], static_cast<std::uint16_t>(converted[i]));
+        appended.ok = writeAll(out, bytes.data(), bytes.size());
+        if (appended.ok)
+            appended.bytes += bytes.size();
+        offset += frames * frameBytes;
+        remaining -= frames * frameBytes;
+    }
+    return appended;
+}
+
+// Rewrites the RIFF and data sizes of a file that had targetEnd bytes and
+// got written more. The header may have more chunks before the data (a file
+// that was appended to); only the two sizes are rewritten.
+bool updateSizes(int out, std::uint64_t targetEnd, std::uint64_t written) {
+    unsigned char first[12];
+    bool rewritten = false;
+    if (::pread(out, first, sizeof first, 0) == sizeof first) {
+        put32(first + 4, std::uint32_t(targetEnd + written - 8));
+        rewritten = ::pwrite(out, first + 4, 4, 4) == 4;
+        // The data chunk's size sits just before where its samples started.
+        std::vector<unsigned char> probe(std::min<std::uint64_t>(targetEnd, 4096));
+        if (rewritten &&
+            ::pread(out, probe.data(), probe.size(), 0) == static_cast<ssize_t>(probe.size())) {
+            std::size_t at = 12;
+            rewritten = false;
+            while (at + 8 <= probe.size()) {
+                const std::uint32_t size = get32(&probe[at + 4]);
+                if (std::memcmp(&probe[at], "data", 4) == 0) {
+                    unsigned char sizeBytes[4];
+                    put32(sizeBytes, std::uint32_t(targetEnd + written - (at + 8)));
+                    rewritten = ::pwrite(out, sizeBytes, 4, off_t(at + 4)) == 4;
+                    break;
+                }
+                at += 8 + size + (size & 1);
+            }
+        }
+    }
+    return rewritten;
+}
+
+} // namespace
+
+std::string Engine::recordFileFor(int callId) const {
+    return workDir_ + "/call-" + std::to_string(callId) + ".wav";
+}
+
+int Engine::isRecording() const {
+    return recording_ ? 1 : 0;
+}
+
+int Engine::recordStart(int callId, const std::string &wavPath) {
+    if (recording_)
+        return TORVI_RESULT_RECORDING_RUNNING;
+    Call *entry = findCall(callId);
+    if (!entry || entry->lastState != TORVI_CALL_STATE_CONFIRMED)
+        return TORVI_RESULT_CALL_NOT_CONNECTED;
+    const LinphoneCallParams *params = linphone_call_get_params(entry->call);
+    const char *source = params ? linphone_call_params_get_record_file(params) : nullptr;
+    if (!source || !*source)
+        return TORVI_RESULT_NO_RECORD_FILE;
+
+    namespace fs = std::filesystem;
+    const fs::path path(wavPath);
+    std::error_code error;
+    if (wavPath.empty() || !path.is_absolute() || !path.has_filename() ||
+        fs::is_directory(path, error))
+        return TORVI_RESULT_UNUSABLE_PATH;
+
+    // The file is made (or checked for appending) now, so that a folder that
+    // cannot be written to is reported here and not when the call ends.
+    bool created = false;
+    if (const int code = prepareTarget(wavPath, created); code != TORVI_RESULT_OK)
+        return code;
 
     Recording recording;
     recording.callId = callId;
@@ -337,20 +433,7 @@ void Engine::finishRecording() {
     if (Call *entry = findCall(recording.callId))
         linphone_call_stop_recording(entry->call);
     auto &log = LogSink::get();
-
-    // liblinphone's file writer may still hold samples; they are in the
-    // file once its size stays put.
-    {
-        std::error_code error;
-        auto last = std::filesystem::file_size(recording.source, error);
-        int steady = 0;
-        for (int i = 0; i < 25 && steady < 5; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            const auto size = std::filesystem::file_size(recording.source, error);
-            steady = size == last ? steady + 1 : 0;
-            last = size;
-        }
-    }
+    waitUntilWritten(recording.source);
 
     // liblinphone writes the file's header only when it closes it; the
     // samples follow a 44-byte header as they come.
@@ -391,42 +474,13 @@ void Engine::finishRecording() {
         return;
     }
 
-    Resampler resampler(recording.sourceRate > 0 ? recording.sourceRate : 8000);
-    std::uint64_t written = 0;
-    bool ok = true;
-    const std::size_t frameBytes = 2 * std::size_t(channels);
-    std::uint64_t remaining = grown - grown % frameBytes;
-    std::vector<unsigned char> buffer(frameBytes * 4096);
-    std::vector<std::int16_t> mono;
-    std::vector<std::int16_t> converted;
-    while (in >= 0 && remaining > 0 && ok) {
-        const std::size_t want = std::size_t(std::min<std::uint64_t>(remaining, buffer.size()));
-        const ssize_t got = ::pread(in, buffer.data(), want, off_t(offset));
-        if (got <= 0)
-            break;
-        const std::size_t frames = std::size_t(got) / frameBytes;
-        mono.clear();
-        for (std::size_t i = 0; i < frames; ++i) {
-            int sum = 0;
-            for (int c = 0; c < channels; ++c)
-                sum += std::int16_t(get16(&buffer[i * frameBytes + 2 * std::size_t(c)]));
-            mono.push_back(static_cast<std::int16_t>(sum / channels));
-        }
-        converted.clear();
-        resampler.push(mono, converted);
-        std::vector<unsigned char> bytes(converted.size() * 2);
-        for (std::size_t i = 0; i < converted.size(); ++i)
-            put16(&bytes[2 * i], static_cast<std::uint16_t>(converted[i]));
-        ok = writeAll(out, bytes.data(), bytes.size());
-        if (ok)
-            written += bytes.size();
-        offset += frames * frameBytes;
-        remaining -= frames * frameBytes;
-    }
+    Appended appended;
+    if (in >= 0)
+        appended = appendAsMono(in, offset, grown, channels, recording.sourceRate, out);
     if (in >= 0)
         ::close(in);
 
-    if (!ok) {
+    if (!appended.ok) {
         // Disk full (or the like) while appending: the file goes back to what
         // it held, which stays a valid recording.
         log.warning("record_stop: writing " + recording.target + " failed (" +
@@ -436,31 +490,8 @@ void Engine::finishRecording() {
         ::close(out);
         return;
     }
-    // The header may have more chunks before the data (a file that was
-    // appended to); only the two sizes are rewritten.
-    unsigned char first[12];
-    bool rewritten = false;
-    if (::pread(out, first, sizeof first, 0) == sizeof first) {
-        put32(first + 4, std::uint32_t(targetEnd + written - 8));
-        rewritten = ::pwrite(out, first + 4, 4, 4) == 4;
-        // The data chunk's size sits just before where its samples started.
-        std::vector<unsigned char> probe(std::min<std::uint64_t>(targetEnd, 4096));
-        if (rewritten &&
-            ::pread(out, probe.data(), probe.size(), 0) == static_cast<ssize_t>(probe.size())) {
-            std::size_t at = 12;
-            rewritten = false;
-            while (at + 8 <= probe.size()) {
-                const std::uint32_t size = get32(&probe[at + 4]);
-                if (std::memcmp(&probe[at], "data", 4) == 0) {
-                    unsigned char sizeBytes[4];
-                    put32(sizeBytes, std::uint32_t(targetEnd + written - (at + 8)));
-                    rewritten = ::pwrite(out, sizeBytes, 4, off_t(at + 4)) == 4;
-                    break;
-                }
-                at += 8 + size + (size & 1);
-            }
-        }
-    }
+    const std::uint64_t written = appended.bytes;
+    const bool rewritten = updateSizes(out, targetEnd, written);
     ::fsync(out);
     ::close(out);
     if (!rewritten)
@@ -469,5 +500,4 @@ void Engine::finishRecording() {
              std::to_string(written / 2) + " samples from " + std::to_string(recording.sourceRate) +
              " Hz x" + std::to_string(channels) + " appended to " + recording.target);
 }
-
 } // namespace torvi

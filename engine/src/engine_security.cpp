@@ -258,4 +258,12 @@ void Engine::logMediaSecurity(int id, LinphoneCall *call) const {
                         encryptionName(linphone_call_params_get_media_encryption(current)));
 }
 
+// 1 when accounts may use TLS: the engine has its TLS client configuration
+// (tls_) and liblinphone was built with TLS.
+int Engine::hasTls() const {
+    if (!core_ || !tls_)
+        return 0;
+    return linphone_core_sip_transport_supported(core_, LinphoneTransportTls) ? 1 : 0;
+}
+
 } // namespace torvi

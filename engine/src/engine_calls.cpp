@@ -1,0 +1,406 @@
+// Calls: liblinphone's calls under torvi call ids, their states reported as
+// call-state events, and what the program does with a call (place, answer,
+// end, mute, hold, DTMF).
+#include "engine.h"
+
+#include "engine_support.h"
+#include "log_sink.h"
+
+#include <cctype>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace torvi {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+bool startsWith(const std::string &text, const std::string &prefix) {
+    return lower(text.substr(0, prefix.size())) == prefix;
+}
+
+std::string addressText(const LinphoneAddress *address) {
+    if (!address)
+        return {};
+    char *text = linphone_address_as_string(address);
+    std::string out = text ? text : "";
+    bctbx_free(text);
+    return out;
+}
+
+// The caller as a name-address: "Display Name" <sip:user@host>, or <sip:...>.
+std::string nameAddress(const LinphoneAddress *address) {
+    if (!address)
+        return {};
+    Ref<LinphoneAddress, linphone_address_unref> copy(linphone_address_clone(address));
+    const char *display = linphone_address_get_display_name(copy.get());
+    std::string name = display ? display : "";
+    linphone_address_set_display_name(copy.get(), nullptr);
+    char *uri = linphone_address_as_string_uri_only(copy.get());
+    std::string out = "<" + std::string(uri ? uri : "") + ">";
+    bctbx_free(uri);
+    if (!name.empty()) {
+        std::string quoted;
+        for (char c : name) {
+            if (c == '"' || c == '\\')
+                quoted += '\\';
+            quoted += c;
+        }
+        out = "\"" + quoted + "\" " + out;
+    }
+    return out;
+}
+
+} // namespace
+
+// What each liblinphone call state is reported as. An incoming call is
+// reported by its own event (reportIncoming); states missing here (released,
+// incoming early media, referred, ...) are not reported at all.
+const Engine::CallStateMapping Engine::kCallStates[] = {
+    {LinphoneCallStateOutgoingInit, TORVI_CALL_STATE_CALLING, 0, "", CallStateAction::None},
+    {LinphoneCallStateOutgoingProgress, TORVI_CALL_STATE_CALLING, 0, "", CallStateAction::None},
+    {LinphoneCallStateOutgoingRinging, TORVI_CALL_STATE_EARLY, 180, "Ringing",
+     CallStateAction::None},
+    {LinphoneCallStateOutgoingEarlyMedia, TORVI_CALL_STATE_EARLY, 183, "Session Progress",
+     CallStateAction::None},
+    {LinphoneCallStateConnected, TORVI_CALL_STATE_CONNECTING, 200, "OK",
+     CallStateAction::MarkConnected},
+    // Holding, resuming and re-INVITEs either way leave the call connected.
+    {LinphoneCallStateStreamsRunning, TORVI_CALL_STATE_CONFIRMED, 200, "OK",
+     CallStateAction::MarkConnected},
+    {LinphoneCallStatePausing, TORVI_CALL_STATE_CONFIRMED, 200, "OK",
+     CallStateAction::MarkConnected},
+    {LinphoneCallStatePaused, TORVI_CALL_STATE_CONFIRMED, 200, "OK",
+     CallStateAction::MarkConnected},
+    {LinphoneCallStateResuming, TORVI_CALL_STATE_CONFIRMED, 200, "OK",
+     CallStateAction::MarkConnected},
+    {LinphoneCallStateUpdating, TORVI_CALL_STATE_CONFIRMED, 200, "OK",
+     CallStateAction::MarkConnected},
+    {LinphoneCallStatePausedByRemote, TORVI_CALL_STATE_CONFIRMED, 200, "OK",
+     CallStateAction::MarkConnected},
+    {LinphoneCallStateUpdatedByRemote, TORVI_CALL_STATE_CONFIRMED, 200, "OK",
+     CallStateAction::MarkConnected},
+    {LinphoneCallStateEnd, TORVI_CALL_STATE_DISCONNECTED, 0, "", CallStateAction::ExplainEnd},
+    {LinphoneCallStateError, TORVI_CALL_STATE_DISCONNECTED, 0, "", CallStateAction::ExplainEnd},
+};
+
+const Engine::CallStateMapping *Engine::callStateMapping(LinphoneCallState state) {
+    for (const CallStateMapping &mapping : kCallStates)
+        if (mapping.from == state)
+            return &mapping;
+    return nullptr;
+}
+
+Engine::Call *Engine::findCall(int callId) {
+    auto it = calls_.find(callId);
+    return it == calls_.end() ? nullptr : &it->second;
+}
+
+int Engine::accountIdFor(LinphoneCall *call) const {
+    const LinphoneAddress *to = linphone_call_get_to_address(call);
+    const char *user = to ? linphone_address_get_username(to) : nullptr;
+    const char *host = to ? linphone_address_get_domain(to) : nullptr;
+    int fallback = accounts_.empty() ? -1 : accounts_.begin()->first;
+    for (const auto &[id, account] : accounts_) {
+        const LinphoneAccountParams *params = linphone_account_get_params(account.account);
+        const LinphoneAddress *identity = linphone_account_params_get_identity_address(params);
+        const char *idUser = identity ? linphone_address_get_username(identity) : nullptr;
+        const char *idHost = identity ? linphone_address_get_domain(identity) : nullptr;
+        if (user && idUser && std::string(user) == idUser) {
+            if (host && idHost && lower(host) == lower(idHost))
+                return id;
+            fallback = id;
+        }
+    }
+    return fallback;
+}
+
+int Engine::callIdFor(LinphoneCall *call) {
+    auto it = callIds_.find(call);
+    if (it != callIds_.end())
+        return it->second;
+    Call entry;
+    entry.call = linphone_call_ref(call);
+    int id;
+    if (linphone_call_get_dir(call) == LinphoneCallOutgoing && pendingOutgoingId_ >= 0) {
+        id = pendingOutgoingId_;
+        pendingOutgoingId_ = -1;
+    } else {
+        id = nextCallId_++;
+        entry.incoming = linphone_call_get_dir(call) == LinphoneCallIncoming;
+        entry.accountId = accountIdFor(call);
+    }
+    calls_[id] = std::move(entry);
+    callIds_[call] = id;
+    return id;
+}
+
+std::optional<LinphoneCallState> Engine::callState(int callId) const {
+    std::lock_guard lock(stateMutex_);
+    auto it = callStates_.find(callId);
+    if (it == callStates_.end())
+        return std::nullopt;
+    return it->second;
+}
+
+void Engine::publishState(int callId, std::optional<LinphoneCallState> state) {
+    std::lock_guard lock(stateMutex_);
+    if (state)
+        callStates_[callId] = *state;
+    else
+        callStates_.erase(callId);
+}
+
+void Engine::onCallState(LinphoneCall *call, LinphoneCallState state, const char *message) {
+    trackMandatorySrtp(call, state);
+    const bool known = callIds_.count(call) != 0;
+    if (!known && (state == LinphoneCallStateReleased || state == LinphoneCallStateEnd ||
+                   state == LinphoneCallStateError))
+        return;
+    if (!known && state == LinphoneCallStateIncomingReceived && refuseIncoming(call))
+        return;
+    const int id = callIdFor(call);
+    const bool ended = state == LinphoneCallStateEnd || state == LinphoneCallStateError;
+    if (ended && retryWithoutSrtp(id, call))
+        return;
+    Call &entry = calls_[id];
+    if (state == LinphoneCallStateStreamsRunning && entry.lastState != TORVI_CALL_STATE_CONFIRMED)
+        logMediaSecurity(id, call);
+    publishState(id, ended ? std::nullopt : std::optional(state));
+
+    if (state == LinphoneCallStateIncomingReceived) {
+        reportIncoming(id, entry, call);
+        return;
+    }
+    const CallStateMapping *mapping = callStateMapping(state);
+    if (!mapping)
+        return;
+    int code = mapping->code;
+    std::string text = mapping->text;
+    if (mapping->action == CallStateAction::MarkConnected)
+        entry.connected = true;
+    else if (mapping->action == CallStateAction::ExplainEnd)
+        explainEnd(entry, call, code, text);
+    reportCallState(id, entry, mapping->state, code, text, message);
+    onRecordedCallState(id, state);
+    if (state == LinphoneCallStatePaused && entry.resumeWanted) {
+        entry.resumeWanted = false;
+        linphone_call_resume(call);
+    }
+    if (mapping->state == TORVI_CALL_STATE_DISCONNECTED)
+        forgetCall(id, call);
+}
+
+void Engine::reportIncoming(int id, Call &entry, LinphoneCall *call) {
+    entry.incoming = true;
+    entry.lastState = TORVI_CALL_STATE_INCOMING;
+    const std::string from = nameAddress(linphone_call_get_remote_address(call));
+    LogSink::get().info("call " + std::to_string(id) + ": incoming from " + from);
+    events().push(TORVI_EVENT_INCOMING_CALL, id, TORVI_CALL_STATE_INCOMING, 0, entry.accountId,
+                  from);
+}
+
+// The status and reason phrase of an ended call: liblinphone's, or, where it
+// has none (or a 200 for a call that never connected), what the ending was.
+void Engine::explainEnd(const Call &entry, LinphoneCall *call, int &code, std::string &text) {
+    const LinphoneErrorInfo *error = linphone_call_get_error_info(call);
+    code = error ? linphone_error_info_get_protocol_code(error) : 0;
+    const char *phrase = error ? linphone_error_info_get_phrase(error) : nullptr;
+    text = phrase ? phrase : "";
+    if (code != 0 && !(code == 200 && !entry.connected))
+        return;
+    if (entry.connected) {
+        code = 200;
+        text = "OK";
+    } else if (entry.incoming && entry.localEnd) {
+        code = 603;
+        text = "Decline";
+    } else if (entry.localEnd || entry.incoming) {
+        // Cancelled here, or given up by the caller.
+        code = 487;
+        text = "Request Terminated";
+    } else {
+        code = 408;
+        text = "Request Timeout";
+    }
+}
+
+// Queues a call-state event when the state differs from the last one reported.
+void Engine::reportCallState(int id, Call &entry, int state, int code, const std::string &text,
+                             const char *message) {
+    if (state == entry.lastState)
+        return;
+    entry.lastState = state;
+    if (state == TORVI_CALL_STATE_DISCONNECTED || state == TORVI_CALL_STATE_CONFIRMED)
+        LogSink::get().info("call " + std::to_string(id) + ": state " + std::to_string(state) +
+                            " code " + std::to_string(code) + " " + text +
+                            (message ? std::string(" (") + message + ")" : ""));
+    events().push(TORVI_EVENT_CALL_STATE, id, state, code, 0, text);
+}
+
+void Engine::forgetCall(int id, LinphoneCall *call) {
+    onCallGone(id);
+    callIds_.erase(call);
+    linphone_call_unref(calls_[id].call);
+    calls_.erase(id);
+}
+
+int Engine::makeCall(int accountId, const std::string &target) {
+    auto it = accounts_.find(accountId);
+    if (it == accounts_.end())
+        return TORVI_RESULT_UNKNOWN_ACCOUNT;
+    if (target.empty())
+        return TORVI_RESULT_BAD_TARGET;
+    const Account &account = it->second;
+    LinphoneFactory *factory = linphone_factory_get();
+    AddressRef address(nullptr);
+    if (startsWith(target, "sip:") || startsWith(target, "sips:")) {
+        address.p = linphone_factory_create_address(factory, target.c_str());
+    } else if (target.find('@') != std::string::npos) {
+        address.p = linphone_factory_create_address(factory, ("sip:" + target).c_str());
+    } else {
+        // A bare number: the account's own server, reached the way the account is.
+        address.p = linphone_factory_create_address(factory, ("sip:" + account.domain).c_str());
+        if (address)
+            linphone_address_set_username(address.get(), target.c_str());
+    }
+    if (!address)
+        return TORVI_RESULT_BAD_TARGET;
+    if (!startsWith(target, "sip") && account.transport != "udp")
+        linphone_address_set_transport(address.get(), account.transport == "tcp"
+                                                          ? LinphoneTransportTcp
+                                                          : LinphoneTransportTls);
+
+    ParamsRef params(linphone_core_create_call_params(core_, nullptr));
+    linphone_call_params_enable_video(params.get(), FALSE);
+    applyMediaSecurity(params.get(), account.srtp);
+    // The call goes out on the chosen account.
+    linphone_core_set_default_account(core_, account.account);
+
+    const int id = nextCallId_++;
+    linphone_call_params_set_record_file(params.get(), recordFileFor(id).c_str());
+    pendingOutgoingId_ = id;
+    LinphoneCall *call =
+        linphone_core_invite_address_with_params(core_, address.get(), params.get());
+    if (pendingOutgoingId_ == id) {
+        // No state change was reported while inviting.
+        if (!call) {
+            pendingOutgoingId_ = -1;
+            return TORVI_RESULT_CALL_FAILED;
+        }
+        callIdFor(call); // takes the promised id
+    }
+    auto found = calls_.find(id);
+    if (found != calls_.end())
+        found->second.accountId = accountId;
+    LogSink::get().info("make_call: call " + std::to_string(id) + " to " +
+                        addressText(address.get()));
+    return id;
+}
+
+int Engine::answer(int callId) {
+    Call *entry = findCall(callId);
+    if (!entry)
+        return TORVI_RESULT_UNKNOWN_CALL;
+    ParamsRef params(linphone_core_create_call_params(core_, entry->call));
+    if (!params)
+        return TORVI_RESULT_WRONG_CALL_STATE;
+    linphone_call_params_enable_video(params.get(), FALSE);
+    linphone_call_params_set_record_file(params.get(), recordFileFor(callId).c_str());
+    applyMediaSecurity(params.get(), srtpOf(entry->accountId), entry->call);
+    return linphone_call_accept_with_params(entry->call, params.get()) == 0
+               ? TORVI_RESULT_OK
+               : TORVI_RESULT_WRONG_CALL_STATE;
+}
+
+int Engine::hangup(int callId) {
+    Call *entry = findCall(callId);
+    if (!entry)
+        return TORVI_RESULT_UNKNOWN_CALL;
+    entry->localEnd = true;
+    const LinphoneCallState state = linphone_call_get_state(entry->call);
+    int result;
+    if (state == LinphoneCallStateIncomingReceived || state == LinphoneCallStateIncomingEarlyMedia)
+        // A rejected call is answered 603 Decline: the person declined it.
+        result = linphone_call_decline(entry->call, LinphoneReasonDeclined);
+    else
+        result = linphone_call_terminate(entry->call);
+    return result == 0 ? TORVI_RESULT_OK : TORVI_RESULT_WRONG_CALL_STATE;
+}
+
+int Engine::hangupAll() {
+    std::vector<int> ids;
+    for (const auto &[id, call] : calls_)
+        ids.push_back(id);
+    for (int id : ids)
+        hangup(id);
+    return TORVI_RESULT_OK;
+}
+
+int Engine::setMute(int callId, bool on) {
+    Call *entry = findCall(callId);
+    if (!entry)
+        return TORVI_RESULT_UNKNOWN_CALL;
+    linphone_call_set_microphone_muted(entry->call, on ? TRUE : FALSE);
+    return TORVI_RESULT_OK;
+}
+
+int Engine::setHold(int callId, bool on) {
+    Call *entry = findCall(callId);
+    if (!entry)
+        return TORVI_RESULT_UNKNOWN_CALL;
+    const LinphoneCallState state = linphone_call_get_state(entry->call);
+    if (on) {
+        entry->resumeWanted = false;
+        if (state == LinphoneCallStatePaused || state == LinphoneCallStatePausing)
+            return TORVI_RESULT_OK;
+        return linphone_call_pause(entry->call) == 0 ? TORVI_RESULT_OK
+                                                     : TORVI_RESULT_WRONG_CALL_STATE;
+    }
+    if (state == LinphoneCallStateStreamsRunning || state == LinphoneCallStateResuming)
+        return TORVI_RESULT_OK;
+    if (state == LinphoneCallStatePausing) {
+        // The re-INVITE of the hold is still out; resume when it completes.
+        entry->resumeWanted = true;
+        return TORVI_RESULT_OK;
+    }
+    return linphone_call_resume(entry->call) == 0 ? TORVI_RESULT_OK : TORVI_RESULT_WRONG_CALL_STATE;
+}
+
+int Engine::sendDtmf(int callId, const std::string &digits) {
+    Call *entry = findCall(callId);
+    if (!entry)
+        return TORVI_RESULT_UNKNOWN_CALL;
+    std::string clean;
+    for (char c : digits) {
+        const char u = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (std::string("0123456789*#ABCD").find(u) == std::string::npos)
+            return TORVI_RESULT_BAD_DIGITS;
+        clean += u;
+    }
+    if (clean.empty())
+        return TORVI_RESULT_BAD_DIGITS;
+    const LinphoneCallState state = linphone_call_get_state(entry->call);
+    if (state != LinphoneCallStateStreamsRunning && state != LinphoneCallStatePausedByRemote &&
+        state != LinphoneCallStateUpdatedByRemote && state != LinphoneCallStatePaused)
+        return TORVI_RESULT_NO_MEDIA;
+    entry->pendingDtmf += clean;
+    flushDtmf(*entry);
+    return TORVI_RESULT_OK;
+}
+
+void Engine::flushDtmf(Call &call) {
+    const auto now = std::chrono::steady_clock::now();
+    if (call.pendingDtmf.empty() || now < call.dtmfBusyUntil)
+        return;
+    if (linphone_call_send_dtmfs(call.call, call.pendingDtmf.c_str()) == 0) {
+        call.dtmfBusyUntil = now + std::chrono::milliseconds(200 * call.pendingDtmf.size() + 50);
+        call.pendingDtmf.clear();
+    } else {
+        call.dtmfBusyUntil = now + 100ms;
+    }
+}
+
+} // namespace torvi
