@@ -46,6 +46,12 @@ extern "C" {
 #define TORVI_EVENT_REGISTRATION 1
 #define TORVI_EVENT_CALL_STATE 2
 #define TORVI_EVENT_INCOMING_CALL 3
+#define TORVI_EVENT_TRANSFER 4
+
+/* Outcomes carried in TorviEvent.state for TORVI_EVENT_TRANSFER. */
+#define TORVI_TRANSFER_FAILED 0  /* accepted, but the target was not reached */
+#define TORVI_TRANSFER_DONE 1    /* the other party talks to the target now */
+#define TORVI_TRANSFER_REFUSED 2 /* the other party refused to transfer */
 
 /* Registration states carried in TorviEvent.state for
  * TORVI_EVENT_REGISTRATION. */
@@ -136,7 +142,11 @@ extern "C" {
  *  type 2 (call state):   id = call id, state = new call state, code = SIP
  *         status, text = reason phrase;
  *  type 3 (incoming call): id = call id, accountId = receiving account,
- *         text = the caller's SIP name-address.
+ *         text = the caller's SIP name-address;
+ *  type 4 (transfer outcome): id = the call that was transferred, state =
+ *         TORVI_TRANSFER_DONE (the call ends next), _FAILED or _REFUSED (the
+ *         call goes on).
+ * Types added later may appear; a reader skips the types it does not know.
  * text ends at the first NUL byte or at the end of the field. */
 typedef struct TorviEvent {
     int32_t type;

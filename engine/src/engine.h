@@ -122,8 +122,9 @@ private:
         std::string pendingDtmf;
         // liblinphone sends one sequence at a time, a digit every 200 ms.
         std::chrono::steady_clock::time_point dtmfBusyUntil{};
-        bool resumeWanted = false; // resume once the pause has completed
-        int replacesCall = -1;     // attended transfer: the call the new one replaces
+        bool resumeWanted = false;     // resume once the pause has completed
+        int replacesCall = -1;         // attended transfer: the call the new one replaces
+        bool transferAccepted = false; // the other party took the last REFER
     };
     // The one recorder: liblinphone writes each call's audio (both directions
     // mixed) to the call's private file; the part from start to stop is

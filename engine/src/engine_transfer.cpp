@@ -90,6 +90,7 @@ int Engine::transfer(int callId, const std::string &rawTarget) {
         return TORVI_RESULT_TRANSFER_REFUSED;
     }
     entry->replacesCall = -1;
+    entry->transferAccepted = false;
     LogSink::get().info("transfer: call " + std::to_string(callId) + " referred to " + referTo);
     return TORVI_RESULT_OK;
 }
@@ -110,6 +111,7 @@ int Engine::transferReplace(int callId, int otherCallId) {
         return TORVI_RESULT_TRANSFER_REFUSED;
     }
     entry->replacesCall = otherCallId;
+    entry->transferAccepted = false;
     LogSink::get().info("transfer_replace: call " + std::to_string(callId) +
                         " referred to the party of call " + std::to_string(otherCallId));
     return TORVI_RESULT_OK;
@@ -124,9 +126,13 @@ void Engine::onTransferState(LinphoneCall *call, LinphoneCallState state) {
     if (!entry)
         return;
     switch (state) {
+    case LinphoneCallStateOutgoingProgress:
+        entry->transferAccepted = true;
+        break;
     case LinphoneCallStateConnected: {
         LogSink::get().info("transfer: call " + std::to_string(id) +
                             " was taken over by the transfer target");
+        events().push(TORVI_EVENT_TRANSFER, id, TORVI_TRANSFER_DONE, 0, 0, {});
         // The transferee talks to the target now: our leg is done. In an
         // attended transfer the target replaces its call with us and ends
         // it; ending it here as well covers targets that keep it.
@@ -136,10 +142,18 @@ void Engine::onTransferState(LinphoneCall *call, LinphoneCallState state) {
             hangup(replaced);
         break;
     }
-    case LinphoneCallStateError:
+    case LinphoneCallStateError: {
+        // liblinphone does not pass the far end's status on; whether the
+        // REFER itself was taken tells a refusal from a target not reached.
+        const bool accepted = entry->transferAccepted;
         LogSink::get().warning("transfer: call " + std::to_string(id) +
-                               " reports that the transfer failed; the call goes on");
+                               (accepted ? ": the transfer target was not reached"
+                                         : ": the other party refused the transfer") +
+                               "; the call goes on");
+        events().push(TORVI_EVENT_TRANSFER, id,
+                      accepted ? TORVI_TRANSFER_FAILED : TORVI_TRANSFER_REFUSED, 0, 0, {});
         break;
+    }
     default:
         break;
     }

@@ -45,6 +45,7 @@ inline int nextPeerPort(int span = 40) {
 struct Event {
     int type, id, state, code, accountId;
     QString text;
+    bool operator==(const Event &) const = default;
 };
 
 // The engine's event queue as a list, with waits on it.

@@ -109,12 +109,58 @@ private slots:
         QCOMPARE(torvi_transfer(call, target.toUtf8().constData()), TORVI_RESULT_OK);
         const auto end = engine.waitCallState(call, TORVI_CALL_STATE_DISCONNECTED);
         QVERIFY2(end, "the call ends once the transfer succeeded");
+        const auto done = engine.waitFor(
+            [&](const Event &e) { return e.type == TORVI_EVENT_TRANSFER && e.id == call; }, 0);
+        QVERIFY(done);
+        QCOMPARE(done->state, TORVI_TRANSFER_DONE);
+        QVERIFY(engine.seen.indexOf(*done) < engine.seen.indexOf(*end));
         QCOMPARE(end->code, 200);
         QVERIFY2(peer.finished(), qPrintable(peer.errors()));
         const QStringList refers = peer.received("REFER");
         QCOMPARE(refers.size(), 1);
         QCOMPARE(referToUri(refers[0]), referTo);
         QCOMPARE(peer.received("BYE").size(), 1);
+    }
+
+    // A transfer the other party cannot complete, whether it reports the
+    // failure in its NOTIFY or refuses the REFER outright, is reported as
+    // failed and the call goes on; a completed one is reported as done
+    // before the call ends.
+    void transferOutcomeIsReported_data() {
+        QTest::addColumn<QString>("scenario");
+        QTest::addColumn<QByteArray>("key");
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<int>("outcome");
+        QTest::newRow("target not found (NOTIFY 404)")
+            << "uas_transfer_fails.xml" << QByteArray("SIPFRAG")
+            << QByteArray("SIP/2.0 404 Not Found") << TORVI_TRANSFER_FAILED;
+        QTest::newRow("target cannot replace (NOTIFY 420)")
+            << "uas_transfer_fails.xml" << QByteArray("SIPFRAG")
+            << QByteArray("SIP/2.0 420 Bad Extension") << TORVI_TRANSFER_FAILED;
+        QTest::newRow("REFER refused (501)")
+            << "uas_refer_refused.xml" << QByteArray("REFER_REPLY")
+            << QByteArray("501 Not Implemented") << TORVI_TRANSFER_REFUSED;
+    }
+    void transferOutcomeIsReported() {
+        QFETCH(QString, scenario);
+        QFETCH(QByteArray, key);
+        QFETCH(QByteArray, value);
+        QFETCH(int, outcome);
+        const int port = nextPeerPort();
+        Sipp peer(scenario, port, {{key, value}});
+        const int call = connectedCall(callee(port));
+        QVERIFY2(call >= 0, qPrintable(peer.errors()));
+        QCOMPARE(torvi_transfer(call, "5550199"), TORVI_RESULT_OK);
+        const auto reported = engine.waitFor(
+            [&](const Event &e) { return e.type == TORVI_EVENT_TRANSFER && e.id == call; }, 10000);
+        QVERIFY2(reported, qPrintable(peer.messages().right(2000)));
+        QCOMPARE(reported->state, outcome);
+        QTest::qWait(1000);
+        QVERIFY(!engine.ended(call)); // the call goes on
+        // And can be transferred again or ended as usual.
+        QCOMPARE(torvi_hangup(call), TORVI_RESULT_OK);
+        QVERIFY(engine.waitCallState(call, TORVI_CALL_STATE_DISCONNECTED));
+        QVERIFY2(peer.finished(), qPrintable(peer.errors()));
     }
 
     // Refusals change nothing: no REFER goes out and the call goes on.
