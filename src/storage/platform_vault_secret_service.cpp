@@ -155,9 +155,7 @@ KeyOutcome create(SecretCollection *collection, std::string *key, std::string *e
     return KeyOutcome::created;
 }
 
-} // namespace
-
-KeyOutcome fetchOrCreateKey(std::string *key, std::string *error) {
+KeyOutcome fetchWithin(std::string *key, std::string *error) {
     GError *gerror = nullptr;
     // A service object of our own, not libsecret's shared one, whose cached
     // collections could show an earlier locked state.
@@ -214,6 +212,23 @@ KeyOutcome fetchOrCreateKey(std::string *key, std::string *error) {
         }
     }
     return create(collection.get(), key, error);
+}
+
+} // namespace
+
+KeyOutcome fetchOrCreateKey(std::string *key, std::string *error) {
+    // The D-Bus objects made here tie their signal subscriptions to the
+    // thread's main context, and let go of them there when they are freed.
+    // This runs on a pooled thread that runs no main loop, so the request has
+    // a context of its own, run dry once every object is gone.
+    GMainContext *context = g_main_context_new();
+    g_main_context_push_thread_default(context);
+    const KeyOutcome outcome = fetchWithin(key, error);
+    while (g_main_context_iteration(context, FALSE)) {
+    }
+    g_main_context_pop_thread_default(context);
+    g_main_context_unref(context);
+    return outcome;
 }
 
 } // namespace platform_vault
