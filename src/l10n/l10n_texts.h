@@ -79,6 +79,7 @@
     X(incomingCallLabel, "Gelen arama", "Incoming call", "Eingehender Anruf") \
     X(inConferenceFor, "Konferansta · %1", "In conference · %1", "In Konferenz · %1") \
     X(instantly, "Hemen", "Instantly", "Sofort") \
+    X(keyringLocked, "Anahtarlık kilitli: hat şifreleri okunamadı. Kilidini açıp Torvi'yi yeniden başlatın.", "The keyring is locked: line passwords could not be read. Unlock it and restart Torvi.", "Der Schlüsselbund ist gesperrt: Die Passwörter der Leitungen konnten nicht gelesen werden. Entsperren Sie ihn und starten Sie Torvi neu.") \
     X(language, "Dil", "Language", "Sprache") \
     X(lineBadgeActive, "AKTİF", "ACTIVE", "AKTIV") \
     X(lineBadgeOutgoing, "GİDEN", "OUT", "AUSGANG") \
@@ -148,6 +149,7 @@
     X(usernameFieldRequired, "Kullanıcı adı *", "Username *", "Benutzername *") \
     X(usernameRequired, "Kullanıcı adı gerekli", "Username is required", "Benutzername ist erforderlich") \
     X(useThisLine, "Bu hattı kullan", "Use this line", "Diese Leitung verwenden") \
+    X(vaultKeyDamaged, "Anahtarlıktaki şifre kasası anahtarı bozuk: hat şifreleri okunamadı. Anahtarı geri yükleyin ya da silin, Torvi'yi yeniden başlatıp şifreleri yeniden girin.", "The password vault key in the keyring is damaged: line passwords could not be read. Restore the key, or delete it, restart Torvi and enter the passwords again.", "Der Schlüssel des Passworttresors im Schlüsselbund ist beschädigt: Die Passwörter der Leitungen konnten nicht gelesen werden. Stellen Sie den Schlüssel wieder her oder löschen Sie ihn, starten Sie Torvi neu und geben Sie die Passwörter erneut ein.") \
     X(versionLabel, "Sürüm %1", "Version %1", "Version %1") \
     X(waitingCall, "Bekleyen arama", "Waiting call", "Wartender Anruf") \
     X(yesterdayAt, "Dün ", "Yesterday ", "Gestern ")

@@ -10,6 +10,7 @@
 #include <qcoro/qcorofuture.h>
 
 #include <memory>
+#include <optional>
 
 #if !defined(Q_OS_WIN)
 #include <openssl/crypto.h>
@@ -27,6 +28,12 @@ constexpr int tagSize = 16;
 
 struct KeyResult {
     bool ok = false;
+    // Whether the outcome holds for the rest of the run: a keyring that stayed
+    // locked or a damaged key is not asked again, so that one start shows at
+    // most one unlock prompt. A missing service is looked for again at the next
+    // use.
+    bool final = true;
+    VaultError::Cause cause = VaultError::Cause::other;
     QByteArray key;
     QString error;
 };
@@ -36,12 +43,31 @@ KeyResult loadPlatform() {
     std::string error;
 #if defined(Q_OS_WIN)
     result.ok = platform_vault::load(&error);
+    result.final = result.ok;
 #else
+    using platform_vault::KeyOutcome;
     std::string key;
-    result.ok = platform_vault::fetchOrCreateKey(&key, &error);
+    const KeyOutcome outcome = platform_vault::fetchOrCreateKey(&key, &error);
+    result.ok = outcome == KeyOutcome::found || outcome == KeyOutcome::created;
     if (result.ok)
         result.key = QByteArray(key.data(), qsizetype(key.size()));
     OPENSSL_cleanse(key.data(), key.size());
+    switch (outcome) {
+    case KeyOutcome::locked:
+    case KeyOutcome::dismissed:
+        result.cause = VaultError::Cause::keyringLocked;
+        break;
+    case KeyOutcome::damaged:
+        result.cause = VaultError::Cause::keyDamaged;
+        break;
+    case KeyOutcome::noService:
+    case KeyOutcome::failed:
+        result.final = false;
+        break;
+    case KeyOutcome::found:
+    case KeyOutcome::created:
+        break;
+    }
     // This runs on a pooled thread that outlives the task. The random
     // generators OpenSSL made for it are freed now, not by the thread's own
     // exit handler, which can still be running when the process ends.
@@ -63,17 +89,24 @@ QString strictUtf8(const QByteArray &bytes) {
 
 QCoro::Task<Dpapi *> Dpapi::instance() {
     static std::unique_ptr<Dpapi> held;
+    static std::optional<KeyResult> refused;
     static QFuture<KeyResult> pending;
     if (held)
         co_return held.get();
-    // One fetch at a time: two first uses must not both create a key.
+    if (refused)
+        throw VaultError(refused->error.toStdString(), refused->cause);
+    // One fetch at a time: two first uses must not both create a key, nor
+    // both ask to unlock the keyring.
     if (!pending.isValid())
         pending = QtConcurrent::run(loadPlatform);
     QFuture<KeyResult> mine = pending;
     const KeyResult result = co_await mine;
-    pending = QFuture<KeyResult>(); // finished: a failure is retried next time
-    if (!result.ok)
-        throw VaultError(result.error.toStdString());
+    pending = QFuture<KeyResult>();
+    if (!result.ok) {
+        if (result.final && !refused)
+            refused = result;
+        throw VaultError(result.error.toStdString(), result.cause);
+    }
     if (!held)
         held = std::make_unique<Dpapi>(result.key);
     co_return held.get();

@@ -16,8 +16,10 @@
 class Dpapi {
 public:
     // The single instance, made on first use. Throws VaultError when the
-    // platform facility is not there; nothing is kept then and the next use
-    // tries again.
+    // platform facility cannot give the key. A keyring that stayed locked or
+    // a damaged key is remembered for the rest of the run and thrown again
+    // without asking the keyring; after any other failure the next use tries
+    // again.
     static QCoro::Task<Dpapi *> instance();
 
     // Throw VaultError on failure.

@@ -14,10 +14,24 @@ bool load(std::string *error);
 // current Windows user. False with *error set on failure.
 bool run(bool protect, const std::string &input, std::string *output, std::string *error);
 #else
-// The user's 256-bit vault key from the desktop's Secret Service, created and
-// stored there on first use. Blocks on D-Bus: call it off the UI thread.
-// False with *error set when there is no usable Secret Service.
-bool fetchOrCreateKey(std::string *key, std::string *error);
+// What became of a request for the vault key. Only `found` and `created`
+// come with a key; every other outcome leaves the keyring as it was.
+enum class KeyOutcome {
+    found,     // the stored key
+    created,   // the keyring was open and held no key: a new one is stored
+    noService, // no Secret Service answered on the session bus
+    locked,    // the keyring stays locked: no unlock prompt could be shown
+    dismissed, // the keyring stays locked: the user dismissed the unlock prompt
+    damaged,   // a key item is there, but its value is not a vault key
+    failed,    // anything else: no random bytes, the keyring refused an operation
+};
+
+// The user's 256-bit vault key from the desktop's Secret Service. A new key
+// is made only when the default collection is unlocked and a search finds no
+// key item at all; a locked keyring is asked to unlock once. Blocks on D-Bus
+// (and on the user, while the unlock prompt is up): call it off the UI
+// thread. *key is set for `found` and `created`, *error for the others.
+KeyOutcome fetchOrCreateKey(std::string *key, std::string *error);
 #endif
 
 } // namespace platform_vault

@@ -2,10 +2,27 @@
 
 #include "dpapi_binding.h"
 #include "preferences.h"
+#include "vault_error.h"
 
 #include <QDebug>
 
 DpapiSecretStore::DpapiSecretStore(Preferences &preferences) : preferences(preferences) {}
+
+void DpapiSecretStore::note(const std::exception &e) {
+    const auto *vault = dynamic_cast<const VaultError *>(&e);
+    if (!vault || firstProblem != KeyringProblem::none)
+        return;
+    switch (vault->cause()) {
+    case VaultError::Cause::keyringLocked:
+        firstProblem = KeyringProblem::locked;
+        break;
+    case VaultError::Cause::keyDamaged:
+        firstProblem = KeyringProblem::keyDamaged;
+        break;
+    case VaultError::Cause::other:
+        break;
+    }
+}
 
 QString DpapiSecretStore::keyFor(const QString &uid) {
     return QStringLiteral("sip_pw_") + uid;
@@ -21,6 +38,7 @@ QCoro::Task<QString> DpapiSecretStore::getPassword(QString uid) {
     } catch (const std::exception &e) {
         qInfo().noquote()
             << QStringLiteral("Şifre çözülemedi (%1): %2").arg(uid, QString::fromUtf8(e.what()));
+        note(e);
     }
     co_return QString();
 }
@@ -37,6 +55,7 @@ QCoro::Task<bool> DpapiSecretStore::setPassword(QString uid, QString password) {
     } catch (const std::exception &e) {
         qInfo().noquote()
             << QStringLiteral("Şifre kaydedilemedi (%1): %2").arg(uid, QString::fromUtf8(e.what()));
+        note(e);
     }
     co_return false;
 }

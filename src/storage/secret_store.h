@@ -4,11 +4,21 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <exception>
+
 class Preferences;
+
+// What keeps the stored passwords from the user in a way the user can mend.
+enum class KeyringProblem {
+    none,
+    locked,     // the keyring that holds the vault key stays locked
+    keyDamaged, // the vault key in the keyring is not a key
+};
 
 // The passwords of the lines, protected, in the preference store under
 // "sip_pw_" + uid. Failures never reach the caller: they are written to the
-// console and read as an empty password.
+// console and read as an empty password; problem() tells the first one that
+// the user can mend.
 class DpapiSecretStore {
 public:
     explicit DpapiSecretStore(Preferences &preferences);
@@ -21,6 +31,11 @@ public:
     QCoro::Task<bool> setPassword(QString uid, QString password);
     QCoro::Task<> deletePassword(QString uid);
 
+    KeyringProblem problem() const { return firstProblem; }
+
 private:
+    void note(const std::exception &e);
+
     Preferences &preferences;
+    KeyringProblem firstProblem = KeyringProblem::none;
 };

@@ -98,9 +98,12 @@ void SipService::resolveSoundPaths() {
 }
 
 void SipService::clearError() {
-    if (st.lastError.isEmpty())
+    if (!st.lastError.isEmpty())
+        st.lastError.clear();
+    else if (st.keyringProblem != KeyringProblem::none)
+        st.keyringProblem = KeyringProblem::none;
+    else
         return;
-    st.lastError.clear();
     emit changed();
 }
 

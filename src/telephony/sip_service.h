@@ -63,6 +63,8 @@ public:
     // Starts the engine on first need; true when it runs. Callers that arrive
     // while a start is under way share its outcome.
     QCoro::Task<bool> ensureEngine();
+    // Closes what the error banner shows: the last error, else the keyring
+    // problem.
     Q_INVOKABLE void clearError();
     // Closes the stores, stops timers and sounds, ends every call and shuts
     // the engine down. Listeners are dropped; the service is not used again.
@@ -89,6 +91,8 @@ public:
     void saveAccounts();
     void saveSelection();
     std::optional<SipAccount> migrateLegacyAccount();
+    // Shows what keeps the vault from the passwords, once per run.
+    void noteKeyringProblem();
 
     // --- lines -------------------------------------------------------------
     SipAccount *accountByNativeId(int nativeId);
@@ -232,6 +236,7 @@ public:
     const QHash<QString, QString> &contactNames() const { return st.contactNames; }
     const QString &engineVersion() const { return st.engineVersion; }
     const QString &lastError() const { return st.lastError; }
+    KeyringProblem keyringProblem() const { return st.keyringProblem; }
     const QList<Codec> &codecs() const { return st.codecs; }
     const std::optional<QString> &callStartSoundPath() const { return st.callStartSoundPath; }
     const std::optional<QString> &callEndSoundPath() const { return st.callEndSoundPath; }
@@ -281,6 +286,8 @@ private:
         QHash<QString, QString> contactNames; // normalised number -> name
         QString engineVersion;
         QString lastError;
+        // Why the lines' passwords could not be read, until the user closes it.
+        KeyringProblem keyringProblem = KeyringProblem::none;
         QList<Codec> codecs;
         std::optional<QString> callStartSoundPath;
         std::optional<QString> callEndSoundPath;
@@ -298,4 +305,5 @@ private:
     QSet<int> endedHere;
     bool engineStarting = false;
     bool disposed = false;
+    bool keyringProblemShown = false;
 };

@@ -66,6 +66,7 @@ QCoro::Task<> SipService::loadAccounts() {
         saveAccounts();
     if (legacyPasswordStored)
         preferences.remove(QStringLiteral("password"));
+    noteKeyringProblem();
 
     emit changed();
 
@@ -101,6 +102,19 @@ std::optional<SipAccount> SipService::migrateLegacyAccount() {
     return a;
 }
 
+void SipService::noteKeyringProblem() {
+    if (keyringProblemShown || secrets.problem() == KeyringProblem::none)
+        return;
+    keyringProblemShown = true;
+    st.keyringProblem = secrets.problem();
+    torviLog(QStringLiteral("[Torvi] vault: %1; line passwords can be neither read nor stored "
+                            "for the rest of this run")
+                 .arg(secrets.problem() == KeyringProblem::locked
+                          ? QStringLiteral("the keyring is locked")
+                          : QStringLiteral("the vault key in the keyring is damaged")));
+    emit changed();
+}
+
 void SipService::saveAccounts() {
     preferences.setText(accountsKey, SipAccount::listToJson(st.accounts));
 }
@@ -130,6 +144,7 @@ QCoro::Task<> SipService::upsertAccount(SipAccount account) {
         st.selectedUid = uid;
     co_await secrets.setPassword(uid, account.password);
     saveAccounts();
+    noteKeyringProblem();
     co_await applyRegistrationMode();
 }
 

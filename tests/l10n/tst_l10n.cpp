@@ -97,6 +97,7 @@ const QList<KeyUse> &screenKeys() {
         {"incomingCallLabel", {}, {}},
         {"inConferenceFor", "02:15", {}},
         {"instantly", {}, {}},
+        {"keyringLocked", {}, {}},
         {"language", {}, {}},
         {"lineBadgeActive", {}, {}},
         {"lineBadgeOutgoing", {}, {}},
@@ -159,6 +160,7 @@ const QList<KeyUse> &screenKeys() {
         {"usernameFieldRequired", {}, {}},
         {"usernameRequired", {}, {}},
         {"useThisLine", {}, {}},
+        {"vaultKeyDamaged", {}, {}},
         {"versionLabel", "1.4.2", {}},
         {"waitingCall", {}, {}},
         {"yesterdayAt", {}, {}},
@@ -342,7 +344,7 @@ private slots:
     // The keys the screens ask for all exist, by name as QML asks, and come
     // out complete: no key echoed back, no argument left unfilled.
     void everyScreenKeyResolvesInEveryLanguage() {
-        QCOMPARE(screenKeys().size(), 134);
+        QCOMPARE(screenKeys().size(), 136);
         for (const KeyUse &use : screenKeys()) {
             for (AppLang lang : l10n::languages) {
                 const std::optional<QString> text =

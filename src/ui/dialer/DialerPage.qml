@@ -17,8 +17,8 @@ Item {
         spacing: 0
 
         ErrorBanner {
-            visible: Service.lastError !== ""
-            message: Service.lastError
+            visible: page.dialer.errorText !== ""
+            message: page.dialer.errorText
             onCloseRequested: Service.clearError()
             Layout.fillWidth: true
             Layout.bottomMargin: 8

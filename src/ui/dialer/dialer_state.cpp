@@ -38,6 +38,10 @@ QString DialerState::notice() const {
     return screen::dialerNotice(service, locale.lang());
 }
 
+QString DialerState::errorText() const {
+    return screen::errorBannerText(service, locale.lang());
+}
+
 bool DialerState::showLineChip() const {
     return service.accounts().size() > 1 && service.activeAccount();
 }

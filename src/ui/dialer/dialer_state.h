@@ -21,6 +21,7 @@ class DialerState : public QObject {
     Q_PROPERTY(QString number READ number WRITE setNumber NOTIFY changed)
     Q_PROPERTY(bool canCall READ canCall NOTIFY changed)
     Q_PROPERTY(QString notice READ notice NOTIFY changed)
+    Q_PROPERTY(QString errorText READ errorText NOTIFY changed)
     Q_PROPERTY(bool showLineChip READ showLineChip NOTIFY changed)
     Q_PROPERTY(QString lineChipTitle READ lineChipTitle NOTIFY changed)
     Q_PROPERTY(QColor lineChipColor READ lineChipColor NOTIFY changed)
@@ -36,6 +37,8 @@ public:
     bool canCall() const;
     // The notice under the number field; empty with a registered line.
     QString notice() const;
+    // The error banner above it; empty hides the banner.
+    QString errorText() const;
     // The chip shows the line in use when there are several.
     bool showLineChip() const;
     QString lineChipTitle() const;

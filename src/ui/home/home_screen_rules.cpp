@@ -78,6 +78,20 @@ QString dialerNotice(const SipService &service, AppLang lang) {
     return T(lang, service.accounts().isEmpty() ? TextKey::connectToCall : TextKey::noAccountBound);
 }
 
+QString errorBannerText(const SipService &service, AppLang lang) {
+    if (!service.lastError().isEmpty())
+        return service.lastError();
+    switch (service.keyringProblem()) {
+    case KeyringProblem::locked:
+        return T(lang, TextKey::keyringLocked);
+    case KeyringProblem::keyDamaged:
+        return T(lang, TextKey::vaultKeyDamaged);
+    case KeyringProblem::none:
+        break;
+    }
+    return {};
+}
+
 QString versionText(const QString &name, const QString &build) {
     if (name.isEmpty() || build.isEmpty())
         return {};

@@ -69,6 +69,10 @@ QString durationText(std::chrono::milliseconds duration);
 // The dialer's notice under the number field; empty with a registered line.
 QString dialerNotice(const SipService &service, AppLang lang);
 
+// The error banner's text on the dialer and settings pages: the service's
+// last error, else what keeps the lines' passwords unread; empty hides it.
+QString errorBannerText(const SipService &service, AppLang lang);
+
 // Version name and build number joined by "+", or empty when either is missing.
 QString versionText(const QString &name, const QString &build);
 

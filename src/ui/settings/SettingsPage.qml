@@ -56,8 +56,8 @@ Item {
             spacing: 8
 
             ErrorBanner {
-                visible: Service.lastError !== ""
-                message: Service.lastError
+                visible: settingsState.errorText !== ""
+                message: settingsState.errorText
                 onCloseRequested: Service.clearError()
                 Layout.fillWidth: true
             }

@@ -1,6 +1,7 @@
 #include "settings_state.h"
 
 #include "choice_model.h"
+#include "home_screen_rules.h"
 #include "qml_singletons.h"
 #include "settings_rules.h"
 #include "sip_service.h"
@@ -105,6 +106,10 @@ void SettingsState::setVersionText(const QString &text) {
         return;
     version = text;
     emit changed();
+}
+
+QString SettingsState::errorText() const {
+    return screen::errorBannerText(service, lang());
 }
 
 QString SettingsState::aboutLine() const {

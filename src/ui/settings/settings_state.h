@@ -38,6 +38,7 @@ class SettingsState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QString codecsSubtitle READ codecsSubtitle NOTIFY changed)
     Q_PROPERTY(QString versionText READ versionText WRITE setVersionText NOTIFY changed)
     Q_PROPERTY(QString aboutLine READ aboutLine NOTIFY changed)
+    Q_PROPERTY(QString errorText READ errorText NOTIFY changed)
     Q_PROPERTY(QUrl promoUrl READ promoUrl CONSTANT)
     Q_PROPERTY(QString promoHost READ promoHost CONSTANT)
 
@@ -66,6 +67,8 @@ public:
     QString versionText() const { return version; }
     void setVersionText(const QString &text);
     QString aboutLine() const;
+    // The error banner at the top; empty hides it.
+    QString errorText() const;
     static QUrl promoUrl();
     static QString promoHost();
 

@@ -116,6 +116,16 @@ private slots:
         ui.click("errorClose");
         QVERIFY(service->lastError().isEmpty());
         QVERIFY(!ui.shown("errorBanner"));
+
+        // So does a locked keyring, in the window's language.
+        edit(*service).keyringProblem = KeyringProblem::locked;
+        emit service->changed();
+        QVERIFY(ui.shown("errorBanner"));
+        QVERIFY2(ui.textOf("errorText").startsWith("Der Schlüsselbund ist gesperrt"),
+                 qPrintable(ui.textOf("errorText")));
+        ui.click("errorClose");
+        QCOMPARE(service->keyringProblem(), KeyringProblem::none);
+        QVERIFY(!ui.shown("errorBanner"));
     }
 
     void typingBackspaceAndTheCallButton() {

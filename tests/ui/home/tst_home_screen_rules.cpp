@@ -242,6 +242,44 @@ private slots:
         QTEST(screen::dialerNotice(*service, AppLang::en), "notice");
     }
 
+    void errorBannerText_data() {
+        QTest::addColumn<QString>("lastError");
+        QTest::addColumn<KeyringProblem>("problem");
+        QTest::addColumn<AppLang>("lang");
+        QTest::addColumn<QString>("text");
+        const QString callFailed = QStringLiteral("Arama başlatılamadı (hata kodu: 7)");
+        QTest::newRow("nothing") << "" << KeyringProblem::none << AppLang::en << "";
+        QTest::newRow("last error")
+            << callFailed << KeyringProblem::none << AppLang::en << callFailed;
+        QTest::newRow("last error before the keyring")
+            << callFailed << KeyringProblem::locked << AppLang::en << callFailed;
+        QTest::newRow("keyring locked, Turkish")
+            << "" << KeyringProblem::locked << AppLang::tr
+            << "Anahtarlık kilitli: hat şifreleri okunamadı. Kilidini açıp Torvi'yi yeniden "
+               "başlatın.";
+        QTest::newRow("keyring locked, English")
+            << "" << KeyringProblem::locked << AppLang::en
+            << "The keyring is locked: line passwords could not be read. Unlock it and restart "
+               "Torvi.";
+        QTest::newRow("keyring locked, German")
+            << "" << KeyringProblem::locked << AppLang::de
+            << "Der Schlüsselbund ist gesperrt: Die Passwörter der Leitungen konnten nicht "
+               "gelesen werden. Entsperren Sie ihn und starten Sie Torvi neu.";
+        QTest::newRow("key damaged, English")
+            << "" << KeyringProblem::keyDamaged << AppLang::en
+            << "The password vault key in the keyring is damaged: line passwords could not be "
+               "read. Restore the key, or delete it, restart Torvi and enter the passwords again.";
+    }
+
+    void errorBannerText() {
+        QFETCH(QString, lastError);
+        QFETCH(KeyringProblem, problem);
+        QFETCH(AppLang, lang);
+        edit(*service).lastError = lastError;
+        edit(*service).keyringProblem = problem;
+        QTEST(screen::errorBannerText(*service, lang), "text");
+    }
+
     void versionText() {
         QCOMPARE(screen::versionText("1.2.0", "7"), QStringLiteral("1.2.0+7"));
         QCOMPARE(screen::versionText("", "7"), QString());

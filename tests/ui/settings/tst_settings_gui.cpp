@@ -98,6 +98,7 @@ private slots:
         edit(*service).allLinesActive = false;
         edit(*service).autoAnswer = false;
         edit(*service).lastError.clear();
+        edit(*service).keyringProblem = KeyringProblem::none;
         edit(*service).codecs.clear();
         locale->set(AppLang::en);
     }
@@ -452,6 +453,23 @@ private slots:
                  QStringLiteral("torvi_set_codec_priority(\"opus/48000/2\",250)"));
         ui.click("backButton");
         QTRY_VERIFY(!ui.shown("codecPage"));
+    }
+
+    // A locked keyring is told at the top of the page, where a start
+    // without readable passwords lands, until it is closed.
+    void keyringProblemShowsUntilClosed() {
+        locale->set(AppLang::tr);
+        QVERIFY(ui.shown("settingsPage"));
+        QVERIFY(!ui.shown("errorBanner"));
+        edit(*service).keyringProblem = KeyringProblem::locked;
+        emit service->changed();
+        QVERIFY(ui.shown("errorBanner"));
+        QCOMPARE(ui.textOf("errorText"), QStringLiteral("Anahtarlık kilitli: hat şifreleri "
+                                                        "okunamadı. Kilidini açıp Torvi'yi "
+                                                        "yeniden başlatın."));
+        ui.click("errorClose");
+        QCOMPARE(service->keyringProblem(), KeyringProblem::none);
+        QVERIFY(!ui.shown("errorBanner"));
     }
 
     // Without codecs: the heading, the hint and the empty text only.
