@@ -9,6 +9,14 @@ enum class EventType {
     registration = TORVI_EVENT_REGISTRATION,  // id: the line; state 1 when registered
     callState = TORVI_EVENT_CALL_STATE,       // id: the call; state: its new CallState
     incomingCall = TORVI_EVENT_INCOMING_CALL, // id: the new call; accountId: the line it came in on
+    transfer = TORVI_EVENT_TRANSFER,          // id: the transferred call; state: TransferOutcome
+};
+
+// How a transfer ended.
+enum class TransferOutcome {
+    failed = TORVI_TRANSFER_FAILED,   // accepted, but the target was not reached
+    done = TORVI_TRANSFER_DONE,       // the other party talks to the target; our call ends
+    refused = TORVI_TRANSFER_REFUSED, // the other party would not transfer
 };
 
 // The invite state of a call.

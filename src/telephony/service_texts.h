@@ -35,6 +35,12 @@ inline const QString transferFailed = QStringLiteral("Transfer başarısız (hat
 inline const QString handOverNeedsConnectedTarget =
     QStringLiteral("Aktarmadan önce hedefle görüşme kurulmalı");
 inline const QString handOverFailed = QStringLiteral("Aktarma başarısız (hata kodu: %1)");
+// How a transfer under way ended.
+inline const QString transferTargetNotReached =
+    QStringLiteral("Aktarım tamamlanamadı: hedefe ulaşılamadı, görüşme sürüyor");
+inline const QString transferRefused =
+    QStringLiteral("Karşı taraf aktarımı kabul etmedi, görüşme sürüyor");
+inline const QString callTransferred = QStringLiteral("Görüşme aktarıldı");
 inline const QString conferenceNeedsActiveCalls =
     QStringLiteral("Konferans için her iki görüşme de aktif olmalı");
 inline const QString conferenceFailed = QStringLiteral("Konferans kurulamadı (hata kodu: %1)");

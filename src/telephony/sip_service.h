@@ -248,6 +248,8 @@ signals:
     void changed();
     // Emitted when a start of the engine finished, for callers that waited on it.
     void engineStartFinished(bool running);
+    // Something the user asked for is done (a transfer): a short message.
+    void confirmed(const QString &text);
 
 private:
     // Tests put the service into a state directly (tests/support).
@@ -299,6 +301,7 @@ private:
     bool applyRegistration(const SipEvent &event);
     bool applyCallState(const SipEvent &event);
     bool applyIncomingCall(const SipEvent &event);
+    bool applyTransfer(const SipEvent &event);
 
     // Calls this side ended (rejected, cancelled, hung up): their end code
     // describes our own action, not a failure to report.

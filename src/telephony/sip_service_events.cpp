@@ -43,6 +43,8 @@ bool SipService::apply(const SipEvent &event) {
         return applyCallState(event);
     case EventType::incomingCall:
         return applyIncomingCall(event);
+    case EventType::transfer:
+        return applyTransfer(event);
     }
     return false; // a kind this version does not know
 }
@@ -95,6 +97,26 @@ bool SipService::applyCallState(const SipEvent &event) {
         if (event.code >= SipStatus::firstFailure && event.code != SipStatus::requestTerminated &&
             !ourOwnEnd)
             st.lastError = describeCallFailure(event.code, event.text);
+    }
+    return true;
+}
+
+bool SipService::applyTransfer(const SipEvent &event) {
+    ActiveCall *call = callById(event.id);
+    if (!call)
+        return false;
+    call->transferring = false;
+    switch (TransferOutcome(event.state)) {
+    case TransferOutcome::done:
+        // The engine ends the call next.
+        emit confirmed(ServiceTexts::callTransferred);
+        break;
+    case TransferOutcome::failed:
+        st.lastError = ServiceTexts::transferTargetNotReached;
+        break;
+    case TransferOutcome::refused:
+        st.lastError = ServiceTexts::transferRefused;
+        break;
     }
     return true;
 }

@@ -236,6 +236,47 @@ private slots:
                  QStringLiteral("torvi_transfer_replace(1,2)"));
     }
 
+    // The engine says how a transfer ended: a failure clears the flag and
+    // says why while the call goes on; success is confirmed, and the engine
+    // ends the call.
+    void transferOutcome_data() {
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("confirmation");
+        QTest::newRow("target not reached")
+            << TORVI_TRANSFER_FAILED
+            << QStringLiteral("Aktarım tamamlanamadı: hedefe ulaşılamadı, görüşme sürüyor")
+            << QString();
+        QTest::newRow("refused") << TORVI_TRANSFER_REFUSED
+                                 << QStringLiteral(
+                                        "Karşı taraf aktarımı kabul etmedi, görüşme sürüyor")
+                                 << QString();
+        QTest::newRow("done") << TORVI_TRANSFER_DONE << QString()
+                              << QStringLiteral("Görüşme aktarıldı");
+    }
+    void transferOutcome() {
+        QFETCH(int, outcome);
+        QFETCH(QString, error);
+        QFETCH(QString, confirmation);
+        addCall(1, CallState::confirmed);
+        addCall(2, CallState::confirmed).held = true;
+        edit(*service).activeCallId = 1;
+        service->transferCall("1002");
+        QVERIFY(service->callById(1)->transferring);
+        QSignalSpy changed(service.get(), &SipService::changed);
+        QSignalSpy confirmed(service.get(), &SipService::confirmed);
+        fake->pushEvent(EventType::transfer, 1, outcome, 0, 0, "");
+        fake->pushEvent(EventType::transfer, 7, TORVI_TRANSFER_FAILED, 0, 0, ""); // no call 7
+        WAIT_FOR_DRAIN();
+        QCOMPARE(changed.count(), 1);
+        QVERIFY(!service->callById(1)->transferring);
+        QCOMPARE(service->lastError(), error);
+        QCOMPARE(confirmed.size(), confirmation.isEmpty() ? 0 : 1);
+        if (!confirmation.isEmpty())
+            QCOMPARE(confirmed.first().first().toString(), confirmation);
+        QCOMPARE(service->calls().size(), 2); // the engine ends a transferred call itself
+    }
+
     void switchingHoldsTheOthersAndResumesTheTarget() {
         addCall(1, CallState::confirmed).held = true;
         addCall(2, CallState::confirmed);

@@ -286,6 +286,15 @@ int main(int argc, char *argv[]) {
              edit(s).activeCallId = 2;
          },
          {}},
+        {"transfer-failed",
+         [](SipService &s) {
+             twoLines(s);
+             edit(s).calls = {call(1, 5, false, "\"Müşteri Hizmetleri\" <sip:4440123@pbx>", 95)};
+             edit(s).activeCallId = 1;
+             edit(s).lastError =
+                 QStringLiteral("Aktarım tamamlanamadı: hedefe ulaşılamadı, görüşme sürüyor");
+         },
+         {}},
         {"ongoing-bar-settings",
          [](SipService &s) {
              twoLines(s);
@@ -335,6 +344,7 @@ int main(int argc, char *argv[]) {
                 edit(service).activeCallId.reset();
                 edit(service).accounts.clear();
                 edit(service).allLinesActive = false;
+                edit(service).lastError.clear();
                 clearHistoryAndContacts(service);
                 state.setUp(service);
                 emit service.changed();

@@ -25,6 +25,15 @@ Item {
         // Centred in the height left over after scaling.
         y: Math.max(0, (panel.height - height * scale) / 2)
 
+        // What went wrong with a call action (a transfer, a conference, a
+        // recording): the dialer's banner is not in view during a call.
+        ErrorBanner {
+            objectName: "callErrorBanner"
+            visible: panel.dialer.errorText !== ""
+            width: content.width
+            message: panel.dialer.errorText
+            onCloseRequested: Service.clearError()
+        }
         Repeater {
             model: panel.st.ringing ? panel.st.otherBanners : null
             OtherCallBanner {

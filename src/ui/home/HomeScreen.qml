@@ -195,4 +195,10 @@ Item {
             messageBar.show(text);
         }
     }
+    Connections {
+        target: Service
+        function onConfirmed(text) {
+            messageBar.show(text);
+        }
+    }
 }

@@ -325,6 +325,31 @@ private slots:
         }
     }
 
+    // A transfer that fails leaves the call on the panel with the reason
+    // in view and Transfer usable again; one that succeeds is confirmed
+    // as the call leaves.
+    void transferOutcomeOnTheCallPanel() {
+        setLine(RegistrationStatus::registered);
+        incoming(1, "<sip:2001@pbx>");
+        service->answer();
+        confirm(1);
+        service->transferCall("1003");
+        QTRY_VERIFY(ui.shown("transferringNote"));
+        fake->pushEvent(EventType::transfer, 1, TORVI_TRANSFER_FAILED, 0, 0, "");
+        QTRY_VERIFY(!ui.shown("transferringNote"));
+        QVERIFY(ui.item("transferActionButton")->isEnabled());
+        QVERIFY(ui.shown("errorText"));
+        QCOMPARE(ui.textOf("errorText"),
+                 QStringLiteral("Aktarım tamamlanamadı: hedefe ulaşılamadı, görüşme sürüyor"));
+
+        service->transferCall("1003");
+        fake->pushEvent(EventType::transfer, 1, TORVI_TRANSFER_DONE, 0, 0, "");
+        fake->pushEvent(EventType::callState, 1, CallState::disconnected, 200, 0, "OK");
+        QTRY_VERIFY(ui.shown("messageBar"));
+        QCOMPARE(ui.textOf("messageText"), QStringLiteral("Görüşme aktarıldı"));
+        QTRY_VERIFY(!ui.shown("transferActionButton"));
+    }
+
     void historyPanelResizesTheWindow() {
         setLine(RegistrationStatus::registered);
         QCOMPARE(window->width(), 460);
