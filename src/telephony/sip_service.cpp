@@ -68,6 +68,10 @@ QCoro::Task<bool> SipService::ensureEngine() {
             pollTimer->start();
             torviLog(QStringLiteral("[Torvi] ensureEngine: engine started, polling active"));
             running = true;
+            // The stored choices (or the defaults of a fresh profile) hold
+            // from the engine's first call on, whoever started it.
+            applyStoredAudioDevices();
+            applyStoredCodecs();
         }
     } catch (const std::exception &e) {
         const QString error = QString::fromLocal8Bit(e.what());

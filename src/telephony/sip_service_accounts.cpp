@@ -70,9 +70,9 @@ QCoro::Task<> SipService::loadAccounts() {
 
     emit changed();
 
+    // Starts the engine when there is a line, which applies the stored
+    // devices and codec order.
     co_await applyRegistrationMode();
-    applyStoredAudioDevices();
-    applyStoredCodecs();
 }
 
 void SipService::readOptions() {

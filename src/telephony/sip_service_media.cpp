@@ -3,6 +3,9 @@
 
 #include "service_texts.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 const QString codecOrderKey = QStringLiteral("codecOrder");
 
@@ -106,8 +109,21 @@ void SipService::applyStoredCodecs() {
         return;
     const QStringList stored = preferences.textList(codecOrderKey).value_or(QStringList());
     if (stored.isEmpty()) {
+        const QList<Codec> before = ffi->enumCodecs();
         for (const DefaultCodec &c : defaultCodecs)
             ffi->setCodecPriority(QString::fromLatin1(c.id), c.priority);
+        // Every other codec the engine has on comes after the four, in the
+        // engine's order: none may be offered before them.
+        int next = defaultCodecs[std::size(defaultCodecs) - 1].priority - 1;
+        for (const Codec &codec : before) {
+            const bool isDefault =
+                std::any_of(std::begin(defaultCodecs), std::end(defaultCodecs),
+                            [&](const DefaultCodec &c) { return codec.id == QLatin1String(c.id); });
+            if (isDefault || codec.priority <= 0)
+                continue;
+            ffi->setCodecPriority(codec.id, next);
+            next = std::max(next - 1, 1);
+        }
     } else {
         QStringList ids;
         QList<bool> enabled;

@@ -226,6 +226,15 @@ private slots:
         QVERIFY(!service->preferences.text("accounts")
                      .value_or("")
                      .contains(env("TORVI_TEST_PASSWORD")));
+        // A fresh profile: the engine, started for this line, offers opus,
+        // G722, PCMA and PCMU first, then whatever else it has on.
+        QStringList order;
+        for (const Codec &codec : service->codecs())
+            if (codec.priority > 0)
+                order << codec.id;
+        QVERIFY2(order.size() >= 4, qPrintable(order.join(", ")));
+        QCOMPARE(order.mid(0, 4),
+                 (QStringList{"opus/48000/2", "G722/16000/1", "PCMA/8000/1", "PCMU/8000/1"}));
     }
 
     void closingHidesToTheTray() {

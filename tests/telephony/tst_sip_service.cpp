@@ -73,7 +73,10 @@ private slots:
         QCOMPARE(service->engineVersion(), QStringLiteral("fake-engine 1.0"));
         QVERIFY(service->pollTimer && service->pollTimer->isActive());
         QCOMPARE(service->pollTimer->interval(), 80);
-        QCOMPARE(changed.count(), 0); // success raises no notification
+        // One notification: the codec list, read from the engine once the
+        // stored order (here the defaults) is applied.
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(fake->callsOf("torvi_set_codec_priority").size(), 4);
 
         // The sounds shipped with the program are found from the build tree.
         QVERIFY(service->ringtonePath());

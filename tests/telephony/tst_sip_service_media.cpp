@@ -120,12 +120,16 @@ private slots:
     void storedCodecOrder_data() {
         QTest::addColumn<QStringList>("stored");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("nothing stored: defaults by tens")
+        // The engine's other enabled codecs come after the four, in the
+        // engine's order; its disabled ones stay off.
+        QTest::newRow("nothing stored: defaults by tens, then the others")
             << QStringList()
             << QStringList{R"(torvi_set_codec_priority("opus/48000/2",250))",
                            R"(torvi_set_codec_priority("G722/16000/1",240))",
                            R"(torvi_set_codec_priority("PCMA/8000/1",230))",
-                           R"(torvi_set_codec_priority("PCMU/8000/1",220))"};
+                           R"(torvi_set_codec_priority("PCMU/8000/1",220))",
+                           R"(torvi_set_codec_priority("speex/16000/1",219))",
+                           R"(torvi_set_codec_priority("speex/8000/1",218))"};
         QTest::newRow("order with one off")
             << QStringList{"PCMU/8000/1|1", "opus/48000/2|0", "G722/16000/1|1"}
             << QStringList{R"(torvi_set_codec_priority("PCMU/8000/1",250))",
@@ -142,11 +146,15 @@ private slots:
         QFETCH(QStringList, expected);
         if (!stored.isEmpty())
             service->preferences.setTextList("codecOrder", stored);
-        const TorviCodec engine[] = {codec("opus/48000/2", 250)};
-        fake->setCodecs(engine, 1);
+        // As liblinphone enables them on a fresh start.
+        const TorviCodec engine[] = {codec("opus/48000/2", 250), codec("speex/16000/1", 249),
+                                     codec("speex/8000/1", 248), codec("G722/16000/1", 247),
+                                     codec("PCMU/8000/1", 246),  codec("PCMA/8000/1", 245),
+                                     codec("GSM/8000/1", 0)};
+        fake->setCodecs(engine, 7);
         service->applyStoredCodecs();
         QCOMPARE(priorityCalls(), expected);
-        QCOMPARE(service->codecs().size(), 1); // read back from the engine
+        QCOMPARE(service->codecs().size(), 7); // read back from the engine
     }
 
     void counterNeverDropsBelowOne() {
