@@ -214,7 +214,7 @@ int sourceRateOf(LinphoneCall *call) {
 // one is a recording that can be appended to. created: a new (or empty) file.
 int prepareTarget(const std::string &wavPath, bool &created) {
     created = false;
-    int fd = ::open(wavPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    int fd = ::open(wavPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd >= 0) {
         created = true;
     } else if (errno == EEXIST) {

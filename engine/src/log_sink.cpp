@@ -1,6 +1,11 @@
 #include "log_sink.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 
 namespace torvi {
@@ -18,7 +23,15 @@ bool LogSink::open(const std::string &path) {
     }
     if (path.empty())
         return true;
-    file_ = std::fopen(path.c_str(), "a");
+    // Whole SIP messages, digest answers among them: the user's alone, also
+    // when an earlier run left the file open to others.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    ::fchmod(fd, 0600);
+    file_ = ::fdopen(fd, "a");
+    if (!file_)
+        ::close(fd);
     return file_ != nullptr;
 }
 

@@ -23,6 +23,7 @@ using namespace std::chrono_literals;
 int main(int argc, char *argv[]) {
     QApplication app(argc, argv);
     AppPaths::applyIdentity();
+    AppPaths::keepFilesPrivate();
     QApplication::setApplicationDisplayName(QStringLiteral("Halvora Torvi"));
     QApplication::setApplicationVersion(QStringLiteral(PROJECT_VERSION));
 

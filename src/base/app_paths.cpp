@@ -5,11 +5,35 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#if !defined(Q_OS_WIN)
+#include <sys/stat.h>
+#endif
+
 namespace AppPaths {
 
 void applyIdentity() {
     QCoreApplication::setOrganizationName(QStringLiteral("Halvora"));
     QCoreApplication::setApplicationName(QStringLiteral("Torvi"));
+}
+
+void keepFilesPrivate() {
+#if !defined(Q_OS_WIN)
+    ::umask(077);
+    const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    const QFileDevice::Permissions ownerFolder = ownerOnly | QFileDevice::ExeOwner;
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    const QString organisation = QCoreApplication::organizationName();
+    const QDir ownFolders[] = {QDir(appSupportDir()), QDir(QFileInfo(appSupportDir()).path()),
+                               QDir(config + QLatin1Char('/') + organisation)};
+    for (const QDir &folder : ownFolders) {
+        if (!folder.exists())
+            continue;
+        QFile::setPermissions(folder.path(), ownerFolder);
+        for (const QFileInfo &entry :
+             folder.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden))
+            QFile::setPermissions(entry.filePath(), entry.isDir() ? ownerFolder : ownerOnly);
+    }
+#endif
 }
 
 QString appSupportDir() {

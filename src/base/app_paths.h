@@ -10,6 +10,13 @@ namespace AppPaths {
 // the preference store are named after.
 void applyIdentity();
 
+// Everything the program writes from now on is the user's alone: files are
+// created readable and writable by the user only, folders open to the user
+// only (on Linux, the process's file mode mask). What earlier versions left
+// open in the per-user folders (the preference file, the database, the
+// engine's log, which holds whole SIP messages) is closed too.
+void keepFilesPrivate();
+
 // The per-user application-support folder (on Linux under
 // $XDG_DATA_HOME/Halvora/Torvi). Not created here.
 QString appSupportDir();

@@ -5,6 +5,8 @@
 #include "startup.h"
 #include "test_support.h"
 
+#include <QDirIterator>
+#include <QFile>
 #include <QProcess>
 #include <QTcpSocket>
 #include <QTest>
@@ -120,6 +122,54 @@ private slots:
         }
         program.kill();
         program.waitForFinished();
+    }
+
+    // What the program writes is the user's alone, and what an earlier
+    // version left open to others is closed at the next start.
+    void filesAreTheUsersAlone() {
+        if (portTaken(17923))
+            QSKIP("port 17923 is in use on this machine");
+        const QString root = home.path() + "/private";
+        QDir().mkpath(root + "/config/Halvora");
+        QDir().mkpath(root + "/data/Halvora/Torvi");
+        const QString oldLog = root + "/data/Halvora/Torvi/sip.log";
+        QFile log(oldLog);
+        QVERIFY(log.open(QIODevice::WriteOnly));
+        log.write("REGISTER sip:pbx SIP/2.0\r\nAuthorization: Digest response=\"x\"\r\n");
+        log.close();
+        const auto open = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                          QFileDevice::ReadGroup | QFileDevice::ReadOther;
+        QVERIFY(QFile::setPermissions(oldLog, open));
+        QVERIFY(QFile::setPermissions(root + "/data/Halvora/Torvi", open | QFileDevice::ExeOwner |
+                                                                        QFileDevice::ExeGroup |
+                                                                        QFileDevice::ExeOther));
+
+        QProcess program;
+        prepare(program, root);
+        program.start(TORVI_PROGRAM, {});
+        QVERIFY(program.waitForStarted());
+        QByteArray output;
+        QTRY_VERIFY_WITH_TIMEOUT((output += program.readAll()).contains("first frame"), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(root + "/data/Halvora/Torvi/torvi.db"), 10000);
+        program.kill();
+        program.waitForFinished();
+
+        const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                            QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                            QFileDevice::WriteOther | QFileDevice::ExeOther;
+        QStringList seen;
+        QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QFileInfo entry(it.next());
+            if (!entry.filePath().contains("/Halvora"))
+                continue; // the test's own folders
+            seen << entry.fileName();
+            QVERIFY2(!(entry.permissions() & others), qPrintable(entry.filePath()));
+        }
+        QVERIFY2(seen.contains("torvi.db") && seen.contains("sip.log") &&
+                     seen.contains("Torvi.json"),
+                 qPrintable(seen.join(", ")));
     }
 
     void secondStartHandsOverAndExits() {

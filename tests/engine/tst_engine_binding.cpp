@@ -31,6 +31,9 @@ private slots:
         QVERIFY(ffi.drainEvents().isEmpty());
         ffi.shutdown();
         QVERIFY(QFile::exists(dir.filePath("sip.log")));
+        // Whole SIP messages are in it: the user's alone.
+        QCOMPARE(QFileInfo(dir.filePath("sip.log")).permissions() & 0x0077,
+                 QFileDevice::Permissions());
     }
 };
 
