@@ -105,6 +105,7 @@
     X(outgoingLine, "Giden hat", "Outgoing line", "Ausgehende Leitung") \
     X(passiveLine, "Pasif", "Passive", "Passiv") \
     X(password, "Şifre", "Password", "Passwort") \
+    X(preferencesKept, "Ayarlar dosyası okunamadı, ayarlar baştan başladı. Eski dosya saklandı: %1", "The settings file could not be read and the settings started afresh. The old file is kept as %1", "Die Einstellungsdatei war nicht lesbar, die Einstellungen beginnen neu. Die alte Datei liegt unter %1") \
     X(pickRecordFolderDialog, "Kayıtların saklanacağı klasörü seçin", "Choose the folder for recordings", "Ordner für Aufnahmen wählen") \
     X(record, "Kaydet", "Record", "Aufnahme") \
     X(recordFolder, "Kayıt klasörü", "Recording folder", "Aufnahmeordner") \

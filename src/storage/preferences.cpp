@@ -6,14 +6,21 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMutex>
 #include <QStandardPaths>
 
 #include <cmath>
 
 namespace {
+
+// Where each unreadable preference file was copied, by its file name: the
+// reader is a plain function of QSettings, with no store to tell.
+QMutex keptCopiesMutex;
+QHash<QString, QString> keptCopies;
 
 bool readJson(QIODevice &device, QSettings::SettingsMap &map) {
     const QByteArray content = device.readAll();
@@ -28,8 +35,10 @@ bool readJson(QIODevice &device, QSettings::SettingsMap &map) {
             where = file->fileName() + QStringLiteral(".unreadable-") +
                     QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmsszzz"));
             QFile copy(where);
-            if (copy.open(QIODevice::WriteOnly))
-                copy.write(content);
+            if (copy.open(QIODevice::WriteOnly) && copy.write(content) == content.size()) {
+                const QMutexLocker lock(&keptCopiesMutex);
+                keptCopies.insert(file->fileName(), where);
+            }
         }
         torviLog(QStringLiteral("[Torvi] preferences: unreadable file kept as %1 (%2)")
                      .arg(where, error.errorString()));
@@ -178,6 +187,13 @@ void Preferences::write(const QString &key, const QVariant &value) {
     if (settings->status() != QSettings::NoError)
         torviLog(
             QStringLiteral("[Torvi] preferences: could not write %1").arg(settings->fileName()));
+}
+
+std::optional<QString> Preferences::keptCopy() const {
+    settings->contains(QString()); // the file is read by now
+    const QMutexLocker lock(&keptCopiesMutex);
+    const auto it = keptCopies.constFind(settings->fileName());
+    return it == keptCopies.constEnd() ? std::nullopt : std::optional(*it);
 }
 
 QString Preferences::fileName() const {

@@ -35,6 +35,9 @@ public:
 
     // The file behind the store.
     QString fileName() const;
+    // Where the file was copied because it could not be read (the store
+    // then started empty), if it was.
+    std::optional<QString> keptCopy() const;
 
 private:
     void write(const QString &key, const QVariant &value);

@@ -106,6 +106,8 @@ void SipService::clearError() {
         st.lastError.clear();
     else if (st.keyringProblem != KeyringProblem::none)
         st.keyringProblem = KeyringProblem::none;
+    else if (st.keptPreferences)
+        st.keptPreferences.reset();
     else
         return;
     emit changed();

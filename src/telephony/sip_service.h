@@ -237,6 +237,9 @@ public:
     const QString &engineVersion() const { return st.engineVersion; }
     const QString &lastError() const { return st.lastError; }
     KeyringProblem keyringProblem() const { return st.keyringProblem; }
+    // The copy of a preference file that could not be read, until the user
+    // closes the notice.
+    const std::optional<QString> &keptPreferences() const { return st.keptPreferences; }
     const QList<Codec> &codecs() const { return st.codecs; }
     const std::optional<QString> &callStartSoundPath() const { return st.callStartSoundPath; }
     const std::optional<QString> &callEndSoundPath() const { return st.callEndSoundPath; }
@@ -290,6 +293,7 @@ private:
         QString lastError;
         // Why the lines' passwords could not be read, until the user closes it.
         KeyringProblem keyringProblem = KeyringProblem::none;
+        std::optional<QString> keptPreferences;
         QList<Codec> codecs;
         std::optional<QString> callStartSoundPath;
         std::optional<QString> callEndSoundPath;

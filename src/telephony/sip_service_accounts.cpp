@@ -76,6 +76,7 @@ QCoro::Task<> SipService::loadAccounts() {
 }
 
 void SipService::readOptions() {
+    st.keptPreferences = preferences.keptCopy();
     st.selectedUid = preferences.text(selectedKey);
     st.allLinesActive = preferences.flag(QStringLiteral("allLinesActive")).value_or(false);
     st.autoAnswer = preferences.flag(QStringLiteral("autoAnswer")).value_or(false);

@@ -116,6 +116,9 @@ private slots:
             LogCapture log;
             Preferences p;
             QVERIFY(!p.text("accounts"));
+            QVERIFY(p.keptCopy());
+            QVERIFY(QFile::exists(*p.keptCopy()));
+            QVERIFY(p.keptCopy()->startsWith(storeFile(home) + ".unreadable-"));
             p.setText("appLanguage", "en");
             QCOMPARE(log.lines.filter("[Torvi] preferences: unreadable file kept as").size(), 1);
         }

@@ -89,6 +89,8 @@ QString errorBannerText(const SipService &service, AppLang lang) {
     case KeyringProblem::none:
         break;
     }
+    if (service.keptPreferences())
+        return T(lang, TextKey::preferencesKept).arg(*service.keptPreferences());
     return {};
 }
 

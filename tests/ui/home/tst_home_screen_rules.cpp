@@ -265,6 +265,10 @@ private slots:
             << "" << KeyringProblem::locked << AppLang::de
             << "Der Schlüsselbund ist gesperrt: Die Passwörter der Leitungen konnten nicht "
                "gelesen werden. Entsperren Sie ihn und starten Sie Torvi neu.";
+        QTest::newRow("kept preference file, German")
+            << "" << KeyringProblem::none << AppLang::de
+            << "Die Einstellungsdatei war nicht lesbar, die Einstellungen beginnen neu. Die alte "
+               "Datei liegt unter /home/ayşe/.config/Halvora/Torvi.json.unreadable-1";
         QTest::newRow("key damaged, English")
             << "" << KeyringProblem::keyDamaged << AppLang::en
             << "The password vault key in the keyring is damaged: line passwords could not be "
@@ -277,6 +281,11 @@ private slots:
         QFETCH(AppLang, lang);
         edit(*service).lastError = lastError;
         edit(*service).keyringProblem = problem;
+        // Shown only when nothing above it is.
+        edit(*service).keptPreferences =
+            QStringLiteral("/home/ayşe/.config/Halvora/Torvi.json.unreadable-1");
+        if (QByteArray(QTest::currentDataTag()) == "nothing")
+            edit(*service).keptPreferences.reset();
         QTEST(screen::errorBannerText(*service, lang), "text");
     }
 
