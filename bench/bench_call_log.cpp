@@ -128,7 +128,7 @@ int main(int argc, char *argv[]) {
         ticker.start();
         QElapsedTimer importing;
         importing.start();
-        const int imported = QCoro::waitFor(service.importContactsCsv(csv));
+        const int imported = QCoro::waitFor(service.importContactsCsv(csv)).stored;
         const qint64 importMs = importing.elapsed();
         ticker.stop();
         std::printf("import of 10,000 CSV lines: %d taken in %.2f s (target < 3 s); longest "

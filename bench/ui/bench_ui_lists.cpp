@@ -97,7 +97,7 @@ int main(int argc, char *argv[]) {
         csv += QStringLiteral("Kişi %1,+90532%2,not %1\n")
                    .arg(i, 5, 10, QLatin1Char('0'))
                    .arg(i, 7, 10, QLatin1Char('0'));
-    const int imported = QCoro::waitFor(service.importContactsCsv(csv));
+    const int imported = QCoro::waitFor(service.importContactsCsv(csv)).stored;
     for (int i = 0; i < 200; ++i) {
         CallLogEntry row;
         row.number = QStringLiteral("100%1").arg(i);

@@ -80,5 +80,9 @@ inline const QString recordingStartFailed = QStringLiteral("Kayıt başlatılama
 
 // --- history ---------------------------------------------------------------
 inline const QString historyOpenFailed = QStringLiteral("Çağrı geçmişi açılamadı: %1");
+// Why an import stopped: %1 is the database's own error.
+inline const QString phoneBookWriteFailed = QStringLiteral("Rehber kaydedilemedi: %1");
+inline const QString phoneBookNotOpen =
+    QStringLiteral("Rehber kaydedilemedi: veritabanı açık değil");
 
 } // namespace ServiceTexts

@@ -25,6 +25,13 @@
 #include <memory>
 #include <optional>
 
+// How a CSV import went: the entries really stored, and when a write failed,
+// why (the import stops there; what was stored before stays).
+struct ContactsImport {
+    int stored = 0;
+    std::optional<QString> failure;
+};
+
 // The one telephony service. It owns the lines, the calls in progress, the
 // options, the device and codec lists and the engine binding; screens read
 // its state and call one operation per user action. After every change that
@@ -207,8 +214,9 @@ public:
     QCoro::Task<> refreshContacts(std::optional<QString> query = std::nullopt);
     QCoro::Task<> upsertContact(Contact contact);
     QCoro::Task<> deleteContact(qint64 id);
-    // Merges a CSV text into the phone book; the number of lines taken.
-    QCoro::Task<int> importContactsCsv(QString text);
+    // Merges a CSV text into the phone book, matching entries by normalised
+    // number.
+    QCoro::Task<ContactsImport> importContactsCsv(QString text);
     QString exportContactsCsv() const;
 
     // --- state readers -------------------------------------------------------

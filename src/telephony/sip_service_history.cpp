@@ -5,6 +5,7 @@
 #include "caller_id.h"
 #include "contacts_csv.h"
 #include "service_texts.h"
+#include "torvi_log.h"
 
 namespace {
 const QString missedSeenAtKey = QStringLiteral("missedSeenAt");
@@ -113,21 +114,42 @@ QCoro::Task<> SipService::deleteContact(qint64 id) {
     co_await refreshContacts();
 }
 
-QCoro::Task<int> SipService::importContactsCsv(QString text) {
+QCoro::Task<ContactsImport> SipService::importContactsCsv(QString text) {
+    ContactsImport result;
     // An empty text has no line at all: the phone book is not even reloaded.
     if (text.isEmpty())
-        co_return 0;
+        co_return result;
+    const QPointer<SipService> alive(this);
     const QList<Contact> rows = contactsFromCsv(text);
-    int count = 0;
-    for (const Contact &row : rows) {
-        const std::optional<Contact> existing = co_await callLog.findByNumber(row.number);
-        Contact contact = row;
-        contact.id = existing ? existing->id : std::nullopt;
-        co_await callLog.upsertContact(contact);
-        ++count;
+    try {
+        for (const Contact &row : rows) {
+            // The service may be gone while a step is on the database's thread.
+            if (!alive)
+                co_return result;
+            const std::optional<Contact> existing = co_await callLog.findByNumber(row.number);
+            if (!alive)
+                co_return result;
+            Contact contact = row;
+            contact.id = existing ? existing->id : std::nullopt;
+            // A store that is not open drops the write and answers -1.
+            const qint64 id = co_await callLog.upsertContact(contact);
+            if (id < 0) {
+                result.failure = ServiceTexts::phoneBookNotOpen;
+                break;
+            }
+            ++result.stored;
+        }
+    } catch (const std::exception &e) {
+        // A full disk or a read-only file fails every later write the same way.
+        result.failure = ServiceTexts::phoneBookWriteFailed.arg(QString::fromUtf8(e.what()));
     }
-    co_await refreshContacts();
-    co_return count;
+    if (result.failure)
+        torviLog(QStringLiteral("[Torvi] importContactsCsv: %1 of %2 stored: %3")
+                     .arg(QString::number(result.stored), QString::number(rows.size()),
+                          *result.failure));
+    if (alive)
+        co_await refreshContacts();
+    co_return result;
 }
 
 QString SipService::exportContactsCsv() const {

@@ -1,10 +1,14 @@
 #pragma once
 // Shared pieces of the test programs: a throw-away home for every per-user
-// folder, and a capture of the program's diagnostic lines.
+// folder, a capture of the program's diagnostic lines, and a phone book that
+// refuses writes.
 
 #include "app_paths.h"
 
 #include <QDir>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QtGlobal>
@@ -59,4 +63,50 @@ private:
             current()->lines.append(message);
     }
     QtMessageHandler previous = nullptr;
+};
+
+// While it exists, the phone book in the database file at path fails every
+// insert and update for which the SQL condition holds, with the error SQLite
+// gives for a full disk. Triggers added over a connection of its own do it,
+// so the program's connection stays as it is. error is empty when they are
+// in place.
+class RefusedContactWrites {
+public:
+    explicit RefusedContactWrites(const QString &path,
+                                  const QString &condition = QStringLiteral("1"))
+        : path(path) {
+        for (const char *statement : {"INSERT", "UPDATE"})
+            run(QStringLiteral("CREATE TRIGGER refuse_%1 BEFORE %1 ON contacts WHEN %2 "
+                               "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END")
+                    .arg(QLatin1String(statement), condition));
+    }
+    ~RefusedContactWrites() {
+        run(QStringLiteral("DROP TRIGGER IF EXISTS refuse_INSERT"));
+        run(QStringLiteral("DROP TRIGGER IF EXISTS refuse_UPDATE"));
+    }
+    RefusedContactWrites(const RefusedContactWrites &) = delete;
+    RefusedContactWrites &operator=(const RefusedContactWrites &) = delete;
+
+    QString error;
+
+private:
+    void run(const QString &sql) {
+        const QString name = QStringLiteral("refusedContactWrites");
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(path);
+            if (!db.open()) {
+                error = db.lastError().text();
+            } else {
+                QSqlQuery q(db);
+                if (!q.exec(sql))
+                    error = q.lastError().text();
+                q.finish();
+                db.close();
+            }
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+
+    QString path;
 };

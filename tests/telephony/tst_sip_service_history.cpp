@@ -181,9 +181,12 @@ private slots:
             << 1 << QStringList{"Yeni Ad|+90532000|"};
         QTest::newRow("semicolons are skipped") << "A;1;x\nB;2\n"
                                                 << 0 << QStringList{"Eski|+90 532 000|n"};
-        QTest::newRow("note with a line break keeps its first line")
+        QTest::newRow("note with a line break is read whole")
             << "isim,numara,not\nÖmer,0312,\"ilk\nikinci\"\n"
-            << 1 << QStringList{"Eski|+90 532 000|n", "Ömer|0312|ilk"};
+            << 1 << QStringList{"Eski|+90 532 000|n", "Ömer|0312|ilk\nikinci"};
+        QTest::newRow("second line of a note is no entry of its own")
+            << "isim,numara,not\nÖmer,0312,\"ara\nYeni, +90532000\"\n"
+            << 1 << QStringList{"Eski|+90 532 000|n", "Ömer|0312|ara\nYeni, +90532000"};
         QTest::newRow("trimmed fields") << "  Ali  ,  01  ,  n  \n"
                                         << 1 << QStringList{"Ali|01|n", "Eski|+90 532 000|n"};
     }
@@ -193,7 +196,49 @@ private slots:
         QFETCH(int, count);
         QFETCH(QStringList, result);
         QCoro::waitFor(service->upsertContact({std::nullopt, "Eski", "+90 532 000", "n"}));
-        QCOMPARE(QCoro::waitFor(service->importContactsCsv(text)), count);
+        const ContactsImport done = QCoro::waitFor(service->importContactsCsv(text));
+        QCOMPARE(done.stored, count);
+        QVERIFY(!done.failure);
+        QCOMPARE(names(service->contacts()), result);
+    }
+
+    // A phone book that refuses writes: the import reports what it stored
+    // and why it stopped, and what was there before stays.
+    void importIntoARefusingStore_data() {
+        QTest::addColumn<QString>("refusal"); // "closed", or when writes fail
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<QStringList>("result");
+        QTest::newRow("store closed")
+            << "closed" << 0 << "Rehber kaydedilemedi: veritabanı açık değil" << QStringList{};
+        QTest::newRow("every write refused")
+            << "1" << 0 << "Rehber kaydedilemedi: " << QStringList{"Eski|+90 532 000|n"};
+        QTest::newRow("disk full from the fourth entry")
+            << "(SELECT count(*) FROM contacts) >= 3" << 2
+            << "Rehber kaydedilemedi: " << QStringList{"A|1|", "B|2|", "Eski|+90 532 000|n"};
+    }
+
+    void importIntoARefusingStore() {
+        QFETCH(QString, refusal);
+        QFETCH(int, stored);
+        QFETCH(QString, failure);
+        QFETCH(QStringList, result);
+        QCoro::waitFor(service->upsertContact({std::nullopt, "Eski", "+90 532 000", "n"}));
+        std::optional<RefusedContactWrites> refused;
+        if (refusal == "closed") {
+            QCoro::waitFor(service->callLog.close());
+        } else {
+            refused.emplace(CallLogRepository::defaultPath(), refusal);
+            QVERIFY2(refused->error.isEmpty(), qPrintable(refused->error));
+        }
+        const ContactsImport done = QCoro::waitFor(
+            service->importContactsCsv("isim,numara,not\nA,1,\nB,2,\nYeni,+90532000,x\nC,3,\n"));
+        QCOMPARE(done.stored, stored);
+        QVERIFY(done.failure);
+        QVERIFY2(done.failure->startsWith(failure), qPrintable(*done.failure));
+        if (refusal == "closed")
+            return; // a closed store shows no phone book at all
+        QVERIFY2(done.failure->contains("database or disk is full"), qPrintable(*done.failure));
         QCOMPARE(names(service->contacts()), result);
     }
 
@@ -203,7 +248,7 @@ private slots:
         QCoro::waitFor(service->upsertContact({std::nullopt, "Kapı", "resepsiyon", ""}));
         const QString csv = service->exportContactsCsv();
         const QStringList before = names(service->contacts());
-        QCOMPARE(QCoro::waitFor(service->importContactsCsv(csv)), 3);
+        QCOMPARE(QCoro::waitFor(service->importContactsCsv(csv)).stored, 3);
         // Numbered entries are matched and stay; the one without digits comes again.
         QStringList after = names(service->contacts());
         QCOMPARE(after.size(), 4);

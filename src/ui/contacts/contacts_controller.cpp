@@ -1,5 +1,6 @@
 #include "contacts_controller.h"
 
+#include "contacts_csv.h"
 #include "history_contacts_rules.h"
 #include "l10n.h"
 #include "qml_singletons.h"
@@ -76,13 +77,18 @@ QCoro::Task<std::optional<int>> ContactsController::importContacts(QUrl file) {
                      .arg(path, source.errorString()));
         co_return std::nullopt;
     }
-    const QString text = QString::fromUtf8(source.readAll());
+    const QString text = csvTextFromBytes(source.readAll());
     source.close();
     const QPointer<ContactsController> alive(this);
-    const int taken = co_await service.importContactsCsv(text);
-    if (alive)
-        emit message(l10n::importedCount(locale.lang(), taken));
-    co_return taken;
+    const ContactsImport result = co_await service.importContactsCsv(text);
+    if (alive) {
+        // The count is what was stored; a failed write says why it stopped.
+        QString shown = l10n::importedCount(locale.lang(), result.stored);
+        if (result.failure)
+            shown += QStringLiteral(" · ") + *result.failure;
+        emit message(shown);
+    }
+    co_return result.stored;
 }
 
 void ContactsController::importContactsFrom(const QUrl &file) {

@@ -41,8 +41,10 @@ public:
     Q_INVOKABLE void removeContact(const QVariant &id);
     // The CSV text of the phone book as it is loaded now.
     Q_INVOKABLE QString contactsCsv() const;
-    // Reads the chosen file into the phone book; the number taken, none when
-    // the file could not be read. Announces the count through `message`.
+    // Reads the chosen file (UTF-8, or Windows-1254 when it is not valid
+    // UTF-8) into the phone book; the number of entries stored, none when the
+    // file could not be read. Announces that number through `message`, and
+    // with it why the phone book refused a write when it did.
     QCoro::Task<std::optional<int>> importContacts(QUrl file);
     Q_INVOKABLE void importContactsFrom(const QUrl &file);
     // Writes csv to torvi-rehber.csv in folder; the file's path, none when it

@@ -414,6 +414,68 @@ private slots:
         QCOMPARE(service->contacts().size(), 3);
     }
 
+    // A file from another program over an entry that is already there,
+    // matched by number: the name keeps its letters and the note is the file's.
+    void importOtherEncodings_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("Windows-1254")
+            << QByteArray("isim,numara,not\r\nAy\xFE"
+                          "e Y\xFDlmaz,+90 532 111 22 33,Do\xF0um g\xFCn\xFC\r\n");
+        QTest::newRow("UTF-8 with byte-order mark") << QByteArray(
+            "\xEF\xBB\xBFisim,numara,not\nAyşe Yılmaz,+90 532 111 22 33,Doğum günü\n");
+    }
+
+    void importOtherEncodings() {
+        QFETCH(QByteArray, bytes);
+        addContact(QStringLiteral("Ayşe Yılmaz"), QStringLiteral("+905321112233"),
+                   QStringLiteral("Ofis"));
+        reload();
+        openContacts();
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("eski.csv"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        QSignalSpy messages(phoneBook, &ContactsController::message);
+        QCOMPARE(QCoro::waitFor(phoneBook->importContacts(QUrl::fromLocalFile(path))),
+                 std::optional<int>(1));
+        QCOMPARE(messages.count(), 1);
+        QCOMPARE(messages.first().first().toString(), QStringLiteral("1 contacts imported"));
+        QCOMPARE(service->contacts().size(), 1);
+        QCOMPARE(service->contacts().first().name, QStringLiteral("Ayşe Yılmaz"));
+        QCOMPARE(service->contacts().first().note, QStringLiteral("Doğum günü"));
+    }
+
+    // A phone book that cannot be written: the message bar gives the number
+    // really stored and the database's reason, and the entries stay.
+    void importIntoARefusingPhoneBookSaysSo() {
+        addContact(QStringLiteral("Ayşe"), QStringLiteral("1001"), QStringLiteral("Ofis"));
+        reload();
+        openContacts();
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("rehber.csv"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("isim,numara,not\nYeni,1001,\nAli,1002,\n");
+        file.close();
+        RefusedContactWrites refused(CallLogRepository::defaultPath());
+        QVERIFY2(refused.error.isEmpty(), qPrintable(refused.error));
+        QSignalSpy messages(phoneBook, &ContactsController::message);
+        QCOMPARE(QCoro::waitFor(phoneBook->importContacts(QUrl::fromLocalFile(path))),
+                 std::optional<int>(0));
+        QCOMPARE(messages.count(), 1);
+        const QString shown = messages.first().first().toString();
+        QVERIFY2(shown.startsWith(QStringLiteral("0 contacts imported · Rehber kaydedilemedi: ")),
+                 qPrintable(shown));
+        QVERIFY2(shown.contains(QStringLiteral("database or disk is full")), qPrintable(shown));
+        QTRY_VERIFY(ui.shown("messageBar"));
+        QCOMPARE(ui.textOf("messageText"), shown);
+        QCOMPARE(service->contacts().size(), 1);
+        QCOMPARE(service->contacts().first().name, QStringLiteral("Ayşe"));
+        QCOMPARE(service->contacts().first().note, QStringLiteral("Ofis"));
+    }
+
     // A long phone book: a position past the end is pulled back, and a jump
     // from the end to the top builds only the rows it lands on (a view left
     // past its end used to build every row in between, one by one).
