@@ -87,13 +87,23 @@ QCoro::Task<> SipService::recordHistory(ActiveCall call, int code) {
 QCoro::Task<> SipService::refreshContacts(std::optional<QString> query) {
     const QPointer<SipService> alive(this);
     QList<Contact> loaded;
+    QString failure;
     try {
         loaded = co_await callLog.contacts(query);
-    } catch (const std::exception &) {
-        co_return;
+    } catch (const std::exception &e) {
+        failure = QString::fromUtf8(e.what());
     }
     if (!alive)
         co_return;
+    if (!failure.isEmpty()) {
+        // The whole phone book could not be read: said as the open failure it
+        // is, not shown as an empty book. A failed search keeps the page.
+        if (!query || query->isEmpty()) {
+            st.lastError = ServiceTexts::historyOpenFailed.arg(failure);
+            emit changed();
+        }
+        co_return;
+    }
     st.contacts = loaded;
     if (!query || query->isEmpty()) {
         QHash<QString, QString> names;

@@ -136,6 +136,25 @@ private slots:
         QCOMPARE(QFileInfo(path).size(), qint64(4096));
     }
 
+    // A database that opens but whose phone book cannot be read is an open
+    // failure too: not a phone book that looks empty.
+    void unreadablePhoneBookIsReported() {
+        service.reset();
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "breakContacts");
+            db.setDatabaseName(CallLogRepository::defaultPath());
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.exec("ALTER TABLE contacts RENAME TO contacts_elsewhere"));
+        }
+        QSqlDatabase::removeDatabase("breakContacts");
+        service = std::make_unique<SipService>();
+        QCoro::waitFor(service->openHistory());
+        QVERIFY2(service->lastError().startsWith("Çağrı geçmişi açılamadı: "),
+                 qPrintable(service->lastError()));
+        QVERIFY(service->contacts().isEmpty());
+    }
+
     void namesFollowThePhoneBook() {
         QCoro::waitFor(service->upsertContact({std::nullopt, "Ayşe", "+90 532 111 22 33", ""}));
         ActiveCall call;
