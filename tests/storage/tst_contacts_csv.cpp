@@ -1,18 +1,9 @@
 // Reading and writing phone-book CSV files: one line, whole files in either
 // encoding, and our own export read back.
 #include "contacts_csv.h"
+#include "test_support.h"
 
 #include <QTest>
-
-namespace {
-// name|number|note per entry, so that a table row reads as the phone book.
-QStringList rows(const QList<Contact> &contacts) {
-    QStringList out;
-    for (const Contact &c : contacts)
-        out.append(c.name + "|" + c.number + "|" + c.note);
-    return out;
-}
-} // namespace
 
 class TestContactsCsv : public QObject {
     Q_OBJECT
@@ -73,7 +64,7 @@ private slots:
         QFETCH(QStringList, contacts);
         const QString text = csvTextFromBytes(bytes);
         QVERIFY(!text.contains(QChar(QChar::ReplacementCharacter)));
-        QCOMPARE(rows(contactsFromCsv(text)), contacts);
+        QCOMPARE(contactRows(contactsFromCsv(text)), contacts);
     }
 
     void ownExportReadsBackExactly() {
@@ -85,9 +76,9 @@ private slots:
             {std::nullopt, "İğdır Şişli", "1", "ğüşıöç İĞÜŞÖÇ"},
         };
         const QString csv = contactsToCsv(book);
-        QCOMPARE(rows(contactsFromCsv(csv)), rows(book));
+        QCOMPARE(contactRows(contactsFromCsv(csv)), contactRows(book));
         // Through the bytes of the file, as the import reads it.
-        QCOMPARE(rows(contactsFromCsv(csvTextFromBytes(csv.toUtf8()))), rows(book));
+        QCOMPARE(contactRows(contactsFromCsv(csvTextFromBytes(csv.toUtf8()))), contactRows(book));
     }
 };
 

@@ -1,9 +1,10 @@
 #pragma once
 // Shared pieces of the test programs: a throw-away home for every per-user
-// folder, a capture of the program's diagnostic lines, and a phone book that
-// refuses writes.
+// folder, a capture of the program's diagnostic lines, a phone book that
+// refuses writes, and a phone book as text.
 
 #include "app_paths.h"
+#include "contact.h"
 
 #include <QDir>
 #include <QSqlDatabase>
@@ -110,3 +111,11 @@ private:
 
     QString path;
 };
+
+// name|number|note per entry, so that a table row reads as the phone book.
+inline QStringList contactRows(const QList<Contact> &contacts) {
+    QStringList out;
+    for (const Contact &c : contacts)
+        out.append(c.name + "|" + c.number + "|" + c.note);
+    return out;
+}

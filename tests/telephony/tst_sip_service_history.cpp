@@ -10,15 +10,6 @@
 
 #include <memory>
 
-namespace {
-QStringList names(const QList<Contact> &list) {
-    QStringList out;
-    for (const Contact &c : list)
-        out.append(c.name + "|" + c.number + "|" + c.note);
-    return out;
-}
-} // namespace
-
 class TestSipServiceHistory : public QObject, private ServiceFixture {
     Q_OBJECT
 
@@ -218,7 +209,7 @@ private slots:
         const ContactsImport done = QCoro::waitFor(service->importContactsCsv(text));
         QCOMPARE(done.stored, count);
         QVERIFY(!done.failure);
-        QCOMPARE(names(service->contacts()), result);
+        QCOMPARE(contactRows(service->contacts()), result);
     }
 
     // A phone book that refuses writes: the import reports what it stored
@@ -258,7 +249,7 @@ private slots:
         if (refusal == "closed")
             return; // a closed store shows no phone book at all
         QVERIFY2(done.failure->contains("database or disk is full"), qPrintable(*done.failure));
-        QCOMPARE(names(service->contacts()), result);
+        QCOMPARE(contactRows(service->contacts()), result);
     }
 
     void exportImportRoundTrip() {
@@ -266,10 +257,10 @@ private slots:
         QCoro::waitFor(service->upsertContact({std::nullopt, "Zehra", "0212", "dedi ki \"ara\""}));
         QCoro::waitFor(service->upsertContact({std::nullopt, "Kapı", "resepsiyon", ""}));
         const QString csv = service->exportContactsCsv();
-        const QStringList before = names(service->contacts());
+        const QStringList before = contactRows(service->contacts());
         QCOMPARE(QCoro::waitFor(service->importContactsCsv(csv)).stored, 3);
         // Numbered entries are matched and stay; the one without digits comes again.
-        QStringList after = names(service->contacts());
+        QStringList after = contactRows(service->contacts());
         QCOMPARE(after.size(), 4);
         QCOMPARE(after.count("Kapı|resepsiyon|"), 2);
         after.removeOne("Kapı|resepsiyon|");
