@@ -115,6 +115,10 @@ void callStateCb(LinphoneCore *core, LinphoneCall *call, LinphoneCallState state
     static_cast<Engine *>(linphone_core_get_user_data(core))->onCallState(call, state, message);
 }
 
+void callIdUpdatedCb(LinphoneCore *core, const char *, const char *current) {
+    static_cast<Engine *>(linphone_core_get_user_data(core))->onCallIdUpdated(current);
+}
+
 void transferStateCb(LinphoneCore *core, LinphoneCall *call, LinphoneCallState state) {
     static_cast<Engine *>(linphone_core_get_user_data(core))->onTransferState(call, state);
 }
@@ -256,6 +260,7 @@ int Engine::createCore() {
     linphone_core_cbs_set_call_state_changed(coreCbs_, callStateCb);
     linphone_core_cbs_set_account_registration_state_changed(coreCbs_, accountStateCb);
     linphone_core_cbs_set_transfer_state_changed(coreCbs_, transferStateCb);
+    linphone_core_cbs_set_call_id_updated(coreCbs_, callIdUpdatedCb);
     linphone_core_add_callbacks(core_, coreCbs_);
     return TORVI_RESULT_OK;
 }
@@ -284,6 +289,8 @@ void Engine::configureCore() {
     linphone_core_set_use_info_for_dtmf(core_, FALSE);
     linphone_core_set_inc_timeout(core_, 86400);
     linphone_core_enable_ipv6(core_, FALSE);
+    // Each call's encryption is set in its own parameters (engine_security.cpp);
+    // the core's stays off for good.
     linphone_core_set_media_encryption(core_, LinphoneMediaEncryptionNone);
     linphone_core_set_media_encryption_mandatory(core_, FALSE);
     linphone_core_enable_friend_list_subscription(core_, FALSE);

@@ -95,11 +95,9 @@ public:
                             LinphoneCall *answering = nullptr) const;
     // true when an incoming call was declined for lack of SRTP.
     bool refuseIncoming(LinphoneCall *call);
-    // true when an outgoing call whose SRTP offer was refused went out again
-    // without SRTP under the same id.
-    bool retryWithoutSrtp(int id, LinphoneCall *call);
+    // A call went out again under a new Call-ID (current).
+    void onCallIdUpdated(const char *current);
     void logMediaSecurity(int id, LinphoneCall *call) const;
-    void trackMandatorySrtp(LinphoneCall *call, LinphoneCallState state);
     void onTransferState(LinphoneCall *call, LinphoneCallState state);
 
 private:
@@ -125,6 +123,7 @@ private:
         bool resumeWanted = false;     // resume once the pause has completed
         int replacesCall = -1;         // attended transfer: the call the new one replaces
         bool transferAccepted = false; // the other party took the last REFER
+        bool plainRefused = false;     // ended here: SRTP required, only plain RTP possible
     };
     // The one recorder: liblinphone writes each call's audio (both directions
     // mixed) to the call's private file; the part from start to stop is
@@ -181,6 +180,9 @@ private:
     void tick();
     void reportIncoming(int id, Call &entry, LinphoneCall *call);
     static void explainEnd(const Call &entry, LinphoneCall *call, int &code, std::string &text);
+    // true when a call that must be encrypted would carry plain RTP and is
+    // being ended for it (engine_security.cpp).
+    bool endUnencrypted(int id, Call &entry, LinphoneCall *call, const std::string &why);
     void reportCallState(int id, Call &entry, int state, int code, const std::string &text,
                          const char *message);
     void forgetCall(int id, LinphoneCall *call);
@@ -226,7 +228,6 @@ private:
     int nextCallId_ = 0;
     int pendingOutgoingId_ = -1;
     // Outgoing calls that must be encrypted and have no answer yet.
-    std::set<LinphoneCall *> srtpRequired_;
     // The TLS client configuration shared by all connections; outlives the core.
     struct TlsConfig;
     std::shared_ptr<TlsConfig> tls_;

@@ -154,7 +154,6 @@ void Engine::publishState(int callId, std::optional<LinphoneCallState> state) {
 }
 
 void Engine::onCallState(LinphoneCall *call, LinphoneCallState state, const char *message) {
-    trackMandatorySrtp(call, state);
     const bool known = callIds_.count(call) != 0;
     if (!known && (state == LinphoneCallStateReleased || state == LinphoneCallStateEnd ||
                    state == LinphoneCallStateError))
@@ -163,11 +162,16 @@ void Engine::onCallState(LinphoneCall *call, LinphoneCallState state, const char
         return;
     const int id = callIdFor(call);
     const bool ended = state == LinphoneCallStateEnd || state == LinphoneCallStateError;
-    if (ended && retryWithoutSrtp(id, call))
-        return;
     Call &entry = calls_[id];
-    if (state == LinphoneCallStateStreamsRunning && entry.lastState != TORVI_CALL_STATE_CONFIRMED)
-        logMediaSecurity(id, call);
+    if (state == LinphoneCallStateStreamsRunning) {
+        if (entry.lastState != TORVI_CALL_STATE_CONFIRMED)
+            logMediaSecurity(id, call);
+        const LinphoneCallParams *current = linphone_call_get_current_params(call);
+        if (current &&
+            linphone_call_params_get_media_encryption(current) != LinphoneMediaEncryptionSRTP)
+            endUnencrypted(id, entry, call,
+                           "its media is not encrypted and the account requires it");
+    }
     publishState(id, ended ? std::nullopt : std::optional(state));
 
     if (state == LinphoneCallStateIncomingReceived) {
@@ -176,6 +180,9 @@ void Engine::onCallState(LinphoneCall *call, LinphoneCallState state, const char
     }
     const CallStateMapping *mapping = callStateMapping(state);
     if (!mapping)
+        return;
+    // A call being ended for want of encryption was never up for the program.
+    if (entry.plainRefused && mapping->state != TORVI_CALL_STATE_DISCONNECTED)
         return;
     int code = mapping->code;
     std::string text = mapping->text;
@@ -205,6 +212,11 @@ void Engine::reportIncoming(int id, Call &entry, LinphoneCall *call) {
 // The status and reason phrase of an ended call: liblinphone's, or, where it
 // has none (or a 200 for a call that never connected), what the ending was.
 void Engine::explainEnd(const Call &entry, LinphoneCall *call, int &code, std::string &text) {
+    if (entry.plainRefused) {
+        code = 488;
+        text = "Not Acceptable Here";
+        return;
+    }
     const LinphoneErrorInfo *error = linphone_call_get_error_info(call);
     code = error ? linphone_error_info_get_protocol_code(error) : 0;
     const char *phrase = error ? linphone_error_info_get_phrase(error) : nullptr;

@@ -3,14 +3,20 @@
 // An account's srtp setting: 0 plain RTP only; 1 SRTP when the other party
 // takes it, plain RTP otherwise; 2 SRTP or no call.
 //
+// Each call carries its own setting in its parameters (encryption and the
+// mandatory flag); the core-wide setting is never touched after start-up.
+//
 // liblinphone 5.1 offers SRTP only as RTP/SAVP (crypto attributes in an
 // RTP/AVP offer are not available), which a phone without SRTP refuses with
-// 488. With setting 1 such a call is offered again at once as plain RTP/AVP
-// under the same call id, so the program sees one call; with setting 2 it
-// ends with the 488. Incoming calls are answered encrypted when the offer is
-// RTP/SAVP and the account allows SRTP; an offer the account cannot take
-// (plain with setting 2, RTP/SAVP with setting 0) is refused with 488 before
-// the call is reported.
+// 488. With setting 1 liblinphone offers the call again at once as plain
+// RTP/AVP within the same call, so the program sees one call; with setting 2
+// the call ends with the 488 (onCallIdUpdated). A call with setting 2 never
+// sends a plain packet: its mandatory flag makes mediastreamer drop what it
+// has no key for, and a call that comes up without SRTP all the same is
+// ended. Incoming calls are answered encrypted when the offer is RTP/SAVP and
+// the account allows SRTP; an offer the account cannot take (plain with
+// setting 2, RTP/SAVP with setting 0) is refused with 488 before the call is
+// reported.
 #include "engine.h"
 
 #include "log_sink.h"
@@ -34,13 +40,6 @@ bool offersSrtp(LinphoneCall *call) {
     const LinphoneCallParams *remote = linphone_call_get_remote_params(call);
     return remote &&
            linphone_call_params_get_media_encryption(remote) == LinphoneMediaEncryptionSRTP;
-}
-
-std::string uriText(const LinphoneAddress *address) {
-    char *text = linphone_address_as_string_uri_only(address);
-    std::string out = text ? text : "";
-    bctbx_free(text);
-    return out;
 }
 
 std::string encryptionName(LinphoneMediaEncryption encryption) {
@@ -144,37 +143,6 @@ void Engine::applyMediaSecurity(LinphoneCallParams *params, int srtp,
     linphone_call_params_enable_mandatory_media_encryption(params, srtp == 2);
 }
 
-// liblinphone repeats a refused SRTP offer without SRTP on its own unless
-// media encryption is mandatory for the whole core; it looks at the core, not
-// at the call, when the refusal comes in. While it is mandatory, though, it
-// also refuses every incoming RTP/SAVP offer. So the core is made mandatory
-// exactly while an outgoing call that must be encrypted waits for its
-// answer; a call with setting 1 refused in that time is repeated by
-// retryWithoutSrtp instead.
-void Engine::trackMandatorySrtp(LinphoneCall *call, LinphoneCallState state) {
-    const bool before = !srtpRequired_.empty();
-    switch (state) {
-    case LinphoneCallStateOutgoingInit: {
-        const LinphoneCallParams *params = linphone_call_get_params(call);
-        if (params && linphone_call_params_mandatory_media_encryption_enabled(params))
-            srtpRequired_.insert(call);
-        break;
-    }
-    case LinphoneCallStateConnected:
-    case LinphoneCallStateStreamsRunning:
-    case LinphoneCallStateEnd:
-    case LinphoneCallStateError:
-    case LinphoneCallStateReleased:
-        srtpRequired_.erase(call);
-        break;
-    default:
-        break;
-    }
-    const bool after = !srtpRequired_.empty();
-    if (before != after)
-        linphone_core_set_media_encryption_mandatory(core_, after ? TRUE : FALSE);
-}
-
 bool Engine::refuseIncoming(LinphoneCall *call) {
     const int accountId = accountIdFor(call);
     const int srtp = srtpOf(accountId);
@@ -191,62 +159,37 @@ bool Engine::refuseIncoming(LinphoneCall *call) {
     return true;
 }
 
-bool Engine::retryWithoutSrtp(int id, LinphoneCall *call) {
-    auto found = calls_.find(id);
-    if (found == calls_.end())
-        return false;
-    Call &entry = found->second;
-    if (entry.incoming || entry.connected || entry.localEnd || srtpOf(entry.accountId) != 1)
-        return false;
+// liblinphone offers a call again without SRTP, under a new Call-ID, when the
+// far end refuses its SRTP offer, whatever the call's own parameters say;
+// the one switch against it is the core-wide mandatory flag, which would also
+// refuse every incoming SRTP offer while it is on. So the core stays as it
+// is, and a call that must be encrypted is ended as soon as its plain attempt
+// appears. Its audio could not leave in the clear meanwhile: the call keeps
+// its mandatory flag, under which mediastreamer drops every packet it has no
+// key for.
+void Engine::onCallIdUpdated(const char *current) {
+    LinphoneCall *call = current ? linphone_core_get_call_by_callid(core_, current) : nullptr;
+    auto known = call ? callIds_.find(call) : callIds_.end();
+    if (known == callIds_.end())
+        return;
     const LinphoneCallParams *own = linphone_call_get_params(call);
-    if (!own || linphone_call_params_get_media_encryption(own) != LinphoneMediaEncryptionSRTP)
-        return false; // already the plain attempt
-    const LinphoneErrorInfo *error = linphone_call_get_error_info(call);
-    const int code = error ? linphone_error_info_get_protocol_code(error) : 0;
-    const LinphoneReason reason =
-        error ? linphone_error_info_get_reason(error) : linphone_call_get_reason(call);
-    if (code != 488 && code != 606 && reason != LinphoneReasonNotAcceptable)
-        return false;
-    const LinphoneAddress *remote = linphone_call_get_remote_address(call);
-    if (!remote)
-        return false;
-    LinphoneAddress *target = linphone_address_clone(remote);
+    if (own && linphone_call_params_get_media_encryption(own) != LinphoneMediaEncryptionSRTP)
+        endUnencrypted(known->second, calls_[known->second], call,
+                       "the far end refused SRTP and the account requires it");
+}
 
-    LinphoneCallParams *params = linphone_core_create_call_params(core_, nullptr);
-    linphone_call_params_enable_video(params, FALSE);
-    applyMediaSecurity(params, 0);
-    linphone_call_params_set_record_file(params, recordFileFor(id).c_str());
-    auto account = accounts_.find(entry.accountId);
-    if (account != accounts_.end())
-        linphone_core_set_default_account(core_, account->second.account);
-
-    // The new attempt takes over the id; the failed one is forgotten.
-    Call saved = std::move(entry);
-    calls_.erase(found);
-    callIds_.erase(call);
-    pendingOutgoingId_ = id;
-    LinphoneCall *fresh = linphone_core_invite_address_with_params(core_, target, params);
-    if (pendingOutgoingId_ == id) {
-        pendingOutgoingId_ = -1;
-        if (fresh)
-            callIdFor(fresh);
-    }
-    linphone_call_params_unref(params);
-    auto again = calls_.find(id);
-    if (!fresh || again == calls_.end()) {
-        // Nothing could be sent: the first attempt's end stands.
-        calls_[id] = std::move(saved);
-        callIds_[call] = id;
-        linphone_address_unref(target);
+bool Engine::endUnencrypted(int id, Call &entry, LinphoneCall *call, const std::string &why) {
+    const LinphoneCallParams *own = linphone_call_get_params(call);
+    if (entry.plainRefused || !own || !linphone_call_params_mandatory_media_encryption_enabled(own))
         return false;
-    }
-    again->second.accountId = saved.accountId;
-    if (again->second.lastState < 0)
-        again->second.lastState = saved.lastState;
-    LogSink::get().info("call " + std::to_string(id) + ": SRTP refused (" + std::to_string(code) +
-                        "), calling " + uriText(target) + " again with plain RTP");
-    linphone_address_unref(target);
-    linphone_call_unref(saved.call);
+    entry.plainRefused = true;
+    entry.localEnd = true;
+    LogSink::get().info("call " + std::to_string(id) + ": ending it, " + why);
+    // Not from inside liblinphone's handling of the refusal: a moment later.
+    runLater([this, id] {
+        if (Call *still = findCall(id))
+            linphone_call_terminate(still->call);
+    });
     return true;
 }
 

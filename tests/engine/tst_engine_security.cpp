@@ -298,7 +298,10 @@ private slots:
         QTest::newRow("1 to plain") << 1 << "" << QStringList{savp, avp} << avp << false;
         QTest::newRow("1 to SRTP optional") << 1 << "srtp" << QStringList{savp} << savp << true;
         QTest::newRow("1 to SRTP only") << 1 << "srtp-mand" << QStringList{savp} << savp << true;
-        QTest::newRow("2 to plain") << 2 << "" << QStringList{savp} << "" << false;
+        // liblinphone offers a refused call again without SRTP whatever the
+        // call's own setting says; that attempt carries no keys and is ended
+        // at once.
+        QTest::newRow("2 to plain") << 2 << "" << QStringList{savp, avp} << "" << false;
         QTest::newRow("2 to SRTP only") << 2 << "srtp-mand" << QStringList{savp} << savp << true;
     }
     void outgoing() {
@@ -350,9 +353,20 @@ private slots:
               fromPeer.isEmpty() ? 0 : fromPeer.last(), end->code, qPrintable(end->text));
         if (answer.isEmpty()) {
             QCOMPARE(up->state, TORVI_CALL_STATE_DISCONNECTED); // never connected
-            QVERIFY(answered.isEmpty());
-            QVERIFY(toPeer.isEmpty() && fromPeer.isEmpty());
             QCOMPARE(end->code, 488);
+            QVERIFY2(toPeer.isEmpty(), "the engine sent RTP on a refused call");
+            if (offers.size() == 1) {
+                QVERIFY(answered.isEmpty());
+                QVERIFY(fromPeer.isEmpty());
+            } else {
+                // The plain attempt was cancelled, or hung up if the far end
+                // was quicker.
+                const QList<Message> messages = phone.messages();
+                QVERIFY(std::any_of(messages.cbegin(), messages.cend(), [](const Message &m) {
+                    return m.received &&
+                           (m.firstLine.startsWith("CANCEL ") || m.firstLine.startsWith("BYE "));
+                }));
+            }
             return;
         }
         QCOMPARE(up->state, TORVI_CALL_STATE_CONFIRMED);
