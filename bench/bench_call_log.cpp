@@ -1,10 +1,11 @@
 // Figures for the history and phone-book store:
 //  - recent() and missedCount on 1,000,000 history rows (target: recent under 10 ms);
 //  - recent() with a search text on 100,000 rows;
-//  - a contacts search and findByNumber over 10,000 contacts (target: search under 20 ms);
-//  - importing a 10,000-line CSV through the service (target: under 3 s, and no
+//  - importing a 100,000-line CSV through the service (target: under 2 s, and no
 //    UI-thread stall above 16 ms while it runs);
-//  - exporting 10,000 contacts.
+//  - a contacts search and findByNumber over those 100,000 contacts (target:
+//    search under 20 ms);
+//  - exporting 100,000 contacts.
 #include "call_log.h"
 #include "sip_service.h"
 #include "test_support.h"
@@ -114,7 +115,7 @@ int main(int argc, char *argv[]) {
         SipService service;
         QCoro::waitFor(service.openHistory());
         QString csv = QStringLiteral("isim,numara,not\n");
-        for (int i = 0; i < 10000; ++i)
+        for (int i = 0; i < 100000; ++i)
             csv += QStringLiteral("Kişi %1,+90 (532) %2,not %1\n").arg(i).arg(1000000 + i);
 
         // The UI thread's longest gap between 1 ms timer ticks during the import.
@@ -131,7 +132,7 @@ int main(int argc, char *argv[]) {
         const int imported = QCoro::waitFor(service.importContactsCsv(csv)).stored;
         const qint64 importMs = importing.elapsed();
         ticker.stop();
-        std::printf("import of 10,000 CSV lines: %d taken in %.2f s (target < 3 s); longest "
+        std::printf("import of 100,000 CSV lines: %d taken in %.2f s (target < 2 s); longest "
                     "UI-thread gap %lld ms (target <= 16 ms)\n",
                     imported, double(importMs) / 1000.0, static_cast<long long>(longestGap));
 
@@ -142,11 +143,11 @@ int main(int argc, char *argv[]) {
         const Figures find = timeIt(20, [&] {
             QCoro::waitFor(service.callLog.findByNumber(QStringLiteral("+90 532 100 5000")));
         });
-        std::printf("10,000 contacts: name search median %.2f ms, worst %.2f ms; digit search "
+        std::printf("100,000 contacts: name search median %.2f ms, worst %.2f ms; digit search "
                     "median %.2f ms (target < 20 ms); findByNumber median %.2f ms\n",
                     search.median, search.worst, digits.median, find.median);
         const Figures exporting = timeIt(5, [&] { service.exportContactsCsv(); });
-        std::printf("export of 10,000 contacts: median %.1f ms\n", exporting.median);
+        std::printf("export of 100,000 contacts: median %.1f ms\n", exporting.median);
         service.dispose();
     }
     return 0;

@@ -1,7 +1,7 @@
 // The two long lists of the window, on the real screens (offscreen):
-// - the contacts page with 10,000 contacts in the phone book: opening it,
-//   scrolling through it, and each keystroke in its search field until the
-//   filtered list is on screen (the search runs in the database);
+// - the contacts page with 100,000 contacts in the phone book: opening it,
+//   scrolling through it, each keystroke in its search field and the
+//   clearing of the field, until the list is on screen (target: under 50 ms);
 // - the history panel with 200 rows: from the press of the history button to
 //   the first frame that shows the panel.
 // Prints median and worst of each.
@@ -25,6 +25,8 @@
 #include <vector>
 
 namespace {
+
+constexpr int kContacts = 100'000;
 
 QQuickItem *findItem(QQuickItem *root, const QString &name) {
     if (!root)
@@ -93,9 +95,9 @@ int main(int argc, char *argv[]) {
     QCoro::waitFor(service.ensureEngine());
     QCoro::waitFor(service.openHistory());
     QString csv = QStringLiteral("isim,numara,not\n");
-    for (int i = 0; i < 10'000; ++i)
+    for (int i = 0; i < kContacts; ++i)
         csv += QStringLiteral("Kişi %1,+90532%2,not %1\n")
-                   .arg(i, 5, 10, QLatin1Char('0'))
+                   .arg(i, 6, 10, QLatin1Char('0'))
                    .arg(i, 7, 10, QLatin1Char('0'));
     const int imported = QCoro::waitFor(service.importContactsCsv(csv)).stored;
     for (int i = 0; i < 200; ++i) {
@@ -151,11 +153,15 @@ int main(int argc, char *argv[]) {
         nav->goTo(Page::Contacts);
         opening.push_back(untilShown(*window, timer, [&] {
             QQuickItem *row = findItem(window->contentItem(), QStringLiteral("contactRow_0"));
-            return row && service.contacts().size() == 10'000;
+            return row && service.contacts().size() == kContacts;
         }));
         nav->goTo(Page::Dialer);
         QTest::qWait(50);
     }
+    // Every opening read the book again; those reads are done before the
+    // page is used (a job queued behind them comes back after them).
+    QCoro::waitFor(service.callLog.missedCount(0));
+    QTest::qWait(500);
     nav->goTo(Page::Contacts);
     QTest::qWait(300);
 
@@ -189,9 +195,10 @@ int main(int argc, char *argv[]) {
     if (!search)
         return 1;
     search->forceActiveFocus();
-    const QString typed = QStringLiteral("kişi 012");
+    const QString typed = QStringLiteral("kişi 0012");
     std::vector<double> keystrokes;
     std::vector<double> arrivals;
+    std::vector<double> clearing;
     auto key = [&](const std::function<void()> &press) {
         QList<Contact> before = service.contacts();
         QElapsedTimer timer;
@@ -201,6 +208,8 @@ int main(int argc, char *argv[]) {
             *window, timer, [&] { return service.contacts().constData() != before.constData(); });
         if (ms >= 0) {
             keystrokes.push_back(ms);
+            if (qEnvironmentVariableIsSet("BENCH_KEYS"))
+                std::printf("key %.1f ms -> %lld rows\n", ms, qlonglong(service.contacts().size()));
             arrivals.push_back(lastArrival);
         }
     };
@@ -210,8 +219,21 @@ int main(int argc, char *argv[]) {
                 QTest::sendKeyEvent(QTest::Click, window, Qt::Key_unknown, QString(c),
                                     Qt::NoModifier);
             });
-        for (qsizetype i = 0; i < typed.size(); ++i)
+        for (qsizetype i = 0; i < 3; ++i)
             key([&] { QTest::keyClick(window, Qt::Key_Backspace); });
+        // The whole field at once, back to the whole book.
+        const std::size_t typedKeys = keystrokes.size();
+        key([&] {
+            QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(window, Qt::Key_Delete);
+        });
+        if (keystrokes.size() > typedKeys) {
+            clearing.push_back(keystrokes.back());
+            keystrokes.pop_back();
+            arrivals.pop_back();
+        }
+        if (service.contacts().size() != kContacts)
+            return 1;
     }
     nav->goTo(Page::Dialer);
     QTest::qWait(100);
@@ -253,6 +275,10 @@ int main(int argc, char *argv[]) {
     std::printf("    of which until the filtered list reached the model: median %.1f ms, worst "
                 "%.1f ms\n",
                 arrived.median, arrived.worst);
+    const Figures cleared = figures(clearing);
+    std::printf("  clearing the search to the whole book on screen (%zu times): median %.1f ms, "
+                "worst %.1f ms (target: under 50 ms)\n",
+                clearing.size(), cleared.median, cleared.worst);
     std::printf("    the phone-book search alone (4 queries): median %.1f ms, worst %.1f ms\n",
                 database.median, database.worst);
     std::printf("  history panel open to its first frame with 200 rows: median %.1f ms, worst "

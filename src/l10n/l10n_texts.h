@@ -74,6 +74,7 @@
     X(historyTitle, "Arama geçmişi", "Call history", "Anrufverlauf") \
     X(hold, "Beklet", "Hold", "Halten") \
     X(importContacts, "Rehberi içe aktar", "Import contacts", "Kontakte importieren") \
+    X(importingContacts, "Rehber içe aktarılıyor", "Importing contacts", "Kontakte werden importiert") \
     X(importedCount, "%1 kişi içe aktarıldı", "%1 contacts imported", "%1 Kontakte importiert") \
     X(incoming, "Geliyor…", "Incoming…", "Eingehend…") \
     X(incomingCallLabel, "Gelen arama", "Incoming call", "Eingehender Anruf") \

@@ -1,6 +1,7 @@
 #include "call_log.h"
 
 #include "app_paths.h"
+#include "contacts_csv.h"
 #include "database.h"
 
 #include <QDir>
@@ -302,4 +303,90 @@ QCoro::Task<std::optional<Contact>> CallLogRepository::findByNumber(QString numb
             return contactFromRow(q);
         });
     co_return co_await finding;
+}
+
+namespace {
+
+// One statement prepared once and run with new values each time.
+class Prepared {
+public:
+    Prepared(QSqlDatabase &db, const QString &sql) : sql(sql), query(db) {
+        if (!query.prepare(sql))
+            fail();
+    }
+    QSqlQuery &run(const QVariantList &values) {
+        for (qsizetype i = 0; i < values.size(); ++i)
+            query.bindValue(int(i), values.at(i));
+        if (!query.exec())
+            fail();
+        return query;
+    }
+
+private:
+    [[noreturn]] void fail() const {
+        throw DatabaseError(
+            QStringLiteral("%1: %2").arg(sql, query.lastError().text()).toStdString());
+    }
+    QString sql;
+    QSqlQuery query;
+};
+
+} // namespace
+
+QCoro::Task<ContactsCsvImport>
+CallLogRepository::importContactsCsv(QString text, std::function<void(int, int)> progress) {
+    if (!db)
+        co_return {};
+    QFuture<ContactsCsvImport> importing = db->run<ContactsCsvImport>(
+        [text = std::move(text), progress = std::move(progress)](QSqlDatabase &c) {
+            constexpr int progressStep = 5000;
+            ContactsCsvImport out;
+            const QList<Contact> rows = contactsFromCsv(text);
+            out.read = int(rows.size());
+            if (rows.isEmpty())
+                return out;
+            if (!c.transaction()) {
+                out.error = c.lastError().text();
+                return out;
+            }
+            try {
+                Prepared find(
+                    c, QStringLiteral("SELECT id FROM contacts WHERE number_norm = ? LIMIT 1"));
+                Prepared insert(c, QStringLiteral("INSERT INTO contacts (name, number, "
+                                                  "number_norm, note) VALUES (?, ?, ?, ?)"));
+                Prepared update(c, QStringLiteral("UPDATE contacts SET name = ?, number = ?, "
+                                                  "number_norm = ?, note = ? WHERE id = ?"));
+                for (const Contact &row : rows) {
+                    const QString normalized = Contact::normalize(row.number);
+                    std::optional<qint64> id;
+                    if (!normalized.isEmpty()) {
+                        QSqlQuery &found = find.run({normalized});
+                        if (found.next())
+                            id = found.value(0).toLongLong();
+                        found.finish();
+                    }
+                    const QVariantList values = {row.name, row.number, normalized, row.note};
+                    if (id)
+                        update.run(values + QVariantList{*id});
+                    else
+                        insert.run(values);
+                    ++out.stored;
+                    if (progress && out.stored % progressStep == 0)
+                        progress(out.stored, out.read);
+                }
+            } catch (const DatabaseError &e) {
+                out.error = QString::fromUtf8(e.what());
+            }
+            // What was written before a refusal stays. A disk that is full
+            // may have undone the whole transaction already; then nothing
+            // was stored.
+            if (!c.commit()) {
+                if (!out.error)
+                    out.error = c.lastError().text();
+                c.rollback();
+                out.stored = 0;
+            }
+            return out;
+        });
+    co_return co_await importing;
 }

@@ -10,11 +10,20 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
 class Database;
 class QSqlQuery;
+
+// What a CSV import read and wrote.
+struct ContactsCsvImport {
+    int read = 0;   // entries in the text
+    int stored = 0; // entries written, kept even when a later write failed
+    // Why writing stopped before the end: the database's own words.
+    std::optional<QString> error;
+};
 
 // The history and phone-book store: one SQLite file, torvi.db, in the
 // per-user application-support folder, schema version 2. Every operation runs
@@ -53,6 +62,14 @@ public:
     QCoro::Task<qint64> upsertContact(Contact contact);
     QCoro::Task<> deleteContact(qint64 id);
     QCoro::Task<std::optional<Contact>> findByNumber(QString number);
+    // Reads the entries of a CSV text (see contactsFromCsv) and writes them in
+    // file order, each replacing the contact with its normalised number or
+    // added, as one transaction on the database's thread. The first refused
+    // write ends it; the entries before it stay. progress(written, read) is
+    // called on the database's thread every few thousand entries. Not open:
+    // nothing read, nothing written, no error.
+    QCoro::Task<ContactsCsvImport> importContactsCsv(QString text,
+                                                     std::function<void(int, int)> progress = {});
 
     static QVariantList toRow(const CallLogEntry &entry);
     static CallLogEntry entryFromRow(const QSqlQuery &row);

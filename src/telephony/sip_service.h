@@ -6,6 +6,7 @@
 #include "call_log_entry.h"
 #include "codec.h"
 #include "contact.h"
+#include "contact_book.h"
 #include "preferences.h"
 #include "secret_store.h"
 #include "sip_account.h"
@@ -215,8 +216,10 @@ public:
     QCoro::Task<> upsertContact(Contact contact);
     QCoro::Task<> deleteContact(qint64 id);
     // Merges a CSV text into the phone book, matching entries by normalised
-    // number.
+    // number, off the UI thread; importProgress() follows it.
     QCoro::Task<ContactsImport> importContactsCsv(QString text);
+    // While an import runs: the share of its entries written so far, 0 to 1.
+    const std::optional<double> &importProgress() const { return st.importProgress; }
     QString exportContactsCsv() const;
 
     // --- state readers -------------------------------------------------------
@@ -261,6 +264,8 @@ signals:
     void engineStartFinished(bool running);
     // Something the user asked for is done (a transfer): a short message.
     void confirmed(const QString &text);
+    // importProgress() changed; `changed` is not emitted for it.
+    void importProgressChanged();
 
 private:
     // Tests put the service into a state directly (tests/support).
@@ -297,6 +302,7 @@ private:
         qint64 missedSeenAt = 0;              // ms since the epoch
         QList<Contact> contacts;              // by name; filtered after a search
         QHash<QString, QString> contactNames; // normalised number -> name
+        std::optional<double> importProgress;
         QString engineVersion;
         QString lastError;
         // Why the lines' passwords could not be read, until the user closes it.
@@ -320,5 +326,11 @@ private:
     QSet<int> endedHere;
     bool engineStarting = false;
     bool disposed = false;
+    // The whole phone book as last read, current when no write happened
+    // since; searches are answered from it.
+    ContactBook book;
+    bool bookCurrent = false;
+    int bookChanging = 0;         // writes under way
+    quint64 contactsRequests = 0; // refreshContacts calls so far
     bool keyringProblemShown = false;
 };

@@ -7,6 +7,15 @@
 #include "service_texts.h"
 #include "torvi_log.h"
 
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
 namespace {
 const QString missedSeenAtKey = QStringLiteral("missedSeenAt");
 } // namespace
@@ -14,6 +23,7 @@ const QString missedSeenAtKey = QStringLiteral("missedSeenAt");
 QCoro::Task<> SipService::openHistory() {
     st.missedSeenAt = preferences.integer(missedSeenAtKey).value_or(0);
     try {
+        bookCurrent = false;
         co_await callLog.open();
     } catch (const std::exception &e) {
         // The file stays as it is; the program runs without history until the next start.
@@ -84,12 +94,47 @@ QCoro::Task<> SipService::recordHistory(ActiveCall call, int code) {
         co_await refreshHistory();
 }
 
+namespace {
+// The phone book read whole, with its number-to-name map, made off the UI
+// thread.
+struct LoadedBook {
+    ContactBook book;
+    QHash<QString, QString> names;
+    QList<Contact> shown; // what the query asks for
+};
+} // namespace
+
+// The whole phone book is read from the disk when asked for without a query
+// and after every change, and kept in memory; a search, and its clearing,
+// are answered from there on a worker thread (ContactBook gives what the
+// database's search gives). Only the answer to the latest request is shown.
 QCoro::Task<> SipService::refreshContacts(std::optional<QString> query) {
     const QPointer<SipService> alive(this);
+    const quint64 request = ++contactsRequests;
+    const bool whole = !query || query->isEmpty();
+    // Without a query the list is read again; a search and its clearing
+    // (an empty query) are answered from memory.
+    if (bookCurrent && query) {
+        if (whole) {
+            st.contacts = book.entries(); // the map was made from the same list
+            emit changed();
+            co_return;
+        }
+        // Made before the co_await: GCC 12 destroys the captures of a lambda
+        // made inside a co_await expression twice.
+        QFuture<QList<Contact>> searching =
+            QtConcurrent::run([kept = book, text = *query] { return kept.search(text); });
+        QList<Contact> found = co_await searching;
+        if (!alive || request != contactsRequests)
+            co_return;
+        st.contacts = found;
+        emit changed();
+        co_return;
+    }
     QList<Contact> loaded;
     QString failure;
     try {
-        loaded = co_await callLog.contacts(query);
+        loaded = co_await callLog.contacts();
     } catch (const std::exception &e) {
         failure = QString::fromUtf8(e.what());
     }
@@ -98,29 +143,70 @@ QCoro::Task<> SipService::refreshContacts(std::optional<QString> query) {
     if (!failure.isEmpty()) {
         // The whole phone book could not be read: said as the open failure it
         // is, not shown as an empty book. A failed search keeps the page.
-        if (!query || query->isEmpty()) {
+        if (whole) {
             st.lastError = ServiceTexts::historyOpenFailed.arg(failure);
             emit changed();
         }
         co_return;
     }
-    st.contacts = loaded;
-    if (!query || query->isEmpty()) {
-        QHash<QString, QString> names;
-        for (const Contact &c : std::as_const(st.contacts))
-            names.insert(Contact::normalize(c.number), c.name);
-        st.contactNames = names;
+    QFuture<LoadedBook> reading = QtConcurrent::run([loaded, query] {
+        LoadedBook out{ContactBook(loaded), {}, {}};
+        out.names = out.book.names();
+        out.shown = query ? out.book.search(*query) : out.book.entries();
+        return out;
+    });
+    LoadedBook fresh = co_await reading;
+    if (!alive)
+        co_return;
+    // A write meanwhile made this copy old already.
+    if (!bookChanging) {
+        book = fresh.book;
+        bookCurrent = true;
     }
+    if (request != contactsRequests)
+        co_return;
+    st.contacts = fresh.shown;
+    // A search leaves the map as it was.
+    if (whole)
+        st.contactNames = fresh.names;
     emit changed();
 }
 
+// During every write to the phone book the copy in memory counts as old,
+// until the list has been read again after it.
 QCoro::Task<> SipService::upsertContact(Contact contact) {
-    co_await callLog.upsertContact(contact);
+    const QPointer<SipService> alive(this);
+    bookCurrent = false;
+    ++bookChanging;
+    std::exception_ptr failed;
+    try {
+        co_await callLog.upsertContact(contact);
+    } catch (...) {
+        failed = std::current_exception();
+    }
+    if (!alive)
+        co_return;
+    --bookChanging;
+    if (failed)
+        std::rethrow_exception(failed);
     co_await refreshContacts();
 }
 
 QCoro::Task<> SipService::deleteContact(qint64 id) {
-    co_await callLog.deleteContact(id);
+    const QPointer<SipService> alive(this);
+    bookCurrent = false;
+    ++bookChanging;
+    std::exception_ptr failed;
+    try {
+        co_await callLog.deleteContact(id);
+    } catch (...) {
+        failed = std::current_exception();
+    }
+    if (!alive)
+        co_return;
+    --bookChanging;
+    if (failed)
+        std::rethrow_exception(failed);
     co_await refreshContacts();
 }
 
@@ -129,36 +215,63 @@ QCoro::Task<ContactsImport> SipService::importContactsCsv(QString text) {
     // An empty text has no line at all: the phone book is not even reloaded.
     if (text.isEmpty())
         co_return result;
-    const QPointer<SipService> alive(this);
-    const QList<Contact> rows = contactsFromCsv(text);
-    try {
-        for (const Contact &row : rows) {
-            // The service may be gone while a step is on the database's thread.
-            if (!alive)
-                co_return result;
-            const std::optional<Contact> existing = co_await callLog.findByNumber(row.number);
-            if (!alive)
-                co_return result;
-            Contact contact = row;
-            contact.id = existing ? existing->id : std::nullopt;
-            // A store that is not open drops the write and answers -1.
-            const qint64 id = co_await callLog.upsertContact(contact);
-            if (id < 0) {
-                result.failure = ServiceTexts::phoneBookNotOpen;
-                break;
-            }
-            ++result.stored;
-        }
-    } catch (const std::exception &e) {
-        // A full disk or a read-only file fails every later write the same way.
-        result.failure = ServiceTexts::phoneBookWriteFailed.arg(QString::fromUtf8(e.what()));
+    if (!callLog.isOpen()) {
+        result.failure = ServiceTexts::phoneBookNotOpen;
+        torviLog(
+            QStringLiteral("[Torvi] importContactsCsv: nothing stored: %1").arg(*result.failure));
+        co_return result;
     }
-    if (result.failure)
+    const QPointer<SipService> alive(this);
+    // The database's thread counts; the UI thread looks a few times a second.
+    struct Count {
+        std::atomic<int> written{0};
+        std::atomic<int> read{0};
+    };
+    const auto count = std::make_shared<Count>();
+    QTimer watch;
+    watch.setInterval(100);
+    connect(&watch, &QTimer::timeout, this, [this, count] {
+        const int read = count->read.load();
+        if (read > 0) {
+            st.importProgress = double(count->written.load()) / read;
+            emit importProgressChanged();
+        }
+    });
+    st.importProgress = 0.0;
+    emit importProgressChanged();
+    watch.start();
+    bookCurrent = false;
+    ++bookChanging;
+    std::function<void(int, int)> progress = [count](int done, int read) {
+        count->read.store(read);
+        count->written.store(done);
+    };
+    ContactsCsvImport written;
+    try {
+        written = co_await callLog.importContactsCsv(std::move(text), std::move(progress));
+    } catch (const std::exception &e) {
+        written.error = QString::fromUtf8(e.what());
+    }
+    if (!alive)
+        co_return result;
+    --bookChanging;
+    watch.stop();
+    // The bar is full for a moment before it goes.
+    if (written.read > 0) {
+        st.importProgress = double(written.stored) / written.read;
+        emit importProgressChanged();
+    }
+    st.importProgress.reset();
+    emit importProgressChanged();
+    result.stored = written.stored;
+    if (written.error) {
+        // A full disk or a read-only file fails every later write the same way.
+        result.failure = ServiceTexts::phoneBookWriteFailed.arg(*written.error);
         torviLog(QStringLiteral("[Torvi] importContactsCsv: %1 of %2 stored: %3")
-                     .arg(QString::number(result.stored), QString::number(rows.size()),
+                     .arg(QString::number(result.stored), QString::number(written.read),
                           *result.failure));
-    if (alive)
-        co_await refreshContacts();
+    }
+    co_await refreshContacts();
     co_return result;
 }
 

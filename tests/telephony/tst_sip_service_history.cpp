@@ -8,7 +8,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 class TestSipServiceHistory : public QObject, private ServiceFixture {
     Q_OBJECT
@@ -250,6 +252,53 @@ private slots:
             return; // a closed store shows no phone book at all
         QVERIFY2(done.failure->contains("database or disk is full"), qPrintable(*done.failure));
         QCOMPARE(contactRows(service->contacts()), result);
+    }
+
+    // Searches are answered from the phone book in memory: typed fast, the
+    // page ends with the answer to the last text, clearing shows the whole
+    // book, and a contact written meanwhile is found by the next search.
+    void searchesFollowTheBook() {
+        QString csv;
+        for (int i = 0; i < 5000; ++i)
+            csv += QStringLiteral("Kişi %1,0532%2\n").arg(i).arg(i, 7, 10, QLatin1Char('0'));
+        QCOMPARE(QCoro::waitFor(service->importContactsCsv(csv)).stored, 5000);
+        std::vector<QCoro::Task<>> typing;
+        for (const QString text : {"k", "ki", "kiş", "kişi", "kişi 1", "kişi 12", "kişi 123"})
+            typing.push_back(service->refreshContacts(text));
+        for (QCoro::Task<> &task : typing)
+            QCoro::waitFor(std::move(task));
+        QTRY_COMPARE(contactRows(service->contacts()),
+                     contactRows(QCoro::waitFor(service->callLog.contacts("kişi 123"))));
+        QCoro::waitFor(service->refreshContacts(QString()));
+        QCOMPARE(service->contacts().size(), 5000);
+        QCoro::waitFor(service->upsertContact({std::nullopt, "Yeni Kişi", "0212", ""}));
+        QCoro::waitFor(service->refreshContacts(QStringLiteral("yeni")));
+        QCOMPARE(contactRows(service->contacts()), QStringList{"Yeni Kişi|0212|"});
+        QCOMPARE(service->contactNames().value("0212"), QStringLiteral("Yeni Kişi"));
+        QCoro::waitFor(service->refreshContacts(QString()));
+        QCOMPARE(service->contacts().size(), 5001);
+    }
+
+    // A long import runs off the UI thread, which follows it: the share
+    // written rises from 0, and there is no progress once it has ended.
+    void importShowsItsProgress() {
+        constexpr int entries = 60'000;
+        QString csv;
+        for (int i = 0; i < entries; ++i)
+            csv += QStringLiteral("Kişi %1,0532%2\n").arg(i).arg(i, 7, 10, QLatin1Char('0'));
+        QList<double> seen;
+        connect(service.get(), &SipService::importProgressChanged, this, [&] {
+            if (service->importProgress())
+                seen.append(*service->importProgress());
+        });
+        const ContactsImport done = QCoro::waitFor(service->importContactsCsv(csv));
+        QCOMPARE(done.stored, entries);
+        QVERIFY(!service->importProgress());
+        QCOMPARE(service->contacts().size(), entries);
+        QVERIFY2(seen.size() >= 2, qPrintable(QString::number(seen.size())));
+        QCOMPARE(seen.first(), 0.0);
+        QCOMPARE(seen.last(), 1.0);
+        QVERIFY(std::is_sorted(seen.cbegin(), seen.cend()));
     }
 
     void exportImportRoundTrip() {

@@ -124,6 +124,27 @@ Item {
             }
         }
 
+        // A long import: how far it got.
+        ColumnLayout {
+            objectName: "contactsImportProgress"
+            visible: page.contacts.importProgress >= 0
+            Layout.fillWidth: true
+            spacing: 4
+            Label {
+                text: Tr.t("importingContacts") // qmllint disable type
+                color: Theme.onSurfaceVariant
+                elide: Text.ElideRight
+                Layout.fillWidth: true
+            }
+            ProgressBar {
+                from: 0
+                to: 1
+                value: Math.max(0, page.contacts.importProgress)
+                Material.accent: Theme.primary
+                Layout.fillWidth: true
+            }
+        }
+
         Item {
             Layout.fillWidth: true
             Layout.fillHeight: true

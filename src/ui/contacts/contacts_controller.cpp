@@ -29,7 +29,33 @@ ContactsController::ContactsController(QObject *parent)
 
 ContactsController::ContactsController(SipService &service, LocaleController &locale,
                                        QObject *parent)
-    : QObject(parent), service(service), locale(locale) {}
+    : QObject(parent), service(service), locale(locale) {
+    importReveal.setSingleShot(true);
+    importReveal.setInterval(1000);
+    connect(&importReveal, &QTimer::timeout, this, [this] {
+        importShown = true;
+        emit importProgressChanged();
+    });
+    connect(&service, &SipService::importProgressChanged, this, &ContactsController::followImport);
+}
+
+void ContactsController::followImport() {
+    if (!service.importProgress()) {
+        importShown = false;
+        importReveal.stop();
+    } else if (!importShown && !importReveal.isActive()) {
+        importReveal.start();
+    }
+    emit importProgressChanged();
+}
+
+qreal ContactsController::importProgress() const {
+    const std::optional<double> &share = service.importProgress();
+    // A short import shows no bar at all.
+    if (!share || !importShown)
+        return -1;
+    return *share;
+}
 
 void ContactsController::searchContacts(const QString &text) {
     // As typed: the phone book's own search decides what blanks mean.

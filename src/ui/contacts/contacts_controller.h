@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <QUrl>
 #include <QVariant>
 #include <QVariantMap>
@@ -23,6 +24,9 @@ class SipService;
 class ContactsController : public QObject {
     Q_OBJECT
     QML_ELEMENT
+    // The share of a running import written so far, 0 to 1, once the import
+    // has taken longer than a second; -1 otherwise.
+    Q_PROPERTY(qreal importProgress READ importProgress NOTIFY importProgressChanged)
 
 public:
     explicit ContactsController(QObject *parent = nullptr);
@@ -51,14 +55,21 @@ public:
     // could not be written. Announces the path through `message`.
     std::optional<QString> exportContacts(const QUrl &folder, const QString &csv);
     Q_INVOKABLE void exportContactsTo(const QUrl &folder, const QString &csv);
+    qreal importProgress() const;
 
 signals:
     // The contact editor is asked for (see editContact).
     void editorRequested(const QVariantMap &existing, const QString &prefillNumber);
     // A transient message for the window's message bar.
     void message(const QString &text);
+    void importProgressChanged();
 
 private:
+    void followImport();
+
     SipService &service;
     LocaleController &locale;
+    // The bar waits a second after an import began.
+    QTimer importReveal;
+    bool importShown = false;
 };

@@ -414,6 +414,25 @@ private slots:
         QCOMPARE(service->contacts().size(), 3);
     }
 
+    // An import that runs longer than a second shows how far it got on the
+    // contacts page; before that, and once it has ended, nothing shows.
+    void longImportShowsItsProgress() {
+        openContacts();
+        auto report = [&](std::optional<double> share) {
+            edit(*service).importProgress = share;
+            emit service->importProgressChanged();
+        };
+        report(0.0);
+        QVERIFY(!ui.shown("contactsImportProgress"));
+        QCOMPARE(phoneBook->importProgress(), -1.0);
+        report(0.4);
+        QTRY_VERIFY(ui.shown("contactsImportProgress"));
+        QCOMPARE(phoneBook->importProgress(), 0.4);
+        report(std::nullopt);
+        QVERIFY(!ui.shown("contactsImportProgress"));
+        QCOMPARE(phoneBook->importProgress(), -1.0);
+    }
+
     // A file from another program over an entry that is already there,
     // matched by number: the name keeps its letters and the note is the file's.
     void importOtherEncodings_data() {

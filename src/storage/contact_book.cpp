@@ -1,0 +1,103 @@
+#include "contact_book.h"
+
+#include <QVarLengthArray>
+
+namespace {
+
+using CodePoints = QVarLengthArray<char32_t, 64>;
+
+CodePoints codePoints(QStringView text) {
+    CodePoints out;
+    for (const char32_t c : text.toUcs4())
+        out.append(c);
+    return out;
+}
+
+char32_t foldAscii(char32_t c) {
+    return c >= U'A' && c <= U'Z' ? c + (U'a' - U'A') : c;
+}
+
+// The text with ASCII capitals in lower case, nothing else changed: LIKE's
+// notion of case.
+QString foldedAscii(const QString &text) {
+    QString out = text;
+    for (QChar &c : out)
+        if (c >= u'A' && c <= u'Z')
+            c = QChar(c.unicode() + (u'a' - u'A'));
+    return out;
+}
+
+bool hasWildcard(const QString &text) {
+    return text.contains(u'%') || text.contains(u'_');
+}
+
+bool likeMatches(const CodePoints &text, const CodePoints &pattern) {
+    qsizetype t = 0, p = 0;
+    // The last "%" seen, and where in the text its run was last tried to end.
+    qsizetype star = -1, resume = 0;
+    while (t < text.size()) {
+        if (p < pattern.size() && pattern[p] == U'%') {
+            star = p++;
+            resume = t;
+        } else if (p < pattern.size() &&
+                   (pattern[p] == U'_' || foldAscii(pattern[p]) == foldAscii(text[t]))) {
+            ++p;
+            ++t;
+        } else if (star >= 0) {
+            p = star + 1;
+            t = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == U'%')
+        ++p;
+    return p == pattern.size();
+}
+
+} // namespace
+
+bool sqlLikeMatches(QStringView text, QStringView pattern) {
+    return likeMatches(codePoints(text), codePoints(pattern));
+}
+
+ContactBook::ContactBook(QList<Contact> entries) : all(std::move(entries)) {
+    normalized.reserve(all.size());
+    folded.reserve(all.size());
+    for (const Contact &c : std::as_const(all)) {
+        normalized.append(Contact::normalize(c.number));
+        folded.append(foldedAscii(c.name));
+    }
+}
+
+QHash<QString, QString> ContactBook::names() const {
+    QHash<QString, QString> out;
+    out.reserve(all.size());
+    for (qsizetype i = 0; i < all.size(); ++i)
+        out.insert(normalized.at(i), all.at(i).name);
+    return out;
+}
+
+QList<Contact> ContactBook::search(const QString &query) const {
+    if (query.trimmed().isEmpty())
+        return all;
+    const QString digits = Contact::normalize(query);
+    const QString name = foldedAscii(query);
+    QList<Contact> out;
+    if (!hasWildcard(query)) {
+        // A plain text: "%text%" is a search for the text anywhere. (Valid
+        // UTF-16 never matches across a surrogate pair.)
+        for (qsizetype i = 0; i < all.size(); ++i)
+            if (folded.at(i).contains(name) ||
+                (!digits.isEmpty() && normalized.at(i).contains(digits)))
+                out.append(all.at(i));
+        return out;
+    }
+    const CodePoints namePattern = codePoints(QStringLiteral("%") + name + QStringLiteral("%"));
+    const CodePoints numberPattern = codePoints(QStringLiteral("%") + digits + QStringLiteral("%"));
+    for (qsizetype i = 0; i < all.size(); ++i)
+        if (likeMatches(codePoints(folded.at(i)), namePattern) ||
+            (!digits.isEmpty() && likeMatches(codePoints(normalized.at(i)), numberPattern)))
+            out.append(all.at(i));
+    return out;
+}
