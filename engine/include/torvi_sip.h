@@ -47,6 +47,7 @@ extern "C" {
 #define TORVI_EVENT_CALL_STATE 2
 #define TORVI_EVENT_INCOMING_CALL 3
 #define TORVI_EVENT_TRANSFER 4
+#define TORVI_EVENT_HOLD 5
 
 /* Outcomes carried in TorviEvent.state for TORVI_EVENT_TRANSFER. */
 #define TORVI_TRANSFER_FAILED 0  /* accepted, but the target was not reached */
@@ -145,7 +146,11 @@ extern "C" {
  *         text = the caller's SIP name-address;
  *  type 4 (transfer outcome): id = the call that was transferred, state =
  *         TORVI_TRANSFER_DONE (the call ends next), _FAILED or _REFUSED (the
- *         call goes on).
+ *         call goes on);
+ *  type 5 (hold):         id = call id, state 1 = the call is on hold now, 0 =
+ *         it is not (any more); code 0, or TORVI_RESULT_WRONG_CALL_STATE when
+ *         the hold or resume last asked for could not be carried out (state
+ *         then tells what the call is).
  * Types added later may appear; a reader skips the types it does not know.
  * text ends at the first NUL byte or at the end of the field. */
 typedef struct TorviEvent {
@@ -216,7 +221,9 @@ TORVI_API int32_t torvi_hangup(int32_t callId);
 TORVI_API int32_t torvi_hangup_all(void);
 /* 10. Mutes (1) or unmutes (0) the call's microphone. 0: done. */
 TORVI_API int32_t torvi_set_mute(int32_t callId, int32_t on);
-/* 11. Holds (1) or resumes (0) the call. 0: done. */
+/* 11. Holds (1) or resumes (0) the call. 0: it will be done, at once or,
+ * while the call is being updated, as soon as the update is over; a
+ * TORVI_EVENT_HOLD reports when the call is held or resumed. */
 TORVI_API int32_t torvi_set_hold(int32_t callId, int32_t on);
 /* 12. Sends the digits as DTMF. */
 TORVI_API int32_t torvi_send_dtmf(int32_t callId, const char *digits);

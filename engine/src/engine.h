@@ -121,6 +121,8 @@ private:
         // liblinphone sends one sequence at a time, a digit every 200 ms.
         std::chrono::steady_clock::time_point dtmfBusyUntil{};
         bool resumeWanted = false;     // resume once the pause has completed
+        bool holdWanted = false;       // hold once the update under way is over
+        bool held = false;             // as last reported (TORVI_EVENT_HOLD)
         int replacesCall = -1;         // attended transfer: the call the new one replaces
         bool transferAccepted = false; // the other party took the last REFER
         bool plainRefused = false;     // ended here: SRTP required, only plain RTP possible
@@ -180,6 +182,10 @@ private:
     void tick();
     void reportIncoming(int id, Call &entry, LinphoneCall *call);
     static void explainEnd(const Call &entry, LinphoneCall *call, int &code, std::string &text);
+    // Carries out a hold or resume that waited for the call to settle, and
+    // reports a change of the call's hold.
+    void followHold(int id, Call &entry, LinphoneCallState state);
+    void reportHold(int id, Call &entry, bool held, int code);
     // true when a call that must be encrypted would carry plain RTP and is
     // being ended for it (engine_security.cpp).
     bool endUnencrypted(int id, Call &entry, LinphoneCall *call, const std::string &why);

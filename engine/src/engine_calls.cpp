@@ -192,10 +192,7 @@ void Engine::onCallState(LinphoneCall *call, LinphoneCallState state, const char
         explainEnd(entry, call, code, text);
     reportCallState(id, entry, mapping->state, code, text, message);
     onRecordedCallState(id, state);
-    if (state == LinphoneCallStatePaused && entry.resumeWanted) {
-        entry.resumeWanted = false;
-        linphone_call_resume(call);
-    }
+    followHold(id, entry, state);
     if (mapping->state == TORVI_CALL_STATE_DISCONNECTED)
         forgetCall(id, call);
 }
@@ -359,26 +356,92 @@ int Engine::setMute(int callId, bool on) {
     return TORVI_RESULT_OK;
 }
 
+// A hold or resume asked for while the call is being updated (its own
+// re-INVITE out, or the other party's being answered) waits until the update
+// is over; the last request wins. liblinphone refuses to pause in those
+// states, and a refusal would leave the call audible while the program
+// believes it held.
 int Engine::setHold(int callId, bool on) {
     Call *entry = findCall(callId);
     if (!entry)
         return TORVI_RESULT_UNKNOWN_CALL;
     const LinphoneCallState state = linphone_call_get_state(entry->call);
+    entry->holdWanted = false;
+    entry->resumeWanted = false;
+    int result = 0;
     if (on) {
-        entry->resumeWanted = false;
-        if (state == LinphoneCallStatePaused || state == LinphoneCallStatePausing)
+        switch (state) {
+        case LinphoneCallStatePaused:
+        case LinphoneCallStatePausing:
             return TORVI_RESULT_OK;
-        return linphone_call_pause(entry->call) == 0 ? TORVI_RESULT_OK
-                                                     : TORVI_RESULT_WRONG_CALL_STATE;
+        case LinphoneCallStateStreamsRunning:
+        case LinphoneCallStatePausedByRemote:
+            result = linphone_call_pause(entry->call);
+            break;
+        case LinphoneCallStateResuming:
+        case LinphoneCallStateUpdating:
+        case LinphoneCallStateUpdatedByRemote:
+            entry->holdWanted = true;
+            return TORVI_RESULT_OK;
+        default:
+            result = -1;
+        }
+    } else {
+        switch (state) {
+        case LinphoneCallStateStreamsRunning:
+        case LinphoneCallStateResuming:
+        case LinphoneCallStateUpdating:
+        case LinphoneCallStateUpdatedByRemote:
+        case LinphoneCallStatePausedByRemote:
+            return TORVI_RESULT_OK; // not held, or no longer once the update is over
+        case LinphoneCallStatePausing:
+            entry->resumeWanted = true;
+            return TORVI_RESULT_OK;
+        case LinphoneCallStatePaused:
+            result = linphone_call_resume(entry->call);
+            break;
+        default:
+            result = -1;
+        }
     }
-    if (state == LinphoneCallStateStreamsRunning || state == LinphoneCallStateResuming)
+    if (result == 0)
         return TORVI_RESULT_OK;
-    if (state == LinphoneCallStatePausing) {
-        // The re-INVITE of the hold is still out; resume when it completes.
-        entry->resumeWanted = true;
-        return TORVI_RESULT_OK;
+    reportHold(callId, *entry, entry->held, TORVI_RESULT_WRONG_CALL_STATE);
+    return TORVI_RESULT_WRONG_CALL_STATE;
+}
+
+void Engine::followHold(int id, Call &entry, LinphoneCallState state) {
+    if (state == LinphoneCallStatePaused) {
+        if (entry.resumeWanted) {
+            entry.resumeWanted = false;
+            if (linphone_call_resume(entry.call) == 0)
+                return;
+            reportHold(id, entry, true, TORVI_RESULT_WRONG_CALL_STATE);
+            return;
+        }
+        reportHold(id, entry, true, 0);
+        return;
     }
-    return linphone_call_resume(entry->call) == 0 ? TORVI_RESULT_OK : TORVI_RESULT_WRONG_CALL_STATE;
+    if (state != LinphoneCallStateStreamsRunning && state != LinphoneCallStatePausedByRemote)
+        return;
+    if (entry.holdWanted) {
+        entry.holdWanted = false;
+        if (linphone_call_pause(entry.call) == 0)
+            return;
+        reportHold(id, entry, false, TORVI_RESULT_WRONG_CALL_STATE);
+        return;
+    }
+    reportHold(id, entry, false, 0);
+}
+
+// An event when the hold changed, or when a request failed.
+void Engine::reportHold(int id, Call &entry, bool held, int code) {
+    if (held == entry.held && code == 0)
+        return;
+    entry.held = held;
+    LogSink::get().info("call " + std::to_string(id) + (held ? ": held" : ": not held") +
+                        (code != 0 ? " (the request could not be carried out)" : ""));
+    events().push(TORVI_EVENT_HOLD, id, held ? 1 : 0, code, entry.accountId, "");
 }
 
 int Engine::sendDtmf(int callId, const std::string &digits) {

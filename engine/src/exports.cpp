@@ -170,7 +170,9 @@ TORVI_API int32_t torvi_set_hold(int32_t callId, int32_t on) {
                                       LinphoneCallStateUpdatedByRemote, LinphoneCallStateUpdating,
                                       LinphoneCallStateResuming})
                    : isOneOf(*state, {LinphoneCallStatePaused, LinphoneCallStatePausing,
-                                      LinphoneCallStateStreamsRunning, LinphoneCallStateResuming});
+                                      LinphoneCallStateStreamsRunning, LinphoneCallStateResuming,
+                                      LinphoneCallStateUpdating, LinphoneCallStateUpdatedByRemote,
+                                      LinphoneCallStatePausedByRemote});
             return possible ? TORVI_RESULT_OK : TORVI_RESULT_WRONG_CALL_STATE;
         },
         [callId, on](Engine &e) {

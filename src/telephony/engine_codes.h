@@ -10,6 +10,7 @@ enum class EventType {
     callState = TORVI_EVENT_CALL_STATE,       // id: the call; state: its new CallState
     incomingCall = TORVI_EVENT_INCOMING_CALL, // id: the new call; accountId: the line it came in on
     transfer = TORVI_EVENT_TRANSFER,          // id: the transferred call; state: TransferOutcome
+    hold = TORVI_EVENT_HOLD, // id: the call; state 1 when held; code non-zero: a request failed
 };
 
 // How a transfer ended.

@@ -38,6 +38,8 @@ inline const QString handOverFailed = QStringLiteral("Aktarma başarısız (hata
 // How a transfer under way ended.
 inline const QString transferTargetNotReached =
     QStringLiteral("Aktarım tamamlanamadı: hedefe ulaşılamadı, görüşme sürüyor");
+inline const QString holdFailed = QStringLiteral("Arama beklemeye alınamadı");
+inline const QString resumeFailed = QStringLiteral("Arama beklemeden çıkarılamadı");
 inline const QString transferRefused =
     QStringLiteral("Karşı taraf aktarımı kabul etmedi, görüşme sürüyor");
 inline const QString callTransferred = QStringLiteral("Görüşme aktarıldı");

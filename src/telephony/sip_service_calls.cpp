@@ -98,15 +98,13 @@ void SipService::hangup(int callId) {
     ffi->hangup(callId);
 }
 
+// The call shows held once the engine reports it (applyHold): a hold that
+// the engine could not carry out never shows as one.
 void SipService::toggleHold() {
-    ActiveCall *call = activeCall();
+    const ActiveCall *call = activeCall();
     if (!call || !ffi)
         return;
-    const bool hold = !call->held;
-    if (ffi->setHold(call->id, hold) != EngineResult::ok)
-        return;
-    call->held = hold;
-    emit changed();
+    ffi->setHold(call->id, !call->held);
 }
 
 void SipService::toggleMute() {

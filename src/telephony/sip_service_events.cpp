@@ -45,6 +45,8 @@ bool SipService::apply(const SipEvent &event) {
         return applyIncomingCall(event);
     case EventType::transfer:
         return applyTransfer(event);
+    case EventType::hold:
+        return applyHold(event);
     }
     return false; // a kind this version does not know
 }
@@ -118,6 +120,18 @@ bool SipService::applyTransfer(const SipEvent &event) {
         st.lastError = ServiceTexts::transferRefused;
         break;
     }
+    return true;
+}
+
+// The engine's word on a call's hold is what the call shows.
+bool SipService::applyHold(const SipEvent &event) {
+    ActiveCall *call = callById(event.id);
+    if (!call)
+        return false;
+    const bool held = event.state == 1;
+    if (event.code != 0)
+        st.lastError = held ? ServiceTexts::resumeFailed : ServiceTexts::holdFailed;
+    call->held = held;
     return true;
 }
 

@@ -306,6 +306,64 @@ private slots:
         QVERIFY2(!invites[0].contains("IP6"), "the IPv4 call offers IPv4 media");
     }
 
+    // Hold and resume asked for within 200 ms of each other while the other
+    // party takes 1.5 s over each re-INVITE: every request is taken (0), the
+    // last one decides, and the last offer the far end received agrees with
+    // the hold the engine reports last.
+    void holdRequestsDuringSlowUpdates_data() {
+        QTest::addColumn<bool>("startHeld");
+        QTest::addColumn<QList<int>>("requests");
+        QTest::newRow("hold, resume, hold from a connected call") << false << QList<int>{1, 0, 1};
+        QTest::newRow("resume, hold from a held call") << true << QList<int>{0, 1};
+        QTest::newRow("hold, resume from a connected call") << false << QList<int>{1, 0};
+    }
+    void holdRequestsDuringSlowUpdates() {
+        QFETCH(bool, startHeld);
+        QFETCH(QList<int>, requests);
+        const int port = nextPeerPort();
+        Sipp peer("uas_slow_reinvite.xml", port);
+        const int call = ABI(torvi_make_call(account, callee(port).toUtf8().constData()));
+        QVERIFY(call >= 0);
+        QVERIFY(driver.waitCallState(call, TORVI_CALL_STATE_CONFIRMED));
+        // The hold as the engine reported it last (not held when it never
+        // said), and the code of that report.
+        auto lastHold = [&] {
+            driver.drain();
+            Event last{TORVI_EVENT_HOLD, call, 0, 0, 0, {}};
+            for (const Event &e : std::as_const(driver.seen))
+                if (e.type == TORVI_EVENT_HOLD && e.id == call)
+                    last = e;
+            return last;
+        };
+        if (startHeld) {
+            QCOMPARE(ABI(torvi_set_hold(call, 1)), TORVI_RESULT_OK);
+            QVERIFY(driver.waitFor(
+                [&](const Event &e) {
+                    return e.type == TORVI_EVENT_HOLD && e.id == call && e.state == 1;
+                },
+                10000));
+        }
+        for (const int request : std::as_const(requests)) {
+            QCOMPARE(ABI(torvi_set_hold(call, request)), TORVI_RESULT_OK);
+            QTest::qWait(100);
+        }
+        const bool held = requests.last() == 1;
+        auto lastOfferHeld = [&] {
+            const QStringList invites = peer.received("INVITE");
+            return invites.last().contains("a=sendonly") || invites.last().contains("a=inactive");
+        };
+        // Up to three updates of 1.5 s each, and then nothing more.
+        QTRY_VERIFY_WITH_TIMEOUT(lastHold().state == int(held) && lastOfferHeld() == held, 10000);
+        const qsizetype invites = peer.received("INVITE").size();
+        QTest::qWait(2000);
+        QCOMPARE(peer.received("INVITE").size(), invites);
+        QCOMPARE(lastHold().state, int(held));
+        QCOMPARE(lastHold().code, 0);
+        QCOMPARE(lastOfferHeld(), held);
+        QCOMPARE(ABI(torvi_hangup(call)), TORVI_RESULT_OK);
+        QVERIFY(driver.waitCallState(call, TORVI_CALL_STATE_DISCONNECTED));
+    }
+
     // Codec priorities become the offer's order; a disabled codec is absent.
     void codecPrioritiesShapeTheOffer() {
         TorviCodec codecs[64]{};

@@ -124,7 +124,18 @@ TORVI_API int32_t torvi_set_mute(int32_t callId, int32_t on) {
 }
 
 TORVI_API int32_t torvi_set_hold(int32_t callId, int32_t on) {
-    return record("torvi_set_hold", {num(callId), num(on)});
+    const int32_t result = record("torvi_set_hold", {num(callId), num(on)});
+    // Like the engine: a hold or resume that was taken is reported done.
+    if (result == TORVI_RESULT_OK) {
+        TorviEvent event{};
+        event.type = TORVI_EVENT_HOLD;
+        event.id = callId;
+        event.state = on != 0 ? 1 : 0;
+        State &s = state();
+        std::lock_guard lock(s.mutex);
+        s.events.push_back(event);
+    }
+    return result;
 }
 
 TORVI_API int32_t torvi_send_dtmf(int32_t callId, const char *digits) {

@@ -170,6 +170,9 @@ private slots:
         QCOMPARE(service->activeCallId(), confirmedCalls); // the focus does not move
     }
 
+    // A call shows held when the engine reports it held, not when it was
+    // asked: a refused request changes nothing, and a hold the engine could
+    // not carry out later is shown as what the call is, with a message.
     void holdAndMuteChangeOnlyWhatTheEngineConfirms() {
         addCall(1, CallState::confirmed);
         QSignalSpy changed(service.get(), &SipService::changed);
@@ -178,8 +181,12 @@ private slots:
         QVERIFY(!service->calls()[0].held);
         QCOMPARE(changed.count(), 0);
         service->toggleHold();
+        QVERIFY(!service->calls()[0].held); // asked, not done yet
+        WAIT_FOR_DRAIN();
         QVERIFY(service->calls()[0].held);
         service->toggleHold();
+        QVERIFY(service->calls()[0].held);
+        WAIT_FOR_DRAIN();
         QVERIFY(!service->calls()[0].held);
         QCOMPARE(
             fake->callsOf("torvi_set_hold"),
@@ -196,6 +203,10 @@ private slots:
         service->sendDtmf("5#");
         QCOMPARE(fake->callsOf("torvi_send_dtmf"), QStringList{"torvi_send_dtmf(1,\"5#\")"});
         QCOMPARE(changed.count(), 3);
+        fake->pushEvent(EventType::hold, 1, 0, TORVI_RESULT_WRONG_CALL_STATE, 0, "");
+        WAIT_FOR_DRAIN();
+        QVERIFY(!service->calls()[0].held);
+        QCOMPARE(service->lastError(), QStringLiteral("Arama beklemeye alınamadı"));
     }
 
     void blindTransfer() {
