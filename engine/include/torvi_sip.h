@@ -48,6 +48,7 @@ extern "C" {
 #define TORVI_EVENT_INCOMING_CALL 3
 #define TORVI_EVENT_TRANSFER 4
 #define TORVI_EVENT_HOLD 5
+#define TORVI_EVENT_REFERRED_CALL 6
 
 /* Outcomes carried in TorviEvent.state for TORVI_EVENT_TRANSFER. */
 #define TORVI_TRANSFER_FAILED 0  /* accepted, but the target was not reached */
@@ -150,7 +151,12 @@ extern "C" {
  *  type 5 (hold):         id = call id, state 1 = the call is on hold now, 0 =
  *         it is not (any more); code 0, or TORVI_RESULT_WRONG_CALL_STATE when
  *         the hold or resume last asked for could not be carried out (state
- *         then tells what the call is).
+ *         then tells what the call is);
+ *  type 6 (referred call): the other party of call `code` transferred us
+ *         (REFER) and the engine is calling the new party: id = the new call
+ *         (its states follow as type 2), accountId = the line of call `code`,
+ *         text = the new party's SIP address. Once the new call is answered,
+ *         call `code` ends.
  * Types added later may appear; a reader skips the types it does not know.
  * text ends at the first NUL byte or at the end of the field. */
 typedef struct TorviEvent {

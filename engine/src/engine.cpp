@@ -408,6 +408,18 @@ void Engine::tick() {
     // DTMF digits wait while an earlier sequence is still being sent.
     for (auto &[id, call] : calls_)
         flushDtmf(call);
+    // A call given back after a failed transfer, once its dialog is free;
+    // tried again a little later while it is not.
+    for (auto &[id, call] : calls_) {
+        if (!call.resumeAt || now < *call.resumeAt)
+            continue;
+        call.resumeAt.reset();
+        const LinphoneCallState state = linphone_call_get_state(call.call);
+        if (state == LinphoneCallStatePausing)
+            call.resumeWanted = true;
+        else if (state == LinphoneCallStatePaused && linphone_call_resume(call.call) != 0)
+            reportHold(id, call, true, TORVI_RESULT_WRONG_CALL_STATE);
+    }
 }
 
 } // namespace torvi

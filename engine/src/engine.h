@@ -126,6 +126,11 @@ private:
         int replacesCall = -1;         // attended transfer: the call the new one replaces
         bool transferAccepted = false; // the other party took the last REFER
         bool plainRefused = false;     // ended here: SRTP required, only plain RTP possible
+        int referredBy = -1;           // the call whose other party asked for this one (REFER)
+        bool referrerWasHeld = false;  // ... and whether that call was on hold already
+        // A failed transfer gives this call back at this time: the report of
+        // the failure (NOTIFY) has to be answered before a re-INVITE can go.
+        std::optional<std::chrono::steady_clock::time_point> resumeAt;
     };
     // The one recorder: liblinphone writes each call's audio (both directions
     // mixed) to the call's private file; the part from start to stop is
@@ -186,6 +191,9 @@ private:
     // reports a change of the call's hold.
     void followHold(int id, Call &entry, LinphoneCallState state);
     void reportHold(int id, Call &entry, bool held, int code);
+    // A call liblinphone placed because the other party of one of ours
+    // transferred us: reported, and on the line of the call it replaces.
+    void adoptReferredCall(int id, Call &entry, LinphoneCall *call);
     // true when a call that must be encrypted would carry plain RTP and is
     // being ended for it (engine_security.cpp).
     bool endUnencrypted(int id, Call &entry, LinphoneCall *call, const std::string &why);

@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace torvi {
@@ -163,6 +164,8 @@ void Engine::onCallState(LinphoneCall *call, LinphoneCallState state, const char
     const int id = callIdFor(call);
     const bool ended = state == LinphoneCallStateEnd || state == LinphoneCallStateError;
     Call &entry = calls_[id];
+    if (!known && linphone_call_get_dir(call) == LinphoneCallOutgoing)
+        adoptReferredCall(id, entry, call);
     if (state == LinphoneCallStateStreamsRunning) {
         if (entry.lastState != TORVI_CALL_STATE_CONFIRMED)
             logMediaSecurity(id, call);
@@ -193,8 +196,44 @@ void Engine::onCallState(LinphoneCall *call, LinphoneCallState state, const char
     reportCallState(id, entry, mapping->state, code, text, message);
     onRecordedCallState(id, state);
     followHold(id, entry, state);
+    // A transfer asked of us is done once the new party answered: the call
+    // it replaces ends, whether or not the party who asked hangs up.
+    // One that failed gives the call back: liblinphone held it for the
+    // transfer and does not always resume it.
+    if ((state == LinphoneCallStateConnected || ended) && entry.referredBy >= 0) {
+        const int original = std::exchange(entry.referredBy, -1);
+        if (!findCall(original)) {
+        } else if (!ended) {
+            LogSink::get().info("call " + std::to_string(original) + ": transferred to call " +
+                                std::to_string(id) + ", ending it");
+            hangup(original);
+        } else if (!entry.referrerWasHeld) {
+            LogSink::get().info("call " + std::to_string(original) + ": the transfer to call " +
+                                std::to_string(id) + " failed, resuming it");
+            findCall(original)->resumeAt =
+                std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+        }
+    }
     if (mapping->state == TORVI_CALL_STATE_DISCONNECTED)
         forgetCall(id, call);
+}
+
+void Engine::adoptReferredCall(int id, Call &entry, LinphoneCall *call) {
+    LinphoneCall *referrer = linphone_call_get_transferer_call(call);
+    auto known = referrer ? callIds_.find(referrer) : callIds_.end();
+    if (known == callIds_.end())
+        return;
+    const Call *original = findCall(known->second);
+    if (!original)
+        return;
+    entry.referredBy = known->second;
+    entry.referrerWasHeld = original->held;
+    entry.accountId = original->accountId;
+    const std::string to = nameAddress(linphone_call_get_remote_address(call));
+    LogSink::get().info("call " + std::to_string(id) + ": to " + to + ", asked for by the other " +
+                        "party of call " + std::to_string(entry.referredBy));
+    events().push(TORVI_EVENT_REFERRED_CALL, id, TORVI_CALL_STATE_CALLING, entry.referredBy,
+                  entry.accountId, to);
 }
 
 void Engine::reportIncoming(int id, Call &entry, LinphoneCall *call) {

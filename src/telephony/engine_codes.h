@@ -11,6 +11,8 @@ enum class EventType {
     incomingCall = TORVI_EVENT_INCOMING_CALL, // id: the new call; accountId: the line it came in on
     transfer = TORVI_EVENT_TRANSFER,          // id: the transferred call; state: TransferOutcome
     hold = TORVI_EVENT_HOLD, // id: the call; state 1 when held; code non-zero: a request failed
+    referredCall = TORVI_EVENT_REFERRED_CALL, // id: a new call asked for by the other party
+                                              // of call `code`; accountId, text: line, party
 };
 
 // How a transfer ended.

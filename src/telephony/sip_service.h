@@ -321,6 +321,7 @@ private:
     bool applyIncomingCall(const SipEvent &event);
     bool applyTransfer(const SipEvent &event);
     bool applyHold(const SipEvent &event);
+    bool applyReferredCall(const SipEvent &event);
 
     // Calls this side ended (rejected, cancelled, hung up): their end code
     // describes our own action, not a failure to report.

@@ -47,6 +47,8 @@ bool SipService::apply(const SipEvent &event) {
         return applyTransfer(event);
     case EventType::hold:
         return applyHold(event);
+    case EventType::referredCall:
+        return applyReferredCall(event);
     }
     return false; // a kind this version does not know
 }
@@ -132,6 +134,24 @@ bool SipService::applyHold(const SipEvent &event) {
     if (event.code != 0)
         st.lastError = held ? ServiceTexts::resumeFailed : ServiceTexts::holdFailed;
     call->held = held;
+    return true;
+}
+
+// The other party of a call transferred us: the engine calls the new party
+// on the same line. The new call takes the focus and is listed and recorded
+// like any other; the engine ends the first call once it is answered.
+bool SipService::applyReferredCall(const SipEvent &event) {
+    if (callById(event.id))
+        return false;
+    const SipAccount *line = accountByNativeId(event.accountId);
+    const ActiveCall *original = callById(event.code);
+    ActiveCall call;
+    call.id = event.id;
+    call.remote = event.text.isEmpty() ? ServiceTexts::unknownNumber : event.text;
+    call.accountTitle = line ? line->title() : (original ? original->accountTitle : QString());
+    call.state = CallState::calling;
+    st.calls.append(call);
+    st.activeCallId = event.id;
     return true;
 }
 

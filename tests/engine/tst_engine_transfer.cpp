@@ -80,6 +80,68 @@ private slots:
 
     void init() { engine.seen.clear(); }
 
+    // The other party transfers us (its REFER): the engine calls the new
+    // party on the same line and reports that call; once the new party
+    // answers, the first call ends without waiting for the other party's
+    // BYE. A new party that refuses leaves no call behind, and the first
+    // call goes on.
+    void farEndTransfersUs_data() {
+        QTest::addColumn<QString>("refusal"); // empty: the new party answers
+        QTest::newRow("new party answers") << QString();
+        QTest::newRow("new party busy") << "486 Busy Here";
+    }
+    void farEndTransfersUs() {
+        QFETCH(QString, refusal);
+        const int targetPort = nextPeerPort();
+        std::optional<Sipp> target;
+        if (refusal.isEmpty())
+            target.emplace("uas_answer.xml", targetPort);
+        else
+            target.emplace("uas_reply.xml", targetPort,
+                           QMap<QByteArray, QByteArray>{{"STATUS", refusal.toUtf8()}});
+        const int port = nextPeerPort();
+        const QByteArray newParty = "sip:target@127.0.0.1:" + QByteArray::number(targetPort);
+        Sipp referrer("uas_referrer.xml", port, {{"REFER_TO", newParty}});
+        const int call = connectedCall(callee(port));
+        QVERIFY(call >= 0);
+        const auto referred = engine.waitFor(
+            [&](const Event &e) { return e.type == TORVI_EVENT_REFERRED_CALL && e.code == call; },
+            10000);
+        QVERIFY(referred);
+        QCOMPARE(referred->accountId, account);
+        QVERIFY2(referred->text.contains(QString::number(targetPort)), qPrintable(referred->text));
+        const int second = referred->id;
+        QVERIFY(second != call);
+        if (refusal.isEmpty()) {
+            QVERIFY(engine.waitCallState(second, TORVI_CALL_STATE_CONFIRMED));
+            const auto first = engine.waitCallState(call, TORVI_CALL_STATE_DISCONNECTED);
+            QVERIFY2(first, "the first call ends once the new party answered");
+            QCOMPARE(first->code, 200);
+            QVERIFY2(referrer.finished(), qPrintable(referrer.errors()));
+            QCOMPARE(torvi_hangup(second), TORVI_RESULT_OK);
+            QVERIFY(engine.waitCallState(second, TORVI_CALL_STATE_DISCONNECTED));
+        } else {
+            const auto refused = engine.waitCallState(second, TORVI_CALL_STATE_DISCONNECTED);
+            QVERIFY(refused);
+            QCOMPARE(refused->code, refusal.left(3).toInt());
+            // The first call is taken off hold and goes on.
+            QVERIFY(engine.waitFor(
+                [&](const Event &e) {
+                    return e.type == TORVI_EVENT_HOLD && e.id == call && e.state == 0;
+                },
+                10000));
+            QVERIFY(!engine.ended(call));
+            QCOMPARE(torvi_hangup(call), TORVI_RESULT_OK);
+            QVERIFY(engine.waitCallState(call, TORVI_CALL_STATE_DISCONNECTED));
+            // (sipp's own script at times answers this BYE badly after the
+            // resume and counts the call as failed; what matters here is
+            // the engine's side above.)
+            const QStringList byes = referrer.received("BYE");
+            QVERIFY(!byes.isEmpty());
+        }
+        QVERIFY(target->finished());
+    }
+
     // The REFER carries the target as a SIP URI (a bare number on the
     // account's domain, a URI as given); sipp accepts it, reports the new
     // call's progress and success through NOTIFY, and our call then ends.

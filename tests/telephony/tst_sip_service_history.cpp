@@ -76,6 +76,46 @@ private slots:
         QCOMPARE(service->history().size(), 2);
     }
 
+    // The other party transfers us: the new call is listed on the same line
+    // and takes the focus, the first one goes when the engine ends it, and
+    // each leaves its own row. A new party that refuses leaves nothing listed
+    // but its row, and the first call stays.
+    void callsAskedForByTheOtherPartyAreListed() {
+        fake->setResult("torvi_make_call", 1);
+        service->makeCall("2001");
+        confirm(1);
+        fake->pushEvent(EventType::referredCall, 2, CallState::calling, 1, lineId,
+                        "<sip:3003@pbx>");
+        WAIT_FOR_DRAIN();
+        QCOMPARE(service->calls().size(), 2);
+        QCOMPARE(service->activeCallId(), std::optional<int>(2));
+        QCOMPARE(service->callById(2)->accountTitle, QStringLiteral("Ofis"));
+        QVERIFY(!service->callById(2)->incoming);
+        confirm(2);
+        fake->pushEvent(EventType::callState, 1, CallState::disconnected, 200, 0, "OK");
+        WAIT_FOR_DRAIN();
+        QCOMPARE(service->calls().size(), 1);
+        QCOMPARE(service->activeCallId(), std::optional<int>(2));
+        fake->pushEvent(EventType::callState, 2, CallState::disconnected, 200, 0, "OK");
+        WAIT_FOR_DRAIN();
+        QVERIFY(service->calls().isEmpty());
+        QTRY_COMPARE(service->history().size(), 2);
+        QCOMPARE(service->history()[0].number, QStringLiteral("3003"));
+        QVERIFY(service->history()[0].answered);
+
+        fake->setResult("torvi_make_call", 4);
+        service->makeCall("2001");
+        confirm(4);
+        fake->pushEvent(EventType::referredCall, 5, CallState::calling, 4, lineId,
+                        "<sip:3004@pbx>");
+        fake->pushEvent(EventType::callState, 5, CallState::disconnected, 486, 0, "Busy Here");
+        WAIT_FOR_DRAIN();
+        QCOMPARE(service->calls().size(), 1);
+        QCOMPARE(service->calls()[0].id, 4);
+        QTRY_COMPARE(service->history().size(), 3);
+        QCOMPARE(service->history()[0].endCode, 486);
+    }
+
     void durationCountsFromConnectionStartFromCreation() {
         const QDateTime now = QDateTime::currentDateTime();
         ActiveCall call;

@@ -225,6 +225,15 @@ QList<State> historyContactsStates() {
          [](Home &h, QQuickWindow &) {
              h.nav.goTo(Page::Contacts);
          }},
+        {"contacts-importing", filled,
+         [](Home &h, QQuickWindow &) {
+             h.nav.goTo(Page::Contacts);
+             // An import that has been running for more than a second.
+             SipService &service = ui::service();
+             edit(service).importProgress = 0.42;
+             emit service.importProgressChanged();
+             QTest::qWait(1200);
+         }},
         {"contacts-empty", twoLines,
          [](Home &h, QQuickWindow &) {
              h.nav.goTo(Page::Contacts);
@@ -345,6 +354,7 @@ int main(int argc, char *argv[]) {
                 edit(service).accounts.clear();
                 edit(service).allLinesActive = false;
                 edit(service).lastError.clear();
+                edit(service).importProgress.reset();
                 clearHistoryAndContacts(service);
                 state.setUp(service);
                 emit service.changed();
