@@ -405,12 +405,10 @@ void Engine::tick() {
                              "Request Timeout");
         }
     }
-    // DTMF digits wait while an earlier sequence is still being sent.
-    for (auto &[id, call] : calls_)
-        flushDtmf(call);
-    // A call given back after a failed transfer, once its dialog is free;
-    // tried again a little later while it is not.
     for (auto &[id, call] : calls_) {
+        // DTMF digits wait while an earlier sequence is still being sent.
+        flushDtmf(call);
+        // A call given back after a failed transfer, once its dialog is free.
         if (!call.resumeAt || now < *call.resumeAt)
             continue;
         call.resumeAt.reset();

@@ -202,16 +202,15 @@ void Engine::onCallState(LinphoneCall *call, LinphoneCallState state, const char
     // transfer and does not always resume it.
     if ((state == LinphoneCallStateConnected || ended) && entry.referredBy >= 0) {
         const int original = std::exchange(entry.referredBy, -1);
-        if (!findCall(original)) {
-        } else if (!ended) {
+        Call *first = findCall(original);
+        if (first && !ended) {
             LogSink::get().info("call " + std::to_string(original) + ": transferred to call " +
                                 std::to_string(id) + ", ending it");
             hangup(original);
-        } else if (!entry.referrerWasHeld) {
+        } else if (first && !entry.referrerWasHeld) {
             LogSink::get().info("call " + std::to_string(original) + ": the transfer to call " +
                                 std::to_string(id) + " failed, resuming it");
-            findCall(original)->resumeAt =
-                std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+            first->resumeAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
         }
     }
     if (mapping->state == TORVI_CALL_STATE_DISCONNECTED)

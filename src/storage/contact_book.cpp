@@ -1,20 +1,16 @@
 #include "contact_book.h"
 
-#include <QVarLengthArray>
-
 namespace {
 
-using CodePoints = QVarLengthArray<char32_t, 64>;
+// SQLite's LIKE works on characters, not UTF-16 units.
+using CodePoints = QList<uint>;
 
-CodePoints codePoints(QStringView text) {
-    CodePoints out;
-    for (const char32_t c : text.toUcs4())
-        out.append(c);
-    return out;
+CodePoints codePoints(const QString &text) {
+    return text.toUcs4();
 }
 
-char32_t foldAscii(char32_t c) {
-    return c >= U'A' && c <= U'Z' ? c + (U'a' - U'A') : c;
+uint foldAscii(uint c) {
+    return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c;
 }
 
 // The text with ASCII capitals in lower case, nothing else changed: LIKE's
@@ -31,16 +27,18 @@ bool hasWildcard(const QString &text) {
     return text.contains(u'%') || text.contains(u'_');
 }
 
+// SQLite's LIKE without ESCAPE: "%" any run of characters, "_" any one
+// character, ASCII letters equal regardless of case, everything else exact.
 bool likeMatches(const CodePoints &text, const CodePoints &pattern) {
     qsizetype t = 0, p = 0;
     // The last "%" seen, and where in the text its run was last tried to end.
     qsizetype star = -1, resume = 0;
     while (t < text.size()) {
-        if (p < pattern.size() && pattern[p] == U'%') {
+        if (p < pattern.size() && pattern[p] == '%') {
             star = p++;
             resume = t;
         } else if (p < pattern.size() &&
-                   (pattern[p] == U'_' || foldAscii(pattern[p]) == foldAscii(text[t]))) {
+                   (pattern[p] == '_' || foldAscii(pattern[p]) == foldAscii(text[t]))) {
             ++p;
             ++t;
         } else if (star >= 0) {
@@ -50,16 +48,12 @@ bool likeMatches(const CodePoints &text, const CodePoints &pattern) {
             return false;
         }
     }
-    while (p < pattern.size() && pattern[p] == U'%')
+    while (p < pattern.size() && pattern[p] == '%')
         ++p;
     return p == pattern.size();
 }
 
 } // namespace
-
-bool sqlLikeMatches(QStringView text, QStringView pattern) {
-    return likeMatches(codePoints(text), codePoints(pattern));
-}
 
 ContactBook::ContactBook(QList<Contact> entries) : all(std::move(entries)) {
     normalized.reserve(all.size());

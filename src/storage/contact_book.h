@@ -8,7 +8,6 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <QStringView>
 
 class ContactBook {
 public:
@@ -31,7 +30,3 @@ private:
     QStringList normalized; // of each entry's number
     QStringList folded;     // each entry's name with ASCII letters in lower case
 };
-
-// SQLite's LIKE without ESCAPE: "%" any run of characters, "_" any one
-// character, ASCII letters equal regardless of case, everything else exact.
-bool sqlLikeMatches(QStringView text, QStringView pattern);

@@ -276,6 +276,7 @@ private:
     // Places the waiting target, after the current batch of events, once the
     // selected line can place it.
     void releasePendingDial();
+    void bookWillChange();
 
     // What the service knows, changed only by its operations and events.
     // Every field has a reader of the same name.
@@ -332,7 +333,7 @@ private:
     // since; searches are answered from it.
     ContactBook book;
     bool bookCurrent = false;
-    int bookChanging = 0;         // writes under way
+    quint64 bookWrites = 0;       // writes begun so far
     quint64 contactsRequests = 0; // refreshContacts calls so far
     bool keyringProblemShown = false;
 };

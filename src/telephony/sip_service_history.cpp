@@ -23,7 +23,7 @@ const QString missedSeenAtKey = QStringLiteral("missedSeenAt");
 QCoro::Task<> SipService::openHistory() {
     st.missedSeenAt = preferences.integer(missedSeenAtKey).value_or(0);
     try {
-        bookCurrent = false;
+        bookWillChange();
         co_await callLog.open();
     } catch (const std::exception &e) {
         // The file stays as it is; the program runs without history until the next start.
@@ -111,6 +111,7 @@ struct LoadedBook {
 QCoro::Task<> SipService::refreshContacts(std::optional<QString> query) {
     const QPointer<SipService> alive(this);
     const quint64 request = ++contactsRequests;
+    const quint64 writes = bookWrites;
     const bool whole = !query || query->isEmpty();
     // Without a query the list is read again; a search and its clearing
     // (an empty query) are answered from memory.
@@ -158,8 +159,8 @@ QCoro::Task<> SipService::refreshContacts(std::optional<QString> query) {
     LoadedBook fresh = co_await reading;
     if (!alive)
         co_return;
-    // A write meanwhile made this copy old already.
-    if (!bookChanging) {
+    // A write begun meanwhile made this copy old already.
+    if (writes == bookWrites) {
         book = fresh.book;
         bookCurrent = true;
     }
@@ -172,41 +173,22 @@ QCoro::Task<> SipService::refreshContacts(std::optional<QString> query) {
     emit changed();
 }
 
-// During every write to the phone book the copy in memory counts as old,
-// until the list has been read again after it.
-QCoro::Task<> SipService::upsertContact(Contact contact) {
-    const QPointer<SipService> alive(this);
+// From the start of every write to the phone book the copy in memory is old;
+// a read queued before the write does not make it current again.
+void SipService::bookWillChange() {
     bookCurrent = false;
-    ++bookChanging;
-    std::exception_ptr failed;
-    try {
-        co_await callLog.upsertContact(contact);
-    } catch (...) {
-        failed = std::current_exception();
-    }
-    if (!alive)
-        co_return;
-    --bookChanging;
-    if (failed)
-        std::rethrow_exception(failed);
+    ++bookWrites;
+}
+
+QCoro::Task<> SipService::upsertContact(Contact contact) {
+    bookWillChange();
+    co_await callLog.upsertContact(contact);
     co_await refreshContacts();
 }
 
 QCoro::Task<> SipService::deleteContact(qint64 id) {
-    const QPointer<SipService> alive(this);
-    bookCurrent = false;
-    ++bookChanging;
-    std::exception_ptr failed;
-    try {
-        co_await callLog.deleteContact(id);
-    } catch (...) {
-        failed = std::current_exception();
-    }
-    if (!alive)
-        co_return;
-    --bookChanging;
-    if (failed)
-        std::rethrow_exception(failed);
+    bookWillChange();
+    co_await callLog.deleteContact(id);
     co_await refreshContacts();
 }
 
@@ -240,8 +222,7 @@ QCoro::Task<ContactsImport> SipService::importContactsCsv(QString text) {
     st.importProgress = 0.0;
     emit importProgressChanged();
     watch.start();
-    bookCurrent = false;
-    ++bookChanging;
+    bookWillChange();
     std::function<void(int, int)> progress = [count](int done, int read) {
         count->read.store(read);
         count->written.store(done);
@@ -254,7 +235,6 @@ QCoro::Task<ContactsImport> SipService::importContactsCsv(QString text) {
     }
     if (!alive)
         co_return result;
-    --bookChanging;
     watch.stop();
     // The bar is full for a moment before it goes.
     if (written.read > 0) {
