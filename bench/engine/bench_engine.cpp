@@ -45,6 +45,8 @@ struct Api {
     TORVI_FN(torvi_poll_event)
     TORVI_FN(torvi_enum_codecs)
     TORVI_FN(torvi_set_codec_priority)
+    TORVI_FN(torvi_record_start)
+    TORVI_FN(torvi_record_stop)
 #undef TORVI_FN
     bool load() {
         void *lib = dlopen("libtorvi_sip.so", RTLD_NOW | RTLD_LOCAL);
@@ -62,10 +64,12 @@ struct Api {
         TORVI_LOAD(torvi_poll_event)
         TORVI_LOAD(torvi_enum_codecs)
         TORVI_LOAD(torvi_set_codec_priority)
+        TORVI_LOAD(torvi_record_start)
+        TORVI_LOAD(torvi_record_stop)
 #undef TORVI_LOAD
         return torvi_init && torvi_shutdown && torvi_version && torvi_account_add &&
                torvi_make_call && torvi_hangup && torvi_poll_event && torvi_enum_codecs &&
-               torvi_set_codec_priority;
+               torvi_set_codec_priority && torvi_record_start && torvi_record_stop;
     }
 } api;
 
@@ -226,6 +230,50 @@ CallFigures measureCall(int account, int port, const char *codecId, const std::s
     return figures;
 }
 
+struct StopFigures {
+    double median = -1;
+    double worst = -1;
+    int count = 0;
+};
+
+// How long the caller of torvi_record_stop waits (the program calls it on
+// its UI thread): recordings of 1.5 s during a PCMA call, stopped in turn.
+StopFigures measureRecordStops(int account, int port, int rounds) {
+    StopFigures figures;
+    enableOnly("PCMA/8000/1");
+    const pid_t peer = startEchoPeer(port, "8", "PCMA/8000");
+    const std::string target = "sip:bench@127.0.0.1:" + std::to_string(port);
+    const int call = ABI(api.torvi_make_call(account, target.c_str()));
+    char folder[] = "/tmp/torvi-bench-rec-XXXXXX";
+    std::vector<double> stops;
+    if (call >= 0 && waitState(call, 5, 10000) && mkdtemp(folder)) {
+        for (int i = 0; i < rounds; ++i) {
+            const std::string wav = std::string(folder) + "/" + std::to_string(i) + ".wav";
+            if (api.torvi_record_start(call, wav.c_str()) != 0)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            const auto t0 = Clock::now();
+            api.torvi_record_stop();
+            stops.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+            std::this_thread::sleep_for(std::chrono::milliseconds(700));
+            unlink(wav.c_str());
+        }
+        rmdir(folder);
+        ABI(api.torvi_hangup(call));
+        waitState(call, 6, 5000);
+    } else {
+        std::printf("  the recorded call did not connect\n");
+    }
+    endPeer(peer);
+    if (!stops.empty()) {
+        std::sort(stops.begin(), stops.end());
+        figures.median = stops[stops.size() / 2];
+        figures.worst = stops.back();
+        figures.count = int(stops.size());
+    }
+    return figures;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -266,6 +314,7 @@ int main(int argc, char **argv) {
     const CallFigures pcma = measureCall(account, port, "PCMA/8000/1", "8", "PCMA/8000", seconds);
     const CallFigures opus =
         measureCall(account, port + 1, "opus/48000/2", "96", "opus/48000/2", seconds);
+    const StopFigures stops = measureRecordStops(account, port + 2, 10);
 
     t0 = Clock::now();
     api.torvi_shutdown();
@@ -285,6 +334,9 @@ int main(int argc, char **argv) {
     std::printf("CPU idle, registered:          %8.2f %% of one core\n", idleCpu);
     std::printf("CPU during a PCMA call:        %8.2f %% of one core (target < 5)\n", pcma.cpu);
     std::printf("CPU during an opus call:       %8.2f %% of one core\n", opus.cpu);
+    std::printf("torvi_record_stop, caller waits: median %.2f ms, worst %.2f ms of %d "
+                "(target < 16)\n",
+                stops.median, stops.worst, stops.count);
     std::printf("slowest export here:           %8.2f ms (%s)\n", slowestMs, slowestName.c_str());
     if (argc > 2) {
         std::ifstream latency(argv[2]);

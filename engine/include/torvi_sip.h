@@ -49,11 +49,21 @@ extern "C" {
 #define TORVI_EVENT_TRANSFER 4
 #define TORVI_EVENT_HOLD 5
 #define TORVI_EVENT_REFERRED_CALL 6
+#define TORVI_EVENT_RECORDING 7
 
 /* Outcomes carried in TorviEvent.state for TORVI_EVENT_TRANSFER. */
 #define TORVI_TRANSFER_FAILED 0  /* accepted, but the target was not reached */
 #define TORVI_TRANSFER_DONE 1    /* the other party talks to the target now */
 #define TORVI_TRANSFER_REFUSED 2 /* the other party refused to transfer */
+
+/* Outcomes carried in TorviEvent.state for TORVI_EVENT_RECORDING (id: the
+ * recorded call; text: the file). Samples reach the file as the call goes;
+ * this event comes once a recording is stopped and its file complete, or as
+ * soon as the disk refuses samples. */
+#define TORVI_RECORDING_FAILED                                                                     \
+    0                           /* code: the write error, -(TORVI_RESULT_WRITE_ERROR_BASE + n);    \
+                                   the file keeps what was written before */
+#define TORVI_RECORDING_SAVED 1 /* the file holds the whole recording and is closed */
 
 /* Registration states carried in TorviEvent.state for
  * TORVI_EVENT_REGISTRATION. */

@@ -195,6 +195,10 @@ int Engine::start(int logLevel, const std::string &logPath) {
         log.warning("init: cannot create a private folder");
         return TORVI_INIT_NO_FOLDER;
     }
+    writer_ =
+        std::make_unique<RecordingWriter>([this](int callId, int code, const std::string &path) {
+            onRecordingDone(callId, code, path);
+        });
     attachLogging(logLevel);
     if (const int status = createCore(); status != TORVI_RESULT_OK)
         return status;
@@ -217,10 +221,11 @@ int Engine::start(int logLevel, const std::string &logPath) {
 // and an empty plugin folder: no mediastreamer plugin (the system's
 // video plugin among them) is loaded.
 bool Engine::createWorkDir() {
-    std::string base = std::filesystem::temp_directory_path().string() + "/torvi-sip-XXXXXX";
-    if (!mkdtemp(base.data()))
+    std::error_code error;
+    const auto temp = std::filesystem::temp_directory_path(error);
+    if (error || !workFolder_.create(temp.string()))
         return false;
-    workDir_ = base;
+    workDir_ = workFolder_.path();
     std::error_code ignored;
     std::filesystem::create_directories(workDir_ + "/plugins", ignored);
     std::filesystem::create_directories(workDir_ + "/sounds", ignored);
@@ -336,11 +341,10 @@ void Engine::stop() {
         linphone_logging_service_cbs_unref(logCbs_);
         logCbs_ = nullptr;
     }
-    if (!workDir_.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove_all(workDir_, ignored);
-        workDir_.clear();
-    }
+    // The last samples of a recording are copied before the folder goes.
+    writer_.reset();
+    workFolder_.remove();
+    workDir_.clear();
     log.close();
 }
 

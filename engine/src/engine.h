@@ -6,6 +6,8 @@
 
 #include "codec_table.h"
 #include "event_queue.h"
+#include "recording_writer.h"
+#include "work_folder.h"
 
 #include <linphone/core.h>
 
@@ -135,14 +137,6 @@ private:
     // The one recorder: liblinphone writes each call's audio (both directions
     // mixed) to the call's private file; the part from start to stop is
     // appended to the file that was asked for.
-    struct Recording {
-        int callId = -1;
-        std::string target;
-        std::string source;
-        std::uintmax_t sourceOffset = 0;
-        int sourceRate = 0;
-        std::chrono::steady_clock::time_point startedAt{};
-    };
     struct Device {
         std::string key; // what makes the index stable
         LinphoneAudioDevice *device = nullptr;
@@ -211,6 +205,8 @@ private:
     std::string playableCopy(const std::string &path);
     std::string recordFileFor(int callId) const;
     void finishRecording();
+    // A recording's file is complete, or the disk refused it (writer thread).
+    void onRecordingDone(int callId, int code, const std::string &path);
     // A call is about to be forgotten (its disconnected state was reported).
     void onCallGone(int callId);
     // A call's state changed; a recording of it follows its audio stream.
@@ -230,7 +226,8 @@ private:
     LinphoneCore *core_ = nullptr;
     LinphoneCoreCbs *coreCbs_ = nullptr;
     LinphoneLoggingServiceCbs *logCbs_ = nullptr;
-    std::string workDir_;
+    WorkFolder workFolder_;
+    std::string workDir_; // its path
     std::map<int, Account> accounts_;
     std::map<int, Call> calls_;
     std::unordered_map<LinphoneCall *, int> callIds_;
@@ -257,7 +254,9 @@ private:
     std::unique_ptr<Player> sound_;
     std::map<std::string, std::string> convertedSounds_;
     int convertedCount_ = 0;
-    std::optional<Recording> recording_;
+    // The call being recorded, and what copies its audio to the file.
+    std::optional<int> recording_;
+    std::unique_ptr<RecordingWriter> writer_;
 };
 
 } // namespace torvi

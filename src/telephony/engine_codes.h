@@ -13,6 +13,13 @@ enum class EventType {
     hold = TORVI_EVENT_HOLD, // id: the call; state 1 when held; code non-zero: a request failed
     referredCall = TORVI_EVENT_REFERRED_CALL, // id: a new call asked for by the other party
                                               // of call `code`; accountId, text: line, party
+    recording = TORVI_EVENT_RECORDING, // id: the call; state: RecordingOutcome; code: write error
+};
+
+// What became of a recording's file.
+enum RecordingOutcome {
+    recordingFailed = TORVI_RECORDING_FAILED, // the disk refused samples; the file keeps the rest
+    recordingSaved = TORVI_RECORDING_SAVED,   // complete and closed
 };
 
 // How a transfer ended.

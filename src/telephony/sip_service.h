@@ -323,6 +323,7 @@ private:
     bool applyTransfer(const SipEvent &event);
     bool applyHold(const SipEvent &event);
     bool applyReferredCall(const SipEvent &event);
+    bool applyRecording(const SipEvent &event);
 
     // Calls this side ended (rejected, cancelled, hung up): their end code
     // describes our own action, not a failure to report.

@@ -49,6 +49,8 @@ bool SipService::apply(const SipEvent &event) {
         return applyHold(event);
     case EventType::referredCall:
         return applyReferredCall(event);
+    case EventType::recording:
+        return applyRecording(event);
     }
     return false; // a kind this version does not know
 }

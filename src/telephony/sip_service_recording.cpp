@@ -68,6 +68,21 @@ void SipService::stopRecording() {
     emit changed();
 }
 
+// A complete file needs no word; a disk that refused the samples has ended
+// the recording (the file keeps what it got), and the user learns why.
+bool SipService::applyRecording(const SipEvent &event) {
+    if (event.state != RecordingOutcome::recordingFailed)
+        return false;
+    ActiveCall *call = callById(event.id);
+    QString path = event.text;
+    if (call) {
+        call->recording = false;
+        path = call->recordingPath.value_or(path);
+    }
+    st.lastError = describeRecordFailure(event.code, path);
+    return true;
+}
+
 QString SipService::resolveRecordingDirectory() const {
     if (!st.recordDir.isEmpty())
         return st.recordDir;

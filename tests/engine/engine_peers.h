@@ -82,6 +82,17 @@ public:
             },
             ms);
     }
+    // The engine's word that a recording of the call is complete (or
+    // failed), taken off the list so that the next recording's can follow.
+    std::optional<Event> takeRecordingDone(int callId, int ms = 5000) {
+        const auto match = [callId](const Event &e) {
+            return e.type == TORVI_EVENT_RECORDING && e.id == callId;
+        };
+        const auto event = waitFor(match, ms);
+        if (event)
+            seen.removeOne(*event);
+        return event;
+    }
     // The states reported for a call, in order.
     QList<int> statesOf(int callId) const {
         QList<int> states;

@@ -69,6 +69,14 @@ class TestEngineRecording : public QObject {
         return call;
     }
 
+    // Waits for the engine's word that the recording of call to path is
+    // complete.
+    bool saved(int call, const QString &path) {
+        const auto done = engine.takeRecordingDone(call);
+        return done && done->state == TORVI_RECORDING_SAVED && done->code == 0 &&
+               done->text == path;
+    }
+
 private slots:
     void initTestCase() {
         QVERIFY(!env("TORVI_TEST_REGISTRAR").isEmpty()); // run through with-peers.sh
@@ -117,6 +125,7 @@ private slots:
         QTest::qWait(2000);
         QCOMPARE(torvi_record_stop(), TORVI_RESULT_OK);
         QCOMPARE(torvi_is_recording(), 0);
+        QVERIFY(saved(call, path));
 
         const Wav first = readWav(path);
         QCOMPARE(first.rate, 16000);
@@ -148,6 +157,7 @@ private slots:
         QVERIFY(engine.waitCallState(call, TORVI_CALL_STATE_DISCONNECTED));
         QCOMPARE(torvi_is_recording(), 0);
         torvi_record_stop(); // harmless now
+        QVERIFY(saved(call, path));
         QVERIFY(peer.finished());
         player.kill();
         player.waitForFinished();
@@ -182,6 +192,7 @@ private slots:
         QCOMPARE(torvi_record_start(call, path.toUtf8().constData()), TORVI_RESULT_OK);
         QTest::qWait(2500);
         torvi_record_stop();
+        QVERIFY(saved(call, path));
         QCOMPARE(torvi_hangup(call), TORVI_RESULT_OK);
         QVERIFY(engine.waitCallState(call, TORVI_CALL_STATE_DISCONNECTED));
         player.kill();
@@ -227,6 +238,7 @@ private slots:
         }
         QTest::qWait(2500);
         QCOMPARE(torvi_record_stop(), TORVI_RESULT_OK);
+        QVERIFY(saved(call, path));
         QCOMPARE(torvi_hangup(call), TORVI_RESULT_OK);
         QVERIFY(engine.waitCallState(call, TORVI_CALL_STATE_DISCONNECTED));
 
@@ -243,6 +255,68 @@ private slots:
             toneLevel(wav.samples, wav.rate, 440 * 1.37 + 50, wav.samples.size() - second);
         QVERIFY2(at > 0.002 && at > 5 * off,
                  qPrintable(QStringLiteral("440 Hz %1, off %2").arg(at).arg(off)));
+    }
+
+    // A program killed six seconds into a recorded call: its recording is a
+    // file that sox reads, with the far end's tone in at least four of its
+    // seconds, and the audio it left in its temporary folder is gone after
+    // the next start.
+    void survivesAKill() {
+        QTemporaryDir temp; // the killed program's temporary folder
+        QVERIFY(temp.isValid());
+        const int port = nextPeerPort();
+        Baresip phone(port, 440);
+        const QString path = work.filePath("oldurulen.wav");
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("TMPDIR", temp.path());
+        QProcess child;
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(RECORD_UNTIL_KILLED, {callee(port, "peer"), path});
+        QVERIFY(child.waitForStarted());
+        QByteArray said;
+        QElapsedTimer waited;
+        waited.start();
+        while (!said.contains("recording") && waited.elapsed() < 30000 &&
+               child.state() == QProcess::Running) {
+            child.waitForReadyRead(200);
+            said += child.readAllStandardOutput();
+        }
+        QVERIFY2(said.contains("recording"), said.constData());
+        QTest::qWait(6000);
+        child.kill();
+        QVERIFY(child.waitForFinished(5000));
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+
+        QProcess sox;
+        sox.start("sox", {path, "-n", "stat"});
+        QVERIFY(sox.waitForFinished(10000));
+        const QString stat = QString::fromUtf8(sox.readAllStandardError());
+        QVERIFY2(sox.exitCode() == 0, qPrintable(stat));
+        const QRegularExpression length("Length \\(seconds\\):\\s+([0-9.]+)");
+        const double soxSeconds = length.match(stat).captured(1).toDouble();
+        qInfo("sox reads %.2f s", soxSeconds);
+        QVERIFY2(soxSeconds >= 4.0, qPrintable(stat));
+        const Wav wav = readWav(path);
+        QCOMPARE(wav.rate, 16000);
+        int toneSeconds = 0;
+        for (qsizetype at = 0; at + wav.rate <= wav.samples.size(); at += wav.rate) {
+            const double tone = toneLevel(wav.samples, wav.rate, 440, at, wav.rate);
+            const double off = toneLevel(wav.samples, wav.rate, 440 * 1.37 + 50, at, wav.rate);
+            toneSeconds += tone > 0.002 && tone > 5 * off ? 1 : 0;
+        }
+        QVERIFY2(toneSeconds >= 4, qPrintable(QString::number(toneSeconds)));
+
+        const auto leftovers = [&] {
+            return QDir(temp.path()).entryList({"torvi-sip-*"}, QDir::Dirs | QDir::Hidden);
+        };
+        QCOMPARE(leftovers().size(), 1);
+        QProcess next;
+        next.setProcessEnvironment(environment);
+        next.start(RECORD_UNTIL_KILLED, {"--start"});
+        QVERIFY(next.waitForFinished(30000));
+        QCOMPARE(next.exitCode(), 0);
+        QVERIFY2(leftovers().isEmpty(), qPrintable(leftovers().join(' ')));
     }
 
     // The codes of torvi_record_start, each with what makes it; the failing
@@ -311,6 +385,7 @@ private slots:
         QCOMPARE(torvi_record_start(call, good.toUtf8().constData()), TORVI_RESULT_OK);
         QTest::qWait(300);
         torvi_record_stop();
+        QVERIFY(saved(call, good));
         QCOMPARE(readWav(good).rate, 16000);
         QCOMPARE(torvi_hangup(call), TORVI_RESULT_OK);
         QVERIFY(engine.waitCallState(call, TORVI_CALL_STATE_DISCONNECTED));
@@ -346,6 +421,7 @@ private slots:
         QTest::qWait(500);
         torvi_record_stop();
         QCOMPARE(torvi_is_recording(), 0);
+        QVERIFY(saved(call, path));
         QVERIFY(readWav(path).samples.size() > 0);
 
         QCOMPARE(torvi_hangup(early), TORVI_RESULT_OK);

@@ -1,7 +1,9 @@
 // Call control and recording against the stand-in engine: what each user
 // operation sends to the engine, which flags it changes, and the messages.
+#include "failure_texts.h"
 #include "service_access.h"
 #include "service_fixture.h"
+#include "service_texts.h"
 #include "test_support.h"
 
 #include <QDir>
@@ -416,6 +418,27 @@ private slots:
                  qPrintable(service->lastError()));
         QVERIFY(fake->callsOf("torvi_record_start").isEmpty());
         QVERIFY(!service->calls()[0].recording);
+    }
+
+    // The engine's word on the file: a finished one changes nothing; a disk
+    // that fills during the call ends the recording with the reason.
+    void recordingFileOutcomes() {
+        ActiveCall &call = addCall(1, CallState::confirmed);
+        call.recording = true;
+        call.recordingPath = QStringLiteral("/kayit/giden.wav");
+        fake->pushEvent(EventType::recording, 1, RecordingOutcome::recordingSaved, 0, 0,
+                        "/kayit/giden.wav");
+        WAIT_FOR_DRAIN();
+        QVERIFY(service->callById(1)->recording);
+        QVERIFY(service->lastError().isEmpty());
+
+        fake->pushEvent(EventType::recording, 1, RecordingOutcome::recordingFailed,
+                        -(EngineResult::fileErrorBase + 112), 0, "/kayit/giden.wav");
+        WAIT_FOR_DRAIN();
+        QTRY_VERIFY(!service->callById(1)->recording);
+        QCOMPARE(service->lastError(), describeRecordFailure(-(EngineResult::fileErrorBase + 112),
+                                                             QStringLiteral("/kayit/giden.wav")));
+        QVERIFY(service->lastError().startsWith(ServiceTexts::diskFull));
     }
 
     void autoRecordOnlyForTheCallInFocus() {
