@@ -260,6 +260,8 @@ int main(int argc, char *argv[]) {
     QGuiApplication app(argc, argv);
     QGuiApplication::styleHints()->setCursorFlashTime(0);
     const QString folder = app.arguments().value(1, QStringLiteral("screenshots"));
+    // A second argument renders only the states whose name contains it.
+    const QString only = app.arguments().value(2);
     QDir().mkpath(folder);
 
     LocaleController locale;
@@ -304,6 +306,18 @@ int main(int argc, char *argv[]) {
                  QStringLiteral("Aktarım tamamlanamadı: hedefe ulaşılamadı, görüşme sürüyor");
          },
          {}},
+        {"transfer-failed-narrow",
+         [](SipService &s) {
+             twoLines(s);
+             edit(s).calls = {call(1, 5, false, "\"Müşteri Hizmetleri\" <sip:4440123@pbx>", 95)};
+             edit(s).activeCallId = 1;
+             edit(s).lastError =
+                 QStringLiteral("Aktarım tamamlanamadı: hedefe ulaşılamadı, görüşme sürüyor");
+         },
+         [](Home &, QQuickWindow &w) {
+             w.setMinimumSize(QSize(360, 520));
+             w.resize(360, 520);
+         }},
         {"ongoing-bar-settings",
          [](SipService &s) {
              twoLines(s);
@@ -341,6 +355,8 @@ int main(int argc, char *argv[]) {
             locale.set(lang);
             theme->setMode(dark ? QStringLiteral("dark") : QStringLiteral("light"));
             for (const State &state : states + settingsStates() + historyContactsStates()) {
+                if (!only.isEmpty() && !QLatin1String(state.name).contains(only))
+                    continue;
                 engine.load(QUrl(QStringLiteral("qrc:/Torvi/Main.qml")));
                 auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constLast());
                 if (!window)

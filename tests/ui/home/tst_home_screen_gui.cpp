@@ -116,6 +116,17 @@ private slots:
         ui.click("errorClose");
         QVERIFY(service->lastError().isEmpty());
         QVERIFY(!ui.shown("errorBanner"));
+        // The keyboard closes it too: Tab reaches its close button, Space
+        // presses it.
+        edit(*service).lastError = QStringLiteral("Arama başlatılamadı (hata kodu: 7)");
+        emit service->changed();
+        QVERIFY(ui.shown("errorBanner"));
+        for (int i = 0; i < 40 && ui.window()->activeFocusItem() != ui.item("errorClose"); ++i)
+            ui.press(Qt::Key_Tab);
+        QCOMPARE(ui.window()->activeFocusItem(), ui.item("errorClose"));
+        ui.press(Qt::Key_Space);
+        QTRY_VERIFY(service->lastError().isEmpty());
+        QVERIFY(!ui.shown("errorBanner"));
 
         // So does a locked keyring, in the window's language.
         edit(*service).keyringProblem = KeyringProblem::locked;
