@@ -78,7 +78,7 @@ bool writeFile(const QString &path, const QByteArray &bytes) {
 
 } // namespace
 
-class TestRecordingFiles : public QObject {
+class TestEngineFiles : public QObject {
     Q_OBJECT
 
 private slots:
@@ -315,5 +315,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestRecordingFiles)
-#include "tst_recording_files.moc"
+QTEST_GUILESS_MAIN(TestEngineFiles)
+#include "tst_engine_files.moc"
