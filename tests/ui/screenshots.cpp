@@ -280,6 +280,16 @@ int main(int argc, char *argv[]) {
          [](Home &h, QQuickWindow &) {
              h.dialer.setNumber(QStringLiteral("0212 555 12 34"));
          }},
+        {"dialer-keyboard-focus", twoLines,
+         [](Home &, QQuickWindow &w) {
+             // Tab to the 5 key: its focus ring shows.
+             for (int i = 0; i < 20; ++i) {
+                 QQuickItem *focused = w.activeFocusItem();
+                 if (focused && focused->objectName() == QLatin1String("dialKey_5"))
+                     break;
+                 QTest::keyClick(&w, Qt::Key_Tab);
+             }
+         }},
         {"incoming-ringing",
          [](SipService &s) {
              twoLines(s);

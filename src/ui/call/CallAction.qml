@@ -26,10 +26,19 @@ Column {
         checkable: false
         checked: action.active
         enabled: action.available
+        // Reached with Tab; a click leaves the focus with the call panel,
+        // where the digit keys send tones.
+        focusPolicy: Qt.TabFocus
+        Keys.onReturnPressed: clicked()
+        Keys.onEnterPressed: clicked()
         background: Rectangle {
             radius: width / 2
             color: action.active ? action.accent : Theme.surfaceContainerHighest
             opacity: button.enabled || action.active ? 1 : 0.5
+            FocusRing {
+                visible: button.visualFocus
+                shapeRadius: parent.radius
+            }
         }
         contentItem: Icon {
             name: action.iconName

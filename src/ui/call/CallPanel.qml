@@ -15,6 +15,22 @@ Item {
     objectName: "callPanel"
     clip: true
 
+    // The panel holds the keyboard while it shows: Enter answers a ringing
+    // call, and during a connected call the digit keys send tones as the
+    // keypad does (also while Tab has put the focus on one of its buttons).
+    focus: true
+    Component.onCompleted: forceActiveFocus()
+    Keys.onPressed: event => {
+        if (panel.st.ringing && (event.key === Qt.Key_Return || event.key === Qt.Key_Enter)) {
+            Service.answer(-1);
+            event.accepted = true;
+        } else if (panel.st.connected && event.text.length === 1
+                   && "0123456789*#".indexOf(event.text) >= 0) {
+            panel.dialer.press(event.text);
+            event.accepted = true;
+        }
+    }
+
     Column {
         id: content
         width: 320

@@ -14,6 +14,10 @@ ToolButton {
 
     implicitWidth: 40
     implicitHeight: 40
+    // Reached with Tab; a click leaves the focus where the user types.
+    focusPolicy: Qt.TabFocus
+    Keys.onReturnPressed: clicked()
+    Keys.onEnterPressed: clicked()
     contentItem: Icon {
         name: button.iconName
         size: button.iconSize
@@ -26,6 +30,10 @@ ToolButton {
                                : (button.hovered ? Qt.rgba(Theme.onSurface.r, Theme.onSurface.g,
                                                            Theme.onSurface.b, 0.08)
                                                  : "transparent")
+        FocusRing {
+            visible: button.visualFocus
+            shapeRadius: parent.radius
+        }
     }
     ToolTip.visible: hovered && tip !== ""
     ToolTip.text: tip

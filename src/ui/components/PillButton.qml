@@ -12,6 +12,8 @@ AbstractButton {
     property bool outlined: false
 
     implicitHeight: 44
+    Keys.onReturnPressed: clicked()
+    Keys.onEnterPressed: clicked()
     implicitWidth: Math.max(88, row.implicitWidth + 40)
     background: Rectangle {
         radius: height / 2
@@ -19,6 +21,10 @@ AbstractButton {
         border.width: button.outlined ? 1 : 0
         border.color: Theme.outline
         opacity: button.enabled ? (button.pressed ? 0.85 : 1) : 0.38
+        FocusRing {
+            visible: button.visualFocus
+            shapeRadius: parent.radius
+        }
     }
     contentItem: Item { // qmllint disable deferred-property-id
         implicitWidth: row.implicitWidth

@@ -114,6 +114,7 @@ Dialog {
                 objectName: field.objectName + "Input"
                 Layout.fillWidth: true
                 leftPadding: 40
+                onAccepted: editor.save() // qmllint disable unqualified
                 Icon {
                     anchors.left: parent.left
                     anchors.leftMargin: 8

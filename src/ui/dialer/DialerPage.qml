@@ -12,6 +12,43 @@ Item {
 
     objectName: "dialerPage"
 
+    // The number field has the keyboard whenever the dialer shows and
+    // nothing else holds it: at start, after a call, after a page or the
+    // history panel closed. Typed digits, Backspace and Enter reach the
+    // number also while Tab has put the focus on a key or a button here.
+    function takeKeyboard() {
+        const window = page.Window.window;
+        const holder = window ? window.activeFocusItem : null;
+        if (!holder || holder === window.contentItem)
+            field.forceActiveFocus();
+    }
+    Component.onCompleted: field.forceActiveFocus()
+    Connections {
+        target: page.Window.window
+        function onActiveFocusItemChanged() {
+            focusCheck.restart();
+        }
+    }
+    // Once the focus change that started it is over.
+    Timer {
+        id: focusCheck
+        interval: 0
+        onTriggered: page.takeKeyboard()
+    }
+    Keys.onPressed: event => {
+        if (event.key === Qt.Key_Backspace) {
+            page.dialer.backspace();
+        } else if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
+            page.dialer.submitNumber();
+        } else if (event.text.length === 1 && "0123456789*#+".indexOf(event.text) >= 0) {
+            page.dialer.press(event.text);
+        } else {
+            return;
+        }
+        field.forceActiveFocus();
+        event.accepted = true;
+    }
+
     ColumnLayout {
         anchors.fill: parent
         spacing: 0
@@ -109,10 +146,17 @@ Item {
                     width: 86
                     height: 52
                     enabled: page.dialer.canCall
+                    focusPolicy: Qt.TabFocus
+                    Keys.onReturnPressed: clicked()
+                    Keys.onEnterPressed: clicked()
                     background: Rectangle {
                         radius: height / 2
                         color: Theme.callGreen
                         opacity: callButton.enabled ? (callButton.pressed ? 0.85 : 1) : 0.38
+                        FocusRing {
+                            visible: callButton.visualFocus
+                            shapeRadius: parent.radius
+                        }
                     }
                     contentItem: Icon {
                         name: "call"

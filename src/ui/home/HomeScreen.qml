@@ -9,6 +9,12 @@ Item {
     id: root
     required property Window appWindow
 
+    // Escape closes the history panel, or leaves the settings or contacts
+    // page; sheets, dialogs and overlay pages close themselves on it.
+    Keys.onEscapePressed: event => {
+        event.accepted = nav.goBack();
+    }
+
     HomeScreenState {
         id: screenState
         objectName: "homeState"

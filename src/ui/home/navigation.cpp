@@ -80,6 +80,19 @@ void Navigation::goTo(Page page) {
     }
 }
 
+bool Navigation::goBack() {
+    if (panelOpen) {
+        goTo(Page::History);
+        return true;
+    }
+    const Page before = currentPage();
+    if (before != Page::Settings && before != Page::Contacts)
+        return false;
+    chosen = Page::Dialer;
+    emit changed();
+    return currentPage() != before; // a page the program shows for a reason stays
+}
+
 void Navigation::returnToCall() {
     chosen = Page::Dialer;
     emit changed();

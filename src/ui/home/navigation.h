@@ -45,6 +45,9 @@ public:
     // Switches page, or opens and closes the history panel; the same page
     // again goes back to the dialer.
     Q_INVOKABLE void goTo(Pages::Page page);
+    // Escape: closes the history panel, or else leaves the settings or
+    // contacts page for the dialer. false when there was nothing to close.
+    Q_INVOKABLE bool goBack();
     // The ongoing-call bar: back to the dialer page, where the call shows.
     Q_INVOKABLE void returnToCall();
     // Wide layout for the width the body has.

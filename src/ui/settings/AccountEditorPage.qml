@@ -69,6 +69,7 @@ OverlayPage {
             TextField {
                 id: labelField
                 objectName: "labelField"
+                onAccepted: editor.submit()
                 text: form.label
                 placeholderText: Tr.t("example") + ": Ofis hattı" // qmllint disable type
                 Layout.fillWidth: true
@@ -82,6 +83,7 @@ OverlayPage {
             TextField {
                 id: domainField
                 objectName: "domainField"
+                onAccepted: editor.submit()
                 text: form.domain
                 placeholderText: Tr.t("example") + ": 203.0.113.10:7000" // qmllint disable type
                 inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhUrlCharactersOnly
@@ -103,6 +105,7 @@ OverlayPage {
             TextField {
                 id: userField
                 objectName: "userField"
+                onAccepted: editor.submit()
                 text: form.user
                 placeholderText: Tr.t("example") + ": 1017" // qmllint disable type
                 inputMethodHints: Qt.ImhNoAutoUppercase
@@ -127,6 +130,7 @@ OverlayPage {
                 TextField {
                     id: passwordField
                     objectName: "passwordField"
+                    onAccepted: editor.submit()
                     text: form.password
                     echoMode: editor.passwordHidden ? TextInput.Password : TextInput.Normal
                     inputMethodHints: Qt.ImhSensitiveData | Qt.ImhNoPredictiveText
@@ -147,6 +151,7 @@ OverlayPage {
             TextField {
                 id: displayNameField
                 objectName: "displayNameField"
+                onAccepted: editor.submit()
                 text: form.displayName
                 Layout.fillWidth: true
             }

@@ -303,7 +303,7 @@ private slots:
         QVERIFY(service->contacts().isEmpty());
         ui.typeInto("editorNumberInput", QStringLiteral("0532 444"));
         ui.typeInto("editorNoteInput", QStringLiteral("Ofis "));
-        ui.click("contactSave");
+        ui.press(Qt::Key_Return); // Enter in a field saves like the button
         QTRY_VERIFY(!ui.object("contactEditor")->property("visible").toBool());
         QTRY_COMPARE(service->contacts().size(), 1);
         QCOMPARE(service->contacts().first().name, QStringLiteral("Zeynep"));

@@ -179,6 +179,73 @@ private slots:
         QCOMPARE(ui.textOf("hangupButton"), QStringLiteral("Hang up"));
     }
 
+    // A day at the desk with the keyboard alone: the number field has the
+    // keys at start, after a call and after a page or the history panel
+    // closed; Tab reaches the dial keys, which show the focus ring and
+    // press with Space; Enter dials and answers; digits typed during a call
+    // are tones; Escape closes the history panel and the settings page.
+    void keyboardAlone() {
+        setLine(RegistrationStatus::registered);
+        QTRY_VERIFY(ui.shown("dialerPage"));
+        const auto fieldHasKeys = [&] {
+            return ui.item("numberField")->hasActiveFocus();
+        };
+        QTRY_VERIFY(fieldHasKeys());
+        ui.type("12");
+        ui.press(Qt::Key_Backspace);
+        ui.type("3");
+        QCOMPARE(dialer->number(), QStringLiteral("13"));
+
+        QQuickItem *focused = nullptr;
+        for (int i = 0; i < 30; ++i) {
+            ui.press(Qt::Key_Tab);
+            focused = window->activeFocusItem();
+            if (focused && focused->objectName().startsWith("dialKey_"))
+                break;
+        }
+        QVERIFY(focused && focused->objectName().startsWith("dialKey_"));
+        QVERIFY(focused->property("visualFocus").toBool()); // the ring shows
+        const QString key = focused->objectName().mid(8);
+        ui.press(Qt::Key_Space);
+        QCOMPARE(dialer->number(), "13" + key);
+        ui.type("4"); // typed on a key: still the number, and the field has the keys again
+        QCOMPARE(dialer->number(), "13" + key + "4");
+        QVERIFY(fieldHasKeys());
+
+        fake->setResult("torvi_make_call", 7);
+        ui.press(Qt::Key_Return);
+        QCOMPARE(fake->callsOf("torvi_make_call").size(), 1);
+        QTRY_VERIFY(ui.shown("callPanel"));
+        fake->pushEvent(EventType::callState, 7, CallState::disconnected, 486, 0, "Busy Here");
+        QTRY_VERIFY(ui.shown("dialerPage"));
+        QTRY_VERIFY(fieldHasKeys());
+
+        incoming(21, "\"Ayşe\" <sip:2002@pbx>");
+        QTRY_VERIFY(ui.shown("answerButton"));
+        ui.press(Qt::Key_Return);
+        QCOMPARE(fake->callsOf("torvi_answer"), QStringList{"torvi_answer(21)"});
+        confirm(21);
+        QTRY_VERIFY(ui.shown("muteAction"));
+        ui.type("5#");
+        QCOMPARE(fake->callsOf("torvi_send_dtmf"),
+                 (QStringList{"torvi_send_dtmf(21,\"5\")", "torvi_send_dtmf(21,\"#\")"}));
+        fake->pushEvent(EventType::callState, 21, CallState::disconnected, 200, 0, "OK");
+        QTRY_VERIFY(ui.shown("dialerPage"));
+
+        ui.click("settingsButton");
+        QTRY_VERIFY(ui.shown("settingsPage"));
+        ui.press(Qt::Key_Escape);
+        QTRY_VERIFY(ui.shown("dialerPage"));
+        QTRY_VERIFY(fieldHasKeys());
+        ui.click("historyButton");
+        QTRY_VERIFY(nav->historyOpen());
+        ui.press(Qt::Key_Escape);
+        QTRY_VERIFY(!nav->historyOpen());
+        QTRY_VERIFY(fieldHasKeys());
+        ui.press(Qt::Key_Escape); // nothing left to close: the dialer stays
+        QVERIFY(ui.shown("dialerPage"));
+    }
+
     void incomingCallOnTheContactsPageShowsTheCallPanel() {
         setLine(RegistrationStatus::registered);
         ui.click("contactsButton");

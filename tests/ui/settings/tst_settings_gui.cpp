@@ -206,7 +206,7 @@ private slots:
         ui.click(ui.item("userField"));
         ui.press(QKeySequence::SelectAll);
         ui.press(Qt::Key_Backspace);
-        ui.click("submitButton");
+        ui.press(Qt::Key_Return); // Enter in a field submits like the button
         QVERIFY(ui.shown("serverError"));
         QVERIFY(ui.shown("userError"));
         QCOMPARE(ui.textOf("submitButton"), QStringLiteral("Save and connect"));
