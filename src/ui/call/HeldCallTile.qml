@@ -22,6 +22,15 @@ Rectangle {
         anchors.fill: parent
         onClicked: tile.switchRequested()
     }
+    // Reached with Tab; Space or Enter does what a click does.
+    activeFocusOnTab: true
+    Keys.onSpacePressed: tile.switchRequested()
+    Keys.onReturnPressed: tile.switchRequested()
+    Keys.onEnterPressed: tile.switchRequested()
+    FocusRing {
+        visible: parent.activeFocus
+        shapeRadius: parent.radius
+    }
     RowLayout {
         anchors.fill: parent
         anchors.leftMargin: 12

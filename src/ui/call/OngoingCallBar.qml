@@ -18,6 +18,15 @@ Rectangle {
         anchors.fill: parent
         onClicked: bar.returnRequested()
     }
+    // Reached with Tab; Space or Enter does what a click does.
+    activeFocusOnTab: true
+    Keys.onSpacePressed: bar.returnRequested()
+    Keys.onReturnPressed: bar.returnRequested()
+    Keys.onEnterPressed: bar.returnRequested()
+    FocusRing {
+        visible: parent.activeFocus
+        shapeRadius: parent.radius
+    }
     RowLayout {
         anchors.fill: parent
         anchors.leftMargin: 12

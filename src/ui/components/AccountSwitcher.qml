@@ -29,6 +29,8 @@ Item {
         visible: switcher.lines.hasMenu
         enabled: switcher.lines.allowed
         padding: 6
+        Keys.onReturnPressed: clicked()
+        Keys.onEnterPressed: clicked()
         contentItem: Loader {
             active: switcher.lines.hasMenu
             sourceComponent: switcher.child
@@ -38,6 +40,10 @@ Item {
             radius: 8
             color: button.hovered ? Qt.rgba(Theme.onSurface.r, Theme.onSurface.g,
                                             Theme.onSurface.b, 0.08) : "transparent"
+            FocusRing {
+                visible: button.visualFocus
+                shapeRadius: parent.radius
+            }
         }
         onClicked: menu.open()
 

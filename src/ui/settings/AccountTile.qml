@@ -25,6 +25,15 @@ Rectangle {
         anchors.fill: parent
         onClicked: card.editRequested()
     }
+    // Reached with Tab; Space or Enter does what a click does.
+    activeFocusOnTab: true
+    Keys.onSpacePressed: card.editRequested()
+    Keys.onReturnPressed: card.editRequested()
+    Keys.onEnterPressed: card.editRequested()
+    FocusRing {
+        visible: parent.activeFocus
+        shapeRadius: parent.radius
+    }
 
     RowLayout {
         id: row

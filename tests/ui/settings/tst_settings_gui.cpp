@@ -190,7 +190,11 @@ private slots:
         QVERIFY(tile);
         QCOMPARE(ui.item(QStringLiteral("tileSubtitle"), tile)->property("text").toString(),
                  stored.statusText);
-        ui.click(tile);
+        // The keyboard opens it as a click does: Tab to the card, Space.
+        for (int i = 0; i < 40 && window->activeFocusItem() != tile; ++i)
+            ui.press(Qt::Key_Tab);
+        QCOMPARE(window->activeFocusItem(), tile);
+        ui.press(Qt::Key_Space);
         QTRY_VERIFY(ui.shown("accountEditor"));
         QCOMPARE(ui.textOf("pageTitle"), QStringLiteral("Edit account"));
         QCOMPARE(ui.textOf("labelField"), QStringLiteral("Ofis"));
