@@ -4,8 +4,8 @@ import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Torvi
 
-// The last block of the settings page: the program's name and versions, and
-// the card with the promotional link.
+// The last block of the settings page: the program's name and versions, the
+// card with the promotional link, and the maker line under it.
 ColumnLayout {
     id: about
     required property SettingsState settings
@@ -106,5 +106,29 @@ ColumnLayout {
                 onClicked: about.settings.openPromo()
             }
         }
+    }
+    // The maker line: the same address as the card's button, the same text
+    // in every language.
+    AbstractButton {
+        id: makerLine
+        objectName: "makerLine"
+        text: about.settings.promoHost
+        padding: 4
+        Layout.alignment: Qt.AlignHCenter
+        Keys.onReturnPressed: clicked()
+        Keys.onEnterPressed: clicked()
+        contentItem: Label {
+            text: makerLine.text
+            color: Theme.primary
+            font.pixelSize: 12
+            font.underline: makerLine.hovered || makerLine.visualFocus
+        }
+        background: Item {
+            FocusRing {
+                visible: makerLine.visualFocus
+                shapeRadius: 4
+            }
+        }
+        onClicked: about.settings.openPromo()
     }
 }

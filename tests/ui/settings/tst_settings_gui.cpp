@@ -500,12 +500,21 @@ private slots:
             asked.append(url);
             return false;
         };
+        // The maker line under the card opens the same address as the card's
+        // button, and reads the same in every language.
+        ui.click("makerLine");
+        QCOMPARE(asked, QList<QUrl>{SettingsState::promoUrl()});
+        asked.clear();
         ui.click("promoButton");
         QCOMPARE(asked, QList<QUrl>{SettingsState::promoUrl()});
         QTRY_VERIFY(ui.shown("linkToastText"));
         QCOMPARE(ui.textOf("linkToastText"),
                  QStringLiteral("Could not open link: ") + SettingsState::promoUrl().toString());
         QCOMPARE(ui.textOf("promoButton"), SettingsState::promoHost());
+        for (AppLang lang : l10n::languages) {
+            locale->set(lang);
+            QCOMPARE(ui.textOf("makerLine"), SettingsState::promoHost());
+        }
     }
 };
 
