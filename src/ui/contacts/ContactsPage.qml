@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import Torvi
 
@@ -11,17 +10,17 @@ Item {
     id: page
     required property DialerState dialer
     required property ContactsController contacts
-    // The CSV text of an export, taken before the folder is chosen.
-    property string pendingCsv
+    // The file pickers live as long as the window: an import or export
+    // chosen there goes ahead also when the page went away meanwhile.
+    required property WindowDialogs dialogs
 
     objectName: "contactsPage"
 
     function importContacts() {
-        importDialog.open();
+        dialogs.pickImportFile();
     }
     function exportContacts() {
-        pendingCsv = contacts.contactsCsv();
-        exportDialog.open();
+        dialogs.pickExportFolder(contacts.contactsCsv());
     }
 
     ColumnLayout {
@@ -190,20 +189,5 @@ Item {
                 }
             }
         }
-    }
-
-    FileDialog {
-        id: importDialog
-        objectName: "importDialog"
-        title: Tr.t("importContacts") // qmllint disable type
-        fileMode: FileDialog.OpenFile
-        nameFilters: ["CSV (*.csv)"]
-        onAccepted: page.contacts.importContactsFrom(selectedFile)
-    }
-    FolderDialog {
-        id: exportDialog
-        objectName: "exportDialog"
-        title: Tr.t("exportContacts") // qmllint disable type
-        onAccepted: page.contacts.exportContactsTo(selectedFolder, page.pendingCsv)
     }
 }

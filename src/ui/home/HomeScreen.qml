@@ -41,6 +41,18 @@ Item {
         id: phoneBook
         objectName: "contactsController"
     }
+    SettingsState {
+        id: settingsState
+        objectName: "settingsState"
+        defaultDir: screenState.defaultRecordingDir
+        versionText: screenState.versionText
+        onLinkFailed: message => windowDialogs.showToast(message)
+    }
+    WindowDialogs {
+        id: windowDialogs
+        settings: settingsState
+        contacts: phoneBook
+    }
 
     TitleBar {
         id: titleBar
@@ -173,6 +185,7 @@ Item {
         ContactsPage {
             dialer: dial // qmllint disable unqualified
             contacts: phoneBook // qmllint disable unqualified
+            dialogs: windowDialogs // qmllint disable unqualified
         }
     }
     Component {
@@ -180,6 +193,8 @@ Item {
         SettingsPage {
             home: screenState // qmllint disable unqualified
             navigation: nav // qmllint disable unqualified
+            settings: settingsState // qmllint disable unqualified
+            dialogs: windowDialogs // qmllint disable unqualified
         }
     }
 

@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import Torvi
 
@@ -12,36 +11,13 @@ Item {
     id: page
     required property HomeScreenState home
     required property Navigation navigation
+    // The page's backend and the window's dialogs and overlay pages: both
+    // live as long as the window, so that a dialog left open outlives a
+    // page change underneath it.
+    required property SettingsState settings
+    required property WindowDialogs dialogs
 
     objectName: "settingsPage"
-
-    SettingsState {
-        id: settingsState
-        objectName: "settingsState"
-        defaultDir: page.home.defaultRecordingDir
-        versionText: page.home.versionText
-        onLinkFailed: message => {
-            toast.text = message;
-            toast.open();
-        }
-    }
-
-    // Opens the editor for the account with uid, or for a new account.
-    function editAccount(uid) {
-        const editor = editorPage.createObject(Overlay.overlay, {
-            "accountUid": uid
-        });
-        editor.open(); // qmllint disable type
-    }
-    function confirmDelete(uid) {
-        deleteDialog.uid = uid;
-        deleteDialog.body = settingsState.deleteBody(uid);
-        deleteDialog.open();
-    }
-    function pickRecordDir() {
-        folderDialog.currentFolder = settingsState.pickerStart();
-        folderDialog.open();
-    }
 
     ScrollView {
         id: scroller
@@ -56,8 +32,8 @@ Item {
             spacing: 8
 
             ErrorBanner {
-                visible: settingsState.errorText !== ""
-                message: settingsState.errorText
+                visible: page.settings.errorText !== ""
+                message: page.settings.errorText
                 onCloseRequested: Service.clearError()
                 Layout.fillWidth: true
             }
@@ -71,12 +47,12 @@ Item {
                     flat: true
                     font.capitalization: Font.MixedCase
                     text: "+ " + Tr.t("addAccount") // qmllint disable type
-                    onClicked: page.editAccount("")
+                    onClicked: page.dialogs.editAccount("")
                 }
             }
             Label {
                 objectName: "noAccountsText"
-                visible: settingsState.accountTiles.length === 0
+                visible: page.settings.accountTiles.length === 0
                 text: Tr.t("noAccountsYet") // qmllint disable type
                 color: Theme.onSurfaceVariant
                 horizontalAlignment: Text.AlignHCenter
@@ -86,23 +62,23 @@ Item {
                 Layout.bottomMargin: 8
             }
             Repeater {
-                model: settingsState.accountTiles
+                model: page.settings.accountTiles
                 delegate: AccountTile {
                     required property var modelData
                     tile: modelData
                     Layout.fillWidth: true
-                    onEditRequested: page.editAccount(tile.uid) // qmllint disable unqualified
-                    onLineRequested: settingsState.useLine(tile.uid) // qmllint disable unqualified
-                    onDeleteRequested: page.confirmDelete(tile.uid) // qmllint disable unqualified
+                    onEditRequested: page.dialogs.editAccount(tile.uid) // qmllint disable unqualified
+                    onLineRequested: page.settings.useLine(tile.uid) // qmllint disable unqualified
+                    onDeleteRequested: page.dialogs.confirmDelete(tile.uid) // qmllint disable unqualified
                 }
             }
             SwitchRow {
                 objectName: "allLinesRow"
-                visible: settingsState.showAllLinesSwitch
+                visible: page.settings.showAllLinesSwitch
                 title: Tr.t("allLinesActive") // qmllint disable type
-                subtitle: settingsState.allLinesActive ? Tr.t("allLinesOn") : Tr.t("oneLineOn") // qmllint disable type
-                on: settingsState.allLinesActive
-                onToggled: checked => settingsState.setAllLinesActive(checked)
+                subtitle: page.settings.allLinesActive ? Tr.t("allLinesOn") : Tr.t("oneLineOn") // qmllint disable type
+                on: page.settings.allLinesActive
+                onToggled: checked => page.settings.setAllLinesActive(checked)
                 Layout.fillWidth: true
             }
 
@@ -160,17 +136,17 @@ Item {
                 objectName: "autoAnswerRow"
                 title: Tr.t("autoAnswer") // qmllint disable type
                 subtitle: Tr.t("autoAnswerInfo") // qmllint disable type
-                on: settingsState.autoAnswer
-                onToggled: checked => settingsState.setAutoAnswer(checked)
+                on: page.settings.autoAnswer
+                onToggled: checked => page.settings.setAutoAnswer(checked)
                 Layout.fillWidth: true
             }
             DeviceDropdown {
                 objectName: "answerDelay"
-                visible: settingsState.autoAnswer
+                visible: page.settings.autoAnswer
                 label: Tr.t("answerDelay") // qmllint disable type
                 iconName: "timer"
-                choice: settingsState.delayChoice
-                onChosen: id => settingsState.setAutoAnswerDelay(id)
+                choice: page.settings.delayChoice
+                onChosen: id => page.settings.setAutoAnswerDelay(id)
                 Layout.fillWidth: true
             }
 
@@ -186,31 +162,31 @@ Item {
                     flat: true
                     font.capitalization: Font.MixedCase
                     text: Tr.t("refresh") // qmllint disable type
-                    onClicked: settingsState.refreshDevices()
+                    onClicked: page.settings.refreshDevices()
                 }
             }
             DeviceDropdown {
                 objectName: "microphoneChoice"
                 label: Tr.t("microphone") // qmllint disable type
                 iconName: "mic"
-                choice: settingsState.microphoneChoice
-                onChosen: id => settingsState.chooseMicrophone(id)
+                choice: page.settings.microphoneChoice
+                onChosen: id => page.settings.chooseMicrophone(id)
                 Layout.fillWidth: true
             }
             DeviceDropdown {
                 objectName: "speakerChoice"
                 label: Tr.t("speaker") // qmllint disable type
                 iconName: "volume_up"
-                choice: settingsState.speakerChoice
-                onChosen: id => settingsState.chooseSpeaker(id)
+                choice: page.settings.speakerChoice
+                onChosen: id => page.settings.chooseSpeaker(id)
                 Layout.fillWidth: true
             }
             DeviceDropdown {
                 objectName: "ringChoice"
                 label: Tr.t("ringDevice") // qmllint disable type
                 iconName: "notifications_active"
-                choice: settingsState.ringChoice
-                onChosen: id => settingsState.chooseRing(id)
+                choice: page.settings.ringChoice
+                onChosen: id => page.settings.chooseRing(id)
                 Layout.fillWidth: true
             }
             Label {
@@ -233,8 +209,8 @@ Item {
                 objectName: "autoRecordRow"
                 title: Tr.t("autoRecord") // qmllint disable type
                 subtitle: Tr.t("autoRecordInfo") // qmllint disable type
-                on: settingsState.autoRecord
-                onToggled: checked => settingsState.setAutoRecord(checked)
+                on: page.settings.autoRecord
+                onToggled: checked => page.settings.setAutoRecord(checked)
                 Layout.fillWidth: true
             }
             RowLayout {
@@ -252,7 +228,7 @@ Item {
                     }
                     Label {
                         objectName: "recordFolderSubtitle"
-                        text: settingsState.recordFolderSubtitle
+                        text: page.settings.recordFolderSubtitle
                         color: Theme.onSurfaceVariant
                         font.pixelSize: 12
                         elide: Text.ElideMiddle
@@ -261,16 +237,16 @@ Item {
                 }
                 IconButton {
                     objectName: "restoreFolderButton"
-                    visible: settingsState.recordDir !== ""
+                    visible: page.settings.recordDir !== ""
                     iconName: "restore"
                     tip: Tr.t("restoreDefault") // qmllint disable type
-                    onClicked: settingsState.setRecordDir("")
+                    onClicked: page.settings.setRecordDir("")
                 }
                 IconButton {
                     objectName: "chooseFolderButton"
                     iconName: "edit"
                     tip: Tr.t("chooseFolder") // qmllint disable type
-                    onClicked: page.pickRecordDir()
+                    onClicked: page.dialogs.pickRecordDir()
                 }
             }
 
@@ -287,7 +263,7 @@ Item {
                 Layout.fillWidth: true
                 leftPadding: 0
                 rightPadding: 0
-                onClicked: codecPage.createObject(Overlay.overlay).open() // qmllint disable type
+                onClicked: page.dialogs.openCodecs()
                 contentItem: RowLayout {
                     spacing: 12
                     Icon {
@@ -302,7 +278,7 @@ Item {
                         }
                         Label {
                             objectName: "codecsSubtitle"
-                            text: settingsState.codecsSubtitle
+                            text: page.settings.codecsSubtitle
                             color: Theme.onSurfaceVariant
                             font.pixelSize: 12
                             wrapMode: Text.Wrap
@@ -321,84 +297,11 @@ Item {
                 Layout.fillWidth: true
             }
             AboutSection {
-                settings: settingsState
+                settings: page.settings
                 logoUrl: page.home.logoUrl
                 Layout.fillWidth: true
                 Layout.bottomMargin: 16
             }
         }
-    }
-
-    Dialog {
-        id: deleteDialog
-        objectName: "deleteDialog"
-        property string uid
-        property string body
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        Material.theme: Theme.dark ? Material.Dark : Material.Light
-        Material.primary: Theme.primary
-        Material.accent: Theme.primary
-        Material.background: Theme.surfaceContainerHigh
-        Material.foreground: Theme.onSurface
-        width: Math.min(parent ? parent.width - 48 : 320, 360)
-        modal: true
-        title: Tr.t("deleteAccountTitle") // qmllint disable type
-        contentItem: Label {
-            objectName: "deleteDialogBody"
-            text: deleteDialog.body
-            wrapMode: Text.Wrap
-        }
-        footer: DialogButtonBox {
-            Button {
-                objectName: "deleteCancel"
-                flat: true
-                text: Tr.t("cancel") // qmllint disable type
-                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole // qmllint disable type
-            }
-            Button {
-                objectName: "deleteConfirm"
-                text: Tr.t("delete") // qmllint disable type
-                highlighted: true
-                Material.background: Theme.error
-                Material.foreground: Theme.onError
-                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole // qmllint disable type
-            }
-        }
-        onAccepted: settingsState.deleteAccount(uid)
-    }
-
-    FolderDialog {
-        id: folderDialog
-        title: Tr.t("pickRecordFolderDialog") // qmllint disable type
-        onAccepted: settingsState.chooseRecordFolder(selectedFolder)
-    }
-
-    ToolTip {
-        id: toast
-        objectName: "linkToast"
-        parent: Overlay.overlay
-        x: parent ? (parent.width - width) / 2 : 0
-        y: parent ? parent.height - height - 24 : 0
-        timeout: 4000
-        contentItem: Label {
-            objectName: "linkToastText"
-            text: toast.text
-            color: Theme.surface
-            wrapMode: Text.Wrap
-        }
-        background: Rectangle {
-            radius: 6
-            color: Theme.onSurface
-        }
-    }
-
-    Component {
-        id: editorPage
-        AccountEditorPage {}
-    }
-    Component {
-        id: codecPage
-        CodecPage {}
     }
 }

@@ -51,9 +51,9 @@ private:
     Navigation *nav = nullptr;
     QmlDriver ui;
 
+    // The settings page's backend: the home screen's, as long as the window.
     SettingsState *settingsState() {
-        return ui.item(QStringLiteral("settingsPage"))
-            ->findChild<SettingsState *>(QStringLiteral("settingsState"));
+        return window->findChild<SettingsState *>(QStringLiteral("settingsState"));
     }
 
     static SipAccount line(const QString &uid, RegistrationStatus status, int nativeId) {
@@ -174,6 +174,30 @@ private slots:
                  screen::green);
         QVERIFY(ui.item(QStringLiteral("tileTitle"), tile)->property("font").value<QFont>().bold());
         QVERIFY(!ui.item(QStringLiteral("tileBadge"), tile)->isVisible()); // one line: no badge
+    }
+
+    // The editor belongs to the window: a call that comes in while it is
+    // open takes the page underneath it away, and the editor still saves.
+    void editorOutlivesThePageUnderIt() {
+        SipAccount stored = line(QStringLiteral("7001"), RegistrationStatus::registered, 4);
+        stored.label = QStringLiteral("Ofis");
+        edit(*service).accounts = {stored};
+        emit service->changed();
+        nav->goTo(Page::Settings);
+        QTRY_VERIFY(ui.shown("settingsPage"));
+        ui.click(QStringLiteral("accountTile_7001"));
+        QTRY_VERIFY(ui.shown("accountEditor"));
+
+        incoming(1, "<sip:2001@pbx>");
+        QTRY_VERIFY(!ui.item("settingsPage"));
+        QVERIFY(ui.shown("accountEditor"));
+        ui.click(ui.item("labelField"));
+        ui.press(QKeySequence::SelectAll);
+        ui.type(QStringLiteral("Ev"));
+        ui.click("submitButton");
+        QTRY_VERIFY(!ui.shown("accountEditor"));
+        QCOMPARE(service->accounts().first().label, QStringLiteral("Ev"));
+        service->hangup(1);
     }
 
     // An existing account opens with its values; a stored "tls" keeps its

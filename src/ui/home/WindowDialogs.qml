@@ -1,0 +1,137 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Dialogs
+import Torvi
+
+// The window's dialogs and overlay pages: the account editor and the codec
+// list, the delete question, the folder and file pickers, and the link
+// failure toast. They belong to the home screen, which lives as long as the
+// window, so that a page that opened one can go away underneath it (a call
+// arriving, a line registering) without breaking it or dropping its choice.
+Item {
+    id: dialogs
+    required property SettingsState settings
+    required property ContactsController contacts
+    // The CSV text of an export, taken before the folder is chosen.
+    property string pendingCsv
+
+    // Opens the editor for the account with uid, or for a new account.
+    function editAccount(uid) {
+        const editor = editorPage.createObject(Overlay.overlay, {
+            "accountUid": uid
+        });
+        editor.open(); // qmllint disable type
+    }
+    function openCodecs() {
+        codecPage.createObject(Overlay.overlay).open(); // qmllint disable type
+    }
+    function confirmDelete(uid) {
+        deleteDialog.uid = uid;
+        deleteDialog.body = dialogs.settings.deleteBody(uid);
+        deleteDialog.open();
+    }
+    function pickRecordDir() {
+        folderDialog.currentFolder = dialogs.settings.pickerStart();
+        folderDialog.open();
+    }
+    function pickImportFile() {
+        importDialog.open();
+    }
+    function pickExportFolder(csv) {
+        pendingCsv = csv;
+        exportDialog.open();
+    }
+    function showToast(message) {
+        toast.text = message;
+        toast.open();
+    }
+
+    Dialog {
+        id: deleteDialog
+        objectName: "deleteDialog"
+        property string uid
+        property string body
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        Material.theme: Theme.dark ? Material.Dark : Material.Light
+        Material.primary: Theme.primary
+        Material.accent: Theme.primary
+        Material.background: Theme.surfaceContainerHigh
+        Material.foreground: Theme.onSurface
+        width: Math.min(parent ? parent.width - 48 : 320, 360)
+        modal: true
+        title: Tr.t("deleteAccountTitle") // qmllint disable type
+        contentItem: Label {
+            objectName: "deleteDialogBody"
+            text: deleteDialog.body
+            wrapMode: Text.Wrap
+        }
+        footer: DialogButtonBox {
+            Button {
+                objectName: "deleteCancel"
+                flat: true
+                text: Tr.t("cancel") // qmllint disable type
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole // qmllint disable type
+            }
+            Button {
+                objectName: "deleteConfirm"
+                text: Tr.t("delete") // qmllint disable type
+                highlighted: true
+                Material.background: Theme.error
+                Material.foreground: Theme.onError
+                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole // qmllint disable type
+            }
+        }
+        onAccepted: dialogs.settings.deleteAccount(uid)
+    }
+
+    FolderDialog {
+        id: folderDialog
+        title: Tr.t("pickRecordFolderDialog") // qmllint disable type
+        onAccepted: dialogs.settings.chooseRecordFolder(selectedFolder)
+    }
+
+    ToolTip {
+        id: toast
+        objectName: "linkToast"
+        parent: Overlay.overlay
+        x: parent ? (parent.width - width) / 2 : 0
+        y: parent ? parent.height - height - 24 : 0
+        timeout: 4000
+        contentItem: Label {
+            objectName: "linkToastText"
+            text: toast.text
+            color: Theme.surface
+            wrapMode: Text.Wrap
+        }
+        background: Rectangle {
+            radius: 6
+            color: Theme.onSurface
+        }
+    }
+
+    Component {
+        id: editorPage
+        AccountEditorPage {}
+    }
+    Component {
+        id: codecPage
+        CodecPage {}
+    }
+
+    FileDialog {
+        id: importDialog
+        objectName: "importDialog"
+        title: Tr.t("importContacts") // qmllint disable type
+        fileMode: FileDialog.OpenFile
+        nameFilters: ["CSV (*.csv)"]
+        onAccepted: dialogs.contacts.importContactsFrom(selectedFile)
+    }
+    FolderDialog {
+        id: exportDialog
+        objectName: "exportDialog"
+        title: Tr.t("exportContacts") // qmllint disable type
+        onAccepted: dialogs.contacts.exportContactsTo(selectedFolder, dialogs.pendingCsv)
+    }
+}
