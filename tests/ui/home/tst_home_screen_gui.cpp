@@ -248,6 +248,10 @@ private slots:
         QVERIFY(ui.shown("conferenceRow"));
         QVERIFY(ui.shown("mergeButton"));
         QCOMPARE(ui.textOf("handOverHint"),
+                 QStringLiteral("\"Hand over\": <sip:2001@pbx>, on hold, is put through to this "
+                                "call"));
+        locale->set(AppLang::tr);
+        QCOMPARE(ui.textOf("handOverHint"),
                  QStringLiteral("\"Devret\": bekleyen <sip:2001@pbx> bu görüşmeye aktarılır"));
     }
 
