@@ -49,14 +49,14 @@ TrayHost::~TrayHost() {
         window->removeEventFilter(this);
 }
 
-QList<TrayIcon::MenuItem> TrayHost::menuFor(bool registered) {
+QList<TrayIcon::MenuItem> TrayHost::menuFor(bool registered, AppLang lang) {
     return {
-        {QStringLiteral("status"),
-         registered ? QStringLiteral("Bağlı") : QStringLiteral("Bağlı değil"), false},
+        {QStringLiteral("status"), T(lang, registered ? TextKey::connected : TextKey::notConnected),
+         false},
         {QString(), QString(), true},
-        {QStringLiteral("show"), QStringLiteral("Pencereyi göster"), true},
+        {QStringLiteral("show"), T(lang, TextKey::trayShowWindow), true},
         {QString(), QString(), true},
-        {QStringLiteral("exit"), QStringLiteral("Çıkış"), true},
+        {QStringLiteral("exit"), T(lang, TextKey::trayQuit), true},
     };
 }
 
@@ -68,7 +68,7 @@ void TrayHost::initTray(const QString &version) {
 }
 
 void TrayHost::refreshMenu() {
-    tray.setMenu(menuFor(service.registered()));
+    tray.setMenu(menuFor(service.registered(), service.language()));
 }
 
 void TrayHost::showWindow() {
@@ -155,8 +155,8 @@ void TrayHost::onSipChanged() {
 QCoro::Task<std::optional<uint>> TrayHost::notify(QString title, QString body, bool withButtons) {
     QList<DesktopNotifier::Action> actions = {{bodyAction, QString()}};
     if (withButtons)
-        actions +=
-            {{answerAction, QStringLiteral("Yanıtla")}, {rejectAction, QStringLiteral("Reddet")}};
+        actions += {{answerAction, T(service.language(), TextKey::answer)},
+                    {rejectAction, T(service.language(), TextKey::reject)}};
     QPointer<TrayHost> guard(this);
     const std::optional<uint> id = co_await notifier->show(title, body, actions);
     if (id && guard)
@@ -171,8 +171,8 @@ void TrayHost::showIncomingNotification(const ActiveCall &call) {
         return;
     auto showing = [](TrayHost *self, QString label, int callId) -> QCoro::Task<> {
         QPointer<TrayHost> guard(self);
-        const std::optional<uint> id =
-            co_await self->notify(QStringLiteral("Gelen arama"), label, true);
+        const std::optional<uint> id = co_await self->notify(
+            T(self->service.language(), TextKey::incomingCallLabel), label, true);
         if (!id || !guard)
             co_return;
         if (guard->notifiedCall != callId) {
@@ -196,8 +196,9 @@ void TrayHost::closeIncomingNotification() {
 void TrayHost::showCallEndedNotification(const QString &label) {
     if (!notifier)
         return;
-    notify(QStringLiteral("Arama sonlandı"),
-           label.isEmpty() ? QStringLiteral("Görüşme bitti") : label, false);
+    const AppLang lang = service.language();
+    notify(T(lang, TextKey::callEndedTitle),
+           label.isEmpty() ? T(lang, TextKey::callEndedBody) : label, false);
 }
 
 void TrayHost::onNotificationAction(uint id, const QString &action) {

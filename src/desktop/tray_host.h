@@ -1,5 +1,6 @@
 #pragma once
 
+#include "l10n.h"
 #include "tray_icon.h"
 
 #include <QObject>
@@ -20,8 +21,9 @@ struct ActiveCall;
 
 // Everything around the window: the tray icon and its menu, what close and
 // minimise do, the desktop notifications for calls, the start and end sounds,
-// click-to-call requests and quitting. The texts are Turkish in every UI
-// language.
+// click-to-call requests and quitting. Its texts are in the service's
+// language, the window's: the menu follows a change at once, a notification
+// already shown keeps the language it was shown in.
 class TrayHost : public QObject {
     Q_OBJECT
 public:
@@ -31,7 +33,7 @@ public:
              ClickToCallServer *clickToCall, bool trayAvailable, QObject *parent = nullptr);
     ~TrayHost() override;
 
-    static QList<TrayIcon::MenuItem> menuFor(bool registered);
+    static QList<TrayIcon::MenuItem> menuFor(bool registered, AppLang lang = AppLang::tr);
 
     void initTray(const QString &version);
     void refreshMenu();

@@ -26,7 +26,7 @@ constexpr QStringView withoutTrailingUnderscore(QStringView name) {
 constexpr TextRow textTable[] = {
 #define TORVI_TEXT_ROW(key, tr, en, de)                                                            \
     {withoutTrailingUnderscore(u"" #key), {u"" tr, u"" en, u"" de}},
-    TORVI_TEXTS(TORVI_TEXT_ROW)
+    TORVI_TEXTS(TORVI_TEXT_ROW) TORVI_SERVICE_TEXTS(TORVI_TEXT_ROW)
 #undef TORVI_TEXT_ROW
 };
 

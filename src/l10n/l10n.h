@@ -16,10 +16,11 @@
 // text selection goes by. A default-constructed AppLang is Turkish.
 enum class AppLang { tr = 0, en = 1, de = 2 };
 
-// One key per text of the table in l10n_texts.h, in table order.
+// One key per text of the tables in l10n_texts.h, in table order: the
+// screens' texts, then those of the service, the tray and the notifications.
 enum class TextKey {
 #define TORVI_TEXT_KEY(key, tr, en, de) key,
-    TORVI_TEXTS(TORVI_TEXT_KEY)
+    TORVI_TEXTS(TORVI_TEXT_KEY) TORVI_SERVICE_TEXTS(TORVI_TEXT_KEY)
 #undef TORVI_TEXT_KEY
 };
 

@@ -69,6 +69,7 @@
     X(funnelTitle, "Ekibinizle çağrı merkezi mi kuruyorsunuz?", "Building a call center with your team?", "Bauen Sie ein Callcenter mit Ihrem Team auf?") \
     X(general, "Genel", "General", "Allgemein") \
     X(handOver, "Devret", "Hand over", "Übergeben") \
+    X(handOverHint, "\"Devret\": bekleyen %1 bu görüşmeye aktarılır", "\"Hand over\": %1, on hold, is put through to this call", "„Übergeben“: %1 (gehalten) wird mit diesem Anruf verbunden") \
     X(hangup, "Kapat", "Hang up", "Auflegen") \
     X(history, "Geçmiş", "History", "Verlauf") \
     X(historyTitle, "Arama geçmişi", "Call history", "Anrufverlauf") \
@@ -155,4 +156,87 @@
     X(versionLabel, "Sürüm %1", "Version %1", "Version %1") \
     X(waitingCall, "Bekleyen arama", "Waiting call", "Wartender Anruf") \
     X(yesterdayAt, "Dün ", "Yesterday ", "Gestern ")
+
+// The texts of the telephony service (errors under the dial pad, the settings
+// and the call panel, a line's registration status, call and recording
+// failures), of the tray menu and of the desktop notifications. A refusal of
+// the engine has one row per result code with a known meaning, besides the
+// row for any other code; %1 is the number as the text shows it. In Turkish a
+// few of those rows keep the bare number, as they always read.
+#define TORVI_SERVICE_TEXTS(X) \
+    X(engineStartFailed, "Ses motoru başlatılamadı (hata kodu: %1)", "The audio engine could not be started (code %1)", "Die Audio-Engine konnte nicht gestartet werden (Code %1)") \
+    X(engineStartNoFolder, "Ses motoru başlatılamadı: özel klasörü oluşturulamadı (hata kodu: %1)", "The audio engine could not be started: it could not make its private folder (code %1)", "Die Audio-Engine konnte nicht gestartet werden: Ihr privater Ordner ließ sich nicht anlegen (Code %1)") \
+    X(engineStartNoConfig, "Ses motoru başlatılamadı: SIP yığını ayarları reddetti (hata kodu: %1)", "The audio engine could not be started: the SIP stack refused its settings (code %1)", "Die Audio-Engine konnte nicht gestartet werden: Der SIP-Stack hat die Einstellungen abgelehnt (Code %1)") \
+    X(engineStartNoCore, "Ses motoru başlatılamadı: SIP yığını oluşturulamadı (hata kodu: %1)", "The audio engine could not be started: the SIP stack could not be created (code %1)", "Die Audio-Engine konnte nicht gestartet werden: Der SIP-Stack ließ sich nicht erzeugen (Code %1)") \
+    X(engineStartNoStart, "Ses motoru başlatılamadı: SIP yığını çalışmaya başlamadı (hata kodu: %1)", "The audio engine could not be started: the SIP stack did not start (code %1)", "Die Audio-Engine konnte nicht gestartet werden: Der SIP-Stack ist nicht angelaufen (Code %1)") \
+    X(engineLoadFailed, "Ses motoru yüklenemedi: %1", "The audio engine could not be loaded: %1", "Die Audio-Engine konnte nicht geladen werden: %1") \
+    X(noLine, "Önce bir hesaba bağlanmalısınız", "Connect to an account first", "Verbinden Sie zuerst ein Konto") \
+    X(lineNotConnected, "%1 hattı bağlı değil", "Line %1 is not connected", "Leitung %1 ist nicht verbunden") \
+    X(accountAddFailed, "Hesap eklenemedi (hata kodu: %1)", "The account could not be added (code %1)", "Das Konto konnte nicht hinzugefügt werden (Code %1)") \
+    X(accountAddBadAddress, "Hesap eklenemedi: sunucu veya kullanıcı adı geçerli bir adres değil (hata kodu: %1)", "The account could not be added: the server or user name is not a valid address (code %1)", "Das Konto konnte nicht hinzugefügt werden: Server oder Benutzername ergeben keine gültige Adresse (Code %1)") \
+    X(accountAddBadOption, "Hesap eklenemedi: taşıma protokolü veya ses şifreleme ayarı bilinmiyor (hata kodu: %1)", "The account could not be added: unknown transport or voice encryption setting (code %1)", "Das Konto konnte nicht hinzugefügt werden: Transportart oder Sprachverschlüsselung unbekannt (Code %1)") \
+    X(accountAddNoTls, "Hesap eklenemedi: TLS kullanılamıyor (hata kodu: %1)", "The account could not be added: TLS is not available (code %1)", "Das Konto konnte nicht hinzugefügt werden: TLS ist nicht verfügbar (Code %1)") \
+    X(accountAddRefused, "Hesap eklenemedi (hata kodu: %1)", "The account could not be added: the SIP stack refused it (code %1)", "Das Konto konnte nicht hinzugefügt werden: Der SIP-Stack hat es abgelehnt (Code %1)") \
+    X(wrongCredentials, "Kullanıcı adı veya şifre hatalı", "Wrong user name or password", "Benutzername oder Passwort falsch") \
+    X(accountNotFound, "Hesap sunucuda bulunamadı", "Account not found on the server", "Konto auf dem Server nicht gefunden") \
+    X(serverUnreachable, "Sunucuya ulaşılamıyor (adres veya port yanlış olabilir)", "Server unreachable (the address or port may be wrong)", "Server nicht erreichbar (Adresse oder Port könnte falsch sein)") \
+    X(serverUnavailable, "Sunucu şu anda hizmet veremiyor", "The server is not available right now", "Der Server ist gerade nicht verfügbar") \
+    X(registrationFailed, "Kayıt başarısız", "Registration failed", "Anmeldung fehlgeschlagen") \
+    X(callStartFailed, "Arama başlatılamadı (hata kodu: %1)", "The call could not be started (code %1)", "Der Anruf konnte nicht gestartet werden (Code %1)") \
+    X(callStartUnknownLine, "Arama başlatılamadı: hat ses motorunda kayıtlı değil (hata kodu: %1)", "The call could not be started: the audio engine does not know the line (code %1)", "Der Anruf konnte nicht gestartet werden: Die Audio-Engine kennt die Leitung nicht (Code %1)") \
+    X(callStartBadTarget, "Arama başlatılamadı: numara geçerli bir adres değil (hata kodu: %1)", "The call could not be started: the number is not a valid address (code %1)", "Der Anruf konnte nicht gestartet werden: Die Nummer ist keine gültige Adresse (Code %1)") \
+    X(callStartNotPlaced, "Arama başlatılamadı: SIP yığını aramayı kuramadı (hata kodu: %1)", "The call could not be started: the SIP stack could not place it (code %1)", "Der Anruf konnte nicht gestartet werden: Der SIP-Stack konnte ihn nicht aufbauen (Code %1)") \
+    X(transferNeedsConnectedCall, "Transfer için görüşmenin bağlanmış olması gerekir", "The call must be connected before it can be transferred", "Der Anruf muss verbunden sein, bevor er weitergeleitet werden kann") \
+    X(transferFailed, "Transfer başarısız (hata kodu: %1)", "Transfer failed (code %1)", "Weiterleitung fehlgeschlagen (Code %1)") \
+    X(transferUnknownCall, "Transfer başarısız: görüşme artık yok (hata kodu: %1)", "Transfer failed: the call no longer exists (code %1)", "Weiterleitung fehlgeschlagen: Der Anruf besteht nicht mehr (Code %1)") \
+    X(transferWrongState, "Transfer başarısız: görüşme bu işlem için uygun durumda değil (hata kodu: %1)", "Transfer failed: the call is in no state for it (code %1)", "Weiterleitung fehlgeschlagen: Der Anruf ist dafür im falschen Zustand (Code %1)") \
+    X(transferBadTarget, "Transfer başarısız: hedef geçerli bir adres değil (hata kodu: %1)", "Transfer failed: the target is not a valid address (code %1)", "Weiterleitung fehlgeschlagen: Das Ziel ist keine gültige Adresse (Code %1)") \
+    X(transferNotSent, "Transfer başarısız: SIP yığını isteği göndermedi (hata kodu: %1)", "Transfer failed: the SIP stack refused to send the request (code %1)", "Weiterleitung fehlgeschlagen: Der SIP-Stack hat die Anfrage nicht gesendet (Code %1)") \
+    X(handOverNeedsConnectedTarget, "Aktarmadan önce hedefle görüşme kurulmalı", "Connect to the target before handing the call over", "Verbinden Sie sich vor der Übergabe mit dem Ziel") \
+    X(handOverFailed, "Aktarma başarısız (hata kodu: %1)", "Hand-over failed (code %1)", "Übergabe fehlgeschlagen (Code %1)") \
+    X(handOverUnknownCall, "Aktarma başarısız: görüşme artık yok (hata kodu: %1)", "Hand-over failed: the call no longer exists (code %1)", "Übergabe fehlgeschlagen: Der Anruf besteht nicht mehr (Code %1)") \
+    X(handOverWrongState, "Aktarma başarısız: görüşme bu işlem için uygun durumda değil (hata kodu: %1)", "Hand-over failed: the call is in no state for it (code %1)", "Übergabe fehlgeschlagen: Der Anruf ist dafür im falschen Zustand (Code %1)") \
+    X(handOverNotSent, "Aktarma başarısız: SIP yığını isteği göndermedi (hata kodu: %1)", "Hand-over failed: the SIP stack refused to send the request (code %1)", "Übergabe fehlgeschlagen: Der SIP-Stack hat die Anfrage nicht gesendet (Code %1)") \
+    X(transferTargetNotReached, "Aktarım tamamlanamadı: hedefe ulaşılamadı, görüşme sürüyor", "Transfer not completed: the target was not reached, the call goes on", "Weiterleitung nicht abgeschlossen: Ziel nicht erreicht, der Anruf läuft weiter") \
+    X(holdFailed, "Arama beklemeye alınamadı", "The call could not be put on hold", "Der Anruf konnte nicht gehalten werden") \
+    X(resumeFailed, "Arama beklemeden çıkarılamadı", "The call could not be taken off hold", "Der Anruf konnte nicht fortgesetzt werden") \
+    X(transferRefused, "Karşı taraf aktarımı kabul etmedi, görüşme sürüyor", "The other party did not accept the transfer, the call goes on", "Die Gegenseite hat die Weiterleitung abgelehnt, der Anruf läuft weiter") \
+    X(callTransferred, "Görüşme aktarıldı", "Call transferred", "Anruf weitergeleitet") \
+    X(conferenceNeedsActiveCalls, "Konferans için her iki görüşme de aktif olmalı", "Both calls must be active for a conference", "Für eine Konferenz müssen beide Anrufe aktiv sein") \
+    X(conferenceFailed, "Konferans kurulamadı (hata kodu: %1)", "The conference could not be set up (code %1)", "Die Konferenz konnte nicht aufgebaut werden (Code %1)") \
+    X(conferenceSameCall, "Konferans kurulamadı: iki kez aynı görüşme seçildi (hata kodu: %1)", "The conference could not be set up: both are the same call (code %1)", "Die Konferenz konnte nicht aufgebaut werden: Beide sind derselbe Anruf (Code %1)") \
+    X(conferenceCallUpdating, "Konferans kurulamadı: bekletme veya devam ettirme sürüyor (hata kodu: %1)", "The conference could not be set up: a hold or resume is still under way (code %1)", "Die Konferenz konnte nicht aufgebaut werden: Halten oder Fortsetzen läuft noch (Code %1)") \
+    X(conferenceNotJoined, "Konferans kurulamadı: SIP yığını görüşmeleri birleştiremedi (hata kodu: %1)", "The conference could not be set up: the SIP stack did not join the calls (code %1)", "Die Konferenz konnte nicht aufgebaut werden: Der SIP-Stack hat die Anrufe nicht verbunden (Code %1)") \
+    X(conferenceSameParty, "Konferans kurulamadı: iki görüşme de aynı adrese gidiyor (hata kodu: %1)", "The conference could not be set up: both calls go to the same address (code %1)", "Die Konferenz konnte nicht aufgebaut werden: Beide Anrufe gehen an dieselbe Adresse (Code %1)") \
+    X(unknownNumber, "Bilinmeyen numara", "Unknown number", "Unbekannte Nummer") \
+    X(unknownCaller, "Bilinmeyen", "Unknown", "Unbekannt") \
+    X(callNotAllowed, "Arama yetkiniz yok", "You are not allowed to make this call", "Sie dürfen diesen Anruf nicht tätigen") \
+    X(numberNotFound, "Numara bulunamadı", "Number not found", "Nummer nicht gefunden") \
+    X(noAnswer, "Karşı taraf yanıt vermedi", "No answer", "Keine Antwort") \
+    X(busy, "Hat meşgul", "Line busy", "Besetzt") \
+    X(callCancelled, "Arama iptal edildi", "Call cancelled", "Anruf abgebrochen") \
+    X(serverCouldNotRoute, "Sunucu aramayı yönlendiremedi", "The server could not route the call", "Der Server konnte den Anruf nicht vermitteln") \
+    X(callFailed, "Arama başarısız", "Call failed", "Anruf fehlgeschlagen") \
+    X(audioDeviceFailed, "Ses cihazı ayarlanamadı (kod: %1). Cihaz çıkarılmış olabilir.", "The audio device could not be set (code %1). It may have been unplugged.", "Das Audiogerät konnte nicht eingestellt werden (Code %1). Es wurde vielleicht entfernt.") \
+    X(audioDeviceNoMicrophone, "Ses cihazı ayarlanamadı: seçilen mikrofon yok (kod: %1). Cihaz çıkarılmış olabilir.", "The audio device could not be set: the chosen microphone is not there (code %1). It may have been unplugged.", "Das Audiogerät konnte nicht eingestellt werden: Das gewählte Mikrofon fehlt (Code %1). Es wurde vielleicht entfernt.") \
+    X(audioDeviceNoSpeaker, "Ses cihazı ayarlanamadı: seçilen hoparlör yok (kod: %1). Cihaz çıkarılmış olabilir.", "The audio device could not be set: the chosen speaker is not there (code %1). It may have been unplugged.", "Das Audiogerät konnte nicht eingestellt werden: Der gewählte Lautsprecher fehlt (Code %1). Er wurde vielleicht entfernt.") \
+    X(audioDeviceNoDefault, "Ses cihazı ayarlanamadı: sistemin varsayılan cihazı yok (kod: %1).", "The audio device could not be set: the system has no default device (code %1).", "Das Audiogerät konnte nicht eingestellt werden: Das System hat kein Standardgerät (Code %1).") \
+    X(recordingFolderUnwritable, "Kayıt klasörüne yazılamadı: %1", "Could not write to the recordings folder: %1", "In den Aufnahmeordner konnte nicht geschrieben werden: %1") \
+    X(fileNotCreated, "Dosya oluşturulamadı", "The file could not be created", "Die Datei konnte nicht angelegt werden") \
+    X(folderNotReachable, "Kayıt klasörüne erişilemedi", "The recordings folder could not be reached", "Der Aufnahmeordner ist nicht erreichbar") \
+    X(folderNotWritable, "Kayıt klasörüne yazma izni yok", "No permission to write to the recordings folder", "Keine Schreibberechtigung für den Aufnahmeordner") \
+    X(diskFull, "Diskte yeterli alan yok", "Not enough space on the disk", "Nicht genug Speicherplatz auf dem Datenträger") \
+    X(fileNotWritten, "Dosya yazılamadı (Windows hatası %1)", "The file could not be written (Windows error %1)", "Die Datei konnte nicht geschrieben werden (Windows-Fehler %1)") \
+    X(alreadyRecording, "Zaten kayıt sürüyor", "Already recording", "Die Aufnahme läuft bereits") \
+    X(recordingNeedsConnectedCall, "Görüşme bağlanmadan kayıt başlatılamaz", "Recording cannot start before the call is connected", "Die Aufnahme kann erst beginnen, wenn der Anruf verbunden ist") \
+    X(recordingPathUnusable, "Kayıt klasörünün yolu kullanılamıyor:\n%1", "The path of the recordings folder cannot be used:\n%1", "Der Pfad des Aufnahmeordners ist nicht verwendbar:\n%1") \
+    X(recordingStartFailed, "Kayıt başlatılamadı (kod: %1)", "Recording could not be started (code %1)", "Die Aufnahme konnte nicht gestartet werden (Code %1)") \
+    X(recordingNoFile, "Kayıt başlatılamadı: görüşme kayıt dosyası olmadan kuruldu (kod: %1)", "Recording could not be started: the call was set up without a recording file (code %1)", "Die Aufnahme konnte nicht gestartet werden: Der Anruf wurde ohne Aufnahmedatei aufgebaut (Code %1)") \
+    X(historyOpenFailed, "Çağrı geçmişi açılamadı: %1", "The call history could not be opened: %1", "Der Anrufverlauf konnte nicht geöffnet werden: %1") \
+    X(phoneBookWriteFailed, "Rehber kaydedilemedi: %1", "The contacts could not be saved: %1", "Die Kontakte konnten nicht gespeichert werden: %1") \
+    X(phoneBookNotOpen, "Rehber kaydedilemedi: veritabanı açık değil", "The contacts could not be saved: the database is not open", "Die Kontakte konnten nicht gespeichert werden: Die Datenbank ist nicht geöffnet") \
+    X(trayShowWindow, "Pencereyi göster", "Show window", "Fenster anzeigen") \
+    X(trayQuit, "Çıkış", "Quit", "Beenden") \
+    X(callEndedTitle, "Arama sonlandı", "Call ended", "Anruf beendet") \
+    X(callEndedBody, "Görüşme bitti", "The call is over", "Das Gespräch ist vorbei")
 // clang-format on

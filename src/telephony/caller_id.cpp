@@ -1,7 +1,7 @@
 #include "caller_id.h"
 
+#include "l10n.h"
 #include "number_layout.h"
-#include "service_texts.h"
 
 #include <QRegularExpression>
 
@@ -11,7 +11,7 @@ bool isAsciiDigit(QChar c) {
 }
 } // namespace
 
-QString callerId(const QString &remote) {
+QString callerId(const QString &remote, AppLang lang) {
     static const QRegularExpression namePattern(QStringLiteral("^\\s*\"?([^\"<]*?)\"?\\s*<"));
     static const QRegularExpression userPattern(QStringLiteral("sips?:([^@>;\\s]+)"));
     const QRegularExpressionMatch nameMatch = namePattern.match(remote);
@@ -37,5 +37,5 @@ QString callerId(const QString &remote) {
     if (!name.isEmpty())
         return name;
     const QString whole = remote.trimmed();
-    return whole.isEmpty() ? ServiceTexts::unknownCaller : whole;
+    return whole.isEmpty() ? T(lang, TextKey::unknownCaller) : whole;
 }

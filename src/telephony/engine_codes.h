@@ -57,6 +57,8 @@ constexpr int alreadyRecording = TORVI_RESULT_RECORDING_RUNNING;
 constexpr int callNotConnected = TORVI_RESULT_CALL_NOT_CONNECTED;
 // Recording start: the path cannot be used.
 constexpr int unusablePath = TORVI_RESULT_UNUSABLE_PATH;
+// Recording start: the call was set up without a record file.
+constexpr int noRecordFile = TORVI_RESULT_NO_RECORD_FILE;
 // Recording start: writing the file failed with platform error n, reported
 // as -(fileErrorBase + n) for n up to fileErrorLast - fileErrorBase.
 constexpr int fileErrorBase = TORVI_RESULT_WRITE_ERROR_BASE;

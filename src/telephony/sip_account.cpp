@@ -1,6 +1,5 @@
 #include "sip_account.h"
 
-#include "service_texts.h"
 #include "sip_event.h"
 
 #include <QDateTime>
@@ -139,35 +138,45 @@ QString SipAccount::newUid() {
     return QString::number(qint64(micros), 36);
 }
 
-void SipAccount::applyRegistrationEvent(const SipEvent &event) {
+void SipAccount::applyRegistrationEvent(const SipEvent &event, AppLang lang) {
     if (event.state == EngineResult::registered) {
         status = RegistrationStatus::registered;
-        statusText.clear();
+        setStatusText({}, lang);
     } else {
         status = RegistrationStatus::failed;
-        statusText = registrationFailureText(event.code, event.text);
+        const int code = event.code;
+        const QString reason = event.text;
+        setStatusText(ServiceText([code, reason](AppLang in) {
+                          return registrationFailureText(code, reason, in);
+                      }),
+                      lang);
     }
 }
 
-QString registrationFailureText(int code, const QString &reason) {
+void SipAccount::setStatusText(const ServiceText &text, AppLang lang) {
+    statusSource = text;
+    statusText = text.in(lang);
+}
+
+QString registrationFailureText(int code, const QString &reason, AppLang lang) {
     QString text;
     switch (code) {
     case 401:
     case 403:
-        text = ServiceTexts::wrongCredentials;
+        text = T(lang, TextKey::wrongCredentials);
         break;
     case 404:
-        text = ServiceTexts::accountNotFound;
+        text = T(lang, TextKey::accountNotFound);
         break;
     case 408:
     case 504:
-        text = ServiceTexts::serverUnreachable;
+        text = T(lang, TextKey::serverUnreachable);
         break;
     case 503:
-        text = ServiceTexts::serverUnavailable;
+        text = T(lang, TextKey::serverUnavailable);
         break;
     default:
-        text = reason.isEmpty() ? ServiceTexts::registrationFailed : reason;
+        text = reason.isEmpty() ? T(lang, TextKey::registrationFailed) : reason;
         break;
     }
     return text + QStringLiteral(" (SIP %1)").arg(code);

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "l10n.h"
+#include "service_text.h"
+
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -27,7 +30,10 @@ struct SipAccount {
     // Run-time state, never stored.
     std::optional<int> nativeId;
     RegistrationStatus status = RegistrationStatus::idle;
+    // What the line shows under its name: statusText, written from
+    // statusSource in the current language (see setStatusText).
     QString statusText;
+    ServiceText statusSource;
 
     // The user's label, or "user@domain" when there is none.
     QString title() const;
@@ -54,9 +60,14 @@ struct SipAccount {
     static QString newUid();
 
     // Takes a registration event of the engine: state 1 means registered,
-    // anything else is a failure with a Turkish text chosen by the SIP code.
-    void applyRegistrationEvent(const SipEvent &event);
+    // anything else is a failure with a text chosen by the SIP code, written
+    // in lang.
+    void applyRegistrationEvent(const SipEvent &event, AppLang lang = AppLang::tr);
+    // Sets the status text from text, written in lang; an empty text clears it.
+    void setStatusText(const ServiceText &text, AppLang lang);
 };
 
-// The Turkish failure text shown under a line whose registration failed.
-QString registrationFailureText(int code, const QString &reason);
+// The failure text shown under a line whose registration failed with SIP code
+// `code`, with " (SIP code)" appended; the registrar's reason text for a code
+// without a text of its own.
+QString registrationFailureText(int code, const QString &reason, AppLang lang = AppLang::tr);

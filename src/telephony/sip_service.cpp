@@ -1,7 +1,8 @@
 #include "sip_service.h"
 
 #include "app_paths.h"
-#include "service_texts.h"
+#include "failure_texts.h"
+#include "service_text.h"
 #include "torvi_log.h"
 
 #include <QDir>
@@ -46,8 +47,8 @@ QCoro::Task<bool> SipService::ensureEngine() {
         const int code = binding.init(logPath.value_or(QString()));
         torviLog(QStringLiteral("[Torvi] ensureEngine: init returned %1").arg(code));
         if (code != EngineResult::ok) {
-            st.lastError = ServiceTexts::engineStartFailed.arg(code);
-            torviLog(QStringLiteral("[Torvi] ensureEngine: FAILED — %1").arg(st.lastError));
+            st.lastError = refusal(EngineRequest::start, code);
+            torviLog(QStringLiteral("[Torvi] ensureEngine: FAILED — %1").arg(lastError()));
             emit changed();
         } else {
             ffi = &binding;
@@ -75,7 +76,7 @@ QCoro::Task<bool> SipService::ensureEngine() {
         }
     } catch (const std::exception &e) {
         const QString error = QString::fromLocal8Bit(e.what());
-        st.lastError = ServiceTexts::engineLoadFailed.arg(error);
+        st.lastError = ServiceText::of(TextKey::engineLoadFailed, error);
         torviLog(QStringLiteral("[Torvi] ensureEngine: EXCEPTION — %1").arg(error));
         emit changed();
     }
@@ -99,6 +100,17 @@ void SipService::resolveSoundPaths() {
     const QString folder = AppPaths::soundDir();
     st.callStartSoundPath = AppPaths::existingFile(folder, QStringLiteral("call_start.mp3"));
     st.callEndSoundPath = AppPaths::existingFile(folder, QStringLiteral("call_end.mp3"));
+}
+
+void SipService::setLanguage(AppLang lang) {
+    if (lang == st.language)
+        return;
+    st.language = lang;
+    for (SipAccount &line : st.accounts) {
+        if (!line.statusSource.isEmpty())
+            line.statusText = line.statusSource.in(lang);
+    }
+    emit changed();
 }
 
 void SipService::clearError() {

@@ -7,8 +7,10 @@
 #include "codec.h"
 #include "contact.h"
 #include "contact_book.h"
+#include "l10n.h"
 #include "preferences.h"
 #include "secret_store.h"
+#include "service_text.h"
 #include "sip_account.h"
 #include "sip_event.h"
 #include "sip_ffi.h"
@@ -77,6 +79,13 @@ public:
     // Closes the stores, stops timers and sounds, ends every call and shuts
     // the engine down. Listeners are dropped; the service is not used again.
     void dispose();
+
+    // The language of the service's texts: the UI language, which the
+    // screens hand over (provideQmlSingletons) and keep current. A change
+    // rewrites the error and the lines' status texts already shown, and
+    // notifies.
+    AppLang language() const { return st.language; }
+    void setLanguage(AppLang lang);
 
     static std::optional<QString> logFilePath();
     static std::optional<QString> resolveRingtonePath();
@@ -246,7 +255,8 @@ public:
     const QList<Contact> &contacts() const { return st.contacts; }
     const QHash<QString, QString> &contactNames() const { return st.contactNames; }
     const QString &engineVersion() const { return st.engineVersion; }
-    const QString &lastError() const { return st.lastError; }
+    // The last error in the current language.
+    QString lastError() const { return st.lastError.in(st.language); }
     KeyringProblem keyringProblem() const { return st.keyringProblem; }
     // The copy of a preference file that could not be read, until the user
     // closes the notice.
@@ -262,7 +272,8 @@ signals:
     void changed();
     // Emitted when a start of the engine finished, for callers that waited on it.
     void engineStartFinished(bool running);
-    // Something the user asked for is done (a transfer): a short message.
+    // Something the user asked for is done (a transfer): a short message in
+    // the current language.
     void confirmed(const QString &text);
     // importProgress() changed; `changed` is not emitted for it.
     void importProgressChanged();
@@ -305,7 +316,8 @@ private:
         QHash<QString, QString> contactNames; // normalised number -> name
         std::optional<double> importProgress;
         QString engineVersion;
-        QString lastError;
+        AppLang language = AppLang::tr;
+        ServiceText lastError;
         // Why the lines' passwords could not be read, until the user closes it.
         KeyringProblem keyringProblem = KeyringProblem::none;
         std::optional<QString> keptPreferences;

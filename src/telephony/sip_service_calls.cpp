@@ -4,8 +4,9 @@
 
 #include "caller_id.h"
 #include "contact.h"
+#include "failure_texts.h"
 #include "number_layout.h"
-#include "service_texts.h"
+#include "service_text.h"
 
 void SipService::queueDial(const QString &target) {
     const SipAccount *line = activeAccount();
@@ -36,12 +37,12 @@ void SipService::releasePendingDial() {
 void SipService::makeCall(const QString &target) {
     SipAccount *line = activeAccount();
     if (!line || !line->nativeId || !ffi) {
-        st.lastError = ServiceTexts::noLine;
+        st.lastError = ServiceText::of(TextKey::noLine);
         emit changed();
         return;
     }
     if (line->status != RegistrationStatus::registered) {
-        st.lastError = ServiceTexts::lineNotConnected.arg(line->title());
+        st.lastError = ServiceText::of(TextKey::lineNotConnected, line->title());
         emit changed();
         return;
     }
@@ -52,7 +53,7 @@ void SipService::makeCall(const QString &target) {
     st.lastError.clear();
     const int result = ffi->makeCall(*line->nativeId, cleaned);
     if (result < 0) {
-        st.lastError = ServiceTexts::callStartFailed.arg(-qint64(result));
+        st.lastError = refusal(EngineRequest::call, result);
     } else {
         holdOthers(result);
         ActiveCall call;
@@ -133,9 +134,9 @@ void SipService::transferCall(const QString &target) {
     if (trimmed.isEmpty())
         return;
     if (!call->isConfirmed()) {
-        st.lastError = ServiceTexts::transferNeedsConnectedCall;
+        st.lastError = ServiceText::of(TextKey::transferNeedsConnectedCall);
     } else if (const int r = ffi->transfer(call->id, trimmed); r != EngineResult::ok) {
-        st.lastError = ServiceTexts::transferFailed.arg(r);
+        st.lastError = refusal(EngineRequest::transfer, r);
     } else {
         st.lastError.clear();
         call->transferring = true;
@@ -149,10 +150,10 @@ void SipService::attendedTransfer(int callId) {
     if (!handedOver || !focus || !ffi)
         return;
     if (!focus->isConfirmed()) {
-        st.lastError = ServiceTexts::handOverNeedsConnectedTarget;
+        st.lastError = ServiceText::of(TextKey::handOverNeedsConnectedTarget);
     } else if (const int r = ffi->transferReplace(handedOver->id, focus->id);
                r != EngineResult::ok) {
-        st.lastError = ServiceTexts::handOverFailed.arg(r);
+        st.lastError = refusal(EngineRequest::handOver, r);
     } else {
         st.lastError.clear();
         handedOver->transferring = true;
@@ -176,9 +177,9 @@ void SipService::mergeCalls() {
     }
     const int r = ffi->conference(confirmed[0]->id, confirmed[1]->id);
     if (r == EngineResult::callNotActive) {
-        st.lastError = ServiceTexts::conferenceNeedsActiveCalls;
+        st.lastError = ServiceText::of(TextKey::conferenceNeedsActiveCalls);
     } else if (r != EngineResult::ok) {
-        st.lastError = ServiceTexts::conferenceFailed.arg(r);
+        st.lastError = refusal(EngineRequest::conference, r);
     } else {
         st.lastError.clear();
         for (ActiveCall *call : confirmed)
@@ -244,7 +245,7 @@ QString SipService::displayName(const QString &number) const {
 }
 
 QString SipService::labelForCall(const ActiveCall &call) const {
-    return displayName(callerId(call.remote));
+    return displayName(callerId(call.remote, st.language));
 }
 
 void SipService::playCallStartSound() {

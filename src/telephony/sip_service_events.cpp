@@ -2,7 +2,7 @@
 #include "sip_service.h"
 
 #include "failure_texts.h"
-#include "service_texts.h"
+#include "service_text.h"
 #include "torvi_log.h"
 
 #include <QTimer>
@@ -59,7 +59,7 @@ bool SipService::applyRegistration(const SipEvent &event) {
     SipAccount *line = accountByNativeId(event.id);
     if (!line)
         return false;
-    line->applyRegistrationEvent(event);
+    line->applyRegistrationEvent(event, st.language);
     releasePendingDial();
     return true;
 }
@@ -102,7 +102,9 @@ bool SipService::applyCallState(const SipEvent &event) {
         const bool ourOwnEnd = endedHere.remove(event.id);
         if (event.code >= SipStatus::firstFailure && event.code != SipStatus::requestTerminated &&
             !ourOwnEnd)
-            st.lastError = describeCallFailure(event.code, event.text);
+            st.lastError = ServiceText([code = event.code, text = event.text](AppLang lang) {
+                return describeCallFailure(code, text, lang);
+            });
     }
     return true;
 }
@@ -115,13 +117,13 @@ bool SipService::applyTransfer(const SipEvent &event) {
     switch (TransferOutcome(event.state)) {
     case TransferOutcome::done:
         // The engine ends the call next.
-        emit confirmed(ServiceTexts::callTransferred);
+        emit confirmed(T(st.language, TextKey::callTransferred));
         break;
     case TransferOutcome::failed:
-        st.lastError = ServiceTexts::transferTargetNotReached;
+        st.lastError = ServiceText::of(TextKey::transferTargetNotReached);
         break;
     case TransferOutcome::refused:
-        st.lastError = ServiceTexts::transferRefused;
+        st.lastError = ServiceText::of(TextKey::transferRefused);
         break;
     }
     return true;
@@ -134,7 +136,7 @@ bool SipService::applyHold(const SipEvent &event) {
         return false;
     const bool held = event.state == 1;
     if (event.code != 0)
-        st.lastError = held ? ServiceTexts::resumeFailed : ServiceTexts::holdFailed;
+        st.lastError = ServiceText::of(held ? TextKey::resumeFailed : TextKey::holdFailed);
     call->held = held;
     return true;
 }
@@ -149,7 +151,7 @@ bool SipService::applyReferredCall(const SipEvent &event) {
     const ActiveCall *original = callById(event.code);
     ActiveCall call;
     call.id = event.id;
-    call.remote = event.text.isEmpty() ? ServiceTexts::unknownNumber : event.text;
+    call.remote = event.text.isEmpty() ? T(st.language, TextKey::unknownNumber) : event.text;
     call.accountTitle = line ? line->title() : (original ? original->accountTitle : QString());
     call.state = CallState::calling;
     st.calls.append(call);
@@ -164,7 +166,7 @@ bool SipService::applyIncomingCall(const SipEvent &event) {
     ActiveCall call;
     call.id = event.id;
     call.incoming = true;
-    call.remote = event.text.isEmpty() ? ServiceTexts::unknownNumber : event.text;
+    call.remote = event.text.isEmpty() ? T(st.language, TextKey::unknownNumber) : event.text;
     call.accountTitle = line ? line->title() : QString();
     call.state = CallState::incoming;
     st.calls.append(call);

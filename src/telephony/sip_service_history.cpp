@@ -4,7 +4,7 @@
 
 #include "caller_id.h"
 #include "contacts_csv.h"
-#include "service_texts.h"
+#include "service_text.h"
 #include "torvi_log.h"
 
 #include <QTimer>
@@ -27,7 +27,7 @@ QCoro::Task<> SipService::openHistory() {
         co_await callLog.open();
     } catch (const std::exception &e) {
         // The file stays as it is; the program runs without history until the next start.
-        st.lastError = ServiceTexts::historyOpenFailed.arg(QString::fromUtf8(e.what()));
+        st.lastError = ServiceText::of(TextKey::historyOpenFailed, QString::fromUtf8(e.what()));
         emit changed();
         co_return;
     }
@@ -74,7 +74,7 @@ QCoro::Task<> SipService::clearHistory() {
 
 QCoro::Task<> SipService::recordHistory(ActiveCall call, int code) {
     CallLogEntry entry;
-    entry.number = callerId(call.remote);
+    entry.number = callerId(call.remote, st.language);
     entry.remote = call.remote;
     entry.incoming = call.incoming;
     entry.answered = call.connectedAt.has_value();
@@ -145,7 +145,7 @@ QCoro::Task<> SipService::refreshContacts(std::optional<QString> query) {
         // The whole phone book could not be read: said as the open failure it
         // is, not shown as an empty book. A failed search keeps the page.
         if (whole) {
-            st.lastError = ServiceTexts::historyOpenFailed.arg(failure);
+            st.lastError = ServiceText::of(TextKey::historyOpenFailed, failure);
             emit changed();
         }
         co_return;
@@ -198,7 +198,7 @@ QCoro::Task<ContactsImport> SipService::importContactsCsv(QString text) {
     if (text.isEmpty())
         co_return result;
     if (!callLog.isOpen()) {
-        result.failure = ServiceTexts::phoneBookNotOpen;
+        result.failure = T(st.language, TextKey::phoneBookNotOpen);
         torviLog(
             QStringLiteral("[Torvi] importContactsCsv: nothing stored: %1").arg(*result.failure));
         co_return result;
@@ -246,7 +246,7 @@ QCoro::Task<ContactsImport> SipService::importContactsCsv(QString text) {
     result.stored = written.stored;
     if (written.error) {
         // A full disk or a read-only file fails every later write the same way.
-        result.failure = ServiceTexts::phoneBookWriteFailed.arg(*written.error);
+        result.failure = T(st.language, TextKey::phoneBookWriteFailed).arg(*written.error);
         torviLog(QStringLiteral("[Torvi] importContactsCsv: %1 of %2 stored: %3")
                      .arg(QString::number(result.stored), QString::number(written.read),
                           *result.failure));

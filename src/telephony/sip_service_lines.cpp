@@ -1,7 +1,8 @@
 // Lines: lookup, the selected line and the registration summary.
 #include "sip_service.h"
 
-#include "service_texts.h"
+#include "failure_texts.h"
+#include "service_text.h"
 #include "torvi_log.h"
 
 #include <algorithm>
@@ -87,7 +88,7 @@ QCoro::Task<> SipService::registerAccount(QString uid) {
     torviLog(QStringLiteral("[Torvi] _registerAccount: accountAdd returned %1").arg(result));
     if (result < 0) {
         line->status = RegistrationStatus::failed;
-        line->statusText = ServiceTexts::accountAddFailed.arg(-qint64(result));
+        line->setStatusText(refusal(EngineRequest::addAccount, result), st.language);
         torviLog(QStringLiteral("[Torvi] _registerAccount: FAILED — %1").arg(line->statusText));
     } else {
         line->nativeId = result;
@@ -139,7 +140,7 @@ QCoro::Task<> SipService::selectAccount(QString uid) {
     if (st.selectedUid == uid)
         co_return;
     if (!canSwitchAccount()) {
-        st.lastError = ServiceTexts::noLineSwitchDuringCall;
+        st.lastError = ServiceText::of(TextKey::cannotSwitchDuringCall);
         emit changed();
         co_return;
     }

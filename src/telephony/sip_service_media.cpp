@@ -1,7 +1,8 @@
 // Audio devices and the codec order.
 #include "sip_service.h"
 
-#include "service_texts.h"
+#include "failure_texts.h"
+#include "service_text.h"
 
 #include <algorithm>
 #include <iterator>
@@ -43,7 +44,7 @@ QCoro::Task<> SipService::setAudioDevices(std::optional<int> capture, std::optio
     if (capture || playback) {
         const int r = ffi->setAudioDevices(st.captureDevice, st.playbackDevice);
         if (r != EngineResult::ok)
-            st.lastError = ServiceTexts::audioDeviceFailed.arg(r);
+            st.lastError = refusal(EngineRequest::audioDevices, r);
         else
             st.lastError.clear();
     }

@@ -3,7 +3,7 @@
 
 #include "failure_texts.h"
 #include "recording_name.h"
-#include "service_texts.h"
+#include "service_text.h"
 
 #include <QDir>
 #include <QStandardPaths>
@@ -39,7 +39,8 @@ QCoro::Task<> SipService::startRecording() {
     } catch (const std::exception &e) {
         if (!alive)
             co_return;
-        st.lastError = ServiceTexts::recordingFolderUnwritable.arg(QString::fromUtf8(e.what()));
+        st.lastError =
+            ServiceText::of(TextKey::recordingFolderUnwritable, QString::fromUtf8(e.what()));
         emit changed();
         co_return;
     }
@@ -54,7 +55,8 @@ QCoro::Task<> SipService::startRecording() {
         live->recording = true;
         live->recordingPath = path;
     } else {
-        st.lastError = describeRecordFailure(result, path);
+        st.lastError = ServiceText(
+            [result, path](AppLang lang) { return describeRecordFailure(result, path, lang); });
     }
     emit changed();
 }
@@ -79,7 +81,9 @@ bool SipService::applyRecording(const SipEvent &event) {
         call->recording = false;
         path = call->recordingPath.value_or(path);
     }
-    st.lastError = describeRecordFailure(event.code, path);
+    const int code = event.code;
+    st.lastError =
+        ServiceText([code, path](AppLang lang) { return describeRecordFailure(code, path, lang); });
     return true;
 }
 

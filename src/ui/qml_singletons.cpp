@@ -29,6 +29,11 @@ void provideQmlSingletons(QQmlEngine &engine, SipService &service, LocaleControl
     TrSingleton::instance = &locale;
     QJSEngine::setObjectOwnership(&service, QJSEngine::CppOwnership);
     QJSEngine::setObjectOwnership(&locale, QJSEngine::CppOwnership);
+    // The service writes its texts in the window's language. A second call
+    // with the same pair adds a connection that finds nothing left to change.
+    service.setLanguage(locale.lang());
+    QObject::connect(&locale, &LocaleController::changed, &service,
+                     [&service, &locale] { service.setLanguage(locale.lang()); });
     // The module "Torvi" lives in the resources under /Torvi.
     engine.addImportPath(QStringLiteral("qrc:/"));
     static std::once_flag once;

@@ -35,7 +35,8 @@ public:
     static inline LocaleController *instance = nullptr;
 };
 
-// Hands the service and the language to the screens and prepares engine for
+// Hands the service and the language to the screens, keeps the service's
+// texts in the window's language, and prepares engine for
 // the module (its import path, the controls' style and the text font). Call
 // it before loading the root "qrc:/Torvi/Main.qml".
 void provideQmlSingletons(QQmlEngine &engine, SipService &service, LocaleController &locale);

@@ -15,6 +15,8 @@
 
 #include <memory>
 
+Q_DECLARE_METATYPE(AppLang)
+
 class TestTrayHost : public QObject, private ServiceFixture {
     Q_OBJECT
 
@@ -80,6 +82,61 @@ private slots:
         fake->pushEvent(EventType::registration, 3, 0, 503, 0, "Service Unavailable");
         WAIT_FOR_DRAIN();
         QCOMPARE(tray->menu[0].text, QStringLiteral("Bağlı değil"));
+    }
+
+    // The menu and the notifications are in the window's language, which the
+    // service holds; the menu follows a switch at once.
+    void textsInTheWindowLanguage_data() {
+        QTest::addColumn<AppLang>("lang");
+        QTest::addColumn<QStringList>("menu");     // connected, not connected, show, quit
+        QTest::addColumn<QStringList>("incoming"); // title, body, answer, reject
+        QTest::addColumn<QString>("ended");
+        QTest::newRow("en") << AppLang::en
+                            << QStringList{"Connected", "Not connected", "Show window", "Quit"}
+                            << QStringList{"Incoming call", "Unknown number", "Answer", "Reject"}
+                            << "Call ended";
+        QTest::newRow("de") << AppLang::de
+                            << QStringList{"Verbunden", "Nicht verbunden", "Fenster anzeigen",
+                                           "Beenden"}
+                            << QStringList{"Eingehender Anruf", "Unbekannte Nummer", "Annehmen",
+                                           "Ablehnen"}
+                            << "Anruf beendet";
+    }
+
+    void textsInTheWindowLanguage() {
+        QFETCH(AppLang, lang);
+        QFETCH(QStringList, menu);
+        QFETCH(QStringList, incoming);
+        QFETCH(QString, ended);
+        service->setLanguage(lang);
+        QCOMPARE(tray->menu, TrayHost::menuFor(true, lang));
+        QCOMPARE(tray->menu[0].text, menu[0]);
+        QCOMPARE(tray->menu[2].text, menu[2]);
+        QCOMPARE(tray->menu[4].text, menu[3]);
+        fake->pushEvent(EventType::registration, 3, 0, 503, 0, "Service Unavailable");
+        WAIT_FOR_DRAIN();
+        QCOMPARE(tray->menu[0].text, menu[1]);
+
+        host->hideToTray();
+        this->incoming(1, ""); // the caller named no one
+        QTRY_COMPARE(server->shown.size(), 1);
+        const auto n = server->shown[0];
+        QCOMPARE(n.title, incoming[0]);
+        QCOMPARE(n.body, incoming[1]);
+        QCOMPARE(n.actions,
+                 (QStringList{"default", "", "answer", incoming[2], "reject", incoming[3]}));
+        server->invoke(n.id, "reject");
+        QTRY_COMPARE(fake->callsOf("torvi_hangup"), QStringList{"torvi_hangup(1)"});
+        fake->pushEvent(EventType::callState, 1, CallState::disconnected, 603, 0, "Decline");
+        WAIT_FOR_DRAIN();
+        QTRY_COMPARE(server->shown.size(), 2);
+        QCOMPARE(server->shown[1].title, ended);
+        QCOMPARE(server->shown[1].body, incoming[1]);
+
+        // Back to Turkish: the menu follows at once.
+        service->setLanguage(AppLang::tr);
+        QCOMPARE(tray->menu[0].text, QStringLiteral("Bağlı değil"));
+        QCOMPARE(tray->menu[2].text, QStringLiteral("Pencereyi göster"));
     }
 
     void closeAndMinimiseHideToTheTray() {

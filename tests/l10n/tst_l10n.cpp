@@ -460,6 +460,33 @@ private slots:
         QCOMPARE(T(AppLang::de, *k), de);
     }
 
+    // The texts of the service, the tray and the notifications were Turkish
+    // in every language: each now has an English and a German wording of its
+    // own, with the arguments of the Turkish text.
+    void serviceTextsHaveTheirOwnWording_data() {
+        QTest::addColumn<QString>("key");
+#define TORVI_SERVICE_ROW(key, tr, en, de) QTest::newRow(#key) << QStringLiteral(#key);
+        TORVI_SERVICE_TEXTS(TORVI_SERVICE_ROW)
+#undef TORVI_SERVICE_ROW
+    }
+
+    void serviceTextsHaveTheirOwnWording() {
+        QFETCH(QString, key);
+        const std::optional<TextKey> k = l10n::keyByName(key);
+        QVERIFY(k);
+        const QString turkish = T(AppLang::tr, *k);
+        const QString english = T(AppLang::en, *k);
+        const QString german = T(AppLang::de, *k);
+        QVERIFY(!turkish.trimmed().isEmpty());
+        QVERIFY(!english.trimmed().isEmpty());
+        QVERIFY(!german.trimmed().isEmpty());
+        QVERIFY2(english != turkish, qPrintable(english));
+        QVERIFY2(german != turkish, qPrintable(german));
+        QVERIFY2(german != english, qPrintable(german));
+        QCOMPARE(placeholders(english), placeholders(turkish));
+        QCOMPARE(placeholders(german), placeholders(turkish));
+    }
+
     void composedTexts_data() {
         QTest::addColumn<AppLang>("lang");
         QTest::addColumn<QString>("key");

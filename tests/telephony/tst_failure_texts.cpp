@@ -1,7 +1,12 @@
-// The texts shown when a recording cannot start.
+// The texts shown when the engine refuses a request, a call or a line fails,
+// or a recording cannot start, in each UI language.
 #include "failure_texts.h"
+#include "sip_account.h"
 
 #include <QTest>
+
+Q_DECLARE_METATYPE(AppLang)
+Q_DECLARE_METATYPE(EngineRequest)
 
 class TestFailureTexts : public QObject {
     Q_OBJECT
@@ -28,6 +33,146 @@ private slots:
         QFETCH(int, code);
         QFETCH(QString, text);
         QCOMPARE(describeRecordFailure(code, "/k/a.wav"), text);
+    }
+
+    void recordFailureTextsInEveryLanguage_data() {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<AppLang>("lang");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("disk full en")
+            << -120112 << AppLang::en << "Not enough space on the disk:\n/k/a.wav";
+        QTest::newRow("other file error de")
+            << -120032 << AppLang::de
+            << "Die Datei konnte nicht geschrieben werden (Windows-Fehler 32):\n/k/a.wav";
+        QTest::newRow("unusable path de")
+            << -4 << AppLang::de << "Der Pfad des Aufnahmeordners ist nicht verwendbar:\n/k/a.wav";
+        QTest::newRow("no record file tr")
+            << -5 << AppLang::tr
+            << "Kayıt başlatılamadı: görüşme kayıt dosyası olmadan kuruldu (kod: -5)";
+        QTest::newRow("no record file en")
+            << -5 << AppLang::en
+            << "Recording could not be started: the call was set up without a recording file "
+               "(code -5)";
+        QTest::newRow("unknown code de")
+            << -9 << AppLang::de << "Die Aufnahme konnte nicht gestartet werden (Code -9)";
+    }
+
+    void recordFailureTextsInEveryLanguage() {
+        QFETCH(int, code);
+        QFETCH(AppLang, lang);
+        QFETCH(QString, text);
+        QCOMPARE(describeRecordFailure(code, "/k/a.wav", lang), text);
+    }
+
+    // A code with a meaning for the request is put in words, any other code
+    // keeps the plain text; the number stays as the text always showed it. A
+    // value means different things to different requests.
+    void engineRefusals_data() {
+        QTest::addColumn<EngineRequest>("request");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<AppLang>("lang");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("call, bad target, en")
+            << EngineRequest::call << -3 << AppLang::en
+            << "The call could not be started: the number is not a valid address (code 3)";
+        QTest::newRow("call, bad target, tr")
+            << EngineRequest::call << -3 << AppLang::tr
+            << "Arama başlatılamadı: numara geçerli bir adres değil (hata kodu: 3)";
+        QTest::newRow("call, not placed, de")
+            << EngineRequest::call << -4 << AppLang::de
+            << "Der Anruf konnte nicht gestartet werden: Der SIP-Stack konnte ihn nicht aufbauen "
+               "(Code 4)";
+        QTest::newRow("call, no meaning, tr")
+            << EngineRequest::call << -5 << AppLang::tr << "Arama başlatılamadı (hata kodu: 5)";
+        QTest::newRow("call, no meaning, de") << EngineRequest::call << -5 << AppLang::de
+                                              << "Der Anruf konnte nicht gestartet werden (Code 5)";
+        QTest::newRow("account refused, tr keeps the number only")
+            << EngineRequest::addAccount << -5 << AppLang::tr << "Hesap eklenemedi (hata kodu: 5)";
+        QTest::newRow("account refused, en")
+            << EngineRequest::addAccount << -5 << AppLang::en
+            << "The account could not be added: the SIP stack refused it (code 5)";
+        QTest::newRow("account without TLS, de")
+            << EngineRequest::addAccount << -4 << AppLang::de
+            << "Das Konto konnte nicht hinzugefügt werden: TLS ist nicht verfügbar (Code 4)";
+        QTest::newRow("start, no SIP stack, en")
+            << EngineRequest::start << 5 << AppLang::en
+            << "The audio engine could not be started: the SIP stack could not be created (code "
+               "5)";
+        QTest::newRow("start, no meaning, tr") << EngineRequest::start << 171 << AppLang::tr
+                                               << "Ses motoru başlatılamadı (hata kodu: 171)";
+        QTest::newRow("transfer, wrong state, en")
+            << EngineRequest::transfer << -3 << AppLang::en
+            << "Transfer failed: the call is in no state for it (code -3)";
+        QTest::newRow("transfer, no meaning, tr")
+            << EngineRequest::transfer << 5 << AppLang::tr << "Transfer başarısız (hata kodu: 5)";
+        QTest::newRow("transfer, bad target, de")
+            << EngineRequest::transfer << -4 << AppLang::de
+            << "Weiterleitung fehlgeschlagen: Das Ziel ist keine gültige Adresse (Code -4)";
+        QTest::newRow("hand-over, -4 has no meaning, en")
+            << EngineRequest::handOver << -4 << AppLang::en << "Hand-over failed (code -4)";
+        QTest::newRow("hand-over, not sent, tr")
+            << EngineRequest::handOver << -5 << AppLang::tr
+            << "Aktarma başarısız: SIP yığını isteği göndermedi (hata kodu: -5)";
+        QTest::newRow("conference, same party, de")
+            << EngineRequest::conference << -6 << AppLang::de
+            << "Die Konferenz konnte nicht aufgebaut werden: Beide Anrufe gehen an dieselbe "
+               "Adresse (Code -6)";
+        QTest::newRow("conference, no meaning, tr") << EngineRequest::conference << 7 << AppLang::tr
+                                                    << "Konferans kurulamadı (hata kodu: 7)";
+        QTest::newRow("audio, no default device, en")
+            << EngineRequest::audioDevices << -4 << AppLang::en
+            << "The audio device could not be set: the system has no default device (code -4).";
+        QTest::newRow("audio, no meaning, tr")
+            << EngineRequest::audioDevices << -7 << AppLang::tr
+            << "Ses cihazı ayarlanamadı (kod: -7). Cihaz çıkarılmış olabilir.";
+    }
+
+    void engineRefusals() {
+        QFETCH(EngineRequest, request);
+        QFETCH(int, code);
+        QFETCH(AppLang, lang);
+        QFETCH(QString, text);
+        QCOMPARE(describeEngineRefusal(request, code, lang), text);
+        QCOMPARE(refusal(request, code).in(lang), text);
+    }
+
+    // A call's and a line's failure by SIP code; the other side's reason
+    // phrase is shown as it came.
+    void sipFailures_data() {
+        QTest::addColumn<bool>("line");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<AppLang>("lang");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("call 404 tr")
+            << false << 404 << "" << AppLang::tr << "Numara bulunamadı (SIP 404)";
+        QTest::newRow("call 404 en")
+            << false << 404 << "" << AppLang::en << "Number not found (SIP 404)";
+        QTest::newRow("call 486 de")
+            << false << 486 << "Busy Here" << AppLang::de << "Besetzt (SIP 486)";
+        QTest::newRow("call 488 keeps the reason")
+            << false << 488 << "Not Acceptable Here" << AppLang::de
+            << "Not Acceptable Here (SIP 488)";
+        QTest::newRow("call without a reason en")
+            << false << 0 << "" << AppLang::en << "Call failed (SIP 0)";
+        QTest::newRow("line 403 de") << true << 403 << "Forbidden" << AppLang::de
+                                     << "Benutzername oder Passwort falsch (SIP 403)";
+        QTest::newRow("line 408 en")
+            << true << 408 << "" << AppLang::en
+            << "Server unreachable (the address or port may be wrong) (SIP 408)";
+        QTest::newRow("line without a reason tr")
+            << true << 0 << "" << AppLang::tr << "Kayıt başarısız (SIP 0)";
+    }
+
+    void sipFailures() {
+        QFETCH(bool, line);
+        QFETCH(int, code);
+        QFETCH(QString, reason);
+        QFETCH(AppLang, lang);
+        QFETCH(QString, text);
+        QCOMPARE(line ? registrationFailureText(code, reason, lang)
+                      : describeCallFailure(code, reason, lang),
+                 text);
     }
 };
 

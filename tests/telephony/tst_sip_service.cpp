@@ -10,6 +10,8 @@
 
 #include <memory>
 
+Q_DECLARE_METATYPE(AppLang)
+
 namespace {
 
 SipAccount line(const QString &uid, std::optional<int> nativeId,
@@ -502,6 +504,59 @@ private slots:
         changed.clear();
         QTest::qWait(1200);
         QCOMPARE(changed.count(), 0);
+    }
+
+    // The error on screen and a line's status are kept as what happened: they
+    // read in the language the window has now, whichever it had when they
+    // came. Both come from the stand-in engine: a call start it refused and
+    // a registration the registrar refused.
+    void messagesFollowTheLanguage_data() {
+        QTest::addColumn<AppLang>("lang");
+        QTest::addColumn<QString>("callError");
+        QTest::addColumn<QString>("lineStatus");
+        QTest::newRow("tr") << AppLang::tr
+                            << "Arama başlatılamadı: numara geçerli bir adres değil (hata kodu: 3)"
+                            << "Kullanıcı adı veya şifre hatalı (SIP 403)";
+        QTest::newRow("en")
+            << AppLang::en
+            << "The call could not be started: the number is not a valid address (code 3)"
+            << "Wrong user name or password (SIP 403)";
+        QTest::newRow("de")
+            << AppLang::de
+            << "Der Anruf konnte nicht gestartet werden: Die Nummer ist keine gültige Adresse "
+               "(Code 3)"
+            << "Benutzername oder Passwort falsch (SIP 403)";
+    }
+
+    void messagesFollowTheLanguage() {
+        QFETCH(AppLang, lang);
+        QFETCH(QString, callError);
+        QFETCH(QString, lineStatus);
+        QVERIFY(startWithLine(line("1001", 3, RegistrationStatus::registered)));
+        const AppLang before = lang == AppLang::en ? AppLang::de : AppLang::en;
+        service->setLanguage(before);
+        fake->setResult("torvi_make_call", -3);
+        service->makeCall(QStringLiteral("100"));
+        QVERIFY(service->calls().isEmpty());
+        fake->pushEvent(EventType::registration, 3, 0, 403, 0, "Forbidden");
+        WAIT_FOR_DRAIN();
+        QVERIFY(service->lastError() != callError);
+        QVERIFY(service->accounts()[0].statusText != lineStatus);
+
+        QSignalSpy changed(service.get(), &SipService::changed);
+        service->setLanguage(lang);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(service->language(), lang);
+        QCOMPARE(service->lastError(), callError);
+        QCOMPARE(service->accounts()[0].statusText, lineStatus);
+        // The same language again changes nothing.
+        service->setLanguage(lang);
+        QCOMPARE(changed.count(), 1);
+
+        // A message that arrives now is written in it too.
+        fake->pushEvent(EventType::registration, 3, 0, 403, 0, "Forbidden");
+        WAIT_FOR_DRAIN();
+        QCOMPARE(service->accounts()[0].statusText, lineStatus);
     }
 
     void makeCallMessages() {

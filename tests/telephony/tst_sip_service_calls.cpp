@@ -1,9 +1,9 @@
 // Call control and recording against the stand-in engine: what each user
 // operation sends to the engine, which flags it changes, and the messages.
 #include "failure_texts.h"
+#include "l10n.h"
 #include "service_access.h"
 #include "service_fixture.h"
-#include "service_texts.h"
 #include "test_support.h"
 
 #include <QDir>
@@ -438,7 +438,7 @@ private slots:
         QTRY_VERIFY(!service->callById(1)->recording);
         QCOMPARE(service->lastError(), describeRecordFailure(-(EngineResult::fileErrorBase + 112),
                                                              QStringLiteral("/kayit/giden.wav")));
-        QVERIFY(service->lastError().startsWith(ServiceTexts::diskFull));
+        QVERIFY(service->lastError().startsWith(T(AppLang::tr, TextKey::diskFull)));
     }
 
     void autoRecordOnlyForTheCallInFocus() {

@@ -60,9 +60,7 @@ CallPanelView callPanelView(const SipService &service, AppLang lang) {
                           [](const ActiveCall &call) { return call.isConfirmed(); });
         view.mergeShown = connected >= 2 && !focus->inConference;
         view.handOverId = held.first().id;
-        // The same Turkish hint in every language.
-        view.handOverHint = QStringLiteral("\"Devret\": bekleyen %1 bu görüşmeye aktarılır")
-                                .arg(held.first().remote);
+        view.handOverHint = T(lang, TextKey::handOverHint).arg(held.first().remote);
     }
     return view;
 }

@@ -485,7 +485,8 @@ private slots:
                  std::optional<int>(0));
         QCOMPARE(messages.count(), 1);
         const QString shown = messages.first().first().toString();
-        QVERIFY2(shown.startsWith(QStringLiteral("0 contacts imported · Rehber kaydedilemedi: ")),
+        QVERIFY2(shown.startsWith(
+                     QStringLiteral("0 contacts imported · The contacts could not be saved: ")),
                  qPrintable(shown));
         QVERIFY2(shown.contains(QStringLiteral("database or disk is full")), qPrintable(shown));
         QTRY_VERIFY(ui.shown("messageBar"));

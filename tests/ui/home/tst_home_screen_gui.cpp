@@ -139,6 +139,27 @@ private slots:
         QVERIFY(!ui.shown("errorBanner"));
     }
 
+    // The service's error is written in the window's language and follows a
+    // switch while it is shown.
+    void serviceErrorFollowsTheWindowLanguage() {
+        setLine(RegistrationStatus::registered);
+        QTRY_VERIFY(ui.shown("dialerPage"));
+        fake->setResult("torvi_make_call", -3);
+        service->makeCall(QStringLiteral("100"));
+        QVERIFY(ui.shown("errorBanner"));
+        QCOMPARE(ui.textOf("errorText"),
+                 QStringLiteral("The call could not be started: the number is not a valid "
+                                "address (code 3)"));
+        locale->set(AppLang::de);
+        QCOMPARE(ui.textOf("errorText"),
+                 QStringLiteral("Der Anruf konnte nicht gestartet werden: Die Nummer ist keine "
+                                "gültige Adresse (Code 3)"));
+        locale->set(AppLang::tr);
+        QCOMPARE(ui.textOf("errorText"),
+                 QStringLiteral("Arama başlatılamadı: numara geçerli bir adres değil (hata "
+                                "kodu: 3)"));
+    }
+
     void typingBackspaceAndTheCallButton() {
         setLine(RegistrationStatus::failed);
         QCOMPARE(nav->currentPage(), Page::Settings);
@@ -294,6 +315,10 @@ private slots:
         QVERIFY(ui.shown("conferenceRow"));
         QVERIFY(ui.shown("mergeButton"));
         QCOMPARE(ui.textOf("handOverHint"),
+                 QStringLiteral("\"Hand over\": <sip:2001@pbx>, on hold, is put through to this "
+                                "call"));
+        locale->set(AppLang::tr);
+        QCOMPARE(ui.textOf("handOverHint"),
                  QStringLiteral("\"Devret\": bekleyen <sip:2001@pbx> bu görüşmeye aktarılır"));
     }
 
@@ -407,6 +432,7 @@ private slots:
     // in view and Transfer usable again; one that succeeds is confirmed
     // as the call leaves.
     void transferOutcomeOnTheCallPanel() {
+        locale->set(AppLang::tr); // the service's texts follow the window's language
         setLine(RegistrationStatus::registered);
         incoming(1, "<sip:2001@pbx>");
         service->answer();

@@ -417,8 +417,11 @@ private slots:
         QTEST(view.mergeShown, "merge");
         QTEST(view.lineTitle, "lineTitle");
         if (view.conferenceRow) {
-            // Turkish in every language, with the raw remote text.
+            // In the window's language, with the raw remote text.
             QCOMPARE(view.handOverHint,
+                     QStringLiteral("\"Hand over\": \"Kişi\" <sip:2001@pbx>, on hold, is put "
+                                    "through to this call"));
+            QCOMPARE(screen::callPanelView(*service, AppLang::tr).handOverHint,
                      QStringLiteral("\"Devret\": bekleyen \"Kişi\" <sip:2001@pbx> bu görüşmeye "
                                     "aktarılır"));
             QCOMPARE(view.handOverId, 1);
