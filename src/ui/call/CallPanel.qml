@@ -15,6 +15,16 @@ Item {
     objectName: "callPanel"
     clip: true
 
+    // What a screen reader says of the call: an alert whose name changes with
+    // the call's phase (an incoming call, connected, being transferred), and
+    // not with its running time, which would be spoken every second.
+    Item {
+        objectName: "callAnnouncement"
+        anchors.fill: parent
+        Accessible.role: Accessible.AlertMessage
+        Accessible.name: panel.st.announcement
+    }
+
     Column {
         id: content
         width: 320
