@@ -203,6 +203,13 @@ bool needsName(const AccessibleNode &node) {
     return node.parentRole != QLatin1String("combo box") || node.parentName.isEmpty();
 }
 
+bool hasName(const AccessibleNode &node) {
+    if (!node.name.trimmed().isEmpty())
+        return true;
+    return node.role == QLatin1String("text") && node.parentRole == QLatin1String("panel") &&
+           !node.parentName.trimmed().isEmpty();
+}
+
 QStringList unnamedControls(const QList<AccessibleNode> &nodes) {
     QStringList found;
     QString lastNamed;
@@ -213,7 +220,7 @@ QStringList unnamedControls(const QList<AccessibleNode> &nodes) {
             lastNamed = node.name;
             continue;
         }
-        if (!needsName(node))
+        if (!needsName(node) || hasName(node))
             continue;
         const QRect &box = node.extents;
         found.append(QStringLiteral("%1 at %2,%3 (%4x%5) after \"%6\" in %7")

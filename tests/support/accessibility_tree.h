@@ -48,6 +48,11 @@ private:
 // announces by role and orientation and which never take the keyboard focus
 // here, and the text inside a named combo box, which is the combo box's value.
 bool needsName(const AccessibleNode &node);
+// The node has a name a screen reader announces: its own, or for a text
+// field the name of the group it sits in. Qt Quick publishes no name at all
+// for a field that hides what is typed (a password); a screen reader
+// announces the named group around it as the focus enters.
+bool hasName(const AccessibleNode &node);
 
 // Those of the nodes that need a name and have none, one per line: role,
 // place in the window and the nearest named object before it, which says

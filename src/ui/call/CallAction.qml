@@ -26,6 +26,7 @@ Column {
         checkable: false
         checked: action.active
         enabled: action.available
+        Accessible.name: action.label
         background: Rectangle {
             radius: width / 2
             color: action.active ? action.accent : Theme.surfaceContainerHighest

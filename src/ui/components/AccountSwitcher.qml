@@ -29,6 +29,7 @@ Item {
         visible: switcher.lines.hasMenu
         enabled: switcher.lines.allowed
         padding: 6
+        Accessible.name: Tr.t("switchLine") // qmllint disable type
         contentItem: Loader {
             active: switcher.lines.hasMenu
             sourceComponent: switcher.child

@@ -27,6 +27,8 @@ ToolButton {
                                                            Theme.onSurface.b, 0.08)
                                                  : "transparent")
     }
+    // Named after its action: the tooltip's text, unless a use names it.
+    Accessible.name: tip
     ToolTip.visible: hovered && tip !== ""
     ToolTip.text: tip
     ToolTip.delay: 500

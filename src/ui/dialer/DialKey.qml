@@ -12,6 +12,12 @@ Item {
     required property bool compact
     signal tapped
 
+    // A button named by its digit, the letters under it as its description.
+    Accessible.role: Accessible.Button
+    Accessible.name: mainText
+    Accessible.description: subText
+    Accessible.onPressAction: key.tapped()
+
     property bool pressed: false
     // 0 up, 1 down; every part of the look follows it.
     property real down: pressed ? 1 : 0

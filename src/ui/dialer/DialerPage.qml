@@ -51,6 +51,7 @@ Item {
                 onTextEdited: page.dialer.number = text
                 onAccepted: page.dialer.submitNumber()
                 placeholderText: Tr.t("enterNumber") // qmllint disable type
+                Accessible.name: placeholderText
                 horizontalAlignment: TextInput.AlignHCenter
                 font.pixelSize: 24
                 background: Item {}
@@ -61,6 +62,7 @@ Item {
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
                 iconName: "backspace"
+                Accessible.name: Tr.t("deleteLastDigit") // qmllint disable type
                 iconColor: Theme.onSurfaceVariant
                 onClicked: page.dialer.backspace()
             }
@@ -109,6 +111,7 @@ Item {
                     width: 86
                     height: 52
                     enabled: page.dialer.canCall
+                    Accessible.name: Tr.t("call") // qmllint disable type
                     background: Rectangle {
                         radius: height / 2
                         color: Theme.callGreen

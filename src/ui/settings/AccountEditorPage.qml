@@ -69,6 +69,7 @@ OverlayPage {
             TextField {
                 id: labelField
                 objectName: "labelField"
+                Accessible.name: Tr.t("accountName") // qmllint disable type
                 text: form.label
                 placeholderText: Tr.t("example") + ": Ofis hattı" // qmllint disable type
                 Layout.fillWidth: true
@@ -82,6 +83,7 @@ OverlayPage {
             TextField {
                 id: domainField
                 objectName: "domainField"
+                Accessible.name: Tr.t("sipServerRequired") // qmllint disable type
                 text: form.domain
                 placeholderText: Tr.t("example") + ": 203.0.113.10:7000" // qmllint disable type
                 inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhUrlCharactersOnly
@@ -103,6 +105,7 @@ OverlayPage {
             TextField {
                 id: userField
                 objectName: "userField"
+                Accessible.name: Tr.t("usernameFieldRequired") // qmllint disable type
                 text: form.user
                 placeholderText: Tr.t("example") + ": 1017" // qmllint disable type
                 inputMethodHints: Qt.ImhNoAutoUppercase
@@ -124,9 +127,14 @@ OverlayPage {
             RowLayout {
                 spacing: 0
                 Layout.fillWidth: true
+                // Qt Quick withholds every text of a field that hides what is
+                // typed, its name too: the group around it carries the name.
+                Accessible.role: Accessible.Grouping
+                Accessible.name: Tr.t("password") // qmllint disable type
                 TextField {
                     id: passwordField
                     objectName: "passwordField"
+                    Accessible.name: Tr.t("password") // qmllint disable type
                     text: form.password
                     echoMode: editor.passwordHidden ? TextInput.Password : TextInput.Normal
                     inputMethodHints: Qt.ImhSensitiveData | Qt.ImhNoPredictiveText
@@ -135,6 +143,7 @@ OverlayPage {
                 IconButton {
                     objectName: "eyeButton"
                     iconName: editor.passwordHidden ? "visibility" : "visibility_off"
+                    Accessible.name: editor.passwordHidden ? Tr.t("showPassword") : Tr.t("hidePassword") // qmllint disable type
                     onClicked: editor.passwordHidden = !editor.passwordHidden
                 }
             }
@@ -147,6 +156,7 @@ OverlayPage {
             TextField {
                 id: displayNameField
                 objectName: "displayNameField"
+                Accessible.name: Tr.t("displayName") // qmllint disable type
                 text: form.displayName
                 Layout.fillWidth: true
             }
@@ -160,6 +170,7 @@ OverlayPage {
             ComboBox {
                 id: transportBox
                 objectName: "transportBox"
+                Accessible.name: Tr.t("transportType") // qmllint disable type
                 Layout.fillWidth: true
                 model: form.transportTexts
                 currentIndex: form.transportIndex
@@ -180,6 +191,7 @@ OverlayPage {
             ComboBox {
                 id: srtpBox
                 objectName: "srtpBox"
+                Accessible.name: Tr.t("srtp") // qmllint disable type
                 Layout.fillWidth: true
                 model: [0, 1, 2]
                 currentIndex: form.srtp
