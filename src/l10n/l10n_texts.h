@@ -32,6 +32,7 @@
     X(autoAnswering, "Otomatik yanıtlanıyor…", "Auto-answering…", "Automatische Annahme…") \
     X(autoRecord, "Aramaları otomatik kaydet", "Record calls automatically", "Anrufe automatisch aufnehmen") \
     X(autoRecordInfo, "Her görüşme numara ve zaman bilgisiyle kaydedilir", "Each call is saved with number and timestamp", "Jeder Anruf wird mit Nummer und Zeitstempel gespeichert") \
+    X(back, "Geri", "Back", "Zurück") \
     X(call, "Ara", "Call", "Anrufen") \
     X(callBack, "Geri ara", "Call back", "Zurückrufen") \
     X(callFromThisLine, "Bu hattan ara", "Call from this line", "Über diese Leitung anrufen") \
@@ -41,6 +42,7 @@
     X(cannotSwitchDuringCall, "Görüşme sürerken hat değiştirilemez", "You cannot switch lines during a call", "Leitung kann während eines Anrufs nicht gewechselt werden") \
     X(chooseFolder, "Klasör seç", "Choose folder", "Ordner wählen") \
     X(clear, "Temizle", "Clear", "Leeren") \
+    X(clearSearch, "Aramayı temizle", "Clear search", "Suche leeren") \
     X(close, "Kapat", "Close", "Schließen") \
     X(codecs, "Kodekler", "Codecs", "Codecs") \
     X(codecsEmpty, "Kodek listesi için bir hesaba bağlanın.", "Connect to an account to see codecs.", "Verbinden Sie ein Konto, um Codecs zu sehen.") \
@@ -53,6 +55,7 @@
     X(defaultLocation, "Varsayılan konum", "Default location", "Standardspeicherort") \
     X(defaultSuffix, "(varsayılan)", "(default)", "(Standard)") \
     X(delete_, "Sil", "Delete", "Löschen") \
+    X(deleteLastDigit, "Son rakamı sil", "Delete last digit", "Letzte Ziffer löschen") \
     X(deleteAccountBody, "%1 hesabı kaldırılacak. Çağrı kayıtlarınız ve diğer ayarlarınız etkilenmez.", "%1 will be removed. Your call history and other settings are not affected.", "%1 wird entfernt. Ihr Anrufverlauf und andere Einstellungen sind nicht betroffen.") \
     X(deleteAccountTitle, "Hesap silinsin mi?", "Delete account?", "Konto löschen?") \
     X(deleteRecord, "Kaydı sil", "Delete record", "Eintrag löschen") \
@@ -68,6 +71,7 @@
     X(funnelBody, "Merindo ile tarayıcı üzerinden, sıfır kurulumla bulut çağrı merkezi: dialer, kampanya, raporlama ve KVKK dostu AI.", "Merindo: a zero-install, browser-based cloud call center — dialer, campaigns, reporting and privacy-friendly AI.", "Merindo: ein browserbasiertes Cloud-Callcenter ohne Installation — Dialer, Kampagnen, Berichte und datenschutzfreundliche KI.") \
     X(funnelTitle, "Ekibinizle çağrı merkezi mi kuruyorsunuz?", "Building a call center with your team?", "Bauen Sie ein Callcenter mit Ihrem Team auf?") \
     X(general, "Genel", "General", "Allgemein") \
+    X(hidePassword, "Şifreyi gizle", "Hide password", "Passwort verbergen") \
     X(handOver, "Devret", "Hand over", "Übergeben") \
     X(handOverHint, "\"Devret\": bekleyen %1 bu görüşmeye aktarılır", "\"Hand over\": %1, on hold, is put through to this call", "„Übergeben“: %1 (gehalten) wird mit diesem Anruf verbunden") \
     X(hangup, "Kapat", "Hang up", "Auflegen") \
@@ -89,6 +93,7 @@
     X(merge, "Birleştir", "Merge", "Zusammenführen") \
     X(microphone, "Mikrofon", "Microphone", "Mikrofon") \
     X(missed, "Cevapsız", "Missed", "Verpasst") \
+    X(moreOptions, "Diğer seçenekler", "More options", "Weitere Optionen") \
     X(mute, "Sustur", "Mute", "Stumm") \
     X(nameFieldRequired, "İsim *", "Name *", "Name *") \
     X(nameRequired, "İsim gerekli", "Name is required", "Name ist erforderlich") \
@@ -127,6 +132,7 @@
     X(seconds, "%1 saniye", "%1 seconds", "%1 Sekunden") \
     X(serverRequired, "Sunucu adresi gerekli", "Server address is required", "Serveradresse ist erforderlich") \
     X(settings, "Ayarlar", "Settings", "Einstellungen") \
+    X(showPassword, "Şifreyi göster", "Show password", "Passwort anzeigen") \
     X(sipServerRequired, "SIP sunucusu *", "SIP server *", "SIP-Server *") \
     X(speaker, "Hoparlör", "Speaker", "Lautsprecher") \
     X(srtp, "Ses şifreleme (SRTP)", "Voice encryption (SRTP)", "Sprachverschlüsselung (SRTP)") \

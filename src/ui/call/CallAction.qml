@@ -31,6 +31,7 @@ Column {
         focusPolicy: Qt.TabFocus
         Keys.onReturnPressed: clicked()
         Keys.onEnterPressed: clicked()
+        Accessible.name: action.label
         background: Rectangle {
             radius: width / 2
             color: action.active ? action.accent : Theme.surfaceContainerHighest

@@ -31,6 +31,16 @@ Item {
         }
     }
 
+    // What a screen reader says of the call: an alert whose name changes with
+    // the call's phase (an incoming call, connected, being transferred), and
+    // not with its running time, which would be spoken every second.
+    Item {
+        objectName: "callAnnouncement"
+        anchors.fill: parent
+        Accessible.role: Accessible.AlertMessage
+        Accessible.name: panel.st.announcement
+    }
+
     Column {
         id: content
         width: 320

@@ -77,6 +77,7 @@ Drawer {
                     id: target
                     objectName: "transferField"
                     placeholderText: Tr.t("example") + ": 1002" // qmllint disable type
+                    Accessible.name: Tr.t("targetNumber") // qmllint disable type
                     Layout.fillWidth: true
                     onAccepted: sheet.finish(text)
                 }

@@ -57,6 +57,7 @@ Rectangle {
             }
             ToolTip.visible: hovered
             ToolTip.text: Tr.t("answerWithHold") // qmllint disable type
+            Accessible.name: ToolTip.text
             onClicked: banner.answerRequested()
         }
         RoundButton {
@@ -74,6 +75,7 @@ Rectangle {
             }
             ToolTip.visible: hovered
             ToolTip.text: Tr.t("reject") // qmllint disable type
+            Accessible.name: ToolTip.text
             onClicked: banner.rejectRequested()
         }
     }

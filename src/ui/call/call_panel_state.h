@@ -24,6 +24,7 @@ class CallPanelState : public QObject {
     Q_PROPERTY(QString label READ label NOTIFY changed)
     Q_PROPERTY(QString lineTitle READ lineTitle NOTIFY changed)
     Q_PROPERTY(QString status READ status NOTIFY changed)
+    Q_PROPERTY(QString announcement READ announcement NOTIFY changed)
     Q_PROPERTY(bool connected READ connected NOTIFY changed)
     Q_PROPERTY(bool muted READ muted NOTIFY changed)
     Q_PROPERTY(bool held READ held NOTIFY changed)
@@ -57,6 +58,7 @@ public:
     QString label() const { return current.label; }
     QString lineTitle() const { return current.lineTitle; }
     QString status() const { return current.status; }
+    QString announcement() const { return current.announcement; }
     bool connected() const { return current.connected; }
     bool muted() const { return current.muted; }
     bool held() const { return current.held; }

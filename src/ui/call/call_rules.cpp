@@ -26,6 +26,14 @@ CallPanelView callPanelView(const SipService &service, AppLang lang) {
         view.status = T(lang, service.autoAnswer() ? TextKey::autoAnswering : TextKey::incoming);
     else
         view.status = T(lang, TextKey::calling);
+    TextKey phase = TextKey::calling;
+    if (focus->transferring)
+        phase = TextKey::transferring;
+    else if (view.connected)
+        phase = TextKey::connected;
+    else if (view.ringing)
+        phase = service.autoAnswer() ? TextKey::autoAnswering : TextKey::incomingCallLabel;
+    view.announcement = T(lang, phase) + QStringLiteral(", ") + view.label;
     view.muted = focus->muted;
     view.held = focus->held;
     view.recording = focus->recording;

@@ -27,6 +27,9 @@ struct CallPanelView {
     QString label;
     QString lineTitle; // empty: not shown
     QString status;
+    // What a screen reader announces of the call: its phase and who, never
+    // the running time, so that it changes when the call does.
+    QString announcement;
     bool connected = false; // actions, notes and the compact pad
     bool muted = false;
     bool held = false;

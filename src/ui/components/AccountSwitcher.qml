@@ -31,6 +31,7 @@ Item {
         padding: 6
         Keys.onReturnPressed: clicked()
         Keys.onEnterPressed: clicked()
+        Accessible.name: Tr.t("switchLine") // qmllint disable type
         contentItem: Loader {
             active: switcher.lines.hasMenu
             sourceComponent: switcher.child

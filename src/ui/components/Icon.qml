@@ -8,6 +8,9 @@ Label {
     property real size: 24
 
     text: name
+    // The symbol's ligature name is no text to read out; what it stands for
+    // is the name of the control that shows it.
+    Accessible.ignored: true
     color: Theme.onSurface
     font.family: Theme.iconFont
     font.pixelSize: size

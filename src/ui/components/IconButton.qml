@@ -35,6 +35,8 @@ ToolButton {
             shapeRadius: parent.radius
         }
     }
+    // Named after its action: the tooltip's text, unless a use names it.
+    Accessible.name: tip
     ToolTip.visible: hovered && tip !== ""
     ToolTip.text: tip
     ToolTip.delay: 500

@@ -112,6 +112,7 @@ Dialog {
             TextField {
                 id: input
                 objectName: field.objectName + "Input"
+                Accessible.name: field.label
                 Layout.fillWidth: true
                 leftPadding: 40
                 onAccepted: editor.save() // qmllint disable unqualified

@@ -42,6 +42,7 @@ Item {
                 id: menuButton
                 objectName: "contactsMenuButton"
                 iconName: "more_vert"
+                Accessible.name: Tr.t("moreOptions") // qmllint disable type
                 onClicked: csvMenu.open()
                 Menu {
                     id: csvMenu
@@ -106,6 +107,7 @@ Item {
             Layout.preferredHeight: 44
             leftPadding: 40
             placeholderText: Tr.t("searchContacts") // qmllint disable type
+            Accessible.name: placeholderText
             onTextChanged: page.contacts.searchContacts(text)
             background: Rectangle {
                 radius: 8

@@ -28,6 +28,9 @@ AbstractButton {
                                                     : Theme.surfaceContainerHighest
     readonly property real shadowAlpha: Theme.dark ? 0.35 : 0.10
 
+    // Named by its digit, the letters under it as its description.
+    Accessible.name: mainText
+    Accessible.description: subText
     focusPolicy: Qt.TabFocus
     padding: 0
     onClicked: tapped()

@@ -88,6 +88,7 @@ Item {
                 onTextEdited: page.dialer.number = text
                 onAccepted: page.dialer.submitNumber()
                 placeholderText: Tr.t("enterNumber") // qmllint disable type
+                Accessible.name: placeholderText
                 horizontalAlignment: TextInput.AlignHCenter
                 font.pixelSize: 24
                 background: Item {}
@@ -98,6 +99,7 @@ Item {
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
                 iconName: "backspace"
+                Accessible.name: Tr.t("deleteLastDigit") // qmllint disable type
                 iconColor: Theme.onSurfaceVariant
                 onClicked: page.dialer.backspace()
             }
@@ -149,6 +151,7 @@ Item {
                     focusPolicy: Qt.TabFocus
                     Keys.onReturnPressed: clicked()
                     Keys.onEnterPressed: clicked()
+                    Accessible.name: Tr.t("call") // qmllint disable type
                     background: Rectangle {
                         radius: height / 2
                         color: Theme.callGreen

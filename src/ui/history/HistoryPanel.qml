@@ -85,6 +85,7 @@ Rectangle {
             rightPadding: clearSearch.visible ? 36 : 12
             font.pixelSize: 13
             placeholderText: Tr.t("searchHistory") // qmllint disable type
+            Accessible.name: placeholderText
             onTextChanged: rows.typed(text)
             background: Rectangle {
                 radius: 8
@@ -110,6 +111,7 @@ Rectangle {
                 implicitHeight: 32
                 iconName: "close"
                 iconSize: 16
+                Accessible.name: Tr.t("clearSearch") // qmllint disable type
                 onClicked: search.text = ""
             }
         }

@@ -70,6 +70,7 @@ OverlayPage {
                 id: labelField
                 objectName: "labelField"
                 onAccepted: editor.submit()
+                Accessible.name: Tr.t("accountName") // qmllint disable type
                 text: form.label
                 placeholderText: Tr.t("example") + ": Ofis hattı" // qmllint disable type
                 Layout.fillWidth: true
@@ -84,6 +85,7 @@ OverlayPage {
                 id: domainField
                 objectName: "domainField"
                 onAccepted: editor.submit()
+                Accessible.name: Tr.t("sipServerRequired") // qmllint disable type
                 text: form.domain
                 placeholderText: Tr.t("example") + ": 203.0.113.10:7000" // qmllint disable type
                 inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhUrlCharactersOnly
@@ -106,6 +108,7 @@ OverlayPage {
                 id: userField
                 objectName: "userField"
                 onAccepted: editor.submit()
+                Accessible.name: Tr.t("usernameFieldRequired") // qmllint disable type
                 text: form.user
                 placeholderText: Tr.t("example") + ": 1017" // qmllint disable type
                 inputMethodHints: Qt.ImhNoAutoUppercase
@@ -127,10 +130,15 @@ OverlayPage {
             RowLayout {
                 spacing: 0
                 Layout.fillWidth: true
+                // Qt Quick withholds every text of a field that hides what is
+                // typed, its name too: the group around it carries the name.
+                Accessible.role: Accessible.Grouping
+                Accessible.name: Tr.t("password") // qmllint disable type
                 TextField {
                     id: passwordField
                     objectName: "passwordField"
                     onAccepted: editor.submit()
+                    Accessible.name: Tr.t("password") // qmllint disable type
                     text: form.password
                     echoMode: editor.passwordHidden ? TextInput.Password : TextInput.Normal
                     inputMethodHints: Qt.ImhSensitiveData | Qt.ImhNoPredictiveText
@@ -139,6 +147,7 @@ OverlayPage {
                 IconButton {
                     objectName: "eyeButton"
                     iconName: editor.passwordHidden ? "visibility" : "visibility_off"
+                    Accessible.name: editor.passwordHidden ? Tr.t("showPassword") : Tr.t("hidePassword") // qmllint disable type
                     onClicked: editor.passwordHidden = !editor.passwordHidden
                 }
             }
@@ -152,6 +161,7 @@ OverlayPage {
                 id: displayNameField
                 objectName: "displayNameField"
                 onAccepted: editor.submit()
+                Accessible.name: Tr.t("displayName") // qmllint disable type
                 text: form.displayName
                 Layout.fillWidth: true
             }
@@ -165,6 +175,7 @@ OverlayPage {
             ComboBox {
                 id: transportBox
                 objectName: "transportBox"
+                Accessible.name: Tr.t("transportType") // qmllint disable type
                 Layout.fillWidth: true
                 model: form.transportTexts
                 currentIndex: form.transportIndex
@@ -185,6 +196,7 @@ OverlayPage {
             ComboBox {
                 id: srtpBox
                 objectName: "srtpBox"
+                Accessible.name: Tr.t("srtp") // qmllint disable type
                 Layout.fillWidth: true
                 model: [0, 1, 2]
                 currentIndex: form.srtp

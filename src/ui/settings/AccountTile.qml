@@ -88,6 +88,7 @@ Rectangle {
         IconButton {
             objectName: "tileMenuButton"
             iconName: "more_vert"
+            Accessible.name: Tr.t("moreOptions") // qmllint disable type
             onClicked: menu.popup()
 
             Menu {

@@ -173,6 +173,8 @@ OverlayPage {
                                 Switch {
                                     objectName: "codecSwitch_" + slot.codecId
                                     checked: slot.codecEnabled
+                                    Accessible.name: slot.shortName
+                                    Accessible.description: slot.detail
                                     onToggled: {
                                         codecList.toggleCodec(slot.codecId, checked); // qmllint disable unqualified
                                         checked = Qt.binding(() => slot.codecEnabled);

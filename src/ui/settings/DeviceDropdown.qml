@@ -29,6 +29,7 @@ RowLayout {
         ComboBox {
             id: box
             objectName: dropdown.objectName + "Box"
+            Accessible.name: dropdown.label
             Layout.fillWidth: true
             implicitHeight: 40
             model: dropdown.choice

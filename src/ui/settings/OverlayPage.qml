@@ -50,6 +50,7 @@ Popup {
                 IconButton {
                     objectName: "backButton"
                     iconName: "arrow_back"
+                    Accessible.name: Tr.t("back") // qmllint disable type
                     onClicked: overlayPage.close()
                 }
                 Label {

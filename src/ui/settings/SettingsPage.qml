@@ -100,6 +100,7 @@ Item {
                 ComboBox {
                     id: languageBox
                     objectName: "languageBox"
+                    Accessible.name: Tr.t("language") // qmllint disable type
                     implicitWidth: 160
                     model: [0, 1, 2]
                     displayText: Tr.languageLabel(Tr.language)

@@ -35,6 +35,8 @@ RowLayout {
         id: toggle
         objectName: row.objectName + "Switch"
         checked: row.on
+        Accessible.name: row.title
+        Accessible.description: row.subtitle
         onToggled: {
             row.toggled(checked);
             checked = Qt.binding(() => row.on);

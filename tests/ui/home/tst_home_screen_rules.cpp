@@ -463,6 +463,42 @@ private slots:
                  QStringLiteral("Ayşe Yılmaz  ·  Aranıyor…"));
     }
 
+    // The call's phase and who, in the window's language; the running time
+    // is left out, so the text stays put while the call goes on.
+    void callAnnouncement_data() {
+        QTest::addColumn<QString>("call"); // state:in|out:connected seconds
+        QTest::addColumn<bool>("autoAnswer");
+        QTest::addColumn<bool>("transferring");
+        QTest::addColumn<AppLang>("lang");
+        QTest::addColumn<QString>("announcement");
+        QTest::newRow("incoming ringing")
+            << "2:in:0" << false << false << AppLang::en << "Incoming call, 2001";
+        QTest::newRow("incoming ringing, Turkish")
+            << "2:in:0" << false << false << AppLang::tr << "Gelen arama, 2001";
+        QTest::newRow("incoming, auto-answer on")
+            << "2:in:0" << true << false << AppLang::de << "Automatische Annahme…, 2001";
+        QTest::newRow("outgoing") << "1:out:0" << false << false << AppLang::en << "Calling…, 2001";
+        QTest::newRow("connected a minute")
+            << "5:out:75" << false << false << AppLang::en << "Connected, 2001";
+        QTest::newRow("connected an hour")
+            << "5:out:3725" << false << false << AppLang::de << "Verbunden, 2001";
+        QTest::newRow("being transferred")
+            << "5:out:75" << false << true << AppLang::tr << "Aktarılıyor…, 2001";
+    }
+
+    void callAnnouncement() {
+        QFETCH(QString, call);
+        QFETCH(bool, autoAnswer);
+        QFETCH(bool, transferring);
+        QFETCH(AppLang, lang);
+        edit(*service).autoAnswer = autoAnswer;
+        edit(*service).accounts.append(line("1001", RegistrationStatus::registered));
+        const QStringList part = call.split(':');
+        addCall(*service, 1, part[0].toInt(), part[1] == "in", "<sip:2001@pbx>", part[2].toInt())
+            .transferring = transferring;
+        QTEST(screen::callPanelView(*service, lang).announcement, "announcement");
+    }
+
     // The ticker's notifications leave the lists alone; a replaced or an
     // edited list is taken over once.
     void listModelsResetOnlyWhenTheirListChanged() {
