@@ -155,8 +155,7 @@ class TestAccessibilityGui : public QObject, private ServiceFixture {
              [](TestAccessibilityGui &t) {
                  t.nav()->goTo(Page::Settings);
                  QVERIFY(t.ui.waitFor(QStringLiteral("settingsPage")));
-                 QMetaObject::invokeMethod(t.ui.item(QStringLiteral("settingsPage")), "editAccount",
-                                           Q_ARG(QVariant, QStringLiteral("1001")));
+                 QVERIFY(t.ui.click(QStringLiteral("accountTile_1001")));
                  QVERIFY(t.ui.waitFor(QStringLiteral("accountEditor")));
              }},
             {QStringLiteral("codec page"), codecs,

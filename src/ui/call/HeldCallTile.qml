@@ -24,6 +24,10 @@ Rectangle {
     }
     // Reached with Tab; Space or Enter does what a click does.
     activeFocusOnTab: true
+    Accessible.role: Accessible.Button
+    Accessible.name: tile.name
+    Accessible.description: tile.status
+    Accessible.onPressAction: tile.switchRequested()
     Keys.onSpacePressed: tile.switchRequested()
     Keys.onReturnPressed: tile.switchRequested()
     Keys.onEnterPressed: tile.switchRequested()

@@ -20,6 +20,10 @@ Rectangle {
     }
     // Reached with Tab; Space or Enter does what a click does.
     activeFocusOnTab: true
+    Accessible.role: Accessible.Button
+    Accessible.name: bar.panel.barText
+    Accessible.description: Tr.t("returnToCall") // qmllint disable type
+    Accessible.onPressAction: bar.returnRequested()
     Keys.onSpacePressed: bar.returnRequested()
     Keys.onReturnPressed: bar.returnRequested()
     Keys.onEnterPressed: bar.returnRequested()

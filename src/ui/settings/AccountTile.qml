@@ -27,6 +27,10 @@ Rectangle {
     }
     // Reached with Tab; Space or Enter does what a click does.
     activeFocusOnTab: true
+    Accessible.role: Accessible.Button
+    Accessible.name: card.tile.title
+    Accessible.description: card.tile.subtitle
+    Accessible.onPressAction: card.editRequested()
     Keys.onSpacePressed: card.editRequested()
     Keys.onReturnPressed: card.editRequested()
     Keys.onEnterPressed: card.editRequested()
