@@ -135,6 +135,22 @@ QString QmlDriver::textOf(const QString &name) const {
     return found ? found->property("text").toString() : QStringLiteral("<missing %1>").arg(name);
 }
 
+QStringList QmlDriver::shownToolTips() const {
+    // A tooltip is a popup: its item sits in the window's overlay and its
+    // QObject parent is the ToolTip itself.
+    QList<QObject *> tips;
+    for (QQuickItem *candidate : allItems()) {
+        QObject *popup = candidate->parent();
+        if (popup && popup->inherits("QQuickToolTip") && !tips.contains(popup) &&
+            popup->property("visible").toBool())
+            tips << popup;
+    }
+    QStringList out;
+    for (QObject *tip : tips)
+        out << tip->property("text").toString();
+    return out;
+}
+
 QList<QQuickItem *> QmlDriver::allItems(QQuickItem *root) const {
     QList<QQuickItem *> out;
     collectItems(root ? root : rootItem(), out);

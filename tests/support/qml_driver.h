@@ -8,6 +8,7 @@
 #include <QKeySequence>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <QSize>
 
@@ -59,6 +60,8 @@ public:
     // A shown entry of a list or menu (an item with a "highlighted"
     // property) with this text.
     QQuickItem *entryByText(const QString &text) const;
+    // The texts of the tooltips on screen now.
+    QStringList shownToolTips() const;
 
     // A left click at the centre of the item. The layout gets a frame to
     // settle first, and the item is looked up after it.

@@ -103,7 +103,8 @@ Item {
     HoverHandler {
         id: hover
     }
-    ToolTip.visible: hover.hovered && switcher.lines.tooltip !== ""
+    // Not over the open menu, whose heading it would cover.
+    ToolTip.visible: hover.hovered && !menu.visible && switcher.lines.tooltip !== ""
     ToolTip.text: switcher.lines.tooltip
     ToolTip.delay: 500
 }

@@ -1,5 +1,7 @@
 #include "switcher_entry_model.h"
 
+#include <algorithm>
+
 int SwitcherEntryModel::rowCount(const QModelIndex &parent) const {
     return parent.isValid() ? 0 : int(rows.size());
 }
@@ -30,7 +32,21 @@ QHash<int, QByteArray> SwitcherEntryModel::roleNames() const {
 void SwitcherEntryModel::set(const QList<screen::SwitcherEntry> &entries) {
     if (entries == rows)
         return;
-    beginResetModel();
-    rows = entries;
-    endResetModel();
+    const auto uid = [](const screen::SwitcherEntry &entry) {
+        return entry.uid;
+    };
+    if (!std::ranges::equal(entries, rows, {}, uid, uid)) {
+        beginResetModel();
+        rows = entries;
+        endResetModel();
+        return;
+    }
+    // The same lines: their rows change in place, so the menu item the user
+    // just chose lives on and its menu closes as usual.
+    for (qsizetype row = 0; row < rows.size(); ++row) {
+        if (rows[row] == entries[row])
+            continue;
+        rows[row] = entries[row];
+        emit dataChanged(index(int(row)), index(int(row)));
+    }
 }

@@ -22,8 +22,9 @@ public:
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-    // Takes the entries; resets only when they differ from the ones shown, so
-    // the call timer's ticks leave the menu alone.
+    // Takes the entries. Rows of the same lines change in place; only another
+    // set of lines resets the list, so neither the call timer's ticks nor a
+    // choice in the menu rebuild its items.
     void set(const QList<screen::SwitcherEntry> &entries);
 
 private:
