@@ -1,19 +1,11 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.Material
 import Torvi
 
-// The window's content: the colour scheme for every control inside, and the
-// home screen.
+// The window's content: the home screen. The colour scheme is the window's.
 Item {
     id: shell
     readonly property color background: Theme.surface
-
-    Material.theme: Theme.dark ? Material.Dark : Material.Light
-    Material.primary: Theme.primary
-    Material.accent: Theme.primary
-    Material.background: Theme.surface
-    Material.foreground: Theme.onSurface
 
     HomeScreen {
         anchors.fill: parent

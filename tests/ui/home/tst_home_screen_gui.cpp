@@ -9,6 +9,7 @@
 #include "service_access.h"
 #include "service_fixture.h"
 #include "test_support.h"
+#include "theme.h"
 
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
@@ -365,9 +366,23 @@ private slots:
         QVERIFY(menu);
         QTRY_VERIFY(menu->property("opened").toBool());
         QCOMPARE(ui.textOf("switcherHeading"), QStringLiteral("Outgoing line  (1/2)"));
+        // The switcher's tooltip keeps off the open menu's heading.
+        QTest::mouseMove(window,
+                         ui.item("titleSwitcherButton")->mapToScene(QPointF(4, 4)).toPoint());
+        QTest::qWait(700);
+        QCOMPARE(ui.shownToolTips(), QStringList{});
         ui.click("switcherEntry_1002");
         QTRY_COMPARE(service->selectedUid(), std::optional<QString>("1002"));
         QTRY_COMPARE(ui.textOf("statusText"), QStringLiteral("Ev"));
+        // The choice closes the menu, here and on the dialer's line chip.
+        QTRY_VERIFY(!menu->property("visible").toBool());
+        QObject *chipMenu = window->findChild<QObject *>("lineSwitcherMenu");
+        QVERIFY(chipMenu);
+        ui.click("lineSwitcherButton");
+        QTRY_VERIFY(chipMenu->property("opened").toBool());
+        ui.click("switcherEntry_1001");
+        QTRY_COMPARE(service->selectedUid(), std::optional<QString>("1001"));
+        QTRY_VERIFY(!chipMenu->property("visible").toBool());
         edit(*service).accounts[1].status = RegistrationStatus::registered;
 
         // A call with one line active: dimmed, and the menu cannot open.
@@ -413,6 +428,16 @@ private slots:
         QTRY_VERIFY(sheet->property("opened").toBool());
         QQuickItem *field = ui.item("transferField");
         QTRY_VERIFY(field->hasActiveFocus());
+        // The focused field is drawn in the theme's colour, as on the page
+        // under the sheet.
+        auto *theme = engine->singletonInstance<Theme *>(qmlTypeId("Torvi", 1, 0, "Theme"));
+        QVERIFY(theme);
+        QTRY_COMPARE(field->property("background")
+                         .value<QQuickItem *>()
+                         ->property("color")
+                         .value<QColor>()
+                         .rgba(),
+                     theme->primary().rgba());
         ui.type(typed);
         if (how == "cancel")
             ui.click("transferCancel");
