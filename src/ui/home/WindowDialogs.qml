@@ -72,12 +72,15 @@ Item {
                 objectName: "deleteCancel"
                 flat: true
                 text: Tr.t("cancel") // qmllint disable type
+                font.capitalization: Font.MixedCase
                 DialogButtonBox.buttonRole: DialogButtonBox.RejectRole // qmllint disable type
             }
+            // Written as the other buttons are, in the error colour with its
+            // own text colour (a highlighted button would take the style's).
             Button {
                 objectName: "deleteConfirm"
                 text: Tr.t("delete") // qmllint disable type
-                highlighted: true
+                font.capitalization: Font.MixedCase
                 Material.background: Theme.error
                 Material.foreground: Theme.onError
                 DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole // qmllint disable type

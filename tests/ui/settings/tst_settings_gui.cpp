@@ -10,6 +10,7 @@
 #include "service_fixture.h"
 #include "settings_state.h"
 #include "test_support.h"
+#include "theme.h"
 
 #include <QCoreApplication>
 #include <QQmlApplicationEngine>
@@ -309,6 +310,19 @@ private slots:
         QCOMPARE(ui.textOf("deleteDialogBody"),
                  QStringLiteral("b@pbx.example.com will be removed. Your call history and other "
                                 "settings are not affected."));
+        // Buttons written as everywhere else, the red one with light text.
+        for (const char *name : {"deleteCancel", "deleteConfirm"}) {
+            QQuickItem *button = ui.item(QString::fromLatin1(name));
+            QCOMPARE(button->property("font").value<QFont>().capitalization(), QFont::MixedCase);
+        }
+        auto *confirmText = ui.item("deleteConfirm")->property("contentItem").value<QQuickItem *>();
+        auto *theme = engine->singletonInstance<Theme *>(qmlTypeId("Torvi", 1, 0, "Theme"));
+        QVERIFY(theme);
+        for (const char *mode : {"dark", "light"}) {
+            theme->setMode(QString::fromLatin1(mode));
+            QCOMPARE(confirmText->property("color").value<QColor>().rgba(),
+                     theme->onError().rgba());
+        }
         ui.click("deleteCancel");
         QTRY_VERIFY(!ui.shown("deleteDialogBody"));
         QCOMPARE(service->accounts().size(), 2);
