@@ -13,13 +13,17 @@ RowLayout {
     signal toggled(bool checked)
 
     spacing: 12
-    ColumnLayout {
+    // The texts stack as tall as they are: wrapped labels in a nested layout
+    // kept a stale height and pushed the switch below them.
+    Column {
         spacing: 2
         Layout.fillWidth: true
+        Layout.alignment: Qt.AlignVCenter
         Label {
+            objectName: row.objectName + "Title"
             text: row.title
             wrapMode: Text.Wrap
-            Layout.fillWidth: true
+            width: parent.width
         }
         Label {
             objectName: row.objectName + "Subtitle"
@@ -28,7 +32,7 @@ RowLayout {
             color: Theme.onSurfaceVariant
             font.pixelSize: 12
             wrapMode: Text.Wrap
-            Layout.fillWidth: true
+            width: parent.width
         }
     }
     Switch {
