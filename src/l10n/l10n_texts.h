@@ -99,7 +99,7 @@
     X(nameRequired, "İsim gerekli", "Name is required", "Name ist erforderlich") \
     X(noAccount, "Hesap yok", "No account", "Kein Konto") \
     X(noAccountBound, "Hiçbir hesap bağlı değil", "No account connected", "Kein Konto verbunden") \
-    X(noAccountsYet, "Henüz hesap yok. Arama yapabilmek için bir SIP hesabı ekleyin.", "Henüz hesap yok. Arama yapabilmek için bir SIP hesabı ekleyin.", "Henüz hesap yok. Arama yapabilmek için bir SIP hesabı ekleyin.") \
+    X(noAccountsYet, "Henüz hesap yok. Arama yapabilmek için bir SIP hesabı ekleyin.", "No accounts yet. Add a SIP account to make calls.", "Noch kein Konto. Fügen Sie ein SIP-Konto hinzu, um anrufen zu können.") \
     X(noContacts, "Rehberde henüz kimse yok.", "No contacts yet.", "Noch keine Kontakte.") \
     X(noHistory, "Henüz arama kaydı yok.", "No call records yet.", "Noch keine Anrufe verzeichnet.") \
     X(notAnswered, "Yanıtlanmadı", "Not answered", "Nicht angenommen") \

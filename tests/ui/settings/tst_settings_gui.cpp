@@ -115,8 +115,30 @@ private slots:
     void addAccountThroughTheEditor() {
         QVERIFY(ui.shown("settingsPage"));
         QCOMPARE(ui.textOf("noAccountsText"),
-                 QStringLiteral("Henüz hesap yok. Arama yapabilmek için bir SIP hesabı ekleyin."));
+                 QStringLiteral("No accounts yet. Add a SIP account to make calls."));
         QVERIFY(!ui.shown("allLinesRow"));
+        // Each switch sits level with the middle of its texts.
+        for (const char *row : {"alwaysOnTopRow", "autoAnswerRow", "autoRecordRow"}) {
+            const QString name = QString::fromLatin1(row);
+            QQuickItem *toggle = ui.item(name + "Switch");
+            QQuickItem *title = ui.item(name + "Title");
+            QQuickItem *subtitle = ui.item(name + "Subtitle");
+            QVERIFY(toggle && title && subtitle);
+            const qreal textTop = title->mapToScene({0, 0}).y();
+            const qreal textBottom =
+                subtitle->mapToScene({0, subtitle->property("contentHeight").toReal()}).y();
+            const qreal textMiddle = (textTop + textBottom) / 2;
+            QQuickItem *indicator = toggle->property("indicator").value<QQuickItem *>();
+            QVERIFY(indicator);
+            const qreal toggleMiddle = indicator->mapToScene({0, indicator->height() / 2}).y();
+            QVERIFY2(qAbs(toggleMiddle - textMiddle) <= 2,
+                     qPrintable(QStringLiteral("%1: switch at %2, texts at %3 (%4 to %5)")
+                                    .arg(name)
+                                    .arg(toggleMiddle)
+                                    .arg(textMiddle)
+                                    .arg(textTop)
+                                    .arg(textBottom)));
+        }
         ui.click("addAccountButton");
         QTRY_VERIFY(ui.shown("accountEditor"));
         QCOMPARE(ui.textOf("pageTitle"), QStringLiteral("Add account"));
