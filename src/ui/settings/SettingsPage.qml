@@ -28,7 +28,8 @@ Item {
 
         ColumnLayout {
             id: column
-            width: scroller.availableWidth
+            // The scroll bar keeps a lane of its own beside the controls.
+            width: scroller.availableWidth - (scroller.ScrollBar.vertical.visible ? scroller.ScrollBar.vertical.width : 0)
             spacing: 8
 
             ErrorBanner {
@@ -232,7 +233,9 @@ Item {
                         text: page.settings.recordFolderSubtitle
                         color: Theme.onSurfaceVariant
                         font.pixelSize: 12
-                        elide: Text.ElideMiddle
+                        // The folder's own name and "(default)" at the end
+                        // stay; the start of a long path gives way.
+                        elide: Text.ElideLeft
                         Layout.fillWidth: true
                     }
                 }

@@ -393,6 +393,36 @@ private slots:
                  QStringLiteral("Türkçe"));
     }
 
+    // The page's scroll bar lies beside the controls, not over their arrows
+    // and switches.
+    void scrollBarKeepsClearOfTheControls() {
+        auto *scroll = ui.item(QStringLiteral("settingsScroll"));
+        QVERIFY(scroll);
+        QQuickItem *bar = nullptr;
+        for (QQuickItem *candidate : ui.allItems(scroll)) {
+            if (candidate->inherits("QQuickScrollBar") &&
+                candidate->property("orientation").toInt() == Qt::Vertical)
+                bar = candidate;
+        }
+        QVERIFY(bar);
+        QTRY_VERIFY(bar->isVisible());
+        const qreal barLeft = bar->mapToScene({0, 0}).x();
+        int checked = 0;
+        for (QQuickItem *candidate : ui.allItems(scroll)) {
+            if (!candidate->isVisible() ||
+                !(candidate->inherits("QQuickComboBox") || candidate->inherits("QQuickSwitch")))
+                continue;
+            const qreal right = candidate->mapToScene({candidate->width(), 0}).x();
+            QVERIFY2(right <= barLeft,
+                     qPrintable(QStringLiteral("%1 ends at %2, the bar starts at %3")
+                                    .arg(candidate->objectName())
+                                    .arg(right)
+                                    .arg(barLeft)));
+            ++checked;
+        }
+        QVERIFY(checked >= 6); // the language, the three devices, two switches
+    }
+
     // Options: always on top sets the window and the store; auto-answer shows
     // its delay only while on.
     void switchesTakeEffect() {
