@@ -35,9 +35,17 @@ ToolButton {
             shapeRadius: parent.radius
         }
     }
+    // After a press the tooltip stays away until the mouse leaves: the button
+    // has done its work, and its tip would cover what it opened.
+    property bool tipSpent: false
+    onPressed: tipSpent = true
+    onHoveredChanged: {
+        if (!hovered)
+            tipSpent = false;
+    }
     // Named after its action: the tooltip's text, unless a use names it.
     Accessible.name: tip
-    ToolTip.visible: hovered && tip !== ""
+    ToolTip.visible: hovered && !tipSpent && tip !== ""
     ToolTip.text: tip
     ToolTip.delay: 500
 }

@@ -11,10 +11,12 @@
 #include "test_support.h"
 #include "theme.h"
 
+#include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
+#include <QStyleHints>
 #include <QTest>
 
 #include <memory>
@@ -36,6 +38,9 @@ private slots:
     // One engine for the run: the language singleton belongs to one engine.
     // Every test loads the root anew on a service put back to its defaults.
     void initTestCase() {
+        // As on a desktop: controls follow the mouse (the offscreen platform
+        // turns hover off).
+        QGuiApplication::styleHints()->setUseHoverEffects(true);
         home = std::make_unique<ThrowawayHome>();
         locale = std::make_unique<LocaleController>();
         locale->set(AppLang::en);
@@ -344,6 +349,30 @@ private slots:
         ui.click("dialKey_5");
         QVERIFY(!service->pendingDial());
         QCOMPARE(dialer->number(), QStringLiteral("053211122335"));
+    }
+
+    // A tooltip shows for the button under the mouse only; once the button
+    // is pressed it stays away while the mouse rests there.
+    void tooltipsFollowTheMouse() {
+        const auto hover = [&](const char *name) {
+            QQuickItem *button = ui.item(QString::fromLatin1(name));
+            QVERIFY(button);
+            QTest::mouseMove(
+                window, button->mapToScene({button->width() / 2, button->height() / 2}).toPoint());
+        };
+        hover("contactsButton");
+        QTRY_COMPARE(ui.shownToolTips(), QStringList{"Contacts"});
+        hover("historyButton");
+        QTRY_COMPARE(ui.shownToolTips(), QStringList{"Call history"});
+        ui.click("historyButton");
+        QTRY_VERIFY(ui.shown("historyPanel"));
+        QTest::qWait(700);
+        QCOMPARE(ui.shownToolTips(), QStringList{});
+        hover("contactsButton");
+        QTRY_COMPARE(ui.shownToolTips(), QStringList{"Contacts"});
+        ui.click("contactsButton");
+        QTest::qWait(1500);
+        QCOMPARE(ui.shownToolTips(), QStringList{});
     }
 
     void lineMenuFollowsTheSwitchingRule() {
