@@ -108,6 +108,7 @@
     X(numberFieldRequired, "Numara *", "Number *", "Nummer *") \
     X(numberRequired, "Numara gerekli", "Number is required", "Nummer ist erforderlich") \
     X(oneLineOn, "Aramalar yalnızca seçili hattan gelir", "Calls arrive only on the selected line", "Anrufe kommen nur auf der ausgewählten Leitung an") \
+    X(onHold, "Beklemede", "On hold", "Gehalten") \
     X(onHoldFor, "Beklemede · %1", "On hold · %1", "Gehalten · %1") \
     X(outgoingLine, "Giden hat", "Outgoing line", "Ausgehende Leitung") \
     X(passiveLine, "Pasif", "Passive", "Passiv") \

@@ -20,7 +20,9 @@ CallPanelView callPanelView(const SipService &service, AppLang lang) {
     if (service.accounts().size() > 1)
         view.lineTitle = focus->accountTitle;
     view.connected = focus->isConfirmed();
-    if (view.connected)
+    if (view.connected && focus->held)
+        view.status = l10n::onHoldFor(lang, durationText(focus->duration()));
+    else if (view.connected)
         view.status = durationText(focus->duration());
     else if (view.ringing)
         view.status = T(lang, service.autoAnswer() ? TextKey::autoAnswering : TextKey::incoming);
@@ -29,6 +31,8 @@ CallPanelView callPanelView(const SipService &service, AppLang lang) {
     TextKey phase = TextKey::calling;
     if (focus->transferring)
         phase = TextKey::transferring;
+    else if (view.connected && focus->held)
+        phase = TextKey::onHold;
     else if (view.connected)
         phase = TextKey::connected;
     else if (view.ringing)

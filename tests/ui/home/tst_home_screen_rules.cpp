@@ -318,8 +318,8 @@ private slots:
     }
 
     // Every call combination the panel distinguishes. Calls are given as
-    // "id:state:in|out[:connected seconds][:conf]", the first being the focus
-    // unless focus is set.
+    // "id:state:in|out[:connected seconds][:conf|held]", the first being the
+    // focus unless focus is set.
     void callPanelView_data() {
         QTest::addColumn<QStringList>("calls");
         QTest::addColumn<int>("focus");
@@ -373,6 +373,9 @@ private slots:
                                 << 1 << false << "62:05" << QStringList{} << ""
                                 << QStringList{"2001|In conference · 01:15"} << true << true << true
                                 << false << "";
+        QTest::newRow("the call on screen put on hold")
+            << QStringList{"1:5:out:75:held"} << 1 << false << 1 << false << "On hold · 01:15"
+            << QStringList{} << "" << QStringList{} << false << true << false << false << "";
         QTest::newRow("line title with two lines")
             << QStringList{"1:5:out:4507"} << 1 << false << 2 << false << "75:07" << QStringList{}
             << "" << QStringList{} << false << true << false << false << "Ofis";
@@ -393,7 +396,8 @@ private slots:
             ActiveCall &call = addCall(*service, id, part[1].toInt(), part[2] == "in",
                                        QStringLiteral("\"Kişi\" <sip:200%1@pbx>").arg(id),
                                        part.size() > 3 ? part[3].toInt() : 0);
-            call.inConference = part.size() > 4;
+            call.inConference = part.value(4) == "conf";
+            call.held = part.value(4) == "held";
         }
         if (focus >= 0)
             edit(*service).activeCallId = focus;
@@ -554,8 +558,9 @@ private slots:
         QCOMPARE(tiles.data(tiles.index(0), CallTileModel::CallIdRole).toInt(), 2);
     }
 
-    // The line menu is rebuilt when a line's entry changes, not at the call
-    // timer's ticks, which would close a menu the user has open.
+    // The line menu's rows change in place when a line's entry changes, and
+    // not at all at the call timer's ticks: a rebuilt menu loses the item the
+    // user is choosing. Only another set of lines rebuilds it.
     void lineMenuFollowsTheLinesNotTheTicks() {
         LocaleController locale;
         edit(*service).accounts = {line("a", RegistrationStatus::registered, "A"),
@@ -564,23 +569,34 @@ private slots:
         LineSwitcher switcher(*service, locale);
         SwitcherEntryModel &entries = *switcher.entries();
         QSignalSpy resets(&entries, &QAbstractItemModel::modelReset);
+        QSignalSpy changes(&entries, &QAbstractItemModel::dataChanged);
         QCOMPARE(entries.rowCount(), 2);
         QCOMPARE(entries.data(entries.index(0), SwitcherEntryModel::TitleRole).toString(),
                  QStringLiteral("A"));
         QVERIFY(entries.data(entries.index(0), SwitcherEntryModel::ActiveRole).toBool());
         for (int tick = 0; tick < 5; ++tick)
             emit service->changed();
-        QCOMPARE(resets.size(), 0);
+        QCOMPARE(resets.size() + changes.size(), 0);
 
         edit(*service).allLinesActive = true; // B's dot takes its status colour
         emit service->changed();
-        QCOMPARE(resets.size(), 1);
+        QCOMPARE(changes.size(), 1);
+        QCOMPARE(changes.last().at(0).toModelIndex().row(), 1);
         QCOMPARE(entries.data(entries.index(1), SwitcherEntryModel::DotRole).value<QColor>(),
                  screen::orange);
-        edit(*service).selectedUid = "b";
+        edit(*service).selectedUid = "b"; // both rows' marks move
         emit service->changed();
-        QCOMPARE(resets.size(), 2);
+        QCOMPARE(changes.size(), 3);
         QVERIFY(entries.data(entries.index(1), SwitcherEntryModel::ActiveRole).toBool());
+        QVERIFY(!entries.data(entries.index(0), SwitcherEntryModel::ActiveRole).toBool());
+        QCOMPARE(resets.size(), 0);
+
+        edit(*service).accounts.removeFirst();
+        emit service->changed();
+        QCOMPARE(resets.size(), 1);
+        QCOMPARE(entries.rowCount(), 1);
+        QCOMPARE(entries.data(entries.index(0), SwitcherEntryModel::UidRole).toString(),
+                 QStringLiteral("b"));
     }
 
     // Tones are CIELAB lightness at the seed's hue.
