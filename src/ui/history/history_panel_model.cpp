@@ -6,6 +6,8 @@
 #include "same_list.h"
 #include "sip_service.h"
 
+#include <algorithm>
+
 HistoryPanelModel::HistoryPanelModel(QObject *parent)
     : HistoryPanelModel(ui::service(), ui::locale(), parent) {}
 
@@ -16,6 +18,25 @@ HistoryPanelModel::HistoryPanelModel(SipService &service, LocaleController &loca
     // Every text of the rows is in the language: all rows again.
     connect(&locale, &LocaleController::changed, this, &HistoryPanelModel::rebuild);
     rebuild();
+    dayTimer.setSingleShot(true);
+    connect(&dayTimer, &QTimer::timeout, this, &HistoryPanelModel::watchTheDay);
+    watchTheDay();
+}
+
+void HistoryPanelModel::setClock(Clock next) {
+    clock = std::move(next);
+    shownDay = {};
+    watchTheDay();
+}
+
+void HistoryPanelModel::watchTheDay() {
+    const QDateTime now = clock();
+    if (shownDay.isValid() && now.date() != shownDay && !rows.isEmpty())
+        emit dataChanged(index(0), index(int(rows.size()) - 1), {TimeTextRole});
+    shownDay = now.date();
+    const QDateTime midnight(now.date().addDays(1), QTime(0, 0));
+    const qint64 untilMidnight = now.msecsTo(midnight) + 100;
+    dayTimer.start(int(std::clamp<qint64>(untilMidnight, 100, 60'000)));
 }
 
 void HistoryPanelModel::sync() {
@@ -76,7 +97,7 @@ QVariant HistoryPanelModel::data(const QModelIndex &index, int role) const {
     case NameRole:
         return row.name;
     case TimeTextRole:
-        return screen::historyTimeText(entry.startedAt, QDateTime::currentDateTime(), lang);
+        return screen::historyTimeText(entry.startedAt, clock(), lang);
     case DurationTextRole:
         return screen::historyDurationText(entry.durationSec, entry.incoming, entry.answered, lang);
     case CanAddRole:

@@ -3,10 +3,15 @@
 #include "call_log_entry.h"
 
 #include <QAbstractListModel>
+#include <QDate>
+#include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QTimer>
 #include <QtQml/qqmlregistration.h>
+
+#include <functional>
 
 class LocaleController;
 class SipService;
@@ -59,12 +64,27 @@ public:
     // Takes the service's rows, names and language again when they changed.
     void sync();
 
+    // Where the rows' "today" and "yesterday" take the time from; the
+    // system clock unless a test sets another.
+    using Clock = std::function<QDateTime()>;
+    void setClock(Clock clock);
+
 signals:
     void countChanged();
     void searchChanged();
 
 private:
     void rebuild();
+    // The time texts say "today" and "yesterday": when the day turns, they
+    // are written again. Checked at least once a minute, so a machine that
+    // slept through midnight catches up as well.
+    void watchTheDay();
+
+    Clock clock = [] {
+        return QDateTime::currentDateTime();
+    };
+    QDate shownDay;
+    QTimer dayTimer;
 
     SipService &service;
     LocaleController &locale;

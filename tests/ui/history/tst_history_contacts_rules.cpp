@@ -303,6 +303,32 @@ private slots:
         QCOMPARE(screen::exportFilePath(folder), QDir::toNativeSeparators(expected));
     }
 
+    // "Today" and "yesterday" move on at midnight, on a panel left open.
+    void panelTimesFollowMidnight() {
+        ThrowawayHome home;
+        LocaleController locale;
+        locale.set(AppLang::en);
+        SipService service;
+        QCoro::waitFor(service.openHistory());
+        const QDateTime evening(QDate(2026, 12, 15), QTime(23, 0));
+        QCoro::waitFor(service.callLog.insert(
+            entry("1001", "<sip:1001@pbx.example.com>", false, true, evening, 30)));
+        QCoro::waitFor(service.refreshHistory());
+        HistoryPanelModel model(service, locale);
+        QDateTime now(QDate(2026, 12, 15), QTime(23, 59, 59, 700));
+        model.setClock([&] { return now; });
+        const auto shown = [&] {
+            return model.data(model.index(0), HistoryPanelModel::TimeTextRole).toString();
+        };
+        QCOMPARE(shown(), QStringLiteral("23:00"));
+        QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
+        now = QDateTime(QDate(2026, 12, 16), QTime(0, 0, 1));
+        QTRY_COMPARE_WITH_TIMEOUT(changes.size(), 1, 2000);
+        QCOMPARE(changes.first().at(2).value<QList<int>>(),
+                 QList<int>{HistoryPanelModel::TimeTextRole});
+        QCOMPARE(shown(), QStringLiteral("Yesterday 23:00"));
+    }
+
     // The panel's model over a real call-log file: the database search, the
     // local filter with contact names, and one search per real change.
     void panelModelSearchesAndFilters() {
