@@ -66,6 +66,7 @@
     X(enterNumber, "Numara girin", "Enter number", "Nummer eingeben") \
     X(error, "Hata", "Error", "Fehler") \
     X(example, "örnek", "e.g.", "z. B.") \
+    X(sampleLineName, "Ofis hattı", "Office line", "Büroleitung") \
     X(exportContacts, "Rehberi dışa aktar", "Export contacts", "Kontakte exportieren") \
     X(exportDone, "Rehber dışa aktarıldı", "Contacts exported", "Kontakte exportiert") \
     X(funnelBody, "Merindo ile tarayıcı üzerinden, sıfır kurulumla bulut çağrı merkezi: dialer, kampanya, raporlama ve KVKK dostu AI.", "Merindo: a zero-install, browser-based cloud call center — dialer, campaigns, reporting and privacy-friendly AI.", "Merindo: ein browserbasiertes Cloud-Callcenter ohne Installation — Dialer, Kampagnen, Berichte und datenschutzfreundliche KI.") \

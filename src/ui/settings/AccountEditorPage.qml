@@ -72,7 +72,7 @@ OverlayPage {
                 onAccepted: editor.submit()
                 Accessible.name: Tr.t("accountName") // qmllint disable type
                 text: form.label
-                placeholderText: Tr.t("example") + ": Ofis hattı" // qmllint disable type
+                placeholderText: Tr.t("example") + ": " + Tr.t("sampleLineName") // qmllint disable type
                 Layout.fillWidth: true
             }
             Label {

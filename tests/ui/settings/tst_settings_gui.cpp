@@ -145,6 +145,8 @@ private slots:
         QTRY_VERIFY(ui.item("domainField")->hasActiveFocus());
         QCOMPARE(ui.item("domainField")->property("placeholderText").toString(),
                  QStringLiteral("e.g.: 203.0.113.10:7000"));
+        QCOMPARE(ui.item("labelField")->property("placeholderText").toString(),
+                 QStringLiteral("e.g.: Office line"));
         QCOMPARE(ui.textOf("srtpInfo"), QStringLiteral("Voice is not encrypted"));
         QCOMPARE(ui.item("transportBox")->property("displayText").toString(),
                  QStringLiteral("UDP (default)"));
