@@ -12,12 +12,6 @@ Popup {
     default property alias body: bodyArea.data
     property alias actions: actionRow.data
 
-    // Popups over the window do not inherit the shell's colour scheme.
-    Material.theme: Theme.dark ? Material.Dark : Material.Light
-    Material.primary: Theme.primary
-    Material.accent: Theme.primary
-    Material.background: Theme.surface
-    Material.foreground: Theme.onSurface
     parent: Overlay.overlay
     x: 0
     y: 0

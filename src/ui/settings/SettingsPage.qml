@@ -267,6 +267,10 @@ Item {
                 Layout.fillWidth: true
                 leftPadding: 0
                 rightPadding: 0
+                // A row of the page like the others: Tab reaches it.
+                focusPolicy: Qt.StrongFocus
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
                 onClicked: page.dialogs.openCodecs()
                 contentItem: RowLayout {
                     spacing: 12

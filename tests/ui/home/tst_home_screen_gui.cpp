@@ -206,6 +206,134 @@ private slots:
         QCOMPARE(ui.textOf("hangupButton"), QStringLiteral("Hang up"));
     }
 
+    // Tab goes round every control of the screen in reading order: top to
+    // bottom, and left to right within a row.
+    void tabGoesRoundInReadingOrder_data() {
+        QTest::addColumn<QString>("screen");
+        QTest::newRow("dialer") << "dialer";
+        QTest::newRow("call") << "call";
+        QTest::newRow("settings") << "settings";
+        QTest::newRow("account editor") << "editor";
+        QTest::newRow("codec page") << "codecs";
+        QTest::newRow("history panel") << "history";
+        QTest::newRow("contacts") << "contacts";
+    }
+
+    void tabGoesRoundInReadingOrder() {
+        QFETCH(QString, screen);
+        ui.setScrollArea(QStringLiteral("settingsScroll"));
+        setLine(RegistrationStatus::registered);
+        SipAccount second = service->accounts()[0];
+        second.uid = "1002";
+        second.label = "Ev";
+        second.nativeId = 4;
+        edit(*service).accounts.append(second);
+        edit(*service).allLinesActive = true; // both line menus show
+        emit service->changed();
+        QTRY_VERIFY(ui.shown("dialerPage"));
+        if (screen == "call") {
+            incoming(1, "<sip:2001@pbx>");
+            service->answer();
+            confirm(1);
+            QTRY_VERIFY(ui.shown("muteAction"));
+        } else if (screen == "history") {
+            ui.click("historyButton");
+            QTRY_VERIFY(ui.shown("historyPanel"));
+        } else if (screen == "contacts") {
+            ui.click("contactsButton");
+            QTRY_VERIFY(ui.shown("contactsPage"));
+        } else if (screen != "dialer") {
+            ui.click("settingsButton");
+            QTRY_VERIFY(ui.shown("settingsPage"));
+            if (screen == "editor") {
+                ui.click(ui.itemIn(QStringLiteral("accountTile_1002"),
+                                   QStringLiteral("tileMenuButton")));
+                QTRY_VERIFY(ui.shown("tileEdit"));
+                ui.click("tileEdit");
+                QTRY_VERIFY(ui.shown("accountEditor"));
+            } else if (screen == "codecs") {
+                ui.click("codecsTile");
+                QTRY_VERIFY(ui.shown("codecPage"));
+            }
+        }
+        QTest::qWait(300);
+
+        QList<QQuickItem *> round;
+        for (int i = 0; i < 120; ++i) {
+            ui.press(Qt::Key_Tab);
+            QQuickItem *focused = window->activeFocusItem();
+            QVERIFY(focused);
+            if (!round.isEmpty() && focused == round.first())
+                break;
+            round.append(focused);
+        }
+        const auto box = [](QQuickItem *item) {
+            return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        };
+        const auto describe = [&](QQuickItem *item) {
+            QString name;
+            for (QQuickItem *at = item; at && name.isEmpty(); at = at->parentItem())
+                name = at->objectName();
+            const QPointF centre = box(item).center();
+            return QStringLiteral("%1 at %2,%3").arg(name).arg(centre.x()).arg(centre.y());
+        };
+
+        // Every control a mouse can use is on the round: inside the open
+        // modal page when there is one, else anywhere in the window.
+        QQuickItem *scope = nullptr;
+        for (QQuickItem *item : ui.allItems()) {
+            QObject *popup = item->parent();
+            if (popup && popup->inherits("QQuickPopup") && popup->property("modal").toBool() &&
+                popup->property("visible").toBool() &&
+                popup->property("contentItem").value<QQuickItem *>())
+                scope = item;
+        }
+        for (QQuickItem *item : ui.allItems(scope)) {
+            const bool control = item->inherits("QQuickAbstractButton") ||
+                                 item->inherits("QQuickComboBox") ||
+                                 item->inherits("QQuickTextField");
+            if (!control || !item->isVisible() || !item->isEnabled() || item->opacity() == 0)
+                continue;
+            bool shown = true; // inside a shown popup or page, not a closed one
+            for (QQuickItem *at = item; at && shown; at = at->parentItem())
+                shown = at->isVisible() && at->opacity() > 0;
+            if (shown)
+                QVERIFY2(round.contains(item), qPrintable(describe(item) + " is not reached"));
+        }
+
+        // Reading order: boxes that share most of their height are one row,
+        // read left to right; rows top to bottom. Going round, the order
+        // turns back once only, from the last control to the first.
+        // The title bar comes first and the history panel beside the page
+        // last, each read on its own.
+        const auto region = [](QQuickItem *item) {
+            for (QQuickItem *at = item; at; at = at->parentItem()) {
+                if (at->objectName() == QLatin1String("titleBar"))
+                    return 0;
+                if (at->objectName() == QLatin1String("historyPanel"))
+                    return 2;
+            }
+            return 1;
+        };
+        const auto before = [&](QQuickItem *a, QQuickItem *b) {
+            if (region(a) != region(b))
+                return region(a) < region(b);
+            const QRectF ra = box(a), rb = box(b);
+            const qreal shared = std::min(ra.bottom(), rb.bottom()) - std::max(ra.top(), rb.top());
+            if (shared > 0.5 * std::min(ra.height(), rb.height()))
+                return ra.center().x() < rb.center().x();
+            return ra.center().y() < rb.center().y();
+        };
+        QStringList turns;
+        for (qsizetype i = 0; i < round.size(); ++i) {
+            QQuickItem *from = round[i];
+            QQuickItem *to = round[(i + 1) % round.size()];
+            if (!before(from, to))
+                turns << describe(from) + " -> " + describe(to);
+        }
+        QVERIFY2(turns.size() == 1, qPrintable(turns.join(QStringLiteral("; "))));
+    }
+
     // A day at the desk with the keyboard alone: the number field has the
     // keys at start, after a call and after a page or the history panel
     // closed; Tab reaches the dial keys, which show the focus ring and
