@@ -470,7 +470,7 @@ private slots:
         // The stand-in engine kept its order, so the page shows it unchanged.
         QTRY_COMPARE(opus->y(), 0.0);
         QCOMPARE(ui.item(QStringLiteral("codecTitle"), opus)->property("text").toString(),
-                 QStringLiteral("opus"));
+                 QStringLiteral("Opus"));
 
         // Restore default hands the built-in order to the engine.
         fake->reset();
