@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -14,9 +15,13 @@
 
 namespace {
 
-const QString selectEntries = QStringLiteral(
-    "SELECT id, number, remote, incoming, answered, started_at, duration_sec, account_title, "
-    "recording_path, end_code FROM call_log");
+// The columns entryFromRow reads, in its order.
+const QString entryColumns =
+    QStringLiteral("id, number, remote, incoming, answered, started_at, duration_sec, "
+                   "account_title, recording_path, end_code");
+const QString selectEntries =
+    QStringLiteral("SELECT ") + entryColumns + QStringLiteral(" FROM call_log");
+constexpr int recentLimit = 200;
 
 void createCallLog(QSqlDatabase &db) {
     Database::exec(db, QStringLiteral("CREATE TABLE call_log ("
@@ -164,19 +169,52 @@ QCoro::Task<QList<CallLogEntry>> CallLogRepository::recent(std::optional<QString
     if (!db)
         co_return {};
     QFuture<QList<CallLogEntry>> reading = db->run<QList<CallLogEntry>>([query](QSqlDatabase &c) {
-        QSqlQuery q =
-            !query || query->isEmpty()
-                ? Database::exec(c, selectEntries + QStringLiteral(" ORDER BY started_at DESC "
-                                                                   "LIMIT 200"))
-                : Database::exec(c,
-                                 selectEntries + QStringLiteral(" WHERE number LIKE ? OR remote "
-                                                                "LIKE ? ORDER BY started_at "
-                                                                "DESC LIMIT 200"),
-                                 {QStringLiteral("%") + *query + QStringLiteral("%"),
-                                  QStringLiteral("%") + *query + QStringLiteral("%")});
         QList<CallLogEntry> rows;
-        while (q.next())
-            rows.append(entryFromRow(q));
+        if (!query || query->isEmpty()) {
+            QSqlQuery q = Database::exec(
+                c, selectEntries +
+                       QStringLiteral(" ORDER BY started_at DESC LIMIT %1").arg(recentLimit));
+            while (q.next())
+                rows.append(entryFromRow(q));
+            return rows;
+        }
+        const QString pattern = QStringLiteral("%") + *query + QStringLiteral("%");
+        // The numbers of the contacts whose name matches, as the phone book
+        // keeps them normalised; a number without digits calls nobody.
+        QSet<QString> named;
+        QSqlQuery names = Database::exec(
+            c, QStringLiteral("SELECT DISTINCT number_norm FROM contacts WHERE name LIKE ?"),
+            {pattern});
+        while (names.next())
+            named.insert(names.value(0).toString());
+        names.finish();
+        named.remove(QString());
+        if (named.isEmpty()) {
+            QSqlQuery q = Database::exec(
+                c,
+                selectEntries + QStringLiteral(" WHERE number LIKE ? OR remote LIKE ? ORDER BY "
+                                               "started_at DESC LIMIT %1")
+                                    .arg(recentLimit),
+                {pattern, pattern});
+            while (q.next())
+                rows.append(entryFromRow(q));
+            return rows;
+        }
+        // A row's number is normalised the way the phone book's are, which
+        // SQL cannot do: the rows are read newest first, each with whether
+        // its own texts match, until enough are kept.
+        QSqlQuery q = Database::exec(
+            c,
+            QStringLiteral("SELECT ") + entryColumns +
+                QStringLiteral(", (number LIKE ? OR remote LIKE ?) FROM call_log ORDER BY "
+                               "started_at DESC"),
+            {pattern, pattern});
+        const int matchColumn = 10;
+        while (rows.size() < recentLimit && q.next()) {
+            if (q.value(matchColumn).toLongLong() == 1 ||
+                named.contains(Contact::normalize(q.value(1).toString())))
+                rows.append(entryFromRow(q));
+        }
         return rows;
     });
     co_return co_await reading;
