@@ -520,9 +520,9 @@ private slots:
                  QStringLiteral("Version 2.1.0+1  ·  ") + service->engineVersion());
         QVERIFY(!service->engineVersion().isEmpty());
         QList<QUrl> asked;
-        settingsState()->launcher = [&asked](const QUrl &url) {
+        settingsState()->launcher = [&asked](const QUrl &url) -> QCoro::Task<bool> {
             asked.append(url);
-            return false;
+            co_return false;
         };
         // The maker line under the card opens the same address as the card's
         // button, and reads the same in every language.
