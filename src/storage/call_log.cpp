@@ -6,6 +6,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -15,12 +17,9 @@
 
 namespace {
 
-// The columns entryFromRow reads, in its order.
-const QString entryColumns =
-    QStringLiteral("id, number, remote, incoming, answered, started_at, duration_sec, "
-                   "account_title, recording_path, end_code");
-const QString selectEntries =
-    QStringLiteral("SELECT ") + entryColumns + QStringLiteral(" FROM call_log");
+const QString selectEntries = QStringLiteral(
+    "SELECT id, number, remote, incoming, answered, started_at, duration_sec, account_title, "
+    "recording_path, end_code FROM call_log");
 constexpr int recentLimit = 200;
 
 void createCallLog(QSqlDatabase &db) {
@@ -179,17 +178,15 @@ QCoro::Task<QList<CallLogEntry>> CallLogRepository::recent(std::optional<QString
             return rows;
         }
         const QString pattern = QStringLiteral("%") + *query + QStringLiteral("%");
-        // The numbers of the contacts whose name matches, as the phone book
-        // keeps them normalised; a number without digits calls nobody.
-        QSet<QString> named;
-        QSqlQuery names = Database::exec(
-            c, QStringLiteral("SELECT DISTINCT number_norm FROM contacts WHERE name LIKE ?"),
+        // Without a contact whose name matches, the texts alone decide.
+        QSqlQuery anyName = Database::exec(
+            c,
+            QStringLiteral(
+                "SELECT 1 FROM contacts WHERE name LIKE ? AND number_norm <> '' LIMIT 1"),
             {pattern});
-        while (names.next())
-            named.insert(names.value(0).toString());
-        names.finish();
-        named.remove(QString());
-        if (named.isEmpty()) {
+        const bool nameMatches = anyName.next();
+        anyName.finish();
+        if (!nameMatches) {
             QSqlQuery q = Database::exec(
                 c,
                 selectEntries + QStringLiteral(" WHERE number LIKE ? OR remote LIKE ? ORDER BY "
@@ -200,21 +197,60 @@ QCoro::Task<QList<CallLogEntry>> CallLogRepository::recent(std::optional<QString
                 rows.append(entryFromRow(q));
             return rows;
         }
-        // A row's number is normalised the way the phone book's are, which
-        // SQL cannot do: the rows are read newest first, each with whether
-        // its own texts match, until enough are kept.
+        // SQL cannot normalise a number as the phone book does, so every
+        // call is read, newest first: its id, its number normalised, and
+        // whether its own texts match. The work grows with the history, not
+        // with the phone book.
+        struct Seen {
+            qint64 id;
+            QString number;
+            bool matches;
+        };
+        QList<Seen> calls;
+        QSet<QString> numbers;
+        QSqlQuery all = Database::exec(
+            c,
+            QStringLiteral("SELECT id, number, (number LIKE ? OR remote LIKE ?) FROM call_log "
+                           "ORDER BY started_at DESC"),
+            {pattern, pattern});
+        while (all.next()) {
+            Seen seen{all.value(0).toLongLong(), Contact::normalize(all.value(1).toString()),
+                      all.value(2).toLongLong() == 1};
+            if (!seen.matches && !seen.number.isEmpty())
+                numbers.insert(seen.number);
+            calls.append(std::move(seen));
+        }
+        all.finish();
+        // Which of those numbers a contact whose name matches has: a lookup
+        // in the phone book's number index for each.
+        QJsonArray asked;
+        for (const QString &number : std::as_const(numbers))
+            asked.append(number);
+        QSqlQuery named = Database::exec(
+            c,
+            QStringLiteral("SELECT DISTINCT number_norm FROM contacts WHERE number_norm IN "
+                           "(SELECT value FROM json_each(?)) AND name LIKE ?"),
+            {QString::fromUtf8(QJsonDocument(asked).toJson(QJsonDocument::Compact)), pattern});
+        QSet<QString> ofNamed;
+        while (named.next())
+            ofNamed.insert(named.value(0).toString());
+        named.finish();
+        QJsonArray kept;
+        for (const Seen &seen : std::as_const(calls)) {
+            if (kept.size() == recentLimit)
+                break;
+            if (seen.matches || ofNamed.contains(seen.number))
+                kept.append(seen.id);
+        }
+        if (kept.isEmpty())
+            return rows;
         QSqlQuery q = Database::exec(
             c,
-            QStringLiteral("SELECT ") + entryColumns +
-                QStringLiteral(", (number LIKE ? OR remote LIKE ?) FROM call_log ORDER BY "
-                               "started_at DESC"),
-            {pattern, pattern});
-        const int matchColumn = 10;
-        while (rows.size() < recentLimit && q.next()) {
-            if (q.value(matchColumn).toLongLong() == 1 ||
-                named.contains(Contact::normalize(q.value(1).toString())))
-                rows.append(entryFromRow(q));
-        }
+            selectEntries + QStringLiteral(" WHERE id IN (SELECT value FROM json_each(?)) ORDER "
+                                           "BY started_at DESC"),
+            {QString::fromUtf8(QJsonDocument(kept).toJson(QJsonDocument::Compact))});
+        while (q.next())
+            rows.append(entryFromRow(q));
         return rows;
     });
     co_return co_await reading;
