@@ -41,13 +41,14 @@ void logNotStarted(const QProcess &process) {
                  .arg(process.program(), process.errorString()));
 }
 
-// An opener that has not answered by now is not going to: it is stopped.
-void giveUp(QProcess &process, std::chrono::milliseconds timeout) {
-    torviLog(QStringLiteral("[Torvi] openLink: %1 gave no answer within %2 ms")
-                 .arg(process.program())
+// An opener still running at the timeout has started something that keeps
+// it waiting (on some desktops, the browser itself): the link is taken as
+// opened, and the opener is left to end in its own time.
+void letRun(QProcess *process, std::chrono::milliseconds timeout) {
+    torviLog(QStringLiteral("[Torvi] openLink: %1 still running after %2 ms, taken as opened")
+                 .arg(process->program())
                  .arg(timeout.count()));
-    process.kill();
-    process.waitForFinished(1000);
+    QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
 }
 
 } // namespace
@@ -58,18 +59,22 @@ QCoro::Task<bool> openLink(QUrl url, std::chrono::milliseconds timeout) {
         torviLog(QLatin1String("[Torvi] openLink: no xdg-open on PATH"));
         co_return false;
     }
-    QProcess process;
-    prepare(process);
+    // Owned here until it ends, or by itself when it outlives the timeout.
+    auto *process = new QProcess;
+    prepare(*process);
     const QStringList arguments(QString::fromUtf8(url.toEncoded()));
     if (!co_await qCoro(process).start(opener, arguments, QIODevice::ReadOnly)) {
-        logNotStarted(process);
+        logNotStarted(*process);
+        process->deleteLater();
         co_return false;
     }
     if (!co_await qCoro(process).waitForFinished(timeout)) {
-        giveUp(process, timeout);
-        co_return false;
+        letRun(process, timeout);
+        co_return true;
     }
-    co_return reportedSuccess(process);
+    const bool opened = reportedSuccess(*process);
+    process->deleteLater();
+    co_return opened;
 }
 
 } // namespace desktop

@@ -32,7 +32,9 @@ private slots:
         QTest::newRow("no browser") << "exit 1" << 5000 << false;
         QTest::newRow("other failure") << "exit 4" << 5000 << false;
         QTest::newRow("crashes") << "kill -9 $$" << 5000 << false;
-        QTest::newRow("hangs past the timeout") << "exec sleep 30" << 300 << false;
+        // Some desktops keep the opener running while the browser it started
+        // is open: taken as opened, not waited for.
+        QTest::newRow("still running at the timeout") << "exec sleep 5 2>/dev/null" << 300 << true;
         QTest::newRow("no opener") << "" << 5000 << false;
     }
 
@@ -62,7 +64,7 @@ private slots:
         const bool opened =
             QCoro::waitFor(desktop::openLink(url, std::chrono::milliseconds(timeoutMs)));
         QTEST(opened, "opened");
-        // A hanging opener is given up at the timeout, not waited for.
+        // An opener still running is not waited for beyond the timeout.
         QVERIFY2(clock.elapsed() < timeoutMs + 3000, qPrintable(QString::number(clock.elapsed())));
         if (!script.isEmpty()) {
             // The address reached the opener as one argument, encoded.
