@@ -5,6 +5,7 @@
 //    UI-thread stall above 16 ms while it runs);
 //  - a contacts search and findByNumber over those 100,000 contacts (target:
 //    search under 20 ms);
+//  - a history search by contact name: 10,000 calls, those 100,000 contacts;
 //  - exporting 100,000 contacts.
 #include "call_log.h"
 #include "sip_service.h"
@@ -146,6 +147,18 @@ int main(int argc, char *argv[]) {
         std::printf("100,000 contacts: name search median %.2f ms, worst %.2f ms; digit search "
                     "median %.2f ms (target < 20 ms); findByNumber median %.2f ms\n",
                     search.median, search.worst, digits.median, find.median);
+
+        // The history searched by a contact's name: 10,000 calls, none of them
+        // with a matching contact, so that every row is read.
+        seedHistory(CallLogRepository::defaultPath(), 10000);
+        const Figures someNames =
+            timeIt(20, [&] { QCoro::waitFor(service.callLog.recent(QStringLiteral("Kişi 99"))); });
+        const Figures allNames =
+            timeIt(20, [&] { QCoro::waitFor(service.callLog.recent(QStringLiteral("Kişi"))); });
+        std::printf("10,000 calls, 100,000 contacts: history search by a name of 1,111 contacts "
+                    "median %.2f ms, worst %.2f ms; of all contacts median %.2f ms, worst "
+                    "%.2f ms\n",
+                    someNames.median, someNames.worst, allNames.median, allNames.worst);
         const Figures exporting = timeIt(5, [&] { service.exportContactsCsv(); });
         std::printf("export of 100,000 contacts: median %.1f ms\n", exporting.median);
         service.dispose();

@@ -180,6 +180,7 @@
     X(engineLoadFailed, "Ses motoru yüklenemedi: %1", "The audio engine could not be loaded: %1", "Die Audio-Engine konnte nicht geladen werden: %1") \
     X(noLine, "Önce bir hesaba bağlanmalısınız", "Connect to an account first", "Verbinden Sie zuerst ein Konto") \
     X(lineNotConnected, "%1 hattı bağlı değil", "Line %1 is not connected", "Leitung %1 ist nicht verbunden") \
+    X(lineFailedWithReason, "%1 hattı bağlı değil: %2", "Line %1 is not connected: %2", "Leitung %1 ist nicht verbunden: %2") \
     X(accountAddFailed, "Hesap eklenemedi (hata kodu: %1)", "The account could not be added (code %1)", "Das Konto konnte nicht hinzugefügt werden (Code %1)") \
     X(accountAddBadAddress, "Hesap eklenemedi: sunucu veya kullanıcı adı geçerli bir adres değil (hata kodu: %1)", "The account could not be added: the server or user name is not a valid address (code %1)", "Das Konto konnte nicht hinzugefügt werden: Server oder Benutzername ergeben keine gültige Adresse (Code %1)") \
     X(accountAddBadOption, "Hesap eklenemedi: taşıma protokolü veya ses şifreleme ayarı bilinmiyor (hata kodu: %1)", "The account could not be added: unknown transport or voice encryption setting (code %1)", "Das Konto konnte nicht hinzugefügt werden: Transportart oder Sprachverschlüsselung unbekannt (Code %1)") \

@@ -6,6 +6,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -17,6 +20,7 @@ namespace {
 const QString selectEntries = QStringLiteral(
     "SELECT id, number, remote, incoming, answered, started_at, duration_sec, account_title, "
     "recording_path, end_code FROM call_log");
+constexpr int recentLimit = 200;
 
 void createCallLog(QSqlDatabase &db) {
     Database::exec(db, QStringLiteral("CREATE TABLE call_log ("
@@ -164,17 +168,87 @@ QCoro::Task<QList<CallLogEntry>> CallLogRepository::recent(std::optional<QString
     if (!db)
         co_return {};
     QFuture<QList<CallLogEntry>> reading = db->run<QList<CallLogEntry>>([query](QSqlDatabase &c) {
-        QSqlQuery q =
-            !query || query->isEmpty()
-                ? Database::exec(c, selectEntries + QStringLiteral(" ORDER BY started_at DESC "
-                                                                   "LIMIT 200"))
-                : Database::exec(c,
-                                 selectEntries + QStringLiteral(" WHERE number LIKE ? OR remote "
-                                                                "LIKE ? ORDER BY started_at "
-                                                                "DESC LIMIT 200"),
-                                 {QStringLiteral("%") + *query + QStringLiteral("%"),
-                                  QStringLiteral("%") + *query + QStringLiteral("%")});
         QList<CallLogEntry> rows;
+        if (!query || query->isEmpty()) {
+            QSqlQuery q = Database::exec(
+                c, selectEntries +
+                       QStringLiteral(" ORDER BY started_at DESC LIMIT %1").arg(recentLimit));
+            while (q.next())
+                rows.append(entryFromRow(q));
+            return rows;
+        }
+        const QString pattern = QStringLiteral("%") + *query + QStringLiteral("%");
+        // Without a contact whose name matches, the texts alone decide.
+        QSqlQuery anyName = Database::exec(
+            c,
+            QStringLiteral(
+                "SELECT 1 FROM contacts WHERE name LIKE ? AND number_norm <> '' LIMIT 1"),
+            {pattern});
+        const bool nameMatches = anyName.next();
+        anyName.finish();
+        if (!nameMatches) {
+            QSqlQuery q = Database::exec(
+                c,
+                selectEntries + QStringLiteral(" WHERE number LIKE ? OR remote LIKE ? ORDER BY "
+                                               "started_at DESC LIMIT %1")
+                                    .arg(recentLimit),
+                {pattern, pattern});
+            while (q.next())
+                rows.append(entryFromRow(q));
+            return rows;
+        }
+        // SQL cannot normalise a number as the phone book does, so every
+        // call is read, newest first: its id, its number normalised, and
+        // whether its own texts match. The work grows with the history, not
+        // with the phone book.
+        struct Seen {
+            qint64 id;
+            QString number;
+            bool matches;
+        };
+        QList<Seen> calls;
+        QSet<QString> numbers;
+        QSqlQuery all = Database::exec(
+            c,
+            QStringLiteral("SELECT id, number, (number LIKE ? OR remote LIKE ?) FROM call_log "
+                           "ORDER BY started_at DESC"),
+            {pattern, pattern});
+        while (all.next()) {
+            Seen seen{all.value(0).toLongLong(), Contact::normalize(all.value(1).toString()),
+                      all.value(2).toLongLong() == 1};
+            if (!seen.matches && !seen.number.isEmpty())
+                numbers.insert(seen.number);
+            calls.append(std::move(seen));
+        }
+        all.finish();
+        // Which of those numbers a contact whose name matches has: a lookup
+        // in the phone book's number index for each.
+        QJsonArray asked;
+        for (const QString &number : std::as_const(numbers))
+            asked.append(number);
+        QSqlQuery named = Database::exec(
+            c,
+            QStringLiteral("SELECT DISTINCT number_norm FROM contacts WHERE number_norm IN "
+                           "(SELECT value FROM json_each(?)) AND name LIKE ?"),
+            {QString::fromUtf8(QJsonDocument(asked).toJson(QJsonDocument::Compact)), pattern});
+        QSet<QString> ofNamed;
+        while (named.next())
+            ofNamed.insert(named.value(0).toString());
+        named.finish();
+        QJsonArray kept;
+        for (const Seen &seen : std::as_const(calls)) {
+            if (kept.size() == recentLimit)
+                break;
+            if (seen.matches || ofNamed.contains(seen.number))
+                kept.append(seen.id);
+        }
+        if (kept.isEmpty())
+            return rows;
+        QSqlQuery q = Database::exec(
+            c,
+            selectEntries + QStringLiteral(" WHERE id IN (SELECT value FROM json_each(?)) ORDER "
+                                           "BY started_at DESC"),
+            {QString::fromUtf8(QJsonDocument(kept).toJson(QJsonDocument::Compact))});
         while (q.next())
             rows.append(entryFromRow(q));
         return rows;

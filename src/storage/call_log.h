@@ -45,7 +45,9 @@ public:
     bool isOpen() const { return db != nullptr; }
     static QString defaultPath();
 
-    // Newest first, at most 200; a query matches number or remote with LIKE.
+    // Newest first, at most 200. A query matches number or remote with LIKE,
+    // and also the rows whose number (normalised) is that of a contact whose
+    // name matches it with LIKE, as the phone book's search does.
     QCoro::Task<QList<CallLogEntry>> recent(std::optional<QString> query = std::nullopt);
     // Received calls never connected that started strictly after since (ms).
     QCoro::Task<int> missedCount(qint64 since);

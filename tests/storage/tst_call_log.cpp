@@ -162,6 +162,55 @@ private slots:
         QCOMPARE(QCoro::waitFor(repo->recent(QString())).size(), 200);
     }
 
+    // The history search also finds the calls of the contacts whose name
+    // matches, by their numbers however either side wrote them. Names match
+    // as in the phone book's search: LIKE, only ASCII letters regardless of
+    // case (so "i" is "I", but "İ" is only "İ" and "ı" only "ı").
+    void historySearchByContactName_data() {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QStringList>("numbers");
+        QTest::newRow("two contacts share a name part") << "ayşe" << QStringList{"1002", "1001"};
+        QTest::newRow("surname") << "Kaya" << QStringList{"1001"};
+        QTest::newRow("İ only as İ") << "İlker" << QStringList{"+905321112233"};
+        QTest::newRow("i is not İ") << "ilk" << QStringList{"0212 555 00 00"};
+        QTest::newRow("i and I are one letter") << "işık" << QStringList{"05330001122"};
+        QTest::newRow("ı is not I") << "ışık" << QStringList{};
+        QTest::newRow("dotless ı inside a name") << "yıl" << QStringList{"+905321112233"};
+        QTest::newRow("a name that matches nobody") << "Nobody" << QStringList{};
+        QTest::newRow("a contact never called") << "Zehra" << QStringList{};
+        QTest::newRow("number part") << "532" << QStringList{"+905321112233"};
+        QTest::newRow("number part, digits of a stored number")
+            << "555 00" << QStringList{"0212 555 00 00"};
+        QTest::newRow("remote text")
+            << "pbx>" << QStringList{"5559999",        "05330001122", "1002",
+                                     "0212 555 00 00", "1001",        "+905321112233"};
+    }
+
+    void historySearchByContactName() {
+        QFETCH(QString, query);
+        QFETCH(QStringList, numbers);
+        static int fixture = 0;
+        openFresh(QStringLiteral("by-name-%1").arg(++fixture));
+        const QList<Contact> book{
+            {std::nullopt, "İlker Yılmaz", "+90 532 111 22 33", ""},
+            {std::nullopt, "ilknur", "02125550000", ""},
+            {std::nullopt, "Işık Ada", "0533 000 11 22", ""},
+            {std::nullopt, "Ayşe Kaya", "1001", ""},
+            {std::nullopt, "Ayşe Demir", "1002", ""},
+            {std::nullopt, "Zehra", "7777", ""},
+        };
+        for (const Contact &c : book)
+            QCoro::waitFor(repo->upsertContact(c));
+        const QStringList calls{"+905321112233", "1001",        "0212 555 00 00",
+                                "1002",          "05330001122", "5559999"};
+        for (qsizetype i = 0; i < calls.size(); ++i)
+            QCoro::waitFor(repo->insert(entry(calls[i], i % 2 == 0, true, 1000 + i)));
+        QStringList got;
+        for (const CallLogEntry &e : QCoro::waitFor(repo->recent(query)))
+            got.append(e.number);
+        QCOMPARE(got, numbers);
+    }
+
     void clearKeepsContacts() {
         openFresh("clear");
         QCoro::waitFor(repo->insert(entry("1", true, false, 1)));

@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -211,16 +212,16 @@ private slots:
         QTest::addColumn<int>("channels");
         QTest::addColumn<QString>("detail");
         QTest::newRow("opus") << "opus/48000/2"
-                              << "opus"
+                              << "Opus"
                               << "48 kHz" << 2 << "48 kHz · stereo";
         QTest::newRow("G722") << "G722/16000/1"
-                              << "G722"
+                              << "G.722"
                               << "16 kHz" << 1 << "16 kHz";
         QTest::newRow("fraction stereo") << "L16/44100/2"
                                          << "L16"
                                          << "44.1 kHz" << 2 << "44.1 kHz · stereo";
         QTest::newRow("no channels") << "speex/8000"
-                                     << "speex"
+                                     << "Speex"
                                      << "8 kHz" << 1 << "8 kHz";
         QTest::newRow("no rate") << "weird"
                                  << "weird"
@@ -241,6 +242,54 @@ private slots:
         QCOMPARE(c.sampleRate(), sampleRate);
         QCOMPARE(c.channels(), channels);
         QCOMPARE(c.detail(), detail);
+    }
+
+    // The shown name is the codec's name as its standard writes it, whatever
+    // the case of the media type the engine lists; a type without a known
+    // name is shown as listed.
+    void codecNames_data() {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("shown");
+        const QList<std::pair<const char *, const char *>> names{
+            {"opus/48000/2", "Opus"},
+            {"OPUS/48000/2", "Opus"},
+            {"PCMU/8000/1", "PCMU"},
+            {"pcmu/8000/1", "PCMU"},
+            {"PCMA/8000/1", "PCMA"},
+            {"G722/8000/1", "G.722"},
+            {"G7221/16000/1", "G.722.1"},
+            {"G723/8000/1", "G.723.1"},
+            {"G726-32/8000/1", "G.726-32"},
+            {"g726-40/8000/1", "G.726-40"},
+            {"G728/8000/1", "G.728"},
+            {"G729/8000/1", "G.729"},
+            {"GSM/8000/1", "GSM"},
+            {"gsm/8000/1", "GSM"},
+            {"iLBC/8000/1", "iLBC"},
+            {"ILBC/8000/1", "iLBC"},
+            {"speex/16000/1", "Speex"},
+            {"AMR/8000/1", "AMR"},
+            {"AMR-WB/16000/1", "AMR-WB"},
+            {"amr-wb/16000/1", "AMR-WB"},
+            {"SILK/24000/1", "SILK"},
+            {"silk/16000/1", "SILK"},
+            {"BV16/8000/1", "BV16"},
+            {"L16/44100/2", "L16"},
+            {"isac/16000/1", "iSAC"},
+            {"codec2/8000/1", "Codec 2"},
+            {"mpeg4-generic/48000/1", "AAC"},
+            {"telephone-event/8000/1", "telephone-event"},
+            {"CN/8000/1", "CN"},
+            {"x-unknown/8000/1", "x-unknown"},
+        };
+        for (const auto &[id, shown] : names)
+            QTest::newRow(id) << QString::fromLatin1(id) << QString::fromLatin1(shown);
+    }
+
+    void codecNames() {
+        QFETCH(QString, id);
+        const Codec c{id, 1};
+        QTEST(c.shortName(), "shown");
     }
 };
 

@@ -75,7 +75,16 @@ QString durationText(std::chrono::milliseconds duration) {
 QString dialerNotice(const SipService &service, AppLang lang) {
     if (service.registered())
         return {};
-    return T(lang, service.accounts().isEmpty() ? TextKey::connectToCall : TextKey::noAccountBound);
+    if (service.accounts().isEmpty())
+        return T(lang, TextKey::connectToCall);
+    const SipAccount *line = service.activeAccount();
+    if (line && line->status == RegistrationStatus::failed) {
+        const QString reason =
+            line->statusSource.isEmpty() ? line->statusText : line->statusSource.in(lang);
+        if (!reason.isEmpty())
+            return T(lang, TextKey::lineFailedWithReason).arg(line->title(), reason);
+    }
+    return T(lang, TextKey::noAccountBound);
 }
 
 QString errorBannerText(const SipService &service, AppLang lang) {

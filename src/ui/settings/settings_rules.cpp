@@ -49,9 +49,18 @@ QList<AccountTile> accountTiles(const SipService &service, AppLang lang) {
     return out;
 }
 
-DeviceChoice deviceChoice(const QList<AudioDevice> &devices, int selectedId, bool includeDefault,
+bool isSoundServerDefault(const QString &deviceName) {
+    // The names under which ALSA lists the sound server's default routing.
+    static const QStringList names{QStringLiteral("default"), QStringLiteral("sysdefault"),
+                                   QStringLiteral("pulse"), QStringLiteral("pipewire")};
+    return names.contains(deviceName.trimmed(), Qt::CaseInsensitive);
+}
+
+DeviceChoice deviceChoice(QList<AudioDevice> devices, int selectedId, bool includeDefault,
                           AppLang lang) {
     const QString systemDefault = T(lang, TextKey::systemDefault);
+    devices.removeIf(
+        [](const AudioDevice &d) { return d.index >= 0 && isSoundServerDefault(d.name); });
     const bool known =
         std::any_of(devices.begin(), devices.end(),
                     [selectedId](const AudioDevice &d) { return d.index == selectedId; });

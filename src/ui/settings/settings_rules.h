@@ -71,9 +71,14 @@ struct DeviceChoice {
     int currentIndex = -1;
     QString shown;
 };
+// Whether a device is the sound server's default under its own name
+// ("default", "sysdefault", "pulse", "pipewire"): the system default again.
+bool isSoundServerDefault(const QString &deviceName);
 // The stored id counts only when a listed device has it; otherwise the
-// system default (-1) is chosen. A negative id is named "System default".
-DeviceChoice deviceChoice(const QList<AudioDevice> &devices, int selectedId, bool includeDefault,
+// system default (-1) is chosen. A negative id is named "System default", and
+// the sound server's own defaults are left out: the system default is listed
+// once.
+DeviceChoice deviceChoice(QList<AudioDevice> devices, int selectedId, bool includeDefault,
                           AppLang lang);
 
 // The answer delays: 0 "Instantly", then 2, 5 and 10 seconds.

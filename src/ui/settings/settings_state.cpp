@@ -7,7 +7,9 @@
 #include "sip_service.h"
 #include "torvi_log.h"
 
-#include <QDesktopServices>
+#include "link_opener.h"
+
+#include <QPointer>
 
 #include <algorithm>
 
@@ -19,7 +21,7 @@
 #endif
 
 SettingsState::SettingsState(QObject *parent)
-    : QObject(parent), launcher([](const QUrl &url) { return QDesktopServices::openUrl(url); }),
+    : QObject(parent), launcher([](const QUrl &url) { return desktop::openLink(url); }),
       service(ui::service()), locale(ui::locale()), delays(new ChoiceModel(this)),
       microphone(new ChoiceModel(this)), speaker(new ChoiceModel(this)),
       ring(new ChoiceModel(this)) {}
@@ -190,9 +192,19 @@ void SettingsState::chooseRing(int id) {
 }
 
 void SettingsState::openPromo() {
-    const QUrl url = promoUrl();
-    if (launcher && launcher(url))
-        return;
+    QCoro::Task<> opening = openLink(promoUrl());
+    Q_UNUSED(opening);
+}
+
+QCoro::Task<> SettingsState::openLink(QUrl url) {
+    // The page may be gone by the time the opener answers.
+    const QPointer<SettingsState> alive(this);
+    const bool opened = launcher && co_await launcher(url);
+    if (!opened && alive)
+        reportLinkFailed(url);
+}
+
+void SettingsState::reportLinkFailed(const QUrl &url) {
     torviLog(QStringLiteral("[Torvi] openUrl: the launcher did not open %1").arg(url.toString()));
     emit linkFailed(l10n::linkOpenFailed(lang(), url.toString()));
 }

@@ -9,6 +9,8 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
+#include <qcoro/qcorotask.h>
+
 #include <functional>
 
 class ChoiceModel;
@@ -95,8 +97,9 @@ public:
     // Opens the promotional address; tells through linkFailed when the
     // launcher does not report success.
     Q_INVOKABLE void openPromo();
-    // The launcher openPromo uses; the desktop's by default.
-    std::function<bool(const QUrl &)> launcher;
+    // The launcher openPromo uses: true once the address is open. The
+    // desktop's opener by default.
+    std::function<QCoro::Task<bool>(const QUrl &)> launcher;
 
 signals:
     void changed();
@@ -106,6 +109,8 @@ signals:
     void linkFailed(const QString &message);
 
 private:
+    QCoro::Task<> openLink(QUrl url);
+    void reportLinkFailed(const QUrl &url);
     // Reads the service's lists again, then notifies.
     void refresh();
     AppLang lang() const;

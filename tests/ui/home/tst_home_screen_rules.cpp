@@ -223,23 +223,46 @@ private slots:
         QTEST(screen::durationText(std::chrono::milliseconds(ms)), "text");
     }
 
+    // The notice under the dial pad: how to get a line, or which line failed
+    // and why, in the language asked for.
     void dialerNotice_data() {
         QTest::addColumn<int>("accounts");
         QTest::addColumn<RegistrationStatus>("status");
+        QTest::addColumn<AppLang>("lang");
         QTest::addColumn<QString>("notice");
-        QTest::newRow("no account")
-            << 0 << RegistrationStatus::idle << "Add an account in settings to make calls";
-        QTest::newRow("line not registered")
-            << 1 << RegistrationStatus::failed << "No account connected";
-        QTest::newRow("registered") << 1 << RegistrationStatus::registered << "";
+        QTest::newRow("no account") << 0 << RegistrationStatus::idle << AppLang::en
+                                    << "Add an account in settings to make calls";
+        QTest::newRow("line failed en")
+            << 1 << RegistrationStatus::failed << AppLang::en
+            << "Line Ofis is not connected: Wrong user name or password (SIP 403)";
+        QTest::newRow("line failed tr")
+            << 1 << RegistrationStatus::failed << AppLang::tr
+            << "Ofis hattı bağlı değil: Kullanıcı adı veya şifre hatalı (SIP 403)";
+        QTest::newRow("line failed de")
+            << 1 << RegistrationStatus::failed << AppLang::de
+            << "Leitung Ofis ist nicht verbunden: Benutzername oder Passwort falsch (SIP 403)";
+        QTest::newRow("line still connecting")
+            << 1 << RegistrationStatus::registering << AppLang::en << "No account connected";
+        QTest::newRow("line off") << 1 << RegistrationStatus::idle << AppLang::en
+                                  << "No account connected";
+        QTest::newRow("registered") << 1 << RegistrationStatus::registered << AppLang::en << "";
     }
 
     void dialerNotice() {
         QFETCH(int, accounts);
         QFETCH(RegistrationStatus, status);
-        if (accounts)
-            edit(*service).accounts.append(line("1001", status));
-        QTEST(screen::dialerNotice(*service, AppLang::en), "notice");
+        QFETCH(AppLang, lang);
+        if (accounts) {
+            SipAccount account = line("1001", status, "Ofis");
+            // What the line shows after its registrar refused it, written in
+            // another language than the one asked for.
+            if (status == RegistrationStatus::failed)
+                account.setStatusText(
+                    ServiceText([](AppLang in) { return registrationFailureText(403, {}, in); }),
+                    AppLang::de);
+            edit(*service).accounts.append(account);
+        }
+        QTEST(screen::dialerNotice(*service, lang), "notice");
     }
 
     void errorBannerText_data() {

@@ -538,7 +538,7 @@ private slots:
         // The stand-in engine kept its order, so the page shows it unchanged.
         QTRY_COMPARE(opus->y(), 0.0);
         QCOMPARE(ui.item(QStringLiteral("codecTitle"), opus)->property("text").toString(),
-                 QStringLiteral("opus"));
+                 QStringLiteral("Opus"));
 
         // Restore default hands the built-in order to the engine.
         fake->reset();
@@ -588,9 +588,9 @@ private slots:
                  QStringLiteral("Version 2.1.0+1  ·  ") + service->engineVersion());
         QVERIFY(!service->engineVersion().isEmpty());
         QList<QUrl> asked;
-        settingsState()->launcher = [&asked](const QUrl &url) {
+        settingsState()->launcher = [&asked](const QUrl &url) -> QCoro::Task<bool> {
             asked.append(url);
-            return false;
+            co_return false;
         };
         // The maker line under the card opens the same address as the card's
         // button, and reads the same in every language.
