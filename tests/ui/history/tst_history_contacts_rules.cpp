@@ -368,15 +368,16 @@ private slots:
         QCOMPARE(role(2, HistoryPanelModel::DurationTextRole).toString(), QStringLiteral("Missed"));
         QVERIFY(role(2, HistoryPanelModel::IdRole).isValid());
 
-        // A search by the contact's name: the database search over number
-        // and remote finds nothing.
+        // A search by the contact's name: the database finds the calls of
+        // the contact's number too.
         QSignalSpy searches(&model, &HistoryPanelModel::searchChanged);
         model.typed(QStringLiteral("  ayşe "));
         QCOMPARE(model.search(), QStringLiteral("ayşe"));
         // The service takes the rows, then counts the missed calls, then
         // notifies: the model follows the notification.
-        QTRY_COMPARE(service.history().size(), 0);
-        QTRY_COMPARE(model.rowCount(), 0);
+        QTRY_COMPARE(service.history().size(), 1);
+        QTRY_COMPARE(model.rowCount(), 1);
+        QCOMPARE(role(0, HistoryPanelModel::NameRole).toString(), QStringLiteral("Ayşe Yılmaz"));
         model.typed(QStringLiteral("ayşe  ")); // the same after trimming: no search
         QCOMPARE(searches.count(), 1);
         // A refresh without query (a call ended): the local filter alone, and
