@@ -9,6 +9,7 @@
 #include "service_text.h"
 #include "sip_service.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
@@ -339,6 +340,19 @@ QList<ScreenStates::State> historyContactsStates() {
     };
 }
 
+// No lines, calls, error, history or contacts.
+void freshStart(SipService &service) {
+    edit(service).calls.clear();
+    edit(service).activeCallId.reset();
+    edit(service).accounts.clear();
+    edit(service).selectedUid.reset();
+    edit(service).allLinesActive = false;
+    edit(service).lastError.clear();
+    edit(service).importProgress.reset();
+    clearHistoryAndContacts(service);
+    emit service.changed();
+}
+
 } // namespace
 
 QList<ScreenStates::State> ScreenStates::all() {
@@ -352,6 +366,11 @@ QList<ScreenStates::Size> ScreenStates::sizes() {
 
 QQuickWindow *ScreenStates::show(QQmlApplicationEngine &engine, SipService &service,
                                  const State &state, QSize size) {
+    // The window starts from a fresh service, and not from the lines and
+    // calls of the state shown before, which would change under its first
+    // layout.
+    freshStart(service);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     engine.load(QUrl(QStringLiteral("qrc:/Torvi/Main.qml")));
     if (engine.rootObjects().isEmpty())
         return nullptr;
@@ -371,14 +390,7 @@ QQuickWindow *ScreenStates::show(QQmlApplicationEngine &engine, SipService &serv
         return nullptr;
     }
     QTest::qWait(150); // the loads of the home screen
-    edit(service).calls.clear();
-    edit(service).activeCallId.reset();
-    edit(service).accounts.clear();
-    edit(service).selectedUid.reset();
-    edit(service).allLinesActive = false;
-    edit(service).lastError.clear();
-    edit(service).importProgress.reset();
-    clearHistoryAndContacts(service);
+    freshStart(service);
     if (state.setUp)
         state.setUp(service);
     emit service.changed();
