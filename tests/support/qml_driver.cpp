@@ -258,3 +258,16 @@ bool QmlDriver::pressIn(const QString &name, Qt::Key key, int times) {
 void QmlDriver::press(QKeySequence::StandardKey sequence) {
     QTest::keySequence(win, sequence);
 }
+
+bool QmlDriver::tabTo(const QString &name, int maxPresses) {
+    const auto focused = [&] {
+        QQuickItem *target = item(name);
+        return target && win->activeFocusItem() == target;
+    };
+    for (int i = 0; i < maxPresses && !focused(); ++i)
+        QTest::keyClick(win, Qt::Key_Tab);
+    const QQuickItem *last = win->activeFocusItem();
+    return check(focused(), "Tab reaches the item",
+                 QStringLiteral("%1 (the focus stayed on %2)")
+                     .arg(name, last ? last->objectName() : QStringLiteral("nothing")));
+}

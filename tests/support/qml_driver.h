@@ -79,6 +79,10 @@ public:
     // has the focus; fails naming the field when it does not get it.
     bool pressIn(const QString &name, Qt::Key key, int times = 1);
     void press(QKeySequence::StandardKey sequence);
+    // Presses Tab until the item of that name has the focus, at most
+    // `maxPresses` times; fails naming the item and the one that had the
+    // focus last when it never gets it.
+    bool tabTo(const QString &name, int maxPresses = 40);
 
 private:
     QQuickItem *rootItem() const;

@@ -201,10 +201,17 @@ Item {
                 visible: panel.st.conferenceRow
                 width: parent.width
                 spacing: 2
-                Row {
+                // Side by side when both fit, otherwise one above the other,
+                // equally wide.
+                GridLayout {
                     anchors.horizontalCenter: parent.horizontalCenter
-                    spacing: 8
+                    columns: (mergeButton.visible ? mergeButton.implicitWidth + columnSpacing : 0)
+                             + handOverButton.implicitWidth <= parent.width ? 2 : 1
+                    columnSpacing: 8
+                    rowSpacing: 8
                     PillButton {
+                        id: mergeButton
+                        Layout.fillWidth: true
                         objectName: "mergeButton"
                         visible: panel.st.mergeShown
                         text: Tr.t("merge") // qmllint disable type
@@ -212,6 +219,8 @@ Item {
                         onClicked: Service.mergeCalls()
                     }
                     PillButton {
+                        id: handOverButton
+                        Layout.fillWidth: true
                         objectName: "handOverButton"
                         text: Tr.t("handOver") // qmllint disable type
                         iconName: "swap_calls"

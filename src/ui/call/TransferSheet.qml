@@ -13,6 +13,11 @@ Drawer {
     property bool answered: false
 
     objectName: "transferSheet"
+    // A popup does not follow the window's scheme by itself: without this
+    // its title and the field's hint are dark on the dark sheet.
+    Material.theme: Theme.dark ? Material.Dark : Material.Light
+    Material.accent: Theme.primary
+    Material.foreground: Theme.onSurface
     edge: Qt.BottomEdge
     modal: true
     width: parent ? parent.width : 0
@@ -34,6 +39,11 @@ Drawer {
         if (!answered)
             panel.finishTransfer("", true);
         target.text = "";
+    }
+
+    // The same dimming in both schemes (the dark scheme's own is light).
+    Overlay.modal: Rectangle {
+        color: Qt.rgba(0, 0, 0, 0.5)
     }
 
     background: Rectangle {

@@ -157,41 +157,58 @@ Dialog {
         }
     }
 
-    footer: RowLayout {
-        spacing: 8
-        Item {
-            implicitWidth: 12
-        }
-        PillButton {
-            objectName: "contactDelete"
-            visible: editor.editing
-            text: Tr.t("delete") // qmllint disable type
-            fill: "transparent"
-            ink: Theme.hangupRed
-            onClicked: {
-                editor.answer = "delete";
-                editor.close();
+    // Delete at the left, Cancel and Save at the right; when the three do
+    // not fit in one row, Delete goes above the other two.
+    footer: Item {
+        implicitWidth: buttonGrid.implicitWidth + 40
+        implicitHeight: buttonGrid.implicitHeight + 24
+        GridLayout {
+            id: buttonGrid
+            readonly property bool oneRow: !editor.editing
+                                           || width >= deleteButton.implicitWidth
+                                           + cancelButton.implicitWidth
+                                           + saveButton.implicitWidth + 2 * columnSpacing
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: parent.top
+            anchors.leftMargin: 20
+            anchors.rightMargin: 20
+            anchors.topMargin: 4
+            columns: oneRow ? 4 : 2
+            columnSpacing: 8
+            rowSpacing: 8
+            PillButton {
+                id: deleteButton
+                objectName: "contactDelete"
+                visible: editor.editing
+                text: Tr.t("delete") // qmllint disable type
+                fill: "transparent"
+                ink: Theme.hangupRed
+                onClicked: {
+                    editor.answer = "delete";
+                    editor.close();
+                }
             }
-        }
-        Item {
-            Layout.fillWidth: true
-        }
-        PillButton {
-            objectName: "contactCancel"
-            text: Tr.t("cancel") // qmllint disable type
-            fill: "transparent"
-            ink: Theme.primary
-            onClicked: editor.close()
-        }
-        PillButton {
-            objectName: "contactSave"
-            text: Tr.t("save") // qmllint disable type
-            fill: Theme.primary
-            ink: Theme.onPrimary
-            onClicked: editor.save()
-        }
-        Item {
-            implicitWidth: 12
+            Item {
+                Layout.fillWidth: true
+            }
+            PillButton {
+                id: cancelButton
+                objectName: "contactCancel"
+                text: Tr.t("cancel") // qmllint disable type
+                fill: "transparent"
+                ink: Theme.primary
+                onClicked: editor.close()
+            }
+            PillButton {
+                id: saveButton
+                objectName: "contactSave"
+                Layout.alignment: Qt.AlignRight
+                text: Tr.t("save") // qmllint disable type
+                fill: Theme.primary
+                ink: Theme.onPrimary
+                onClicked: editor.save()
+            }
         }
     }
 }

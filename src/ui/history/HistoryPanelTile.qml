@@ -23,7 +23,7 @@ ItemDelegate {
     signal remove(var id)
 
     objectName: "historyRow_" + index
-    implicitHeight: 56
+    implicitHeight: Math.max(56, contentItem.implicitHeight + 16)
     padding: 0
     leftPadding: 12
     rightPadding: 4
@@ -44,7 +44,7 @@ ItemDelegate {
     // Placed with anchors rather than layouts: a panel full of rows then
     // needs no extra layout pass before its first frame.
     contentItem: Item { // qmllint disable deferred-property-id
-        implicitHeight: 40
+        implicitHeight: Math.max(40, texts.implicitHeight)
         Icon {
             id: direction
             objectName: "historyDirection"
@@ -54,31 +54,42 @@ ItemDelegate {
             size: 16
             color: tile.missed ? Theme.hangupRed : (tile.incoming ? Theme.callGreen : "#1E88E5")
         }
-        Label {
-            objectName: "historyName"
+        // The name, and below it when and how long; that line breaks after
+        // the time when both do not fit side by side.
+        Column {
+            id: texts
             anchors.left: direction.right
             anchors.leftMargin: 8
             anchors.right: buttons.left
             anchors.rightMargin: 8
-            anchors.bottom: parent.verticalCenter
-            anchors.bottomMargin: 1
-            text: tile.name
-            elide: Text.ElideRight
-            font.pixelSize: 13
-            font.weight: tile.missed ? Font.DemiBold : Font.Normal
-        }
-        Label {
-            objectName: "historyDetail"
-            anchors.left: direction.right
-            anchors.leftMargin: 8
-            anchors.right: buttons.left
-            anchors.rightMargin: 8
-            anchors.top: parent.verticalCenter
-            anchors.topMargin: 1
-            text: tile.timeText + "  ·  " + tile.durationText
-            elide: Text.ElideRight
-            font.pixelSize: 11
-            color: Theme.onSurfaceVariant
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 2
+            Label {
+                objectName: "historyName"
+                width: parent.width
+                text: tile.name
+                elide: Text.ElideRight
+                font.pixelSize: 13
+                font.weight: tile.missed ? Font.DemiBold : Font.Normal
+            }
+            Flow {
+                objectName: "historyDetail"
+                // The whole line as one text.
+                readonly property string text: tile.timeText + "  ·  " + tile.durationText
+                width: parent.width
+                Label {
+                    objectName: "historyTime"
+                    text: tile.timeText + "  ·  "
+                    font.pixelSize: 11
+                    color: Theme.onSurfaceVariant
+                }
+                Label {
+                    objectName: "historyDuration"
+                    text: tile.durationText
+                    font.pixelSize: 11
+                    color: Theme.onSurfaceVariant
+                }
+            }
         }
         Row {
             id: buttons

@@ -137,7 +137,9 @@ Item {
             sourceComponent: Item {
                 Loader {
                     id: narrowDialer
-                    height: 380
+                    // The panel keeps room for its heading, search and a few
+                    // rows in a short window; the dialer scales to the rest.
+                    height: Math.min(380, Math.max(200, parent.height - 260))
                     anchors.top: parent.top
                     anchors.topMargin: 8
                     anchors.horizontalCenter: parent.horizontalCenter

@@ -76,9 +76,15 @@ ColumnLayout {
             RowLayout {
                 spacing: 8
                 Layout.fillWidth: true
+                // Its own box, at the top of the row: in the layout's
+                // default box the symbol hung below the title into the text
+                // under it.
                 Icon {
                     name: "headset_mic"
                     color: Theme.primary
+                    Layout.preferredWidth: size
+                    Layout.preferredHeight: size
+                    Layout.alignment: Qt.AlignTop
                 }
                 Label {
                     objectName: "promoTitle"

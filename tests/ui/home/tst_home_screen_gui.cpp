@@ -127,9 +127,7 @@ private slots:
         edit(*service).lastError = QStringLiteral("Arama başlatılamadı (hata kodu: 7)");
         emit service->changed();
         QVERIFY(ui.shown("errorBanner"));
-        for (int i = 0; i < 40 && ui.window()->activeFocusItem() != ui.item("errorClose"); ++i)
-            ui.press(Qt::Key_Tab);
-        QCOMPARE(ui.window()->activeFocusItem(), ui.item("errorClose"));
+        QVERIFY(ui.tabTo("errorClose"));
         ui.press(Qt::Key_Space);
         QTRY_VERIFY(service->lastError().isEmpty());
         QVERIFY(!ui.shown("errorBanner"));
@@ -351,14 +349,8 @@ private slots:
         ui.type("3");
         QCOMPARE(dialer->number(), QStringLiteral("13"));
 
-        QQuickItem *focused = nullptr;
-        for (int i = 0; i < 30; ++i) {
-            ui.press(Qt::Key_Tab);
-            focused = window->activeFocusItem();
-            if (focused && focused->objectName().startsWith("dialKey_"))
-                break;
-        }
-        QVERIFY(focused && focused->objectName().startsWith("dialKey_"));
+        QVERIFY(ui.tabTo("dialKey_1", 30));
+        QQuickItem *focused = window->activeFocusItem();
         QVERIFY(focused->property("visualFocus").toBool()); // the ring shows
         const QString key = focused->objectName().mid(8);
         ui.press(Qt::Key_Space);

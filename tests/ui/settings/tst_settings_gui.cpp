@@ -240,9 +240,7 @@ private slots:
         QCOMPARE(ui.item(QStringLiteral("tileSubtitle"), tile)->property("text").toString(),
                  stored.statusText);
         // The keyboard opens it as a click does: Tab to the card, Space.
-        for (int i = 0; i < 40 && window->activeFocusItem() != tile; ++i)
-            ui.press(Qt::Key_Tab);
-        QCOMPARE(window->activeFocusItem(), tile);
+        QVERIFY(ui.tabTo(QStringLiteral("accountTile_7001")));
         ui.press(Qt::Key_Space);
         QTRY_VERIFY(ui.shown("accountEditor"));
         QCOMPARE(ui.textOf("pageTitle"), QStringLiteral("Edit account"));

@@ -1,0 +1,407 @@
+#include "screen_states.h"
+
+#include "contacts_controller.h"
+#include "dialer_state.h"
+#include "failure_texts.h"
+#include "navigation.h"
+#include "qml_driver.h"
+#include "service_access.h"
+#include "service_text.h"
+#include "sip_service.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <QVariantMap>
+
+#include <algorithm>
+
+namespace {
+
+SipAccount line(const QString &uid, const QString &label, RegistrationStatus status) {
+    SipAccount account;
+    account.uid = uid;
+    account.label = label;
+    account.user = uid;
+    account.domain = QStringLiteral("santral.example.com");
+    account.status = status;
+    return account;
+}
+
+// A line whose registration the server refused, with the text the service
+// writes for that in the window's language.
+SipAccount refusedLine(const SipService &service) {
+    SipAccount account =
+        line(QStringLiteral("1003"), QStringLiteral("Depo"), RegistrationStatus::failed);
+    account.setStatusText(ServiceText([](AppLang lang) {
+                              return registrationFailureText(403, QStringLiteral("Forbidden"),
+                                                             lang);
+                          }),
+                          service.language());
+    return account;
+}
+
+ActiveCall call(int id, CallState state, bool incoming, const QString &remote,
+                int connectedSeconds) {
+    ActiveCall c;
+    c.id = id;
+    c.state = state;
+    c.incoming = incoming;
+    c.remote = remote;
+    c.accountTitle = QStringLiteral("Ofis");
+    if (connectedSeconds > 0)
+        c.connectedAt = QDateTime::currentDateTime().addSecs(-connectedSeconds);
+    return c;
+}
+
+void twoLines(SipService &service) {
+    edit(service).accounts = {
+        line(QStringLiteral("1001"), QStringLiteral("Ofis"), RegistrationStatus::registered),
+        line(QStringLiteral("1002"), QStringLiteral("Ev"), RegistrationStatus::registered)};
+}
+
+// One connected outgoing call on two lines.
+void oneCall(SipService &service) {
+    twoLines(service);
+    edit(service).calls = {call(1, CallState::confirmed, false,
+                                QStringLiteral("\"Müşteri Hizmetleri\" <sip:4440123@pbx>"), 95)};
+    edit(service).activeCallId = 1;
+}
+
+void codecs(SipService &service) {
+    edit(service).codecs = {{QStringLiteral("opus/48000/2"), 250},
+                            {QStringLiteral("G722/16000/1"), 249},
+                            {QStringLiteral("PCMA/8000/1"), 248},
+                            {QStringLiteral("PCMU/8000/1"), 0}};
+}
+
+// The settings page's scroll position, as a share of how far it scrolls.
+void scrollSettings(QmlDriver &ui, qreal share) {
+    QQuickItem *scroll = ui.item(QStringLiteral("settingsScroll"));
+    auto *flick = scroll ? scroll->property("contentItem").value<QQuickItem *>() : nullptr;
+    if (!flick)
+        return;
+    QTest::qWait(100);
+    const qreal end =
+        std::max<qreal>(0, flick->property("contentHeight").toReal() - flick->height());
+    flick->setProperty("contentY", end * share);
+}
+
+// Opens the account editor from the settings page: for a new account, or
+// for the line `uid` by a click on its card. With `showErrors`, both
+// required fields hold a blank and Save is pressed.
+void openEditor(QmlDriver &ui, const QString &uid, bool showErrors) {
+    ui.setScrollArea(QStringLiteral("settingsScroll"));
+    ui.click(uid.isEmpty() ? QStringLiteral("addAccountButton")
+                           : QStringLiteral("accountTile_") + uid);
+    if (!ui.waitFor(QStringLiteral("accountEditor")) || !showErrors)
+        return;
+    for (const char *field : {"domainField", "userField"}) {
+        if (QQuickItem *input = ui.item(QString::fromLatin1(field)))
+            input->setProperty("text", QStringLiteral(" "));
+    }
+    if (QQuickItem *submit = ui.item(QStringLiteral("submitButton")))
+        QMetaObject::invokeMethod(submit, "clicked");
+}
+
+QList<ScreenStates::State> callStates() {
+    using Home = ScreenStates::Home;
+    return {
+        {QStringLiteral("no-account"), [](SipService &) {}, {}},
+        {QStringLiteral("dialer-two-lines"),
+         [](SipService &s) {
+             twoLines(s);
+             edit(s).allLinesActive = true;
+         },
+         [](Home &h) {
+             h.dialer.setNumber(QStringLiteral("0212 555 12 34"));
+         }},
+        // The focus ring of a dial key, reached with the keyboard.
+        {QStringLiteral("dialer-keyboard-focus"), twoLines,
+         [](Home &h) {
+             h.ui.tabTo(QStringLiteral("dialKey_5"));
+         }},
+        {QStringLiteral("incoming-ringing"),
+         [](SipService &s) {
+             twoLines(s);
+             edit(s).calls = {call(1, CallState::incoming, true,
+                                   QStringLiteral("\"Ayşe Yılmaz\" <sip:05321112233@pbx>"), 0)};
+             edit(s).activeCallId = 1;
+         },
+         {}},
+        // A connected call with a held one: the row to merge or hand over.
+        {QStringLiteral("connected-held-recording"),
+         [](SipService &s) {
+             twoLines(s);
+             edit(s).calls = {
+                 call(1, CallState::confirmed, true, QStringLiteral("<sip:2001@pbx>"), 754),
+                 call(2, CallState::confirmed, false,
+                      QStringLiteral("\"Müşteri Hizmetleri\" <sip:4440123@pbx>"), 75)};
+             edit(s).calls[0].held = true;
+             edit(s).calls[1].recording = true;
+             edit(s).activeCallId = 2;
+         },
+         {}},
+        {QStringLiteral("transfer-failed"),
+         [](SipService &s) {
+             oneCall(s);
+             edit(s).lastError = ServiceText::of(TextKey::transferTargetNotReached);
+         },
+         {}},
+        {QStringLiteral("transfer-sheet"), oneCall,
+         [](Home &h) {
+             h.ui.click(QStringLiteral("transferAction"));
+             h.ui.waitFor(QStringLiteral("transferField"));
+         }},
+        {QStringLiteral("ongoing-bar-settings"),
+         [](SipService &s) {
+             twoLines(s);
+             edit(s).calls = {call(1, CallState::confirmed, false,
+                                   QStringLiteral("<sip:05321112233@pbx>"), 3725)};
+             edit(s).calls[0].recording = true;
+             edit(s).activeCallId = 1;
+         },
+         [](Home &h) {
+             h.nav.goTo(Page::Settings);
+         }},
+        {QStringLiteral("history-during-call"),
+         [](SipService &s) {
+             twoLines(s);
+             edit(s).calls = {
+                 call(1, CallState::confirmed, false, QStringLiteral("<sip:2001@pbx>"), 75)};
+             edit(s).activeCallId = 1;
+         },
+         [](Home &h) {
+             h.nav.goTo(Page::History);
+         }},
+    };
+}
+
+// The settings page, the account editor, the codec page and the About block.
+QList<ScreenStates::State> settingsStates() {
+    using Home = ScreenStates::Home;
+    return {
+        {QStringLiteral("settings-none"), [](SipService &s) { edit(s).codecs.clear(); }, {}},
+        {QStringLiteral("settings-one-failed"),
+         [](SipService &s) { edit(s).accounts = {refusedLine(s)}; },
+         {}},
+        {QStringLiteral("settings-two"),
+         [](SipService &s) {
+             edit(s).accounts = {line(QStringLiteral("1001"), QStringLiteral("Ofis"),
+                                      RegistrationStatus::registering),
+                                 refusedLine(s)};
+             edit(s).selectedUid = QStringLiteral("1001");
+             edit(s).allLinesActive = true;
+             codecs(s);
+         },
+         {}},
+        {QStringLiteral("settings-scrolled"),
+         [](SipService &s) {
+             twoLines(s);
+             codecs(s);
+         },
+         [](Home &h) {
+             h.nav.goTo(Page::Settings);
+             scrollSettings(h.ui, 0.5);
+         }},
+        {QStringLiteral("editor-new"), [](SipService &) {},
+         [](Home &h) {
+             openEditor(h.ui, QString(), false);
+         }},
+        {QStringLiteral("editor-existing-errors"),
+         [](SipService &s) { edit(s).accounts = {refusedLine(s)}; },
+         [](Home &h) {
+             openEditor(h.ui, QStringLiteral("1003"), true);
+         }},
+        {QStringLiteral("codecs"), codecs,
+         [](Home &h) {
+             if (QQuickItem *tile = h.ui.item(QStringLiteral("codecsTile")))
+                 QMetaObject::invokeMethod(tile, "clicked");
+         }},
+        {QStringLiteral("about"), codecs,
+         [](Home &h) {
+             scrollSettings(h.ui, 1);
+         }},
+    };
+}
+
+// The history panel and the contacts page. The rows live in the call-log
+// file, which every state starts from empty.
+void clearHistoryAndContacts(SipService &s) {
+    QCoro::waitFor(s.callLog.clear());
+    for (const Contact &c : QCoro::waitFor(s.callLog.contacts()))
+        QCoro::waitFor(s.callLog.deleteContact(*c.id));
+    QCoro::waitFor(s.refreshContacts());
+    QCoro::waitFor(s.refreshHistory());
+}
+
+void fillHistoryAndContacts(SipService &s) {
+    const auto contact = [&s](const char *name, const char *number, const char *note) {
+        Contact c;
+        c.name = QString::fromUtf8(name);
+        c.number = QString::fromUtf8(number);
+        c.note = QString::fromUtf8(note);
+        QCoro::waitFor(s.callLog.upsertContact(c));
+    };
+    contact("Ayşe Yılmaz", "+905321112233", "Ofis");
+    contact("Burak Demir", "2001", "");
+    contact("şule Kaya", "+905559876543", "Muhasebe");
+    contact("Zeynep Çelik", "1005", "");
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime today = QDateTime(now.date(), QTime(9, 5));
+    const auto entry = [&s](const char *number, bool incoming, bool answered, QDateTime at,
+                            int seconds) {
+        CallLogEntry row;
+        row.number = QString::fromUtf8(number);
+        row.remote = QStringLiteral("<sip:%1@santral.example.com>").arg(row.number);
+        row.incoming = incoming;
+        row.answered = answered;
+        row.startedAt = at;
+        row.durationSec = seconds;
+        QCoro::waitFor(s.callLog.insert(row));
+    };
+    // Rows from today, yesterday and days before: each writes its time
+    // differently.
+    entry("4440123", false, true, QDateTime(now.date().addDays(-9), QTime(16, 40)), 3725);
+    entry("2001", false, false, QDateTime(now.date().addDays(-1), QTime(17, 30)), 0);
+    entry("+905321112233", true, true, QDateTime(now.date().addDays(-1), QTime(11, 2)), 75);
+    entry("+905559876543", true, false, QDateTime(now.date().addDays(-3), QTime(8, 15)), 0);
+    entry("Bilinmeyen", true, false, today.addSecs(-3600), 0);
+    entry("+905329998877", true, false, today, 0);
+    QCoro::waitFor(s.refreshContacts());
+    QCoro::waitFor(s.refreshHistory());
+}
+
+void filled(SipService &s) {
+    twoLines(s);
+    fillHistoryAndContacts(s);
+}
+
+ContactsController *phoneBook(ScreenStates::Home &h) {
+    return h.ui.window()->findChild<ContactsController *>(QStringLiteral("contactsController"));
+}
+
+QList<ScreenStates::State> historyContactsStates() {
+    using Home = ScreenStates::Home;
+    return {
+        {QStringLiteral("history"), filled,
+         [](Home &h) {
+             h.nav.goTo(Page::History);
+         }},
+        {QStringLiteral("history-no-match"), filled,
+         [](Home &h) {
+             h.nav.goTo(Page::History);
+             if (QQuickItem *search = h.ui.waitFor(QStringLiteral("historySearch")))
+                 search->setProperty("text", QStringLiteral("zzz"));
+         }},
+        {QStringLiteral("contacts-list"), filled,
+         [](Home &h) {
+             h.nav.goTo(Page::Contacts);
+         }},
+        {QStringLiteral("contacts-importing"), filled,
+         [](Home &h) {
+             h.nav.goTo(Page::Contacts);
+             // An import that has been running for more than a second.
+             edit(h.service).importProgress = 0.42;
+             emit h.service.importProgressChanged();
+             QTest::qWait(1200);
+         }},
+        {QStringLiteral("contacts-empty"), twoLines,
+         [](Home &h) {
+             h.nav.goTo(Page::Contacts);
+         }},
+        {QStringLiteral("contacts-editor-errors"), filled,
+         [](Home &h) {
+             h.nav.goTo(Page::Contacts);
+             if (ContactsController *book = phoneBook(h))
+                 book->editContact(QVariant(), QStringLiteral(" "));
+             QTest::qWait(300);
+             if (QObject *editor = h.ui.object(QStringLiteral("contactEditor")))
+                 QMetaObject::invokeMethod(editor, "save");
+         }},
+        // An existing entry: the footer holds Delete, Cancel and Save.
+        {QStringLiteral("contacts-editor-existing"), filled,
+         [](Home &h) {
+             h.nav.goTo(Page::Contacts);
+             const QList<Contact> all = QCoro::waitFor(h.service.callLog.contacts());
+             ContactsController *book = phoneBook(h);
+             if (!book || all.isEmpty())
+                 return;
+             const Contact &first = all.first();
+             book->editContact(QVariantMap{{QStringLiteral("contactId"), *first.id},
+                                           {QStringLiteral("name"), first.name},
+                                           {QStringLiteral("number"), first.number},
+                                           {QStringLiteral("note"), first.note}});
+             QTest::qWait(300);
+         }},
+    };
+}
+
+// No lines, calls, error, history or contacts.
+void freshStart(SipService &service) {
+    edit(service).calls.clear();
+    edit(service).activeCallId.reset();
+    edit(service).accounts.clear();
+    edit(service).selectedUid.reset();
+    edit(service).allLinesActive = false;
+    edit(service).lastError.clear();
+    edit(service).importProgress.reset();
+    clearHistoryAndContacts(service);
+    emit service.changed();
+}
+
+} // namespace
+
+QList<ScreenStates::State> ScreenStates::all() {
+    return callStates() + settingsStates() + historyContactsStates();
+}
+
+QList<ScreenStates::Size> ScreenStates::sizes() {
+    return {{QStringLiteral("narrow"), QSize(360, 520)},
+            {QStringLiteral("wide"), QSize(1000, 720)}};
+}
+
+QQuickWindow *ScreenStates::show(QQmlApplicationEngine &engine, SipService &service,
+                                 const State &state, QSize size) {
+    // The window starts from a fresh service, and not from the lines and
+    // calls of the state shown before, which would change under its first
+    // layout.
+    freshStart(service);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    engine.load(QUrl(QStringLiteral("qrc:/Torvi/Main.qml")));
+    if (engine.rootObjects().isEmpty())
+        return nullptr;
+    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constLast());
+    if (!window)
+        return nullptr;
+    // Opening the history panel asks for a wider window; a state is seen at
+    // the size given all the same.
+    const auto resize = [window, size] {
+        window->setMinimumSize(QSize(360, 520));
+        window->resize(size);
+    };
+    resize();
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window)) {
+        delete window;
+        return nullptr;
+    }
+    QTest::qWait(150); // the loads of the home screen
+    freshStart(service);
+    if (state.setUp)
+        state.setUp(service);
+    emit service.changed();
+    auto *nav = window->findChild<Navigation *>(QStringLiteral("navigation"));
+    auto *dialer = window->findChild<DialerState *>(QStringLiteral("dialer"));
+    if (state.act && nav && dialer) {
+        QmlDriver ui(window);
+        Home home{service, *nav, *dialer, ui};
+        state.act(home);
+    }
+    resize();
+    QTest::qWait(400); // the resize and the animations settle
+    return window;
+}
