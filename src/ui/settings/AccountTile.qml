@@ -85,6 +85,9 @@ Rectangle {
                 text: card.tile.subtitle
                 color: Theme.onSurfaceVariant
                 font.pixelSize: 12
+                // A failure's reason is read whole: it takes a second line.
+                wrapMode: Text.Wrap
+                maximumLineCount: 2
                 elide: Text.ElideRight
                 Layout.fillWidth: true
             }
