@@ -15,17 +15,25 @@
 //   * A command is acted on when its line feed arrives. A last line without
 //     one is acted on when the sender closes the connection, so "SHOW" sent
 //     alone and closed works. Commands split over several writes are joined.
-//   * Only processes of the user this program runs as are heard: the owner of
-//     the sender's socket is looked up in the system's connection table when
-//     the connection is accepted, and any other connection is closed without a
-//     word. A sender therefore keeps its end open until the listener closes
-//     (write, then shut down the sending direction and wait for the close): a
-//     connection whose sender is already gone when it is accepted cannot be
-//     attributed to a user and is dropped.
+//   * Only processes of the user this program runs as are obeyed: the owner
+//     of the sender's socket is looked up in the system's connection table
+//     when the connection is accepted. Another user's commands are ignored.
+//     A sender that writes and closes at once may be gone before its
+//     connection is accepted; it can then not be attributed to anybody. Its
+//     SHOW is carried out (it only brings the window up), and its DIAL target
+//     is put into the dial field with the window shown, for the user to call
+//     or not: never dialled. A sender that wants its DIAL carried out keeps
+//     its end open until the listener closes (write, shut down the sending
+//     direction, wait for the close).
+//   * Every command that arrives gives one "[Torvi] click-to-call:" log line
+//     saying what became of it.
 //   * The listener closes its end when the sender closes or on an error. It
-//     also closes a connection whose unfinished line grows beyond 4096 bytes
-//     (lines longer than that are never acted on) and any connection beyond
-//     16 open at once. Commands already acted on stand.
+//     also closes a connection 2 s after accepting it (an unfinished line is
+//     then dropped) and one whose unfinished line grows beyond 4096 bytes
+//     (lines longer than that are never acted on). At most 16 connections are
+//     served at once; later ones wait to be accepted until a place is free,
+//     so idle connections never keep a sender out for more than 2 s.
+//     Commands already acted on stand.
 #include "click_to_call.h"
 
 #include "click_to_call_peer.h"
@@ -35,6 +43,7 @@
 #include <QNetworkProxy>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <qcoro/qcoroabstractsocket.h>
 #include <qcoro/qcorotimer.h>
@@ -76,11 +85,40 @@ click_to_call_peer::Endpoint endpoint(const QHostAddress &address, quint16 port)
     return {ok ? v4 : 0, port};
 }
 
-// Whether the socket at the far end of this connection belongs to our user.
-bool peerIsSameUser(const QTcpSocket &socket) {
-    return click_to_call_peer::ownedByCurrentUser(
-        endpoint(socket.peerAddress(), socket.peerPort()),
-        endpoint(socket.localAddress(), socket.localPort()));
+using click_to_call_peer::Owner;
+
+// Who holds the socket at the far end of this connection.
+Owner senderOf(const QTcpSocket &socket) {
+    return click_to_call_peer::ownerOf(endpoint(socket.peerAddress(), socket.peerPort()),
+                                       endpoint(socket.localAddress(), socket.localPort()));
+}
+
+QString describe(Owner sender) {
+    switch (sender) {
+    case Owner::currentUser:
+        return QStringLiteral("a process of this user");
+    case Owner::otherUser:
+        return QStringLiteral("another user's process");
+    case Owner::unknown:
+        break;
+    }
+    return QStringLiteral("a sender that could not be identified (gone before it was accepted)");
+}
+
+// A sender's text as it may appear in the log: control characters shown as
+// "?", at most 64 characters.
+QString forLog(const QString &text) {
+    QString shown = text.left(64);
+    for (QChar &c : shown) {
+        if (c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() < 0xA0))
+            c = u'?';
+    }
+    return text.size() > 64 ? shown + QStringLiteral("...") : shown;
+}
+
+void logRequest(const QString &request, Owner sender, const QString &outcome) {
+    torviLog(QStringLiteral("[Torvi] click-to-call: %1 from %2: %3")
+                 .arg(request, describe(sender), outcome));
 }
 
 void shutDownSending(QTcpSocket &socket) {
@@ -155,18 +193,32 @@ quint16 ClickToCallServer::port() const {
 }
 
 void ClickToCallServer::acceptPending() {
-    while (QTcpSocket *socket = server->nextPendingConnection()) {
-        if (connections.size() >= maxConnections || !peerIsSameUser(*socket)) {
-            socket->abort();
-            socket->deleteLater();
-            continue;
-        }
+    // Beyond the bound, connections wait in the queue until a place is free.
+    while (server && connections.size() < maxConnections) {
+        QTcpSocket *socket = server->nextPendingConnection();
+        if (!socket)
+            break;
         socket->setReadBufferSize(readChunk);
-        connections.insert(socket, QString());
+        connections.insert(socket, {QString(), senderOf(*socket)});
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readFrom(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] { finish(socket); });
         connect(socket, &QTcpSocket::errorOccurred, this, [this, socket] { finish(socket); });
-        if (socket->bytesAvailable() > 0)
+        QTimer::singleShot(connectionLimit, socket, [this, socket] {
+            if (!connections.contains(socket))
+                return;
+            readFrom(socket);
+            if (!connections.contains(socket))
+                return;
+            torviLog(QStringLiteral("[Torvi] click-to-call: closed a connection still open "
+                                    "after %1 ms")
+                         .arg(connectionLimit.count()));
+            drop(socket);
+        });
+        // A sender that wrote and closed while its connection waited in the
+        // queue has already been read to its end there.
+        if (socket->state() != QAbstractSocket::ConnectedState)
+            finish(socket);
+        else if (socket->bytesAvailable() > 0)
             readFrom(socket);
     }
 }
@@ -179,37 +231,61 @@ void ClickToCallServer::readFrom(QTcpSocket *socket) {
         const QByteArray bytes = socket->read(readChunk);
         if (bytes.isEmpty())
             break;
-        QString &pending = it.value();
+        QString &pending = it->pending;
         pending.append(QString::fromLatin1(bytes));
         qsizetype start = 0;
         for (qsizetype end = pending.indexOf(u'\n'); end >= 0;
              end = pending.indexOf(u'\n', start)) {
             if (end - start > maxLineLength) {
+                torviLog(QStringLiteral("[Torvi] click-to-call: closed a connection whose line "
+                                        "grew beyond %1 bytes")
+                             .arg(maxLineLength));
                 drop(socket);
                 return;
             }
-            interpret(pending.mid(start, end - start));
+            interpret(pending.mid(start, end - start), it->sender);
             start = end + 1;
         }
         pending.remove(0, start);
         if (pending.size() > maxLineLength) {
+            torviLog(QStringLiteral("[Torvi] click-to-call: closed a connection whose line grew "
+                                    "beyond %1 bytes")
+                         .arg(maxLineLength));
             drop(socket);
             return;
         }
     }
 }
 
-void ClickToCallServer::interpret(const QString &line) {
+void ClickToCallServer::interpret(const QString &line, Owner sender) {
     const QString command = line.trimmed();
     if (command.startsWith(QStringLiteral("DIAL:"))) {
         const QString target = command.mid(5).trimmed();
-        if (target.isEmpty())
-            return;
-        QMetaObject::invokeMethod(
-            this, [this, target] { emit onDialRequest(target); }, Qt::QueuedConnection);
+        const QString request = QStringLiteral("DIAL %1").arg(forLog(target));
+        if (target.isEmpty()) {
+            logRequest(QStringLiteral("DIAL"), sender, QStringLiteral("no number, ignored"));
+        } else if (sender == Owner::currentUser) {
+            logRequest(request, sender, QStringLiteral("dialling"));
+            QMetaObject::invokeMethod(
+                this, [this, target] { emit onDialRequest(target); }, Qt::QueuedConnection);
+        } else if (sender == Owner::unknown) {
+            logRequest(request, sender, QStringLiteral("put into the dial field, not dialled"));
+            QMetaObject::invokeMethod(
+                this, [this, target] { emit onDialOffered(target); }, Qt::QueuedConnection);
+        } else {
+            logRequest(request, sender, QStringLiteral("ignored"));
+        }
     } else if (command == u"SHOW") {
+        if (sender == Owner::otherUser) {
+            logRequest(command, sender, QStringLiteral("ignored"));
+            return;
+        }
+        logRequest(command, sender, QStringLiteral("showing the window"));
         QMetaObject::invokeMethod(
             this, [this] { emit onShowRequest(); }, Qt::QueuedConnection);
+    } else if (!command.isEmpty()) {
+        logRequest(QStringLiteral("unknown command \"%1\"").arg(forLog(command)), sender,
+                   QStringLiteral("ignored"));
     }
 }
 
@@ -219,8 +295,9 @@ void ClickToCallServer::finish(QTcpSocket *socket) {
     if (!connections.contains(socket))
         return;
     readFrom(socket);
-    if (connections.contains(socket))
-        interpret(connections.value(socket));
+    const auto it = connections.constFind(socket);
+    if (it != connections.cend())
+        interpret(it->pending, it->sender);
     drop(socket);
 }
 
@@ -230,6 +307,12 @@ void ClickToCallServer::drop(QTcpSocket *socket) {
     socket->disconnect(this);
     socket->abort();
     socket->deleteLater();
+    // A place is free: a connection waiting in the queue is served now.
+    QMetaObject::invokeMethod(this, &ClickToCallServer::acceptPending, Qt::QueuedConnection);
+}
+
+bool ClickToCallServer::runningInstanceListens(quint16 port) {
+    return click_to_call_peer::listenerOwnedByCurrentUser(port);
 }
 
 QCoro::Task<bool> ClickToCallServer::forwardToRunningInstance(std::optional<QString> target,
@@ -247,11 +330,9 @@ QCoro::Task<bool> ClickToCallServer::forwardToRunningInstance(std::optional<QStr
             QStringLiteral("[Torvi] forwardToRunningInstance: no listener on port %1").arg(port));
         co_return false;
     }
-    // The listener's end of this connection must belong to our user before
-    // a number is handed over.
-    if (!click_to_call_peer::ownedByCurrentUser(
-            endpoint(socket.peerAddress(), socket.peerPort()),
-            endpoint(socket.localAddress(), socket.localPort()))) {
+    // The listening socket must belong to our user before a number is handed
+    // over.
+    if (!click_to_call_peer::listenerOwnedByCurrentUser(port)) {
         torviLog(QStringLiteral("[Torvi] forwardToRunningInstance: the listener on port %1 "
                                 "belongs to another user")
                      .arg(port));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "click_to_call_peer.h"
+
 #include <QHash>
 #include <QObject>
 #include <QString>
@@ -7,6 +9,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
 #include <optional>
 
 class QTcpServer;
@@ -25,7 +28,8 @@ std::optional<QString> parseDialTarget(const QStringList &arguments);
 // processes of the same user (the protocol is described in click_to_call.cpp).
 // Requests are delivered after the code that read them has returned, in the
 // order they arrived on each connection; one raised while nobody is connected
-// to the signal is lost.
+// to the signal is lost. Every request that arrives is logged once, with what
+// became of it.
 class ClickToCallServer : public QObject {
     Q_OBJECT
 
@@ -34,6 +38,8 @@ public:
     // Text of one line kept while its line feed has not arrived.
     static constexpr qsizetype maxLineLength = 4096;
     static constexpr int maxConnections = 16;
+    // How long a connection may stay open after it was accepted.
+    static constexpr std::chrono::milliseconds connectionLimit{2000};
 
     // Port 0 lets the system choose (see port()).
     explicit ClickToCallServer(quint16 port = defaultPort, QObject *parent = nullptr);
@@ -49,8 +55,11 @@ public:
     quint16 port() const;
     int openConnections() const { return int(connections.size()); }
 
-    // The sending side: connects to 127.0.0.1:port and, when the listener
-    // there belongs to this user, sends "DIAL:<target>" (target given) or
+    // Whether a listener of this user holds the port.
+    static bool runningInstanceListens(quint16 port = defaultPort);
+
+    // The sending side: connects to 127.0.0.1:port and, when the listening
+    // socket there belongs to this user, sends "DIAL:<target>" (target given) or
     // "SHOW". True once the listener has taken the line and closed the
     // connection; false when nothing listens, the listener belongs to another
     // user, or it does not answer in time.
@@ -58,17 +67,26 @@ public:
                                                       quint16 port = defaultPort);
 
 signals:
+    // A process of this user asks to dial target.
     void onDialRequest(const QString &target);
+    // A sender that cannot be named any more (it wrote and closed before its
+    // connection was accepted) sent target: it is offered, never dialled.
+    void onDialOffered(const QString &target);
     void onShowRequest();
 
 private:
+    struct Connection {
+        QString pending; // the unfinished line
+        click_to_call_peer::Owner sender = click_to_call_peer::Owner::unknown;
+    };
+
     void acceptPending();
     void readFrom(QTcpSocket *socket);
-    void interpret(const QString &line);
+    void interpret(const QString &line, click_to_call_peer::Owner sender);
     void finish(QTcpSocket *socket);
     void drop(QTcpSocket *socket);
 
     quint16 requestedPort;
     QTcpServer *server = nullptr;
-    QHash<QTcpSocket *, QString> connections; // the unfinished line of each
+    QHash<QTcpSocket *, Connection> connections;
 };

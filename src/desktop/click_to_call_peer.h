@@ -6,6 +6,7 @@
 #if !defined(_WIN32)
 #include <optional>
 #include <string_view>
+#include <vector>
 #endif
 
 namespace click_to_call_peer {
@@ -21,6 +22,25 @@ struct Endpoint {
 // that cannot be established (the socket is gone, the table or the process
 // cannot be read) gives false.
 bool ownedByCurrentUser(Endpoint self, Endpoint other);
+
+// Who holds a socket, as far as the system tells.
+enum class Owner {
+    currentUser,
+    otherUser,
+    // Nobody can be named: no such socket, or its process has let go of it
+    // (a sender that wrote and closed before its connection was accepted).
+    unknown,
+};
+
+// The holder of the TCP socket whose own end is `self` and other end `other`.
+Owner ownerOf(Endpoint self, Endpoint other);
+
+// True when something listens on the loopback port and every listening
+// socket that takes connections to 127.0.0.1 there is held by this user.
+// The listener's side of a connection is no witness: until the listener has
+// accepted it, that socket belongs to no process, and kernels before 6.17
+// show it with uid 0.
+bool listenerOwnedByCurrentUser(std::uint16_t port);
 
 #if !defined(_WIN32)
 // One row of the kernel's socket table (/proc/net/tcp or /proc/net/tcp6).
@@ -39,6 +59,14 @@ std::optional<TableRow> findRow(std::string_view table, Endpoint self, Endpoint 
 // accepted belongs to the listener's owner). Sockets that only linger after
 // their process closed them show no owner.
 bool attributable(const TableRow &row);
+
+// What a row (or its absence) says about the socket's holder, for the user
+// `uid`.
+Owner judge(const std::optional<TableRow> &row, unsigned long uid);
+
+// The owners of the listening sockets of a table text that take connections
+// to 127.0.0.1:port (bound to it, to any address, or to their IPv6 forms).
+std::vector<unsigned long> listenerOwners(std::string_view table, std::uint16_t port);
 #endif
 
 } // namespace click_to_call_peer

@@ -18,6 +18,7 @@ namespace click_to_call_peer {
 namespace {
 
 constexpr int stateEstablished = 1;
+constexpr int stateListening = 10;
 
 bool parseHex(std::string_view text, unsigned long *value) {
     if (text.empty() || text.size() > 8)
@@ -83,67 +84,131 @@ std::string readFile(const char *path) {
     return content.str();
 }
 
-} // namespace
+// Splits the first ten fields of a table line; false for a shorter line.
+bool splitFields(std::string_view line, std::string_view (&fields)[10]) {
+    int count = 0;
+    while (count < 10) {
+        const std::size_t start = line.find_first_not_of(' ');
+        if (start == std::string_view::npos)
+            break;
+        line = line.substr(start);
+        const std::size_t stop = line.find(' ');
+        fields[count++] = line.substr(0, stop);
+        line = stop == std::string_view::npos ? std::string_view() : line.substr(stop);
+    }
+    return count == 10;
+}
 
-std::optional<TableRow> findRow(std::string_view table, Endpoint self, Endpoint other) {
+// Calls f(fields) for each row of a table text, the column titles left out.
+// sl local rem st tx:rx tr:when retrnsmt uid timeout inode ...
+template <typename F> void forEachRow(std::string_view table, F f) {
     bool header = true;
     while (!table.empty()) {
         const std::size_t newline = table.find('\n');
-        std::string_view line = table.substr(0, newline);
+        const std::string_view line = table.substr(0, newline);
         table = newline == std::string_view::npos ? std::string_view() : table.substr(newline + 1);
-        if (header) { // the column titles
+        if (header) {
             header = false;
             continue;
         }
-        // sl local rem st tx:rx tr:when retrnsmt uid timeout inode ...
         std::string_view fields[10];
-        int count = 0;
-        while (count < 10) {
-            const std::size_t start = line.find_first_not_of(' ');
-            if (start == std::string_view::npos)
-                break;
-            line = line.substr(start);
-            const std::size_t stop = line.find(' ');
-            fields[count++] = line.substr(0, stop);
-            line = stop == std::string_view::npos ? std::string_view() : line.substr(stop);
-        }
-        if (count < 10)
-            continue;
+        if (splitFields(line, fields) && f(fields))
+            return;
+    }
+}
+
+bool parseDecimal(std::string_view text, unsigned long *value) {
+    if (text.empty())
+        return false;
+    const std::string copy(text);
+    char *end = nullptr;
+    *value = std::strtoul(copy.c_str(), &end, 10);
+    return *end == '\0';
+}
+
+// A listening socket's local address that takes connections to 127.0.0.1.
+bool takesLoopback(std::string_view address) {
+    return address == "0100007F" || address == "00000000" ||
+           address == "00000000000000000000000000000000" ||
+           address == "0000000000000000FFFF00000100007F";
+}
+
+} // namespace
+
+std::optional<TableRow> findRow(std::string_view table, Endpoint self, Endpoint other) {
+    std::optional<TableRow> found;
+    forEachRow(table, [&](const std::string_view(&fields)[10]) {
         Endpoint local, remote;
         if (!parseEnd(fields[1], &local) || !parseEnd(fields[2], &remote))
-            continue;
+            return false;
         if (!sameEnd(local, self) || !sameEnd(remote, other))
-            continue;
+            return false;
         unsigned long state = 0;
-        if (!parseHex(fields[3], &state))
-            continue;
-        const std::string uid(fields[7]);
-        const std::string inode(fields[9]);
-        char *uidEnd = nullptr;
-        char *inodeEnd = nullptr;
         TableRow row;
+        if (!parseHex(fields[3], &state) || !parseDecimal(fields[7], &row.uid) ||
+            !parseDecimal(fields[9], &row.inode))
+            return false;
         row.state = int(state);
-        row.uid = std::strtoul(uid.c_str(), &uidEnd, 10);
-        row.inode = std::strtoul(inode.c_str(), &inodeEnd, 10);
-        if (uid.empty() || *uidEnd != '\0' || inode.empty() || *inodeEnd != '\0')
-            continue;
-        return row;
-    }
-    return std::nullopt;
+        found = row;
+        return true;
+    });
+    return found;
+}
+
+std::vector<unsigned long> listenerOwners(std::string_view table, std::uint16_t port) {
+    std::vector<unsigned long> owners;
+    forEachRow(table, [&](const std::string_view(&fields)[10]) {
+        const std::string_view local = fields[1];
+        const std::size_t colon = local.find(':');
+        unsigned long localPort = 0;
+        unsigned long state = 0;
+        unsigned long uid = 0;
+        if (colon == std::string_view::npos || !parseHex(local.substr(colon + 1), &localPort) ||
+            localPort != port || !parseHex(fields[3], &state) || int(state) != stateListening ||
+            !takesLoopback(local.substr(0, colon)) || !parseDecimal(fields[7], &uid))
+            return false;
+        owners.push_back(uid);
+        return false;
+    });
+    return owners;
 }
 
 bool attributable(const TableRow &row) {
     return row.inode != 0 || row.state == stateEstablished;
 }
 
-bool ownedByCurrentUser(Endpoint self, Endpoint other) {
+Owner judge(const std::optional<TableRow> &row, unsigned long uid) {
+    if (!row || !attributable(*row))
+        return Owner::unknown;
+    return row->uid == uid ? Owner::currentUser : Owner::otherUser;
+}
+
+Owner ownerOf(Endpoint self, Endpoint other) {
     for (const char *path : {"/proc/net/tcp", "/proc/net/tcp6"}) {
-        const std::string table = readFile(path);
-        const std::optional<TableRow> row = findRow(table, self, other);
+        const std::optional<TableRow> row = findRow(readFile(path), self, other);
         if (row)
-            return attributable(*row) && row->uid == geteuid();
+            return judge(row, geteuid());
     }
-    return false;
+    return Owner::unknown;
+}
+
+bool ownedByCurrentUser(Endpoint self, Endpoint other) {
+    return ownerOf(self, other) == Owner::currentUser;
+}
+
+bool listenerOwnedByCurrentUser(std::uint16_t port) {
+    std::vector<unsigned long> owners;
+    for (const char *path : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        const std::vector<unsigned long> found = listenerOwners(readFile(path), port);
+        owners.insert(owners.end(), found.begin(), found.end());
+    }
+    if (owners.empty())
+        return false;
+    for (unsigned long uid : owners) {
+        if (uid != geteuid())
+            return false;
+    }
+    return true;
 }
 
 } // namespace click_to_call_peer

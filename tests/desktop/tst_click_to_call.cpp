@@ -5,6 +5,7 @@
 #include "click_to_call_peer.h"
 #include "test_support.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -26,13 +27,16 @@ namespace {
 constexpr int waitMs = 5000;
 constexpr uid_t nobody = 65534;
 
-// Collects both request streams in arrival order: "show" or "dial:<target>".
+// Collects the request streams in arrival order: "show", "dial:<target>" or
+// "offer:<target>" (a number for the dial field, not dialled).
 struct Requests {
     explicit Requests(ClickToCallServer &server) {
         QObject::connect(&server, &ClickToCallServer::onShowRequest, &context,
                          [this] { seen.append(QStringLiteral("show")); });
         QObject::connect(&server, &ClickToCallServer::onDialRequest, &context,
                          [this](const QString &target) { seen.append("dial:" + target); });
+        QObject::connect(&server, &ClickToCallServer::onDialOffered, &context,
+                         [this](const QString &target) { seen.append("offer:" + target); });
     }
     QObject context;
     QStringList seen;
@@ -47,6 +51,21 @@ std::unique_ptr<QTcpSocket> connectHeld(ClickToCallServer &server, int expectedO
     if (!QTest::qWaitFor([&] { return server.openConnections() == expectedOpen; }, waitMs))
         return nullptr;
     return socket;
+}
+
+// The listener's log lines without their common start.
+QStringList listenerLines(const LogCapture &log) {
+    QStringList out;
+    for (const QString &line : log.lines) {
+        if (line.startsWith("[Torvi] click-to-call: "))
+            out.append(line.mid(23));
+    }
+    return out;
+}
+
+// The log line of a request from a process of this user.
+QString own(const QString &request, const QString &outcome) {
+    return request + " from a process of this user: " + outcome;
 }
 
 void sendAll(QTcpSocket &socket, const QByteArray &bytes) {
@@ -200,32 +219,59 @@ private slots:
     }
 
     // Each row: what one sender writes (one element per write), then it closes.
+    // Every command that arrives is logged once with what became of it.
     void commands_data() {
         QTest::addColumn<QList<QByteArray>>("writes");
         QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<QStringList>("logged");
+        const QString dialling = "dialling";
+        const QString shown = "showing the window";
+        const QString ignored = "ignored";
         QTest::newRow("dial then close")
-            << QList<QByteArray>{"DIAL:1002\n"} << QStringList{"dial:1002"};
-        QTest::newRow("show with CRLF") << QList<QByteArray>{"SHOW\r\n"} << QStringList{"show"};
+            << QList<QByteArray>{"DIAL:1002\n"} << QStringList{"dial:1002"}
+            << QStringList{own("DIAL 1002", dialling)};
+        QTest::newRow("show with CRLF") << QList<QByteArray>{"SHOW\r\n"} << QStringList{"show"}
+                                        << QStringList{own("SHOW", shown)};
         QTest::newRow("two commands in one write")
-            << QList<QByteArray>{"SHOW\nDIAL:1002\n"} << QStringList{"show", "dial:1002"};
+            << QList<QByteArray>{"SHOW\nDIAL:1002\n"} << QStringList{"show", "dial:1002"}
+            << QStringList{own("SHOW", shown), own("DIAL 1002", dialling)};
         QTest::newRow("command split over two writes")
-            << QList<QByteArray>{"DIAL:10", "02\nSH", "OW\n"} << QStringList{"dial:1002", "show"};
+            << QList<QByteArray>{"DIAL:10", "02\nSH", "OW\n"} << QStringList{"dial:1002", "show"}
+            << QStringList{own("DIAL 1002", dialling), own("SHOW", shown)};
         QTest::newRow("last line without line feed")
-            << QList<QByteArray>{"SHOW"} << QStringList{"show"};
-        QTest::newRow("DIAL: alone") << QList<QByteArray>{"DIAL:\nDIAL:   \r\n"} << QStringList{};
+            << QList<QByteArray>{"SHOW"} << QStringList{"show"} << QStringList{own("SHOW", shown)};
+        QTest::newRow("DIAL: alone")
+            << QList<QByteArray>{"DIAL:\nDIAL:   \r\n"} << QStringList{}
+            << QStringList{own("DIAL", "no number, ignored"), own("DIAL", "no number, ignored")};
         QTest::newRow("lower-case words")
-            << QList<QByteArray>{"show\ndial:1002\nShow\n"} << QStringList{};
+            << QList<QByteArray>{"show\ndial:1002\nShow\n"} << QStringList{}
+            << QStringList{own("unknown command \"show\"", ignored),
+                           own("unknown command \"dial:1002\"", ignored),
+                           own("unknown command \"Show\"", ignored)};
         QTest::newRow("target trimmed, not cleaned")
-            << QList<QByteArray>{"  DIAL:  +90 (212) 555 \n"} << QStringList{"dial:+90 (212) 555"};
-        QTest::newRow("bytes taken one by one") << QList<QByteArray>{"DIAL:10\xC3\xA9"
-                                                                     "02\n"}
-                                                << QStringList{QStringLiteral("dial:10Ã©02")};
+            << QList<QByteArray>{"  DIAL:  +90 (212) 555 \n"} << QStringList{"dial:+90 (212) 555"}
+            << QStringList{own("DIAL +90 (212) 555", dialling)};
+        QTest::newRow("bytes taken one by one")
+            << QList<QByteArray>{"DIAL:10\xC3\xA9"
+                                 "02\n"}
+            << QStringList{QStringLiteral("dial:10Ã©02")}
+            << QStringList{own(QStringLiteral("DIAL 10Ã©02"), dialling)};
         QTest::newRow("noise around a command")
-            << QList<QByteArray>{"\n\nHELLO\n SHOW \nSHOW x\n"} << QStringList{"show"};
+            << QList<QByteArray>{"\n\nHELLO\n SHOW \nSHOW x\n"} << QStringList{"show"}
+            << QStringList{own("unknown command \"HELLO\"", ignored), own("SHOW", shown),
+                           own("unknown command \"SHOW x\"", ignored)};
+        // A control character or an endless number is not copied into the log.
+        QTest::newRow("log kept readable")
+            << QList<QByteArray>{"DIAL:1\x1b[2J2\n", "DIAL:" + QByteArray(100, '5') + "\n"}
+            << QStringList{"dial:1\x1b[2J2", "dial:" + QString(100, u'5')}
+            << QStringList{own("DIAL 1?[2J2", dialling),
+                           own("DIAL " + QString(64, u'5') + "...", dialling)};
     }
     void commands() {
         QFETCH(QList<QByteArray>, writes);
         QFETCH(QStringList, expected);
+        QFETCH(QStringList, logged);
+        LogCapture log;
         ClickToCallServer server(0);
         QVERIFY(server.start());
         Requests requests(server);
@@ -239,6 +285,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(server.openConnections(), 0, waitMs);
         settle();
         QCOMPARE(requests.seen, expected);
+        QCOMPARE(listenerLines(log), logged);
     }
 
     // A request is delivered after the code that read it has returned: a
@@ -297,32 +344,41 @@ private slots:
         QCOMPARE(requests.seen.mid(2), (QStringList{"show", "show"}));
     }
 
-    // At most 16 connections at once; the 17th is closed, the others keep
-    // working, and a closed one frees its place.
-    void seventeenConnections() {
+    // At most 16 connections are served at once. A 17th waits, and idle
+    // connections are closed 2 s after they were accepted, so 16 senders that
+    // never send keep a DIAL out for no longer than that.
+    void sixteenIdleThenADial() {
+        LogCapture log;
         ClickToCallServer server(0);
         QVERIFY(server.start());
         Requests requests(server);
-        std::vector<std::unique_ptr<QTcpSocket>> held;
+        std::vector<std::unique_ptr<QTcpSocket>> idle;
         for (int i = 1; i <= ClickToCallServer::maxConnections; ++i) {
-            held.push_back(connectHeld(server, i));
-            QVERIFY(held.back());
+            idle.push_back(connectHeld(server, i));
+            QVERIFY(idle.back());
         }
-        QTcpSocket extra;
-        extra.connectToHost(QHostAddress::LocalHost, server.port());
-        QTRY_COMPARE_WITH_TIMEOUT(extra.state(), QAbstractSocket::UnconnectedState, waitMs);
-        QCOMPARE(server.openConnections(), 16);
-
-        sendAll(*held.front(), "SHOW\n");
-        sendAll(*held.back(), "DIAL:1002\n");
-        QTRY_COMPARE_WITH_TIMEOUT(requests.seen.size(), 2, waitMs);
-
-        held.front()->disconnectFromHost();
-        QTRY_COMPARE_WITH_TIMEOUT(server.openConnections(), 15, waitMs);
-        std::unique_ptr<QTcpSocket> again = connectHeld(server, 16);
-        QVERIFY(again);
-        sendAll(*again, "SHOW\n");
-        QTRY_COMPARE_WITH_TIMEOUT(requests.seen.size(), 3, waitMs);
+        QElapsedTimer waited;
+        waited.start();
+        QTcpSocket dialler;
+        dialler.connectToHost(QHostAddress::LocalHost, server.port());
+        QVERIFY(dialler.waitForConnected(waitMs));
+        sendAll(dialler, "DIAL:1002\n");
+        QTest::qWait(300);
+        QCOMPARE(server.openConnections(), 16); // the 17th waits its turn
+        QCOMPARE(requests.seen, QStringList{});
+        QTRY_COMPARE_WITH_TIMEOUT(requests.seen, QStringList{"dial:1002"}, waitMs);
+        const qint64 ms = waited.elapsed();
+        qInfo("16 idle connections, then a DIAL: delivered after %lld ms", ms);
+        QVERIFY2(ms < 2 * ClickToCallServer::connectionLimit.count(),
+                 qPrintable(QString::number(ms)));
+        for (const auto &socket : idle)
+            QTRY_COMPARE_WITH_TIMEOUT(socket->state(), QAbstractSocket::UnconnectedState, waitMs);
+        QCOMPARE(listenerLines(log).count(
+                     QStringLiteral("closed a connection still open after 2000 ms")),
+                 16);
+        // The dialler's own connection is held to the limit too, unless it closes.
+        QTRY_COMPARE_WITH_TIMEOUT(dialler.state(), QAbstractSocket::UnconnectedState, waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(server.openConnections(), 0, waitMs);
     }
 
     // A reset connection goes away; what it raised before stands, and the
@@ -349,23 +405,31 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(requests.seen.size(), 2, waitMs);
     }
 
-    // Only the user's own processes are heard. A sender of another user (a
-    // child process switched to nobody; needs root) is closed unheard, as is
-    // one that is already gone when its connection is accepted.
+    // Only the user's own processes are obeyed. A sender of another user (a
+    // child process switched to nobody; needs root) is heard, logged and
+    // ignored.
     void senders_data() {
         QTest::addColumn<bool>("otherUser");
         QTest::addColumn<int>("family");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("same user") << false << int(AF_INET) << QStringList{"show"};
+        QTest::addColumn<QStringList>("logged");
+        const QStringList obeyed = {own("SHOW", "showing the window"),
+                                    own("DIAL 1002", "dialling")};
+        const QStringList ignored = {"SHOW from another user's process: ignored",
+                                     "DIAL 1002 from another user's process: ignored"};
+        QTest::newRow("same user")
+            << false << int(AF_INET) << QStringList{"show", "dial:1002"} << obeyed;
         QTest::newRow("same user over IPv4-mapped IPv6")
-            << false << int(AF_INET6) << QStringList{"show"};
-        QTest::newRow("other user") << true << int(AF_INET) << QStringList{};
-        QTest::newRow("other user over IPv4-mapped IPv6") << true << int(AF_INET6) << QStringList{};
+            << false << int(AF_INET6) << QStringList{"show", "dial:1002"} << obeyed;
+        QTest::newRow("other user") << true << int(AF_INET) << QStringList{} << ignored;
+        QTest::newRow("other user over IPv4-mapped IPv6")
+            << true << int(AF_INET6) << QStringList{} << ignored;
     }
     void senders() {
         QFETCH(bool, otherUser);
         QFETCH(int, family);
         QFETCH(QStringList, expected);
+        QFETCH(QStringList, logged);
         if (otherUser && geteuid() != 0)
             QSKIP("switching to another user needs root");
         if (family == AF_INET6) {
@@ -374,56 +438,113 @@ private slots:
                 QSKIP("no IPv6 sockets here");
             close(probe);
         }
+        LogCapture log;
         ClickToCallServer server(0);
         QVERIFY(server.start());
         Requests requests(server);
         const quint16 port = server.port();
-        const int exitCode = inChild(otherUser, [=] { return rawSend(family, port, "SHOW\n"); });
+        const int exitCode =
+            inChild(otherUser, [=] { return rawSend(family, port, "SHOW\nDIAL:1002\n"); });
         QCOMPARE(exitCode, 0); // the listener closed the connection
         QTRY_COMPARE_WITH_TIMEOUT(server.openConnections(), 0, waitMs);
         settle();
         QCOMPARE(requests.seen, expected);
+        QCOMPARE(listenerLines(log), logged);
     }
 
-    void senderGoneBeforeAcceptIsNotHeard() {
+    // Senders that write and close at once, as scripts and other programs
+    // do, are gone before their connection is accepted and cannot be
+    // attributed to a user: every DIAL still arrives, offered for the dial
+    // field, never dialled; SHOW is carried out.
+    void writeAndCloseSenders() {
+        LogCapture log;
         ClickToCallServer server(0);
         QVERIFY(server.start());
         Requests requests(server);
-        // All of it happens before the listener's loop runs again.
+        constexpr int senders = 40;
+        QStringList sent;
+        for (int i = 0; i < senders; ++i) {
+            const QByteArray number = QByteArray::number(1000 + i);
+            // All of it happens before the listener's loop runs again.
+            QVERIFY(rawSendAndClose(server.port(), "DIAL:" + number + "\n"));
+            sent.append("offer:" + QString::fromLatin1(number));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(requests.seen.size(), senders, 3 * waitMs);
+        QStringList seen = requests.seen;
+        seen.sort();
+        QCOMPARE(seen, sent);
+        qInfo("write-and-close senders: %d of %d DIAL offered for the dial field, 0 dialled",
+              int(requests.seen.size()), senders);
+        const QStringList lines = listenerLines(log);
+        QCOMPARE(lines.size(), senders);
+        QCOMPARE(lines.first(),
+                 "DIAL 1000 from a sender that could not be identified (gone before it was "
+                 "accepted): put into the dial field, not dialled");
+
+        // Their connections end with them, not 2 s later.
+        QTRY_COMPARE_WITH_TIMEOUT(server.openConnections(), 0, 1000);
+        QVERIFY(!listenerLines(log).join('\n').contains("still open"));
+        requests.seen.clear();
         QVERIFY(rawSendAndClose(server.port(), "SHOW\n"));
-        QTest::qWait(200);
-        settle();
-        QCOMPARE(server.openConnections(), 0);
-        QCOMPARE(requests.seen, QStringList{});
+        QTRY_COMPARE_WITH_TIMEOUT(requests.seen, QStringList{"show"}, waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(server.openConnections(), 0, waitMs);
     }
 
-    // The kernel table lookup matches both ends exactly: the listener's own
-    // row for the same connection (ends swapped) is not the sender's.
-    void tableLookup() {
-        const QByteArray table =
+    // A kernel socket table as the fixture: the listener (uid 1000) on
+    // 127.0.0.1:17923, a connection it has accepted, one it has not accepted
+    // yet (no inode; kernels before 6.17 show uid 0 there), the senders'
+    // ends, a sender gone before acceptance, another user's listener on
+    // another port, and IPv6 listeners.
+    void socketTable() {
+        const std::string tcp =
             "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  "
             "timeout inode\n"
-            "   0: 0100007F:45E3 00000000:0000 0A 00000000:00000000 00:00000000 00000000  1000 "
+            "   0: 0100007F:45F3 00000000:0000 0A 00000000:00000000 00:00000000 00000000  1000 "
             "       0 11111 1 0000000000000000 100 0 0 10 0\n"
-            "   1: 0100007F:45E3 0100007F:A000 01 00000000:00000000 00:00000000 00000000  1000 "
+            "   1: 0100007F:45F3 0100007F:A000 01 00000000:00000000 00:00000000 00000000  1000 "
             "       0 22222 1 0000000000000000 20 4 30 10 -1\n"
-            "   2: 0100007F:A000 0100007F:45E3 01 00000000:00000000 00:00000000 00000000  1001 "
+            "   2: 0100007F:A000 0100007F:45F3 01 00000000:00000000 00:00000000 00000000  1001 "
             "       0 33333 1 0000000000000000 20 4 30 10 -1\n"
-            "   3: 0100007F:A001 0100007F:45E3 06 00000000:00000000 03:00000E10 00000000     0 "
-            "       0 0 3 0000000000000000\n";
+            "   3: 0100007F:A001 0100007F:45F3 06 00000000:00000000 03:00000E10 00000000     0 "
+            "       0 0 3 0000000000000000\n"
+            "   4: 0100007F:45F3 0100007F:A002 01 00000000:00000000 00:00000000 00000000     0 "
+            "       0 0 1 0000000000000000 20 4 30 10 -1\n"
+            "   5: 0100007F:A002 0100007F:45F3 01 00000000:00000000 00:00000000 00000000  1000 "
+            "       0 44444 1 0000000000000000 20 4 30 10 -1\n"
+            "   6: 00000000:1F90 00000000:0000 0A 00000000:00000000 00:00000000 00000000  1001 "
+            "       0 55555 1 0000000000000000 100 0 0 10 0\n";
+        const std::string tcp6 =
+            "  sl  local_address                         remote_address                        st "
+            "tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode\n"
+            "   0: 00000000000000000000000000000000:1F90 00000000000000000000000000000000:0000 0A "
+            "00000000:00000000 00:00000000 00000000  1002        0 66666 1 0000000000000000 100 0 "
+            "0 10 0\n"
+            "   1: 00000000000000000000000001000000:45F3 00000000000000000000000000000000:0000 0A "
+            "00000000:00000000 00:00000000 00000000  1003        0 77777 1 0000000000000000 100 0 "
+            "0 10 0\n";
         using click_to_call_peer::Endpoint;
-        const Endpoint listener{0x7F000001, 0x45E3};
-        const std::optional<click_to_call_peer::TableRow> sender =
-            click_to_call_peer::findRow(table.toStdString(), {0x7F000001, 0xA000}, listener);
-        QVERIFY(sender);
-        QCOMPARE(sender->uid, 1001ul);
-        QCOMPARE(sender->inode, 33333ul);
-        QVERIFY(click_to_call_peer::attributable(*sender));
-        const std::optional<click_to_call_peer::TableRow> gone =
-            click_to_call_peer::findRow(table.toStdString(), {0x7F000001, 0xA001}, listener);
-        QVERIFY(gone);
-        QVERIFY(!click_to_call_peer::attributable(*gone));
-        QVERIFY(!click_to_call_peer::findRow(table.toStdString(), {0x7F000001, 0xA002}, listener));
+        using click_to_call_peer::Owner;
+        const Endpoint listener{0x7F000001, 0x45F3};
+        const auto ownerOf = [&](const std::string &table, Endpoint self, Endpoint other) {
+            return click_to_call_peer::judge(click_to_call_peer::findRow(table, self, other), 1000);
+        };
+        // The sender's own end decides, not the listener's row with the ends swapped.
+        QCOMPARE(ownerOf(tcp, {0x7F000001, 0xA000}, listener), Owner::otherUser);
+        QCOMPARE(ownerOf(tcp, {0x7F000001, 0xA002}, listener), Owner::currentUser);
+        // Gone before acceptance: lingering, no process; and no row at all.
+        QCOMPARE(ownerOf(tcp, {0x7F000001, 0xA001}, listener), Owner::unknown);
+        QCOMPARE(ownerOf(tcp, {0x7F000001, 0xA003}, listener), Owner::unknown);
+        // The listener's side of a connection it has not accepted yet names
+        // root: no witness for the listener's owner.
+        QCOMPARE(ownerOf(tcp, listener, {0x7F000001, 0xA002}), Owner::otherUser);
+        // The listening sockets are.
+        QCOMPARE(click_to_call_peer::listenerOwners(tcp, 0x45F3), std::vector<unsigned long>{1000});
+        QCOMPARE(click_to_call_peer::listenerOwners(tcp, 0x1F90), std::vector<unsigned long>{1001});
+        QCOMPARE(click_to_call_peer::listenerOwners(tcp6, 0x1F90),
+                 std::vector<unsigned long>{1002});
+        // An IPv6 listener on ::1 does not take connections to 127.0.0.1.
+        QCOMPARE(click_to_call_peer::listenerOwners(tcp6, 0x45F3), std::vector<unsigned long>{});
+        QCOMPARE(click_to_call_peer::listenerOwners(tcp, 0xA000), std::vector<unsigned long>{});
     }
 
     // The listener is not shared, and the start with one retry takes a port
