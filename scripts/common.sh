@@ -27,7 +27,7 @@ TEST_PACKAGES=(
     dbus-daemon gnome-keyring g++-mingw-w64-x86-64 at-spi2-core
     pulseaudio pulseaudio-utils kamailio sip-tester baresip sox
     kamailio-tls-modules tshark openssl
-    xvfb xauth
+    xvfb xauth iproute2
     desktop-file-utils appstream
     qt6-declarative-dev-tools qml6-module-qtqml
 )

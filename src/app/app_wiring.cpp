@@ -1,5 +1,6 @@
 #include "app_wiring.h"
 
+#include "navigation.h"
 #include "qml_singletons.h"
 #include "sip_service.h"
 #include "startup.h"
@@ -32,6 +33,11 @@ AppWiring::AppWiring(SipService &service, LocaleController &locale, ClickToCallS
     // click-to-call requests, quitting.
     host = std::make_unique<TrayHost>(service, *mainWindow, tray, notifier, clickToCall,
                                       trayAvailable);
+    // Without a tray there is no tray menu to quit from: the window offers it.
+    if (auto *navigation = mainWindow->findChild<Navigation *>(QStringLiteral("navigation"))) {
+        navigation->setQuitInWindow(!trayAvailable);
+        QObject::connect(navigation, &Navigation::quitRequested, host.get(), &TrayHost::quit);
+    }
 }
 
 // The tray host lets go of the window before the engine destroys it.

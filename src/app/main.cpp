@@ -1,11 +1,13 @@
-// Start-up: the command line, the click-to-call listener (or handing the
-// request to an instance already running), the language, the service and the
-// window, in that order.
+// Start-up: the command line, the one phone of the session (or handing the
+// request to the one already running), the click-to-call listener, the
+// language, the service and the window, in that order.
 #include "app_paths.h"
 #include "app_wiring.h"
 #include "click_to_call.h"
 #include "desktop_notifier.h"
 #include "l10n.h"
+#include "quit_signals.h"
+#include "single_instance.h"
 #include "sip_service.h"
 #include "startup.h"
 #include "system_tray.h"
@@ -28,12 +30,35 @@ int main(int argc, char *argv[]) {
     QApplication::setApplicationVersion(QStringLiteral(PROJECT_VERSION));
 
     const StartOptions options = startOptions(app.arguments().mid(1));
+    // Log-out, the service manager and Ctrl+C end the program the orderly
+    // way (lines unregistered, a recording finished), not by the signal's
+    // default of dying at once.
+    QuitSignals quitSignals;
 
-    // The listener first: when another instance of this user already has
-    // the port, the request goes there and this process ends.
+    // One phone per session: a later start hands its request to the running
+    // phone and ends before it opens anything of its own.
+    SingleInstance instance;
+    const SingleInstance::Claim claim =
+        QCoro::waitFor(instance.claim(options.dialTarget, !options.startHidden));
+    if (claim == SingleInstance::Claim::handedOver) {
+        torviLog(QStringLiteral("[Torvi] main: handed over to the running instance"));
+        return 0;
+    }
+    if (claim == SingleInstance::Claim::notAnswering)
+        return 3;
+
+    // The listener for other programs' requests. Without a session bus it
+    // also finds a phone already running: the request goes there and this
+    // process ends.
     ClickToCallServer clickToCall;
     if (!clickToCall.start()) {
-        if (QCoro::waitFor(ClickToCallServer::forwardToRunningInstance(options.dialTarget))) {
+        if (claim == SingleInstance::Claim::unavailable && options.startHidden &&
+            ClickToCallServer::runningInstanceListens()) {
+            torviLog(QStringLiteral("[Torvi] main: already running; left as it is"));
+            return 0;
+        }
+        if (claim == SingleInstance::Claim::unavailable &&
+            QCoro::waitFor(ClickToCallServer::forwardToRunningInstance(options.dialTarget))) {
             torviLog(QStringLiteral("[Torvi] main: handed over to the running instance"));
             return 0;
         }
@@ -47,8 +72,10 @@ int main(int argc, char *argv[]) {
 
     SipService service;
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &service, &SipService::dispose);
-    if (options.dialTarget)
+    if (options.dialTarget) {
+        torviLog(QStringLiteral("[Torvi] main: asked to dial %1").arg(*options.dialTarget));
         service.queueDial(*options.dialTarget);
+    }
 
     // The window and everything around it: tray, notifications, close and
     // minimise, click-to-call requests, quitting.
@@ -58,6 +85,11 @@ int main(int argc, char *argv[]) {
     if (!root.window())
         return 1;
     root.trayHost()->initTray(QApplication::applicationVersion());
+    QObject::connect(&quitSignals, &QuitSignals::quitRequested, root.trayHost(), &TrayHost::quit);
+    QObject::connect(&instance, &SingleInstance::dialRequested, root.trayHost(), &TrayHost::dial);
+    QObject::connect(&instance, &SingleInstance::showRequested, root.trayHost(),
+                     &TrayHost::showWindow);
+    instance.startDelivering();
     if (!options.startHidden)
         root.trayHost()->showWindow();
     QApplication::setQuitOnLastWindowClosed(false);

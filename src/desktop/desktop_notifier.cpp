@@ -35,10 +35,30 @@ bool DesktopNotifier::available() {
     return *present;
 }
 
+QCoro::Task<bool> DesktopNotifier::bodyIsMarkup() {
+    if (!markupBodies) {
+        const QDBusMessage call = QDBusMessage::createMethodCall(service, path, interface,
+                                                                 QStringLiteral("GetCapabilities"));
+        QDBusPendingCall pending = bus.asyncCall(call);
+        const QDBusMessage reply = co_await pending;
+        // A server that does not say is taken to read markup for this
+        // notification: escaped text shown as plain text costs less than
+        // markup taken from a caller's name.
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+            co_return true;
+        markupBodies =
+            reply.arguments().constFirst().toStringList().contains(QStringLiteral("body-markup"));
+    }
+    co_return *markupBodies;
+}
+
 QCoro::Task<std::optional<uint>> DesktopNotifier::show(QString title, QString body,
-                                                       QList<Action> actions) {
+                                                       QList<Action> actions, Urgency urgency) {
     if (!available())
         co_return std::nullopt;
+    const bool markup = co_await bodyIsMarkup();
+    if (markup)
+        body = body.toHtmlEscaped();
     QStringList flatActions;
     for (const Action &a : actions)
         flatActions << a.key << a.text;
@@ -46,7 +66,7 @@ QCoro::Task<std::optional<uint>> DesktopNotifier::show(QString title, QString bo
         QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("Notify"));
     call << QStringLiteral("Halvora Torvi") << uint(0) << QStringLiteral("halvora-torvi") << title
          << body << flatActions
-         << QVariantMap{{QStringLiteral("urgency"), QVariant::fromValue(uchar(2))},
+         << QVariantMap{{QStringLiteral("urgency"), QVariant::fromValue(uchar(urgency))},
                         {QStringLiteral("desktop-entry"), QStringLiteral("halvora-torvi")}}
          << int(-1);
     QDBusPendingCall pending = bus.asyncCall(call);

@@ -18,6 +18,9 @@ public:
         QString key;
         QString text;
     };
+    // The hint of the same name: a critical notification stays until it is
+    // closed, the others go after the server's own time.
+    enum class Urgency : uchar { low = 0, normal = 1, critical = 2 };
 
     explicit DesktopNotifier(QDBusConnection bus = QDBusConnection::sessionBus(),
                              QObject *parent = nullptr);
@@ -26,8 +29,10 @@ public:
     bool available();
 
     // Shows a notification and gives its id; none when it could not be shown.
-    // A click on the body arrives as the action "default".
-    QCoro::Task<std::optional<uint>> show(QString title, QString body, QList<Action> actions);
+    // A click on the body arrives as the action "default". The body is plain
+    // text: where the server reads markup in bodies, it is escaped first.
+    QCoro::Task<std::optional<uint>> show(QString title, QString body, QList<Action> actions,
+                                          Urgency urgency);
     QCoro::Task<> close(uint id);
 
 signals:
@@ -39,6 +44,10 @@ private slots:
     void onClosed(uint id, uint reason);
 
 private:
+    // Whether the server reads markup in bodies; asked once.
+    QCoro::Task<bool> bodyIsMarkup();
+
     QDBusConnection bus;
     std::optional<bool> present;
+    std::optional<bool> markupBodies;
 };

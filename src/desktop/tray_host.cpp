@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
+#include <QEventLoop>
 #include <QWindow>
 
 namespace {
@@ -34,11 +35,11 @@ TrayHost::TrayHost(SipService &service, QWindow &window, TrayIcon &tray, Desktop
     if (notifier)
         connect(notifier, &DesktopNotifier::actionInvoked, this, &TrayHost::onNotificationAction);
     if (clickToCall) {
-        connect(clickToCall, &ClickToCallServer::onDialRequest, this,
+        connect(clickToCall, &ClickToCallServer::onDialRequest, this, &TrayHost::dial);
+        connect(clickToCall, &ClickToCallServer::onDialOffered, this,
                 [this](const QString &target) {
-                    torviLog(QStringLiteral("[Torvi] TrayHost: dial request %1").arg(target));
                     showWindow();
-                    this->service.queueDial(target);
+                    this->service.offerNumber(target);
                 });
         connect(clickToCall, &ClickToCallServer::onShowRequest, this, &TrayHost::showWindow);
     }
@@ -82,6 +83,11 @@ void TrayHost::showWindow() {
     window->requestActivate();
 }
 
+void TrayHost::dial(const QString &target) {
+    showWindow();
+    service.queueDial(target);
+}
+
 void TrayHost::hideToTray() {
     if (!window)
         return;
@@ -95,10 +101,20 @@ void TrayHost::hideToTray() {
 }
 
 void TrayHost::quit() {
-    service.dispose();
+    if (quitting)
+        return;
+    quitting = true;
+    torviLog(QStringLiteral("[Torvi] TrayHost: quitting"));
+    // The user sees the program go at once; stopping the engine (unregistering,
+    // finishing a recording) can take seconds and happens after.
     tray.remove();
     if (window) {
         window->removeEventFilter(this); // closing is allowed again
+        window->hide();
+    }
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    service.dispose();
+    if (window) {
         window->close();
         window->destroy();
     }
@@ -128,7 +144,7 @@ void TrayHost::onSipChanged() {
     const bool hasCall = call != nullptr;
     const bool ringing = call && call->incoming && isRinging(call->state);
     if (ringing && !hadCall) {
-        if (hiddenFlag)
+        if (hiddenFlag && canNotify())
             showIncomingNotification(*call);
         else
             showWindow();
@@ -152,13 +168,23 @@ void TrayHost::onSipChanged() {
     hadCall = hasCall;
 }
 
+bool TrayHost::canNotify() const {
+    // Without a notification service a call would ring unseen: the window
+    // comes up instead.
+    return notifier && notifier->available();
+}
+
 QCoro::Task<std::optional<uint>> TrayHost::notify(QString title, QString body, bool withButtons) {
     QList<DesktopNotifier::Action> actions = {{bodyAction, QString()}};
     if (withButtons)
         actions += {{answerAction, T(service.language(), TextKey::answer)},
                     {rejectAction, T(service.language(), TextKey::reject)}};
     QPointer<TrayHost> guard(this);
-    const std::optional<uint> id = co_await notifier->show(title, body, actions);
+    // A ringing call stays on screen until it stops ringing; the others go
+    // after the server's usual time.
+    const auto urgency =
+        withButtons ? DesktopNotifier::Urgency::critical : DesktopNotifier::Urgency::normal;
+    const std::optional<uint> id = co_await notifier->show(title, body, actions, urgency);
     if (id && guard)
         guard->ownNotifications.insert(*id);
     co_return id;

@@ -38,9 +38,13 @@ public:
     void initTray(const QString &version);
     void refreshMenu();
     void showWindow();
+    // A dial request from outside: shows the window and dials, or keeps the
+    // target until a line is registered.
+    void dial(const QString &target);
     void hideToTray();
-    // Disposes of the service, removes the icon, destroys the window and ends
-    // the process with code 0.
+    // Takes the window and the icon away at once, then disposes of the
+    // service (which may wait for the engine), destroys the window and ends
+    // the process with code 0. Only the first call does anything.
     void quit();
     void onSipChanged();
 
@@ -57,6 +61,8 @@ private:
     void onNotificationAction(uint id, const QString &action);
     // Shows one of our notifications and remembers it as ours.
     QCoro::Task<std::optional<uint>> notify(QString title, QString body, bool withButtons);
+    // Whether a notification can reach the user at all.
+    bool canNotify() const;
 
     SipService &service;
     QPointer<QWindow> window;
@@ -66,6 +72,7 @@ private:
     bool hadCall = false;
     std::optional<QString> callLabel;
     bool hiddenFlag = false;
+    bool quitting = false;
     std::optional<uint> incomingNotification;
     std::optional<int> notifiedCall;
     QSet<uint> ownNotifications; // other programs' notifications are not ours to act on

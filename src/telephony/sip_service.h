@@ -27,6 +27,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 // How a CSV import went: the entries really stored, and when a write failed,
 // why (the import stops there; what was stored before stays).
@@ -140,6 +141,11 @@ public:
     // selects a registered line or drops the target.
     void queueDial(const QString &target);
     void dropPendingDial();
+    // A number for the dial field that is not dialled: the user decides.
+    // Replaces a target waiting for a line.
+    void offerNumber(const QString &number);
+    // The number offered last, once: the dial field takes it.
+    std::optional<QString> takeOfferedNumber() { return std::exchange(st.offeredNumber, {}); }
     Q_INVOKABLE void makeCall(const QString &target);
     // A negative id answers the call in focus.
     Q_INVOKABLE void answer(int callId = -1);
@@ -235,6 +241,7 @@ public:
     bool ringing() const { return st.ringing; }
     const std::optional<QString> &ringtonePath() const { return st.ringtonePath; }
     const std::optional<QString> &pendingDial() const { return st.pendingDial; }
+    const std::optional<QString> &offeredNumber() const { return st.offeredNumber; }
     const QList<SipAccount> &accounts() const { return st.accounts; }
     const std::optional<QString> &selectedUid() const { return st.selectedUid; }
     bool allLinesActive() const { return st.allLinesActive; }
@@ -295,6 +302,7 @@ private:
         bool ringing = false;
         std::optional<QString> ringtonePath;
         std::optional<QString> pendingDial;
+        std::optional<QString> offeredNumber;
         QList<SipAccount> accounts;
         std::optional<QString> selectedUid;
         bool allLinesActive = false;

@@ -25,6 +25,12 @@ void SipService::dropPendingDial() {
     emit changed();
 }
 
+void SipService::offerNumber(const QString &number) {
+    st.pendingDial.reset();
+    st.offeredNumber = number;
+    emit changed();
+}
+
 void SipService::releasePendingDial() {
     const SipAccount *line = activeAccount();
     if (!st.pendingDial || !line || line->status != RegistrationStatus::registered)

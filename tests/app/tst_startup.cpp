@@ -1,16 +1,22 @@
 // Start-up: what the command line asks for, the window options, and the
-// program itself started as real processes: hidden or shown, and a second
-// start handing its request to the first.
+// program itself started as real processes: hidden or shown, one phone per
+// session with later starts handing their requests to it, and quitting on
+// the system's signals. Runs in a network and on a session bus of its own
+// (see tests/CMakeLists.txt), so the fixed port and the bus name are free.
 #include "l10n.h"
 #include "startup.h"
 #include "test_support.h"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
-#include <QTcpSocket>
+#include <QTcpServer>
 #include <QTest>
 #include <QWindow>
+
+#include <signal.h>
 
 namespace {
 
@@ -25,12 +31,18 @@ void prepare(QProcess &process, const QString &home) {
     process.setProcessChannelMode(QProcess::MergedChannels);
 }
 
-bool portTaken(quint16 port) {
-    QTcpSocket probe;
-    probe.connectToHost(QHostAddress::LocalHost, port);
-    const bool connected = probe.waitForConnected(200);
-    probe.abort();
-    return connected;
+bool phoneOnTheBus() {
+    return QDBusConnection::sessionBus().interface()->isServiceRegistered("io.halvora.torvi");
+}
+
+// Reads what the program wrote until `text` appears; false after timeoutMs.
+bool waitForOutput(QProcess &program, QByteArray &output, const char *text, int timeoutMs) {
+    return QTest::qWaitFor(
+        [&] {
+            output += program.readAll();
+            return output.contains(text);
+        },
+        timeoutMs);
 }
 
 } // namespace
@@ -105,8 +117,6 @@ private slots:
     void shownOrHidden() {
         QFETCH(QStringList, arguments);
         QFETCH(bool, shown);
-        if (portTaken(17923))
-            QSKIP("port 17923 is in use on this machine");
         QProcess program;
         prepare(program, home.path() + "/" + QTest::currentDataTag());
         program.start(TORVI_PROGRAM, arguments);
@@ -127,8 +137,6 @@ private slots:
     // What the program writes is the user's alone, and what an earlier
     // version left open to others is closed at the next start.
     void filesAreTheUsersAlone() {
-        if (portTaken(17923))
-            QSKIP("port 17923 is in use on this machine");
         const QString root = home.path() + "/private";
         QDir().mkpath(root + "/config/Halvora");
         QDir().mkpath(root + "/data/Halvora/Torvi");
@@ -172,40 +180,161 @@ private slots:
                  qPrintable(seen.join(", ")));
     }
 
-    void secondStartHandsOverAndExits() {
-        if (portTaken(17923))
-            QSKIP("port 17923 is in use on this machine");
+    // Later starts hand their request to the phone and end with 0: a hidden
+    // start leaves the phone as it is, a link is dialled there, a plain start
+    // brings its window up.
+    void laterStartsHandOverAndExit() {
         QProcess first;
         prepare(first, home.path() + "/first");
         first.start(TORVI_PROGRAM, {"--minimized"});
         QVERIFY(first.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(portTaken(17923), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(phoneOnTheBus(), 10000);
 
-        QProcess second;
-        prepare(second, home.path() + "/second");
-        second.start(TORVI_PROGRAM, {"tel:+90 212 555 0000"});
-        // The first builds its window for the call before it closes the
-        // connection: seconds in a sanitizer build.
-        QVERIFY(second.waitForFinished(20000));
-        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(second.exitCode(), 0);
-        QVERIFY(second.readAll().contains("handed over to the running instance"));
+        const auto later = [&](const QStringList &arguments) {
+            QProcess second;
+            prepare(second, home.path() + "/later");
+            second.start(TORVI_PROGRAM, arguments);
+            // The first may still be building its window: seconds in a
+            // sanitizer build.
+            if (!second.waitForFinished(30000))
+                return QByteArray("did not end");
+            const QByteArray said = second.readAll();
+            return second.exitStatus() == QProcess::NormalExit && second.exitCode() == 0
+                       ? said
+                       : "ended with " + QByteArray::number(second.exitCode()) + ": " + said;
+        };
 
         QByteArray said;
-        QTRY_VERIFY_WITH_TIMEOUT(
-            (said += first.readAll()).contains("[Torvi] TrayHost: dial request +902125550000"),
-            5000);
+        QVERIFY(later({"--minimized"}).contains("handed over to the running instance"));
+        QTest::qWait(1500);
+        said += first.readAll();
+        QVERIFY2(!said.contains("first frame"), said.constData()); // still hidden
+
+        QVERIFY(later({"tel:+90 212 555 0000"}).contains("handed over to the running instance"));
+        QVERIFY2(waitForOutput(first, said, "a later start asks to dial +902125550000", 5000),
+                 said.constData());
         // The first, started hidden, now shows its window for the call.
-        QTRY_VERIFY_WITH_TIMEOUT((said += first.readAll()).contains("first frame"), 5000);
+        QVERIFY2(waitForOutput(first, said, "first frame", 10000), said.constData());
 
-        QProcess third; // no target: only brings the window up
-        prepare(third, home.path() + "/third");
-        third.start(TORVI_PROGRAM, {});
-        QVERIFY(third.waitForFinished(10000));
-        QCOMPARE(third.exitCode(), 0);
-
+        QVERIFY(later({}).contains("handed over to the running instance"));
+        QVERIFY2(waitForOutput(first, said, "a later start asks for the window", 5000),
+                 said.constData());
         first.kill();
         first.waitForFinished();
+    }
+
+    // Two starts close together still give one phone: the one that gets the
+    // name runs, the other hands over and ends.
+    void twoStartsAtOnceGiveOnePhone() {
+        constexpr int rounds = 3;
+        int onePhone = 0;
+        for (int round = 0; round < rounds; ++round) {
+            QProcess a;
+            QProcess b;
+            prepare(a, home.path() + "/a");
+            prepare(b, home.path() + "/b");
+            a.start(TORVI_PROGRAM, {"--minimized"});
+            QTest::qWait(round * 25); // 0, 25 and 50 ms apart
+            b.start(TORVI_PROGRAM, {"tel:1002"});
+            QVERIFY(a.waitForStarted() && b.waitForStarted());
+            QTRY_VERIFY_WITH_TIMEOUT(
+                a.state() == QProcess::NotRunning || b.state() == QProcess::NotRunning, 30000);
+            QProcess &ended = a.state() == QProcess::NotRunning ? a : b;
+            QProcess &running = &ended == &a ? b : a;
+            QCOMPARE(ended.exitCode(), 0);
+            QVERIFY(ended.readAll().contains("handed over to the running instance"));
+            QByteArray said;
+            // Whichever runs has the number: its own, or handed over.
+            QVERIFY2(waitForOutput(running, said, "1002", 10000), said.constData());
+            QTest::qWait(500);
+            if (running.state() == QProcess::Running)
+                ++onePhone;
+            running.kill();
+            running.waitForFinished();
+            QTRY_VERIFY_WITH_TIMEOUT(!phoneOnTheBus(), 5000);
+        }
+        qInfo("two starts within 50 ms: %d of %d rounds gave exactly one phone", onePhone, rounds);
+        QCOMPARE(onePhone, rounds);
+    }
+
+    // A program holding the name that does not answer: a later start says so
+    // and ends with an error instead of becoming a second phone.
+    void silentHolderOfTheName() {
+        QDBusConnection squatter =
+            QDBusConnection::connectToBus(QDBusConnection::SessionBus, "squatter");
+        QVERIFY(squatter.registerService("io.halvora.torvi"));
+        QProcess program;
+        prepare(program, home.path() + "/silent");
+        program.start(TORVI_PROGRAM, {"tel:1002"});
+        QVERIFY(program.waitForFinished(30000));
+        const QByteArray said = program.readAll();
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(program.exitCode() != 0, said.constData());
+        QVERIFY2(said.contains("already runs in this session (bus name io.halvora.torvi) but "
+                               "does not answer"),
+                 said.constData());
+        QVERIFY(!said.contains("first frame"));
+        squatter.unregisterService("io.halvora.torvi");
+        QDBusConnection::disconnectFromBus("squatter");
+    }
+
+    // Another program holding the click-to-call port: the phone runs without
+    // the port, and a later start hands over through the bus, never to that
+    // program.
+    void foreignProgramOnThePort() {
+        QTcpServer foreign;
+        QVERIFY(foreign.listen(QHostAddress::LocalHost, 17923));
+        QProcess first;
+        prepare(first, home.path() + "/foreign");
+        first.start(TORVI_PROGRAM, {});
+        QByteArray said;
+        QVERIFY2(waitForOutput(first, said, "first frame", 30000), said.constData());
+        QVERIFY(said.contains("cannot listen on 127.0.0.1:17923"));
+
+        QProcess second;
+        prepare(second, home.path() + "/foreign-second");
+        second.start(TORVI_PROGRAM, {"tel:1002"});
+        QVERIFY(second.waitForFinished(30000));
+        QCOMPARE(second.exitCode(), 0);
+        QVERIFY2(waitForOutput(first, said, "a later start asks to dial 1002", 5000),
+                 said.constData());
+        QCoreApplication::processEvents();
+        QVERIFY(!foreign.hasPendingConnections());
+        first.kill();
+        first.waitForFinished();
+    }
+
+    // Log-out (SIGTERM), a lost terminal (SIGHUP) and Ctrl+C (SIGINT) quit the
+    // way the tray menu does: the program ends by itself with 0.
+    void quitSignalsEndInOrder_data() {
+        QTest::addColumn<int>("number");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("SIGTERM") << int(SIGTERM) << "SIGTERM";
+        QTest::newRow("SIGHUP") << int(SIGHUP) << "SIGHUP";
+        QTest::newRow("SIGINT") << int(SIGINT) << "SIGINT";
+    }
+    void quitSignalsEndInOrder() {
+        QFETCH(int, number);
+        QFETCH(QString, name);
+        QProcess program;
+        prepare(program, home.path() + "/signal");
+        // The leak check at the end of a sanitizer build's program reports
+        // Qt's own caches, which the library never frees; the program's own
+        // parts have their leak checks in their tests.
+        QProcessEnvironment env = program.processEnvironment();
+        env.insert("ASAN_OPTIONS", "detect_leaks=0:abort_on_error=1");
+        program.setProcessEnvironment(env);
+        program.start(TORVI_PROGRAM, {});
+        QByteArray said;
+        QVERIFY2(waitForOutput(program, said, "first frame", 30000), said.constData());
+        QCOMPARE(::kill(pid_t(program.processId()), number), 0);
+        QVERIFY(program.waitForFinished(20000));
+        said += program.readAll();
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+        QVERIFY2(said.contains(QString("quit: %1 received, quitting").arg(name).toLatin1()),
+                 said.constData());
+        QVERIFY2(said.contains("TrayHost: quitting"), said.constData());
     }
 };
 

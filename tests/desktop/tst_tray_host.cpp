@@ -11,6 +11,7 @@
 #include "tray_host.h"
 
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 
 #include <memory>
@@ -62,6 +63,8 @@ private slots:
     }
 
     void cleanup() {
+        server->restore();
+        server->capabilities = NotificationServer().capabilities;
         host.reset();
         notifier.reset();
         tray.reset();
@@ -178,6 +181,9 @@ private slots:
         QCOMPARE(n.title, QStringLiteral("Gelen arama"));
         QCOMPARE(n.body, QStringLiteral("+905321112233"));
         QCOMPARE(n.actions, (QStringList{"default", "", "answer", "Yanıtla", "reject", "Reddet"}));
+        // Ringing stays on screen until it stops (critical); the server's own expiry.
+        QCOMPARE(n.urgency, 2);
+        QCOMPARE(n.timeout, -1);
         QVERIFY(!window->isVisible());
 
         // "Reddet" hangs up; the window stays hidden.
@@ -191,8 +197,72 @@ private slots:
         QTRY_COMPARE(server->shown.size(), 2);
         QCOMPARE(server->shown[1].title, QStringLiteral("Arama sonlandı"));
         QCOMPARE(server->shown[1].body, QStringLiteral("+905321112233"));
+        // An ended call is news, not an alarm: it goes on its own.
+        QCOMPARE(server->shown[1].urgency, 1);
+        QCOMPARE(server->shown[1].timeout, -1);
         QVERIFY(server->closed.contains(n.id));
         QVERIFY(!window->isVisible());
+    }
+
+    // A name is shown as written: escaped where the server reads markup,
+    // untouched where it does not.
+    void bodiesAreTextNotMarkup_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("serverReadsMarkup");
+        QTest::addColumn<QString>("body");
+        QTest::newRow("ampersand") << "Ali & Veli" << true << "Ali &amp; Veli";
+        QTest::newRow("angle brackets")
+            << "<Ayşe> <b>x</b>" << true << "&lt;Ayşe&gt; &lt;b&gt;x&lt;/b&gt;";
+        QTest::newRow("plain server") << "Ali & <Veli>" << false << "Ali & <Veli>";
+    }
+
+    void bodiesAreTextNotMarkup() {
+        QFETCH(QString, name);
+        QFETCH(bool, serverReadsMarkup);
+        QFETCH(QString, body);
+        if (!serverReadsMarkup)
+            server->capabilities.removeAll("body-markup");
+        host->hideToTray();
+        edit(*service).contactNames.insert("+905321112233", name);
+        incoming(3);
+        QTRY_COMPARE(server->shown.size(), 1);
+        QCOMPARE(server->shown[0].body, body);
+        fake->pushEvent(EventType::callState, 3, CallState::disconnected, 487, 0, "Cancelled");
+        WAIT_FOR_DRAIN();
+        QTRY_COMPARE(server->shown.size(), 2);
+        QCOMPARE(server->shown[1].body, body);
+    }
+
+    // A desktop with no notification service: a call must not ring unseen.
+    void withoutNotificationsARingingCallShowsTheWindow() {
+        server->withdraw();
+        host->hideToTray();
+        incoming(7);
+        QTRY_VERIFY(window->isVisible());
+        QVERIFY(!host->hidden());
+        QVERIFY(server->shown.isEmpty());
+    }
+
+    // Quitting takes the window away before the engine is stopped, which
+    // can take seconds; the second request does nothing more.
+    void quitHidesTheWindowFirst() {
+        QList<int> shutdownsWhenHidden;
+        connect(window.get(), &QWindow::visibleChanged, this, [&](bool visible) {
+            if (!visible)
+                shutdownsWhenHidden.append(int(fake->callsOf("torvi_shutdown").size()));
+        });
+        host->quit();
+        QVERIFY(!window->isVisible());
+        QCOMPARE(shutdownsWhenHidden.value(0, -1), 0);
+        QCOMPARE(fake->callsOf("torvi_shutdown").size(), 1);
+        QVERIFY(tray->removed);
+        host->quit();
+        QCOMPARE(fake->callsOf("torvi_shutdown").size(), 1);
+        // Quitting asked the application to end its event loops, and every
+        // loop would end at once until the application's own loop has run:
+        // run it for a turn so that the next tests can wait again.
+        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+        QCOMPARE(QCoreApplication::exec(), 0);
     }
 
     void answerButtonAnswersAndShows() {
@@ -259,6 +329,21 @@ private slots:
                                                                            clickToCall.port())));
         QTRY_VERIFY(window->isVisible());
         QCOMPARE(service->pendingDial(), QStringLiteral("02125550000"));
+    }
+
+    // A number from a sender that could not be identified: the window comes
+    // up with the number offered, and nothing is dialled, even with a line.
+    void offeredNumberShowsTheWindowWithoutDialling() {
+        ClickToCallServer clickToCall(0);
+        TrayHost withIntake(*service, *window, *tray, nullptr, &clickToCall, true);
+        host.reset();
+        withIntake.hideToTray();
+        emit clickToCall.onDialOffered("02125550000");
+        QVERIFY(window->isVisible());
+        QCOMPARE(service->offeredNumber(), QStringLiteral("02125550000"));
+        QVERIFY(!service->pendingDial());
+        QTest::qWait(100);
+        QVERIFY(fake->callsOf("torvi_make_call").isEmpty());
     }
 };
 

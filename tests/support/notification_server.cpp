@@ -15,6 +15,14 @@ void NotificationServer::invoke(uint id, const QString &action) {
     bus.send(signal);
 }
 
+void NotificationServer::withdraw() {
+    bus.unregisterService("org.freedesktop.Notifications");
+}
+
+void NotificationServer::restore() {
+    bus.registerService("org.freedesktop.Notifications");
+}
+
 std::optional<NotificationServer::Shown>
 NotificationServer::lastTitled(const QString &title) const {
     for (auto it = shown.crbegin(); it != shown.crend(); ++it) {
@@ -26,8 +34,9 @@ NotificationServer::lastTitled(const QString &title) const {
 
 uint NotificationServer::Notify(const QString &, uint, const QString &, const QString &summary,
                                 const QString &body, const QStringList &actions,
-                                const QVariantMap &, int) {
-    shown.append({++lastId, summary, body, actions});
+                                const QVariantMap &hints, int timeout) {
+    const int urgency = hints.contains("urgency") ? int(hints.value("urgency").value<uchar>()) : -1;
+    shown.append({++lastId, summary, body, actions, urgency, timeout});
     return lastId;
 }
 
@@ -36,5 +45,5 @@ void NotificationServer::CloseNotification(uint id) {
 }
 
 QStringList NotificationServer::GetCapabilities() {
-    return {QStringLiteral("actions"), QStringLiteral("body")};
+    return capabilities;
 }

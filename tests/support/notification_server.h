@@ -20,9 +20,14 @@ public:
         QString title;
         QString body;
         QStringList actions;
+        int urgency; // the hint; -1 when not given
+        int timeout;
     };
     QList<Shown> shown;
     QList<uint> closed;
+    // What GetCapabilities answers.
+    QStringList capabilities = {QStringLiteral("actions"), QStringLiteral("body"),
+                                QStringLiteral("body-markup")};
 
     // Registers on a new connection of the given name to the session bus.
     explicit NotificationServer(
@@ -30,6 +35,10 @@ public:
 
     // What a click on a button of the notification sends.
     void invoke(uint id, const QString &action);
+    // Leaves the bus as a desktop without notifications would be, and comes
+    // back.
+    void withdraw();
+    void restore();
     // The latest notification with this title.
     std::optional<Shown> lastTitled(const QString &title) const;
 

@@ -118,5 +118,11 @@ void DialerState::onServiceChanged() {
     // field.
     if (service.pendingDial() && numberText != *service.pendingDial())
         numberText = *service.pendingDial();
+    // One that is only offered fills it once, on the dialer page, for the
+    // user to call or not.
+    if (const std::optional<QString> offered = service.takeOfferedNumber()) {
+        numberText = *offered;
+        showDialer();
+    }
     emit changed();
 }

@@ -138,3 +138,10 @@ void Navigation::onServiceChanged() {
     lastCallId = call ? std::optional<int>(call->id) : std::nullopt;
     emit changed();
 }
+
+void Navigation::setQuitInWindow(bool on) {
+    if (offerQuit == on)
+        return;
+    offerQuit = on;
+    emit changed();
+}

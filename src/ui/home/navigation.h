@@ -24,6 +24,7 @@ class Navigation : public QObject, public QQmlParserStatus {
     Q_PROPERTY(bool showOngoingBar READ showOngoingBar NOTIFY changed)
     Q_PROPERTY(bool alwaysOnTop READ alwaysOnTop NOTIFY changed)
     Q_PROPERTY(QWindow *window READ window WRITE setWindow NOTIFY windowChanged)
+    Q_PROPERTY(bool quitInWindow READ quitInWindow NOTIFY changed)
 
 public:
     explicit Navigation(QObject *parent = nullptr);
@@ -54,10 +55,16 @@ public:
     Q_INVOKABLE bool wide(double width) const;
     // The settings page's switch: sets the window, then stores "alwaysOnTop".
     Q_INVOKABLE void setAlwaysOnTop(bool on);
+    // Whether the window offers quitting itself: on a desktop without a tray,
+    // where there is no tray menu to quit from.
+    bool quitInWindow() const { return offerQuit; }
+    void setQuitInWindow(bool on);
+    Q_INVOKABLE void requestQuit() { emit quitRequested(); }
 
 signals:
     void changed();
     void windowChanged();
+    void quitRequested();
 
 private:
     void onServiceChanged();
@@ -72,4 +79,5 @@ private:
     std::optional<int> lastCallId;
     bool onTop = false;
     bool panelOpen = false;
+    bool offerQuit = false;
 };

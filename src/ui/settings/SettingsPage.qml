@@ -308,6 +308,19 @@ Item {
                 settings: page.settings
                 logoUrl: page.home.logoUrl
                 Layout.fillWidth: true
+                Layout.bottomMargin: page.navigation.quitInWindow ? 0 : 16
+            }
+
+            // Without a tray, closing the window only minimises it: quitting
+            // is offered here instead of in the tray's menu.
+            Button {
+                objectName: "quitButton"
+                visible: page.navigation.quitInWindow
+                flat: true
+                font.capitalization: Font.MixedCase
+                text: Tr.t("trayQuit") // qmllint disable type
+                onClicked: page.navigation.requestQuit()
+                Layout.alignment: Qt.AlignHCenter
                 Layout.bottomMargin: 16
             }
         }

@@ -471,6 +471,28 @@ private slots:
         QCOMPARE(dialer->number(), QStringLiteral("053211122335"));
     }
 
+    // A number offered from outside (a sender that could not be identified)
+    // fills the field on the dialer page and waits for the user: never
+    // dialled, not even with a registered line; each offer fills it again.
+    void offeredNumberIsNotDialled() {
+        setLine(RegistrationStatus::registered);
+        ui.click("settingsButton"); // away from the dialer
+        QTRY_VERIFY(ui.shown("settingsPage"));
+        fake->reset();
+        service->offerNumber("05321112233");
+        QTRY_VERIFY(ui.shown("dialerPage"));
+        QCOMPARE(ui.textOf("numberField"), QStringLiteral("05321112233"));
+        QVERIFY(!service->pendingDial());
+        QTest::qWait(100);
+        QVERIFY(fake->callsOf("torvi_make_call").isEmpty());
+        ui.type("4");
+        QCOMPARE(dialer->number(), QStringLiteral("053211122334"));
+        emit service->changed(); // taken once: the user's text stays
+        QCOMPARE(dialer->number(), QStringLiteral("053211122334"));
+        service->offerNumber("05321112233");
+        QCOMPARE(dialer->number(), QStringLiteral("05321112233"));
+    }
+
     // A tooltip shows for the button under the mouse only; once the button
     // is pressed it stays away while the mouse rests there.
     void tooltipsFollowTheMouse() {

@@ -16,6 +16,7 @@
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <cstring>
@@ -108,6 +109,21 @@ private slots:
         engine.reset();
         service.reset();
         home.reset();
+    }
+
+    // Without a tray, closing only minimises the window: the settings page
+    // then offers quitting. With a tray it does not (the tray menu has it).
+    void quitWithoutATray() {
+        QVERIFY(ui.shown("settingsPage"));
+        QVERIFY(!ui.shown("quitButton"));
+        QSignalSpy quits(nav, &Navigation::quitRequested);
+        nav->setQuitInWindow(true);
+        QTRY_VERIFY(ui.shown("quitButton"));
+        QCOMPARE(ui.textOf("quitButton"), QStringLiteral("Quit"));
+        QVERIFY(ui.click("quitButton"));
+        QCOMPARE(quits.size(), 1);
+        nav->setQuitInWindow(false);
+        QTRY_VERIFY(!ui.shown("quitButton"));
     }
 
     // A new account through the editor: errors only on submit, trimmed
