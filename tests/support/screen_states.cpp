@@ -225,6 +225,12 @@ QList<ScreenStates::State> settingsStates() {
          [](Home &h) {
              scrollSettings(h.ui, 1);
          }},
+        // A desktop without a tray: the page ends with Quit.
+        {QStringLiteral("about-no-tray"), codecs,
+         [](Home &h) {
+             h.nav.setQuitInWindow(true);
+             scrollSettings(h.ui, 1);
+         }},
     };
 }
 
