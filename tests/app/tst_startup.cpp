@@ -257,16 +257,31 @@ private slots:
         QCOMPARE(onePhone, rounds);
     }
 
-    // A program holding the name that does not answer: a later start says so
-    // and ends with an error instead of becoming a second phone.
+    // A holder of the name that does not answer, because it is another
+    // program that has no such object, or a phone that hangs: a later start
+    // says so and ends with an error instead of becoming a second phone.
+    void silentHolderOfTheName_data() {
+        QTest::addColumn<bool>("frozenPhone");
+        QTest::newRow("another program") << false;
+        QTest::newRow("a frozen phone") << true;
+    }
     void silentHolderOfTheName() {
+        QFETCH(bool, frozenPhone);
         QDBusConnection squatter =
             QDBusConnection::connectToBus(QDBusConnection::SessionBus, "squatter");
-        QVERIFY(squatter.registerService("io.halvora.torvi"));
+        QProcess frozen;
+        if (frozenPhone) {
+            prepare(frozen, home.path() + "/frozen");
+            frozen.start(TORVI_PROGRAM, {"--minimized"});
+            QTRY_VERIFY_WITH_TIMEOUT(phoneOnTheBus(), 10000);
+            QCOMPARE(::kill(pid_t(frozen.processId()), SIGSTOP), 0);
+        } else {
+            QVERIFY(squatter.registerService("io.halvora.torvi"));
+        }
         QProcess program;
         prepare(program, home.path() + "/silent");
         program.start(TORVI_PROGRAM, {"tel:1002"});
-        QVERIFY(program.waitForFinished(30000));
+        QVERIFY(program.waitForFinished(40000));
         const QByteArray said = program.readAll();
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QVERIFY2(program.exitCode() != 0, said.constData());
@@ -274,8 +289,13 @@ private slots:
                                "does not answer"),
                  said.constData());
         QVERIFY(!said.contains("first frame"));
+        if (frozenPhone) {
+            frozen.kill();
+            frozen.waitForFinished();
+        }
         squatter.unregisterService("io.halvora.torvi");
         QDBusConnection::disconnectFromBus("squatter");
+        QTRY_VERIFY_WITH_TIMEOUT(!phoneOnTheBus(), 5000);
     }
 
     // Another program holding the click-to-call port: the phone runs without
