@@ -17,7 +17,8 @@
 //     alone and closed works. Commands split over several writes are joined.
 //   * Only processes of the user this program runs as are obeyed: the owner
 //     of the sender's socket is looked up in the system's connection table
-//     when the connection is accepted. Another user's commands are ignored.
+//     when the connection is accepted. Another user's connection is closed
+//     unread, with one log line.
 //     A sender that writes and closes at once may be gone before its
 //     connection is accepted; it can then not be attributed to anybody. Its
 //     SHOW is carried out (it only brings the window up), and its DIAL target
@@ -198,8 +199,17 @@ void ClickToCallServer::acceptPending() {
         QTcpSocket *socket = server->nextPendingConnection();
         if (!socket)
             break;
+        const Owner sender = senderOf(*socket);
+        if (sender == Owner::otherUser) {
+            // Closed at once: another user gets no place among the 16 to hold.
+            torviLog(QStringLiteral("[Torvi] click-to-call: refused a connection from %1")
+                         .arg(describe(sender)));
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
         socket->setReadBufferSize(readChunk);
-        connections.insert(socket, {QString(), senderOf(*socket)});
+        connections.insert(socket, {QString(), sender});
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readFrom(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] { finish(socket); });
         connect(socket, &QTcpSocket::errorOccurred, this, [this, socket] { finish(socket); });
@@ -268,18 +278,12 @@ void ClickToCallServer::interpret(const QString &line, Owner sender) {
             logRequest(request, sender, QStringLiteral("dialling"));
             QMetaObject::invokeMethod(
                 this, [this, target] { emit onDialRequest(target); }, Qt::QueuedConnection);
-        } else if (sender == Owner::unknown) {
+        } else {
             logRequest(request, sender, QStringLiteral("put into the dial field, not dialled"));
             QMetaObject::invokeMethod(
                 this, [this, target] { emit onDialOffered(target); }, Qt::QueuedConnection);
-        } else {
-            logRequest(request, sender, QStringLiteral("ignored"));
         }
     } else if (command == u"SHOW") {
-        if (sender == Owner::otherUser) {
-            logRequest(command, sender, QStringLiteral("ignored"));
-            return;
-        }
         logRequest(command, sender, QStringLiteral("showing the window"));
         QMetaObject::invokeMethod(
             this, [this] { emit onShowRequest(); }, Qt::QueuedConnection);

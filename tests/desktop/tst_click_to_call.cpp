@@ -406,8 +406,8 @@ private slots:
     }
 
     // Only the user's own processes are obeyed. A sender of another user (a
-    // child process switched to nobody; needs root) is heard, logged and
-    // ignored.
+    // child process switched to nobody; needs root) is closed unread, with a
+    // log line, so that it holds none of the 16 places.
     void senders_data() {
         QTest::addColumn<bool>("otherUser");
         QTest::addColumn<int>("family");
@@ -415,8 +415,7 @@ private slots:
         QTest::addColumn<QStringList>("logged");
         const QStringList obeyed = {own("SHOW", "showing the window"),
                                     own("DIAL 1002", "dialling")};
-        const QStringList ignored = {"SHOW from another user's process: ignored",
-                                     "DIAL 1002 from another user's process: ignored"};
+        const QStringList ignored = {"refused a connection from another user's process"};
         QTest::newRow("same user")
             << false << int(AF_INET) << QStringList{"show", "dial:1002"} << obeyed;
         QTest::newRow("same user over IPv4-mapped IPv6")
