@@ -52,15 +52,15 @@ int main(int argc, char *argv[]) {
     // process ends.
     ClickToCallServer clickToCall;
     if (!clickToCall.start()) {
-        if (claim == SingleInstance::Claim::unavailable && options.startHidden &&
-            ClickToCallServer::runningInstanceListens()) {
-            torviLog(QStringLiteral("[Torvi] main: already running; left as it is"));
-            return 0;
-        }
-        if (claim == SingleInstance::Claim::unavailable &&
-            QCoro::waitFor(ClickToCallServer::forwardToRunningInstance(options.dialTarget))) {
-            torviLog(QStringLiteral("[Torvi] main: handed over to the running instance"));
-            return 0;
+        if (claim == SingleInstance::Claim::unavailable) {
+            if (options.startHidden && ClickToCallServer::runningInstanceListens()) {
+                torviLog(QStringLiteral("[Torvi] main: already running; left as it is"));
+                return 0;
+            }
+            if (QCoro::waitFor(ClickToCallServer::forwardToRunningInstance(options.dialTarget))) {
+                torviLog(QStringLiteral("[Torvi] main: handed over to the running instance"));
+                return 0;
+            }
         }
         QCoro::waitFor(QCoro::sleepFor(300ms));
         clickToCall.start(); // without the listener the program runs on

@@ -17,12 +17,6 @@ struct Endpoint {
     std::uint16_t port = 0;
 };
 
-// True when the TCP socket whose own end is `self` and whose other end is
-// `other` is held by a process of the user this program runs as. Anything
-// that cannot be established (the socket is gone, the table or the process
-// cannot be read) gives false.
-bool ownedByCurrentUser(Endpoint self, Endpoint other);
-
 // Who holds a socket, as far as the system tells.
 enum class Owner {
     currentUser,
@@ -33,6 +27,9 @@ enum class Owner {
 };
 
 // The holder of the TCP socket whose own end is `self` and other end `other`.
+// Anything that cannot be established (the socket is gone, the table or the
+// process cannot be read) gives unknown, or otherUser where the process
+// cannot be looked into.
 Owner ownerOf(Endpoint self, Endpoint other);
 
 // True when something listens on the loopback port and every listening
@@ -54,14 +51,10 @@ struct TableRow {
 // `other`. IPv4-mapped IPv6 rows of tcp6 match their IPv4 ends.
 std::optional<TableRow> findRow(std::string_view table, Endpoint self, Endpoint other);
 
-// Whether a row can be attributed to a user: a socket that a process still
-// holds, or a connection that is established (a connection waiting to be
-// accepted belongs to the listener's owner). Sockets that only linger after
-// their process closed them show no owner.
-bool attributable(const TableRow &row);
-
 // What a row (or its absence) says about the socket's holder, for the user
-// `uid`.
+// `uid`. A row names its owner while a process holds the socket or the
+// connection is established; sockets that only linger after their process
+// closed them show no owner.
 Owner judge(const std::optional<TableRow> &row, unsigned long uid);
 
 // The owners of the listening sockets of a table text that take connections

@@ -173,12 +173,8 @@ std::vector<unsigned long> listenerOwners(std::string_view table, std::uint16_t 
     return owners;
 }
 
-bool attributable(const TableRow &row) {
-    return row.inode != 0 || row.state == stateEstablished;
-}
-
 Owner judge(const std::optional<TableRow> &row, unsigned long uid) {
-    if (!row || !attributable(*row))
+    if (!row || (row->inode == 0 && row->state != stateEstablished))
         return Owner::unknown;
     return row->uid == uid ? Owner::currentUser : Owner::otherUser;
 }
@@ -190,10 +186,6 @@ Owner ownerOf(Endpoint self, Endpoint other) {
             return judge(row, geteuid());
     }
     return Owner::unknown;
-}
-
-bool ownedByCurrentUser(Endpoint self, Endpoint other) {
-    return ownerOf(self, other) == Owner::currentUser;
 }
 
 bool listenerOwnedByCurrentUser(std::uint16_t port) {

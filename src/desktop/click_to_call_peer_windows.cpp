@@ -100,11 +100,6 @@ DWORD owningProcess(Endpoint self, Endpoint other) {
 
 } // namespace
 
-bool ownedByCurrentUser(Endpoint self, Endpoint other) {
-    const DWORD pid = owningProcess(self, other);
-    return pid != 0 && sameUserAsUs(pid);
-}
-
 Owner ownerOf(Endpoint self, Endpoint other) {
     const DWORD pid = owningProcess(self, other);
     if (pid == 0)

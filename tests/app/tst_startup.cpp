@@ -3,6 +3,7 @@
 // session with later starts handing their requests to it, and quitting on
 // the system's signals. Runs in a network and on a session bus of its own
 // (see tests/CMakeLists.txt), so the fixed port and the bus name are free.
+#include "click_to_call.h"
 #include "l10n.h"
 #include "startup.h"
 #include "test_support.h"
@@ -29,6 +30,15 @@ void prepare(QProcess &process, const QString &home) {
     env.insert("QT_QPA_PLATFORM", "offscreen");
     process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::MergedChannels);
+}
+
+// The same without a session bus: the program then finds a running phone
+// through the click-to-call port.
+void prepareWithoutBus(QProcess &process, const QString &home) {
+    prepare(process, home);
+    QProcessEnvironment env = process.processEnvironment();
+    env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + home + "/no-bus");
+    process.setProcessEnvironment(env);
 }
 
 bool phoneOnTheBus() {
@@ -219,6 +229,39 @@ private slots:
         QVERIFY(later({}).contains("handed over to the running instance"));
         QVERIFY2(waitForOutput(first, said, "a later start asks for the window", 5000),
                  said.constData());
+        first.kill();
+        first.waitForFinished();
+    }
+
+    // Without a session bus the port decides: a hidden later start leaves the
+    // phone as it is, a link is handed over and dialled there.
+    void withoutABusThePortDecides() {
+        QProcess first;
+        prepareWithoutBus(first, home.path() + "/nobus-first");
+        first.start(TORVI_PROGRAM, {"--minimized"});
+        QTRY_VERIFY_WITH_TIMEOUT(ClickToCallServer::runningInstanceListens(), 10000);
+
+        QByteArray said;
+        const auto later = [&](const QStringList &arguments) {
+            QProcess second;
+            prepareWithoutBus(second, home.path() + "/nobus-later");
+            second.start(TORVI_PROGRAM, arguments);
+            if (!second.waitForFinished(30000))
+                return QByteArray("did not end");
+            return second.exitCode() == 0 ? second.readAll() : QByteArray("failed");
+        };
+        QVERIFY(later({"--minimized"}).contains("already running; left as it is"));
+        QTest::qWait(1500);
+        said += first.readAll();
+        QVERIFY2(!said.contains("first frame"), said.constData());
+
+        QVERIFY(later({"tel:+90 212 555 0000"}).contains("handed over to the running instance"));
+        QVERIFY2(waitForOutput(first, said,
+                               "click-to-call: DIAL +902125550000 from a process of this user: "
+                               "dialling",
+                               5000),
+                 said.constData());
+        QVERIFY2(waitForOutput(first, said, "first frame", 10000), said.constData());
         first.kill();
         first.waitForFinished();
     }
