@@ -50,6 +50,13 @@ extern "C" {
 #define TORVI_EVENT_HOLD 5
 #define TORVI_EVENT_REFERRED_CALL 6
 #define TORVI_EVENT_RECORDING 7
+#define TORVI_EVENT_DEVICES 8
+
+/* Bits of TorviEvent.state for TORVI_EVENT_DEVICES: which device in use was
+ * removed (calls and the ring tone went on with the system default). */
+#define TORVI_DEVICES_CAPTURE_GONE 1
+#define TORVI_DEVICES_PLAYBACK_GONE 2
+#define TORVI_DEVICES_RING_GONE 4
 
 /* Outcomes carried in TorviEvent.state for TORVI_EVENT_TRANSFER. */
 #define TORVI_TRANSFER_FAILED 0  /* accepted, but the target was not reached */
@@ -167,6 +174,10 @@ extern "C" {
  *         (its states follow as type 2), accountId = the line of call `code`,
  *         text = the new party's SIP address. Once the new call is answered,
  *         call `code` ends.
+ *  type 8 (devices):      the sound server's devices changed (one was plugged
+ *         in or out, or its default changed); the lists are worth reading
+ *         again. state: TORVI_DEVICES_* bits of the devices in use that are
+ *         gone; the engine has moved their work to the system default.
  * Types added later may appear; a reader skips the types it does not know.
  * text ends at the first NUL byte or at the end of the field. */
 typedef struct TorviEvent {
@@ -285,6 +296,15 @@ TORVI_API int32_t torvi_is_recording(void);
 TORVI_API int32_t torvi_play_sound(const char *path);
 /* 31. Stops a sound started by torvi_play_sound. */
 TORVI_API void torvi_play_sound_stop(void);
+
+/* Additions after the first 31; a program checks for them before use. */
+
+/* Writes the stable identity of the device with this index (as listed by the
+ * enumerations) into identity, at most size bytes including the NUL. The
+ * identity names the device as the sound server does, so it stays the same
+ * across restarts and whatever else is plugged in, unlike the index.
+ * >= 0: its length (it was cut when not below size); -2: no such index. */
+TORVI_API int32_t torvi_audio_device_identity(int32_t index, char *identity, int32_t size);
 
 #ifdef __cplusplus
 }

@@ -30,6 +30,10 @@ using namespace std::chrono_literals;
 // liblinphone itself would wait 32 seconds and keeps trying in the background.
 constexpr auto kRegistrationTimeout = 6s;
 
+// How long the sound server must have been quiet before its devices are read
+// again after a change.
+constexpr auto kDeviceSettleTime = 150ms;
+
 // Everything liblinphone would otherwise keep in files under the user's home
 // stays in memory; nothing of it is written back at shutdown because the
 // configuration has no file behind it.
@@ -326,6 +330,7 @@ void Engine::stop() {
     finishRecording();
     ring_.reset();
     sound_.reset();
+    soundServer_.reset();
     if (core_) {
         if (linphone_core_get_global_state(core_) == LinphoneGlobalOn)
             shutDownCore();
@@ -400,6 +405,14 @@ void Engine::tick() {
     linphone_core_iterate(core_);
 
     const auto now = std::chrono::steady_clock::now();
+    // Devices come and go in bursts (a headset's speaker and microphone):
+    // the lists are read again once the burst is over.
+    if (soundServer_ && soundServer_->takeChange())
+        devicesChangedAt_ = now;
+    if (devicesChangedAt_ && now - *devicesChangedAt_ > kDeviceSettleTime) {
+        devicesChangedAt_.reset();
+        followDevices();
+    }
     for (auto &[id, account] : accounts_) {
         if (account.pendingSince && now - *account.pendingSince > kRegistrationTimeout) {
             account.pendingSince.reset();

@@ -7,6 +7,7 @@
 #include "codec_table.h"
 #include "event_queue.h"
 #include "recording_writer.h"
+#include "sound_server.h"
 #include "work_folder.h"
 
 #include <linphone/core.h>
@@ -74,6 +75,9 @@ public:
     int setAudioDevices(int capture, int playback);
     int setRingDevice(int ring);
     void currentAudioDevices(int *capture, int *playback) const;
+    // The stable identity of the device that has (or had) this index; empty
+    // for an index never given out.
+    std::string identityAt(int index) const;
     int hasTls() const;
     std::vector<CodecEntry> codecs() const;
     int setCodecPriority(const std::string &codecId, int priority);
@@ -199,7 +203,13 @@ private:
     int accountIdFor(LinphoneCall *call) const;
     Call *findCall(int callId);
     void flushDtmf(Call &call);
-    void refreshDevices();
+    void refreshDevices(bool evenDuringCalls = false);
+    // A device came or went (engine_devices.cpp).
+    void followDevices();
+    void useDevices(LinphoneAudioDevice *in, LinphoneAudioDevice *out);
+    LinphoneAudioDevice *systemDevice(bool wantInput) const;
+    std::string keyOf(const LinphoneAudioDevice *device) const;
+    bool present(const std::string &key) const;
     LinphoneAudioDevice *deviceAt(int index, bool wantInput) const;
     void applyCodecs();
     std::string playableCopy(const std::string &path);
@@ -242,11 +252,18 @@ private:
     // The TLS client configuration shared by all connections; outlives the core.
     struct TlsConfig;
     std::shared_ptr<TlsConfig> tls_;
+    std::unique_ptr<SoundServer> soundServer_; // watched for devices that come and go
+    std::optional<std::chrono::steady_clock::time_point> devicesChangedAt_;
     std::vector<Device> devices_;         // present devices
     std::vector<std::string> deviceKeys_; // index -> key, never shrinks
     int captureIndex_ = -1, playbackIndex_ = -1, ringIndex_ = -1;
     // The sound server's defaults as liblinphone found them at start.
     std::string defaultInputId_, defaultOutputId_;
+    // The sound server's default devices now (keys), and the devices that
+    // calls and the ring tone use.
+    std::string defaultInputKey_, defaultOutputKey_;
+    std::string usedInputKey_, usedOutputKey_;
+    std::string ringCardKey_, ringFile_;
     LinphoneAudioDevice *deviceById(const std::string &id, bool wantInput) const;
     std::string playbackCardFor(int index) const;
     std::vector<CodecEntry> codecs_;

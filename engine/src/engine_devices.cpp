@@ -4,6 +4,7 @@
 #include "engine.h"
 
 #include "engine_support.h"
+#include "log_sink.h"
 
 #include <algorithm>
 #include <map>
@@ -13,22 +14,36 @@
 namespace torvi {
 
 // The sound server's defaults as liblinphone finds them at start, and the
-// first reading of the devices.
+// first reading of the devices; from then on the sound server is watched for
+// devices that come and go.
 void Engine::findDefaultDevices() {
     if (const LinphoneAudioDevice *in = linphone_core_get_default_input_audio_device(core_))
         defaultInputId_ = linphone_audio_device_get_id(in);
     if (const LinphoneAudioDevice *out = linphone_core_get_default_output_audio_device(core_))
         defaultOutputId_ = linphone_audio_device_get_id(out);
+    soundServer_ = SoundServer::connect();
     refreshDevices();
+    usedInputKey_ = keyOf(systemDevice(true));
+    usedOutputKey_ = keyOf(systemDevice(false));
 }
 
-void Engine::refreshDevices() {
-    // Re-reading the sound cards replaces the objects that running calls use.
-    if (calls_.empty())
+void Engine::refreshDevices(bool evenDuringCalls) {
+    // Re-reading the sound cards replaces the objects that running calls use;
+    // that is only done when a device came or went.
+    if (calls_.empty() || evenDuringCalls)
         linphone_core_reload_sound_devices(core_);
     for (auto &device : devices_)
         linphone_audio_device_unref(device.device);
     devices_.clear();
+    defaultInputKey_.clear();
+    defaultOutputKey_.clear();
+
+    std::optional<SoundServer::Listing> listing;
+    if (soundServer_)
+        listing = soundServer_->list();
+    const std::vector<PairedDevice> paired =
+        listing ? pairDevices(*listing) : std::vector<PairedDevice>();
+    std::size_t nextPaired = 0;
 
     DeviceList list(linphone_core_get_extended_audio_devices(core_));
     std::map<std::string, int> seen;
@@ -41,20 +56,41 @@ void Engine::refreshDevices() {
         const char *id = linphone_audio_device_get_id(device);
         const char *driver = linphone_audio_device_get_driver_name(device);
         const char *name = linphone_audio_device_get_device_name(device);
-        // Two devices may share an id (PulseAudio builds it from the
-        // description): the how-manieth of that id makes the key unique and,
-        // as the order is the sound system's, stable.
-        std::string key = std::string(driver ? driver : "") + "|" + (id ? id : "") + "|" +
-                          std::to_string(int(caps));
-        key += "#" + std::to_string(seen[key]++);
-        entry.key = key;
         entry.name = name && *name ? name : (id ? id : "");
+        // The sound server's devices come in the server's order: their
+        // server names make the key, so that a device keeps its index and
+        // its identity whatever else is plugged in.
+        if (driver && std::string(driver) == "PulseAudio" && nextPaired < paired.size()) {
+            const PairedDevice &server = paired[nextPaired++];
+            if (server.description == entry.name && server.input == entry.input &&
+                server.output == entry.output)
+                entry.key = server.identity;
+        }
+        if (entry.key.empty()) {
+            // Two devices may share an id (PulseAudio builds it from the
+            // description): the how-manieth of that id makes the key unique
+            // and, as the order is the sound system's, stable.
+            std::string key = std::string(driver ? driver : "") + "|" + (id ? id : "") + "|" +
+                              std::to_string(int(caps));
+            key += "#" + std::to_string(seen[key]++);
+            entry.key = key;
+        }
+        if (listing) {
+            const std::string sink = "pulse:" + listing->defaultSink;
+            if (entry.output && !listing->defaultSink.empty() &&
+                (entry.key == sink || entry.key.starts_with(sink + "|")))
+                defaultOutputKey_ = entry.key;
+            if (entry.input && !listing->defaultSource.empty() &&
+                (entry.key == "pulse:" + listing->defaultSource ||
+                 entry.key.ends_with("|" + listing->defaultSource)))
+                defaultInputKey_ = entry.key;
+        }
         const int sameName = names[entry.name]++;
         if (sameName > 0)
             entry.name += " (" + std::to_string(sameName + 1) + ")";
         entry.device = linphone_audio_device_ref(device);
-        if (std::find(deviceKeys_.begin(), deviceKeys_.end(), key) == deviceKeys_.end())
-            deviceKeys_.push_back(key);
+        if (std::find(deviceKeys_.begin(), deviceKeys_.end(), entry.key) == deviceKeys_.end())
+            deviceKeys_.push_back(entry.key);
         devices_.push_back(std::move(entry));
     }
 }
@@ -107,23 +143,121 @@ int Engine::setAudioDevices(int capture, int playback) {
         return TORVI_RESULT_UNKNOWN_DEVICE;
     if (playback >= 0 && !(out = deviceAt(playback, false)))
         return TORVI_RESULT_UNKNOWN_PLAYBACK;
-    // The system default: what the sound server reported as its default when
-    // the engine started, else the first device of its kind.
     if (!in)
-        in = deviceById(defaultInputId_, true);
+        in = systemDevice(true);
     if (!out)
-        out = deviceById(defaultOutputId_, false);
+        out = systemDevice(false);
     if (!in || !out)
         return TORVI_RESULT_NO_DEFAULT_DEVICE;
+    useDevices(in, out);
+    captureIndex_ = capture < 0 ? -1 : capture;
+    playbackIndex_ = playback < 0 ? -1 : playback;
+    return TORVI_RESULT_OK;
+}
+
+void Engine::useDevices(LinphoneAudioDevice *in, LinphoneAudioDevice *out) {
     linphone_core_set_default_input_audio_device(core_, in);
     linphone_core_set_default_output_audio_device(core_, out);
     for (const auto &[id, call] : calls_) {
         linphone_call_set_input_audio_device(call.call, in);
         linphone_call_set_output_audio_device(call.call, out);
     }
-    captureIndex_ = capture < 0 ? -1 : capture;
-    playbackIndex_ = playback < 0 ? -1 : playback;
-    return TORVI_RESULT_OK;
+    usedInputKey_ = keyOf(in);
+    usedOutputKey_ = keyOf(out);
+}
+
+// The system default: the sound server's default device now, else what
+// liblinphone reported as the default when the engine started, else the
+// first device of its kind.
+LinphoneAudioDevice *Engine::systemDevice(bool wantInput) const {
+    const std::string &key = wantInput ? defaultInputKey_ : defaultOutputKey_;
+    for (const auto &device : devices_) {
+        if (!key.empty() && device.key == key && (wantInput ? device.input : device.output))
+            return device.device;
+    }
+    return deviceById(wantInput ? defaultInputId_ : defaultOutputId_, wantInput);
+}
+
+std::string Engine::keyOf(const LinphoneAudioDevice *device) const {
+    for (const auto &entry : devices_) {
+        if (entry.device == device)
+            return entry.key;
+    }
+    return {};
+}
+
+bool Engine::present(const std::string &key) const {
+    return std::any_of(devices_.begin(), devices_.end(),
+                       [&](const Device &device) { return device.key == key; });
+}
+
+// A device came or went: the lists are read again, and what was in use and
+// is gone is replaced by the system default at once, in running calls too.
+void Engine::followDevices() {
+    const std::string ringKey = ringIndex_ >= 0 ? deviceKeys_[std::size_t(ringIndex_)] : "";
+    const std::string ringUsed = ring_ ? ringCardKey_ : "";
+    const auto listed = [this] {
+        std::vector<std::string> keys{defaultInputKey_, defaultOutputKey_};
+        for (const auto &device : devices_)
+            keys.push_back(device.key + "=" + device.name);
+        return keys;
+    };
+    const std::vector<std::string> before = listed();
+    refreshDevices(true);
+    int lost = 0;
+    if (captureIndex_ >= 0 && !deviceAt(captureIndex_, true)) {
+        captureIndex_ = -1;
+        lost |= TORVI_DEVICES_CAPTURE_GONE;
+    }
+    if (playbackIndex_ >= 0 && !deviceAt(playbackIndex_, false)) {
+        playbackIndex_ = -1;
+        lost |= TORVI_DEVICES_PLAYBACK_GONE;
+    }
+    if (!ringKey.empty() && !present(ringKey)) {
+        ringIndex_ = -1;
+        lost |= TORVI_DEVICES_RING_GONE;
+    }
+    const bool inputGone = !usedInputKey_.empty() && !present(usedInputKey_);
+    const bool outputGone = !usedOutputKey_.empty() && !present(usedOutputKey_);
+    if (inputGone)
+        lost |= TORVI_DEVICES_CAPTURE_GONE;
+    if (outputGone)
+        lost |= TORVI_DEVICES_PLAYBACK_GONE;
+    // Whatever happened, new calls take the devices' new objects.
+    LinphoneAudioDevice *in = captureIndex_ >= 0 ? deviceAt(captureIndex_, true) : nullptr;
+    LinphoneAudioDevice *out = playbackIndex_ >= 0 ? deviceAt(playbackIndex_, false) : nullptr;
+    if (!in)
+        in = systemDevice(true);
+    if (!out)
+        out = systemDevice(false);
+    if (in)
+        linphone_core_set_default_input_audio_device(core_, in);
+    if (out)
+        linphone_core_set_default_output_audio_device(core_, out);
+    for (const auto &[id, call] : calls_) {
+        if (inputGone && in)
+            linphone_call_set_input_audio_device(call.call, in);
+        if (outputGone && out)
+            linphone_call_set_output_audio_device(call.call, out);
+    }
+    usedInputKey_ = keyOf(in);
+    usedOutputKey_ = keyOf(out);
+    if (!ringUsed.empty() && !present(ringUsed)) {
+        lost |= TORVI_DEVICES_RING_GONE;
+        ringStart(ringFile_);
+    }
+    if (!lost && listed() == before)
+        return;
+    LogSink::get().info("devices: the sound server's devices changed (" +
+                        std::to_string(devices_.size()) + " now" +
+                        (lost ? ", one in use is gone: using the system default" : "") + ")");
+    events().push(TORVI_EVENT_DEVICES, 0, lost, 0, 0, {});
+}
+
+std::string Engine::identityAt(int index) const {
+    if (index < 0 || index >= static_cast<int>(deviceKeys_.size()))
+        return {};
+    return deviceKeys_[static_cast<std::size_t>(index)];
 }
 
 LinphoneAudioDevice *Engine::deviceById(const std::string &id, bool wantInput) const {
@@ -142,7 +276,7 @@ LinphoneAudioDevice *Engine::deviceById(const std::string &id, bool wantInput) c
 std::string Engine::playbackCardFor(int index) const {
     LinphoneAudioDevice *device = deviceAt(index, false);
     if (!device)
-        device = deviceById(defaultOutputId_, false);
+        device = systemDevice(false);
     return device ? linphone_audio_device_get_id(device) : std::string();
 }
 

@@ -67,6 +67,9 @@ int Engine::ringStart(const std::string &wavPath) {
     const std::string file = playableCopy(wavPath);
     if (file.empty())
         return TORVI_RESULT_UNREADABLE_FILE;
+    ringFile_ = wavPath;
+    LinphoneAudioDevice *card = ringIndex_ >= 0 ? deviceAt(ringIndex_, false) : nullptr;
+    ringCardKey_ = keyOf(card ? card : systemDevice(false));
     return startPlayer(ring_, file, true, playbackCardFor(ringIndex_)) ? TORVI_RESULT_OK
                                                                        : TORVI_RESULT_CANNOT_PLAY;
 }

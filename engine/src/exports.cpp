@@ -318,4 +318,18 @@ TORVI_API void torvi_play_sound_stop(void) {
     startLater([](Engine &) { return TORVI_RESULT_OK; }, [](Engine &e) { e.playSoundStop(); });
 }
 
+TORVI_API int32_t torvi_audio_device_identity(int32_t index, char *identity, int32_t size) {
+    if (!identity || size <= 0)
+        return TORVI_RESULT_UNKNOWN_DEVICE;
+    return withEngine(TORVI_RESULT_NOT_RUNNING, [index, identity, size](Engine &e) {
+        const std::string found = e.identityAt(index);
+        if (found.empty())
+            return TORVI_RESULT_UNKNOWN_DEVICE;
+        const std::size_t kept = std::min(found.size(), static_cast<std::size_t>(size) - 1);
+        std::memcpy(identity, found.data(), kept);
+        identity[kept] = '\0';
+        return static_cast<int32_t>(found.size());
+    });
+}
+
 } // extern "C"

@@ -112,6 +112,33 @@ QString sinkOfStream(const QString &stream) {
     return {};
 }
 
+// Loads a PulseAudio module; its index, or -1.
+int loadModule(const QStringList &args) {
+    QProcess pactl;
+    pactl.start("pactl", QStringList{"load-module"} + args);
+    pactl.waitForFinished();
+    bool ok = false;
+    const int index = QString::fromUtf8(pactl.readAllStandardOutput()).trimmed().toInt(&ok);
+    return ok ? index : -1;
+}
+
+void unloadModule(int index) {
+    QProcess::execute("pactl", {"unload-module", QString::number(index)});
+}
+
+// The listed devices by identity: index and name.
+QMap<QString, QPair<int, QString>> devicesByIdentity() {
+    TorviAudioDevice list[32]{};
+    const int count = torvi_enum_audio_devices(list, 32);
+    QMap<QString, QPair<int, QString>> out;
+    for (int i = 0; i < count; ++i) {
+        char identity[256]{};
+        if (torvi_audio_device_identity(list[i].index, identity, sizeof identity) > 0)
+            out[QString::fromUtf8(identity)] = {list[i].index, QString::fromUtf8(list[i].name)};
+    }
+    return out;
+}
+
 } // namespace
 
 class TestEnginePeers : public QObject {
@@ -505,6 +532,96 @@ private slots:
         QCOMPARE(ABI(torvi_has_tls()), 1);
     }
 
+    // A headset plugged in and pulled out during a call: the lists follow on
+    // their own, the call goes on with the system default devices (the far
+    // end still hears our microphone), and the headset keeps its identity
+    // and its index when it comes back.
+    void devicesComeAndGoDuringACall() {
+        const QStringList headsetMic{"module-remap-source", "source_name=torvi_usb_mic",
+                                     "master=torvi_mic_feed.monitor",
+                                     "source_properties=device.description=Torvi-USB-Mic"};
+        const QStringList headsetSpeaker{"module-null-sink", "sink_name=torvi_usb_speaker",
+                                         "sink_properties=device.description=Torvi-USB-Speaker"};
+        const auto devicesEvent = [this](int ms) {
+            return driver.waitFor([](const Event &e) { return e.type == TORVI_EVENT_DEVICES; },
+                                  ms);
+        };
+        QVERIFY(!devicesEvent(300)); // nothing changed yet
+
+        QElapsedTimer plugged;
+        plugged.start();
+        int micModule = loadModule(headsetMic);
+        int speakerModule = loadModule(headsetSpeaker);
+        QVERIFY(micModule >= 0 && speakerModule >= 0);
+        auto event = devicesEvent(5000);
+        QVERIFY(event);
+        QCOMPARE(event->state, 0);
+        qInfo("the lists followed a plugged headset after %lld ms", plugged.elapsed());
+        auto devices = devicesByIdentity();
+        QVERIFY2(devices.contains("pulse:torvi_usb_mic") &&
+                     devices.contains("pulse:torvi_usb_speaker"),
+                 qPrintable(QStringList(devices.keys()).join(", ")));
+        // Twins are told apart by the server's names, not by their position.
+        QCOMPARE(devices.value("pulse:torvi_twin_a").second, QString("Torvi-Twin"));
+        QCOMPARE(devices.value("pulse:torvi_twin_b").second, QString("Torvi-Twin (2)"));
+        const int mic = devices["pulse:torvi_usb_mic"].first;
+        const int speaker = devices["pulse:torvi_usb_speaker"].first;
+        char shortBuffer[8]{};
+        QCOMPARE(torvi_audio_device_identity(speaker, shortBuffer, sizeof shortBuffer),
+                 int(qstrlen("pulse:torvi_usb_speaker")));
+        QCOMPARE(QByteArray(shortBuffer), QByteArray("pulse:t")); // cut, NUL-ended
+        QCOMPARE(torvi_audio_device_identity(9999, shortBuffer, sizeof shortBuffer),
+                 TORVI_RESULT_UNKNOWN_DEVICE);
+        QCOMPARE(ABI(torvi_set_audio_devices(mic, speaker)), TORVI_RESULT_OK);
+
+        const int port = nextPeerPort();
+        Baresip phone(port, 440);
+        driver.seen.clear();
+        const int call = ABI(torvi_make_call(account, callee(port, "peer").toUtf8().constData()));
+        QVERIFY(call >= 0);
+        QVERIFY(driver.waitCallState(call, TORVI_CALL_STATE_CONFIRMED));
+        QTRY_COMPARE_WITH_TIMEOUT(streamsOn("torvi_usb_speaker"), 1, 5000);
+
+        unloadModule(micModule);
+        unloadModule(speakerModule);
+        event = devicesEvent(5000);
+        QVERIFY(event);
+        QCOMPARE(event->state, TORVI_DEVICES_CAPTURE_GONE | TORVI_DEVICES_PLAYBACK_GONE);
+        int capture = -5, playback = -5;
+        QCOMPARE(ABI(torvi_get_audio_devices(&capture, &playback)), TORVI_RESULT_OK);
+        QCOMPARE(capture, -1);
+        QCOMPARE(playback, -1);
+        QVERIFY(!devicesByIdentity().contains("pulse:torvi_usb_mic"));
+        QTRY_COMPARE_WITH_TIMEOUT(streamsOn("torvi_speaker"), 1, 5000);
+        // The tone starts only now: whatever baresip hears came through the
+        // system default microphone.
+        QProcess tone;
+        tone.start("paplay", {"--device=torvi_mic_feed", SOUNDS_DIR "/ringtone.wav"});
+        QTest::qWait(2500);
+        QCOMPARE(ABI(torvi_hangup(call)), TORVI_RESULT_OK);
+        QVERIFY(driver.waitCallState(call, TORVI_CALL_STATE_DISCONNECTED));
+        tone.waitForFinished(5000);
+        QTest::qWait(300);
+        phone.stop();
+        const QString audio = phone.receivedAudio().value(0);
+        QVERIFY2(!audio.isEmpty(), qPrintable(phone.log().right(2000)));
+        QVERIFY2(wavPeak(audio) > 1000, qPrintable(QString::number(wavPeak(audio))));
+
+        // Back again: same identity, same index.
+        driver.seen.clear();
+        micModule = loadModule(headsetMic);
+        speakerModule = loadModule(headsetSpeaker);
+        QVERIFY(devicesEvent(5000));
+        devices = devicesByIdentity();
+        QCOMPARE(devices.value("pulse:torvi_usb_mic").first, mic);
+        QCOMPARE(devices.value("pulse:torvi_usb_speaker").first, speaker);
+        driver.seen.clear();
+        unloadModule(micModule);
+        unloadModule(speakerModule);
+        QVERIFY(devicesEvent(5000));
+        QCOMPARE(ABI(torvi_set_audio_devices(-1, -1)), TORVI_RESULT_OK);
+    }
+
     // The ring tone loops on the ring device until stopped.
     void ringTone() {
         TorviAudioDevice list[32]{};
@@ -524,6 +641,27 @@ private slots:
         ABI(torvi_ring_stop());
         QTRY_COMPARE_WITH_TIMEOUT(streamsOn("torvi_ring"), 0, 5000);
         QVERIFY(ABI(torvi_ring_start("/nonexistent/ring.wav")) != 0);
+
+        // A ring device pulled out while it rings: the ring goes on from the
+        // system default.
+        const int module = loadModule({"module-null-sink", "sink_name=torvi_usb_ring",
+                                       "sink_properties=device.description=Torvi-USB-Ring"});
+        QVERIFY(module >= 0);
+        QVERIFY(driver.waitFor([](const Event &e) { return e.type == TORVI_EVENT_DEVICES; }, 5000));
+        const int usbRing = devicesByIdentity().value("pulse:torvi_usb_ring").first;
+        QCOMPARE(ABI(torvi_set_ring_device(usbRing)), TORVI_RESULT_OK);
+        QCOMPARE(ABI(torvi_ring_start(SOUNDS_DIR "/ringtone.wav")), TORVI_RESULT_OK);
+        QTRY_COMPARE_WITH_TIMEOUT(streamsOn("torvi_usb_ring"), 1, 5000);
+        driver.seen.clear();
+        unloadModule(module);
+        const auto gone = driver.waitFor(
+            [](const Event &e) { return e.type == TORVI_EVENT_DEVICES; }, 5000);
+        QVERIFY(gone);
+        QCOMPARE(gone->state, TORVI_DEVICES_RING_GONE);
+        QTRY_COMPARE_WITH_TIMEOUT(streamsOn("torvi_speaker"), 1, 5000);
+        ABI(torvi_ring_stop());
+        QTRY_COMPARE_WITH_TIMEOUT(streamsOn("torvi_speaker"), 0, 5000);
+        QCOMPARE(ABI(torvi_set_ring_device(-1)), TORVI_RESULT_OK);
     }
 
     // Both MP3 sounds play once on the playback device and end by themselves.
