@@ -172,6 +172,9 @@
 // row for any other code; %1 is the number as the text shows it. In Turkish a
 // few of those rows keep the bare number, as they always read.
 #define TORVI_SERVICE_TEXTS(X) \
+    X(micGoneInCall, "Mikrofon çıkarıldı; görüşme sistemin varsayılan mikrofonuyla sürüyor", "The microphone was unplugged; the call goes on with the system's default microphone", "Das Mikrofon wurde getrennt; das Gespräch läuft mit dem Standardmikrofon des Systems weiter") \
+    X(speakerGoneInCall, "Hoparlör çıkarıldı; görüşme sistemin varsayılan hoparlörüyle sürüyor", "The speaker was unplugged; the call goes on with the system's default speaker", "Der Lautsprecher wurde getrennt; das Gespräch läuft mit dem Standardlautsprecher des Systems weiter") \
+    X(headsetGoneInCall, "Kulaklık çıkarıldı; görüşme sistemin varsayılan mikrofon ve hoparlörüyle sürüyor", "The headset was unplugged; the call goes on with the system's default microphone and speaker", "Das Headset wurde getrennt; das Gespräch läuft mit Standardmikrofon und -lautsprecher des Systems weiter") \
     X(engineStartFailed, "Ses motoru başlatılamadı (hata kodu: %1)", "The audio engine could not be started (code %1)", "Die Audio-Engine konnte nicht gestartet werden (Code %1)") \
     X(engineStartNoFolder, "Ses motoru başlatılamadı: özel klasörü oluşturulamadı (hata kodu: %1)", "The audio engine could not be started: it could not make its private folder (code %1)", "Die Audio-Engine konnte nicht gestartet werden: Ihr privater Ordner ließ sich nicht anlegen (Code %1)") \
     X(engineStartNoConfig, "Ses motoru başlatılamadı: SIP yığını ayarları reddetti (hata kodu: %1)", "The audio engine could not be started: the SIP stack refused its settings (code %1)", "Die Audio-Engine konnte nicht gestartet werden: Der SIP-Stack hat die Einstellungen abgelehnt (Code %1)") \

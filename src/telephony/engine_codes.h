@@ -14,6 +14,14 @@ enum class EventType {
     referredCall = TORVI_EVENT_REFERRED_CALL, // id: a new call asked for by the other party
                                               // of call `code`; accountId, text: line, party
     recording = TORVI_EVENT_RECORDING, // id: the call; state: RecordingOutcome; code: write error
+    devices = TORVI_EVENT_DEVICES,     // state: DevicesGone bits of the devices in use that went
+};
+
+// Devices in use that were unplugged (their work went to the system default).
+enum DevicesGone {
+    captureGone = TORVI_DEVICES_CAPTURE_GONE,
+    playbackGone = TORVI_DEVICES_PLAYBACK_GONE,
+    ringGone = TORVI_DEVICES_RING_GONE,
 };
 
 // What became of a recording's file.

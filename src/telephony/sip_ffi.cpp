@@ -47,6 +47,8 @@ struct SipFfi::Exports {
     decltype(&torvi_is_recording) isRecording;
     decltype(&torvi_play_sound) playSound;
     decltype(&torvi_play_sound_stop) playSoundStop;
+    // Later additions: null when the engine is older than they are.
+    decltype(&torvi_audio_device_identity) audioDeviceIdentity = nullptr;
 };
 
 namespace {
@@ -119,7 +121,8 @@ QString fieldText(const char *field, size_t size) {
     return QString::fromUtf8(field, length);
 }
 
-QList<AudioDevice> readDevices(decltype(&torvi_enum_audio_devices) enumerate) {
+QList<AudioDevice> readDevices(decltype(&torvi_enum_audio_devices) enumerate,
+                               decltype(&torvi_audio_device_identity) identify) {
     std::vector<TorviAudioDevice> records(SipFfi::maxDevices); // zero-filled
     const int written = enumerate(records.data(), SipFfi::maxDevices);
     QList<AudioDevice> devices;
@@ -129,8 +132,12 @@ QList<AudioDevice> readDevices(decltype(&torvi_enum_audio_devices) enumerate) {
     devices.reserve(count);
     for (int i = 0; i < count; ++i) {
         const TorviAudioDevice &r = records[i];
-        devices.append(
-            {r.index, fieldText(r.name, sizeof r.name).trimmed(), r.inputCount, r.outputCount});
+        AudioDevice device{r.index, fieldText(r.name, sizeof r.name).trimmed(), r.inputCount,
+                           r.outputCount, {}};
+        char identity[256]{};
+        if (identify && r.index >= 0 && identify(r.index, identity, sizeof identity) > 0)
+            device.identity = fieldText(identity, sizeof identity);
+        devices.append(device);
     }
     return devices;
 }
@@ -179,6 +186,8 @@ SipFfi &SipFfi::instance() {
         resolve(library, fn->isRecording, "torvi_is_recording");
         resolve(library, fn->playSound, "torvi_play_sound");
         resolve(library, fn->playSoundStop, "torvi_play_sound_stop");
+        fn->audioDeviceIdentity = reinterpret_cast<decltype(&torvi_audio_device_identity)>(
+            findSymbol(library, "torvi_audio_device_identity"));
     } catch (...) {
         // Unload so that the next attempt opens the file afresh.
         closeLibrary(library);
@@ -283,11 +292,11 @@ void SipFfi::ringStop() {
 }
 
 QList<AudioDevice> SipFfi::enumAudioDevices() {
-    return readDevices(fn->enumAudioDevices);
+    return readDevices(fn->enumAudioDevices, fn->audioDeviceIdentity);
 }
 
 QList<AudioDevice> SipFfi::enumRingDevices() {
-    return readDevices(fn->enumRingDevices);
+    return readDevices(fn->enumRingDevices, fn->audioDeviceIdentity);
 }
 
 int SipFfi::setAudioDevices(int capture, int playback) {

@@ -200,6 +200,9 @@ public:
     QList<AudioDevice> microphones() const;
     QList<AudioDevice> speakers() const;
     void applyStoredAudioDevices();
+    const QString &captureIdentity() const { return st.captureIdentity; }
+    const QString &playbackIdentity() const { return st.playbackIdentity; }
+    const QString &ringIdentity() const { return st.ringIdentity; }
     QCoro::Task<> refreshCodecs();
     QCoro::Task<> applyCodecOrder(QList<Codec> order);
     QCoro::Task<> toggleCodec(Codec codec, bool enabled);
@@ -313,6 +316,13 @@ private:
         int captureDevice = -1;
         int playbackDevice = -1;
         int ringDevice = -1;
+        // The chosen devices by the sound server's names; empty: the system
+        // default (or a profile from before devices had names). A chosen
+        // device that is unplugged keeps its name here while its index above
+        // is -1, and is taken again when it comes back.
+        QString captureIdentity;
+        QString playbackIdentity;
+        QString ringIdentity;
         QList<AudioDevice> audioDevices;
         QList<AudioDevice> ringDevices;
         QList<ActiveCall> calls; // in order of arrival
@@ -344,6 +354,10 @@ private:
     bool applyHold(const SipEvent &event);
     bool applyReferredCall(const SipEvent &event);
     bool applyRecording(const SipEvent &event);
+    bool applyDevices(const SipEvent &event);
+    // Indexes of the chosen devices found again by name in the lists; true
+    // when one changed (the engine is told).
+    bool followChosenDevices();
 
     // Calls this side ended (rejected, cancelled, hung up): their end code
     // describes our own action, not a failure to report.

@@ -86,6 +86,9 @@ void SipService::readOptions() {
     st.captureDevice = int(preferences.integer(QStringLiteral("captureDevice")).value_or(-1));
     st.playbackDevice = int(preferences.integer(QStringLiteral("playbackDevice")).value_or(-1));
     st.ringDevice = int(preferences.integer(QStringLiteral("ringDevice")).value_or(-1));
+    st.captureIdentity = preferences.text(QStringLiteral("captureDeviceId")).value_or(QString());
+    st.playbackIdentity = preferences.text(QStringLiteral("playbackDeviceId")).value_or(QString());
+    st.ringIdentity = preferences.text(QStringLiteral("ringDeviceId")).value_or(QString());
 }
 
 std::optional<SipAccount> SipService::migrateLegacyAccount() {
@@ -175,6 +178,9 @@ void SipService::saveOptions() {
     preferences.setInteger(QStringLiteral("captureDevice"), st.captureDevice);
     preferences.setInteger(QStringLiteral("playbackDevice"), st.playbackDevice);
     preferences.setInteger(QStringLiteral("ringDevice"), st.ringDevice);
+    preferences.setText(QStringLiteral("captureDeviceId"), st.captureIdentity);
+    preferences.setText(QStringLiteral("playbackDeviceId"), st.playbackIdentity);
+    preferences.setText(QStringLiteral("ringDeviceId"), st.ringIdentity);
 }
 
 // Each option is drawn with its new value first, then stored with the others.

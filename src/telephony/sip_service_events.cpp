@@ -51,6 +51,8 @@ bool SipService::apply(const SipEvent &event) {
         return applyReferredCall(event);
     case EventType::recording:
         return applyRecording(event);
+    case EventType::devices:
+        return applyDevices(event);
     }
     return false; // a kind this version does not know
 }

@@ -1,6 +1,7 @@
 // Audio devices and the codec order.
 #include "sip_service.h"
 
+#include "engine_codes.h"
 #include "failure_texts.h"
 #include "service_text.h"
 
@@ -19,6 +20,28 @@ constexpr DefaultCodec defaultCodecs[] = {
     {"opus/48000/2", 250}, {"G722/16000/1", 240}, {"PCMA/8000/1", 230}, {"PCMU/8000/1", 220}};
 } // namespace
 
+namespace {
+// The index of the device with that identity in the list; nullopt when it is
+// not there.
+std::optional<int> indexOf(const QList<AudioDevice> &devices, const QString &identity,
+                           bool wantInput) {
+    for (const AudioDevice &d : devices) {
+        if (d.index >= 0 && d.identity == identity &&
+            (wantInput ? d.inputCount > 0 : d.outputCount > 0))
+            return d.index;
+    }
+    return std::nullopt;
+}
+
+QString identityOf(const QList<AudioDevice> &devices, int index) {
+    for (const AudioDevice &d : devices) {
+        if (index >= 0 && d.index == index)
+            return d.identity;
+    }
+    return {};
+}
+} // namespace
+
 QCoro::Task<> SipService::refreshAudioDevices() {
     // Awaited into a local: GCC 12 leaks a task awaited inside a condition.
     const bool running = co_await ensureEngine();
@@ -26,7 +49,50 @@ QCoro::Task<> SipService::refreshAudioDevices() {
         co_return;
     st.audioDevices = ffi->enumAudioDevices();
     st.ringDevices = ffi->enumRingDevices();
+    if (followChosenDevices())
+        saveOptions();
     emit changed();
+}
+
+bool SipService::followChosenDevices() {
+    const auto follow = [](const QList<AudioDevice> &devices, const QString &identity,
+                           bool wantInput, int &index) {
+        if (identity.isEmpty())
+            return false;
+        const int found = indexOf(devices, identity, wantInput).value_or(-1);
+        if (found == index)
+            return false;
+        index = found;
+        return true;
+    };
+    const bool capture = follow(st.audioDevices, st.captureIdentity, true, st.captureDevice);
+    const bool playback = follow(st.audioDevices, st.playbackIdentity, false, st.playbackDevice);
+    const bool ring = follow(st.ringDevices, st.ringIdentity, false, st.ringDevice);
+    if (capture || playback)
+        ffi->setAudioDevices(st.captureDevice, st.playbackDevice);
+    if (ring)
+        ffi->setRingDevice(st.ringDevice);
+    return capture || playback || ring;
+}
+
+// A device was plugged in or out. The lists are read again; a chosen device
+// that came back is used again at once, also by a running call. One that
+// went is already replaced by the system default in the engine, and the user
+// learns it when a call was using it.
+bool SipService::applyDevices(const SipEvent &event) {
+    if (!ffi)
+        return false;
+    st.audioDevices = ffi->enumAudioDevices();
+    st.ringDevices = ffi->enumRingDevices();
+    followChosenDevices();
+    const int gone = event.state & (DevicesGone::captureGone | DevicesGone::playbackGone);
+    if (gone && !st.calls.isEmpty()) {
+        const TextKey text = gone == DevicesGone::captureGone    ? TextKey::micGoneInCall
+                             : gone == DevicesGone::playbackGone ? TextKey::speakerGoneInCall
+                                                                 : TextKey::headsetGoneInCall;
+        st.lastError = ServiceText::of(text);
+    }
+    return true;
 }
 
 QCoro::Task<> SipService::setAudioDevices(std::optional<int> capture, std::optional<int> playback,
@@ -35,12 +101,18 @@ QCoro::Task<> SipService::setAudioDevices(std::optional<int> capture, std::optio
     const bool running = co_await ensureEngine();
     if (!running)
         co_return;
-    if (capture)
+    if (capture) {
         st.captureDevice = *capture;
-    if (playback)
+        st.captureIdentity = identityOf(st.audioDevices, *capture);
+    }
+    if (playback) {
         st.playbackDevice = *playback;
-    if (ring)
+        st.playbackIdentity = identityOf(st.audioDevices, *playback);
+    }
+    if (ring) {
         st.ringDevice = *ring;
+        st.ringIdentity = identityOf(st.ringDevices, *ring);
+    }
     if (capture || playback) {
         const int r = ffi->setAudioDevices(st.captureDevice, st.playbackDevice);
         if (r != EngineResult::ok)
@@ -73,12 +145,41 @@ QList<AudioDevice> SipService::speakers() const {
     return out;
 }
 
+// The stored choices are found by their names; the stored indexes count only
+// for a profile from before devices had names, and that profile gets the
+// names of the devices its indexes stand for now.
 void SipService::applyStoredAudioDevices() {
     if (!ffi)
         return;
+    const bool named = !st.captureIdentity.isEmpty() || !st.playbackIdentity.isEmpty() ||
+                       !st.ringIdentity.isEmpty();
+    const bool indexed = st.captureDevice >= 0 || st.playbackDevice >= 0 || st.ringDevice >= 0;
+    if (named || indexed) {
+        st.audioDevices = ffi->enumAudioDevices();
+        st.ringDevices = ffi->enumRingDevices();
+    }
+    if (named) {
+        // Devices without a stored name are the system default; a named one
+        // that is not plugged in is too, until it comes back.
+        st.captureDevice = st.captureIdentity.isEmpty()
+                               ? -1
+                               : indexOf(st.audioDevices, st.captureIdentity, true).value_or(-1);
+        st.playbackDevice = st.playbackIdentity.isEmpty()
+                                ? -1
+                                : indexOf(st.audioDevices, st.playbackIdentity, false).value_or(-1);
+        st.ringDevice = st.ringIdentity.isEmpty()
+                            ? -1
+                            : indexOf(st.ringDevices, st.ringIdentity, false).value_or(-1);
+    } else if (indexed) {
+        st.captureIdentity = identityOf(st.audioDevices, st.captureDevice);
+        st.playbackIdentity = identityOf(st.audioDevices, st.playbackDevice);
+        st.ringIdentity = identityOf(st.ringDevices, st.ringDevice);
+    }
     if (st.captureDevice >= 0 || st.playbackDevice >= 0)
         ffi->setAudioDevices(st.captureDevice, st.playbackDevice);
     ffi->setRingDevice(st.ringDevice);
+    if (named || indexed)
+        saveOptions();
 }
 
 QCoro::Task<> SipService::refreshCodecs() {

@@ -12,6 +12,7 @@
 #include "history_contacts_rules.h"
 #include "l10n.h"
 #include "notification_server.h"
+#include "preferences.h"
 #include "qml_driver.h"
 #include "recording_tray.h"
 #include "service_access.h"
@@ -198,6 +199,13 @@ private slots:
         nextPort = env("TORVI_TEST_PORT_BASE").toInt();
         server = std::make_unique<NotificationServer>();
         home = std::make_unique<ThrowawayHome>();
+        {
+            // An earlier run chose a USB microphone that is not plugged in
+            // now; back then it had index 3.
+            Preferences earlier;
+            earlier.setText("captureDeviceId", "pulse:torvi_usb_mic");
+            earlier.setInteger("captureDevice", 3);
+        }
         locale = std::make_unique<LocaleController>();
         locale->set(AppLang::tr);
         service = std::make_unique<SipService>();
@@ -235,6 +243,34 @@ private slots:
         QVERIFY2(order.size() >= 4, qPrintable(order.join(", ")));
         QCOMPARE(order.mid(0, 4),
                  (QStringList{"opus/48000/2", "G722/16000/1", "PCMA/8000/1", "PCMU/8000/1"}));
+    }
+
+    // The microphone chosen in an earlier run is absent at start: the
+    // system default serves meanwhile, the choice stays stored, and the
+    // microphone is taken again once it is plugged in, without Refresh.
+    void chosenMicrophoneComesBack() {
+        QCOMPARE(service->captureDevice(), -1);
+        QCOMPARE(service->preferences.text("captureDeviceId"),
+                 std::optional<QString>("pulse:torvi_usb_mic"));
+        QProcess pactl;
+        pactl.start("pactl", {"load-module", "module-remap-source", "source_name=torvi_usb_mic",
+                              "master=torvi_mic_feed.monitor",
+                              "source_properties=device.description=Torvi-USB-Mic"});
+        QVERIFY(pactl.waitForFinished());
+        const QString module = QString::fromUtf8(pactl.readAllStandardOutput()).trimmed();
+        QVERIFY2(!module.isEmpty(), pactl.readAllStandardError().constData());
+        QTRY_VERIFY_WITH_TIMEOUT(service->captureDevice() >= 0, 5000);
+        QStringList names;
+        for (const AudioDevice &d : service->microphones())
+            if (d.index == service->captureDevice())
+                names << d.name << d.identity;
+        QCOMPARE(names, (QStringList{"Torvi-USB-Mic", "pulse:torvi_usb_mic"}));
+
+        QProcess::execute("pactl", {"unload-module", module});
+        QTRY_COMPARE_WITH_TIMEOUT(service->captureDevice(), -1, 5000);
+        QCOMPARE(service->preferences.text("captureDeviceId"),
+                 std::optional<QString>("pulse:torvi_usb_mic"));
+        QVERIFY(service->lastError().isEmpty()); // no call used it
     }
 
     void closingHidesToTheTray() {

@@ -21,6 +21,7 @@ struct State {
     std::map<std::string, int32_t> enumReturn;
     std::deque<TorviEvent> events;
     std::vector<TorviAudioDevice> devices[2];
+    std::map<int32_t, std::string> identities;
     std::vector<TorviCodec> codecs;
     std::string version = "fake-engine 1.0";
 };
@@ -232,6 +233,19 @@ TORVI_API void torvi_play_sound_stop(void) {
 }
 #endif
 
+// A lookup asked for every listed device: not written to the call log.
+TORVI_API int32_t torvi_audio_device_identity(int32_t index, char *identity, int32_t size) {
+    State &s = state();
+    std::lock_guard lock(s.mutex);
+    const auto found = s.identities.find(index);
+    if (!identity || size <= 0 || found == s.identities.end())
+        return TORVI_RESULT_UNKNOWN_DEVICE;
+    const std::size_t kept = std::min(found->second.size(), static_cast<std::size_t>(size) - 1);
+    std::memcpy(identity, found->second.data(), kept);
+    identity[kept] = '\0';
+    return static_cast<int32_t>(found->second.size());
+}
+
 TORVI_API void fake_reset(void) {
     State &s = state();
     std::lock_guard lock(s.mutex);
@@ -242,6 +256,7 @@ TORVI_API void fake_reset(void) {
     s.events.clear();
     s.devices[0].clear();
     s.devices[1].clear();
+    s.identities.clear();
     s.codecs.clear();
     s.version = "fake-engine 1.0";
 }
@@ -289,6 +304,12 @@ TORVI_API void fake_set_devices(int32_t kind, const TorviAudioDevice *devices, i
     State &s = state();
     std::lock_guard lock(s.mutex);
     s.devices[kind == 1 ? 1 : 0].assign(devices, devices + std::max<int32_t>(count, 0));
+}
+
+TORVI_API void fake_set_device_identity(int32_t index, const char *identity) {
+    State &s = state();
+    std::lock_guard lock(s.mutex);
+    s.identities[index] = identity ? identity : "";
 }
 
 TORVI_API void fake_set_codecs(const TorviCodec *codecs, int32_t count) {

@@ -23,6 +23,8 @@ TORVI_API void fake_push_event(int32_t type, int32_t id, int32_t state, int32_t 
 TORVI_API int32_t fake_queued_events(void);
 // Lists served by the enumerations. kind 0: audio devices, 1: ring devices.
 TORVI_API void fake_set_devices(int32_t kind, const TorviAudioDevice *devices, int32_t count);
+// The identity torvi_audio_device_identity gives for an index (none: -2).
+TORVI_API void fake_set_device_identity(int32_t index, const char *identity);
 TORVI_API void fake_set_codecs(const TorviCodec *codecs, int32_t count);
 // Overrides what an enumeration returns (-1000: the real count).
 TORVI_API void fake_set_enum_return(const char *exportName, int32_t value);

@@ -39,6 +39,9 @@ public:
     void setDevices(int kind, const TorviAudioDevice *devices, int count) {
         fn.setDevices(kind, devices, count);
     }
+    void setDeviceIdentity(int index, const char *identity) {
+        fn.setDeviceIdentity(index, identity);
+    }
     void setCodecs(const TorviCodec *codecs, int count) { fn.setCodecs(codecs, count); }
     void setEnumReturn(const char *exportName, int value) { fn.setEnumReturn(exportName, value); }
     void setVersion(const char *version) { fn.setVersion(version); }
@@ -63,6 +66,7 @@ private:
         decltype(&fake_push_event) pushEvent;
         decltype(&fake_queued_events) queuedEvents;
         decltype(&fake_set_devices) setDevices;
+        decltype(&fake_set_device_identity) setDeviceIdentity;
         decltype(&fake_set_codecs) setCodecs;
         decltype(&fake_set_enum_return) setEnumReturn;
         decltype(&fake_set_version) setVersion;
@@ -79,6 +83,7 @@ private:
         bind(handle, fn.pushEvent, "fake_push_event");
         bind(handle, fn.queuedEvents, "fake_queued_events");
         bind(handle, fn.setDevices, "fake_set_devices");
+        bind(handle, fn.setDeviceIdentity, "fake_set_device_identity");
         bind(handle, fn.setCodecs, "fake_set_codecs");
         bind(handle, fn.setEnumReturn, "fake_set_enum_return");
         bind(handle, fn.setVersion, "fake_set_version");

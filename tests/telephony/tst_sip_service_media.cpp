@@ -92,30 +92,151 @@ private slots:
         QVERIFY(service->lastError().isEmpty());
     }
 
+    // The stored choices at start. A profile with device names finds its
+    // devices by name, wherever they are now; an old profile (indexes only)
+    // is taken as it is and gets the names of what its indexes stand for.
     void storedDevicesAtStart_data() {
-        QTest::addColumn<int>("capture");
-        QTest::addColumn<int>("playback");
-        QTest::addColumn<int>("ring");
-        QTest::addColumn<QStringList>("expected");
-        QTest::newRow("defaults") << -1 << -1 << -1 << QStringList{"torvi_set_ring_device(-1)"};
-        QTest::newRow("microphone only")
-            << 2 << -1 << 4
-            << QStringList{"torvi_set_audio_devices(2,-1)", "torvi_set_ring_device(4)"};
-        QTest::newRow("speaker only")
-            << -1 << 0 << -1
-            << QStringList{"torvi_set_audio_devices(-1,0)", "torvi_set_ring_device(-1)"};
+        QTest::addColumn<QList<int>>("indexes");      // capture, playback, ring
+        QTest::addColumn<QStringList>("identities");  // as stored
+        QTest::addColumn<QStringList>("expected");    // engine calls after the listing
+        QTest::addColumn<QStringList>("storedAfter"); // names in the preferences afterwards
+        const QStringList none{"", "", ""};
+        const QStringList listing{"torvi_enum_audio_devices(32)", "torvi_enum_ring_devices(32)"};
+        QTest::newRow("defaults") << QList<int>{-1, -1, -1} << none
+                                  << QStringList{"torvi_set_ring_device(-1)"} << QStringList();
+        QTest::newRow("old profile, microphone")
+            << QList<int>{2, -1, 4} << none
+            << listing + QStringList{"torvi_set_audio_devices(2,-1)", "torvi_set_ring_device(4)"}
+            << QStringList{"pulse:laptop_mic", "", "pulse:usb_speaker"};
+        QTest::newRow("old profile, speaker")
+            << QList<int>{-1, 0, -1} << none
+            << listing + QStringList{"torvi_set_audio_devices(-1,0)", "torvi_set_ring_device(-1)"}
+            << QStringList{"", "pulse:speaker", ""};
+        // The headset's microphone was index 2 in the run that stored it.
+        QTest::newRow("by name at a new index")
+            << QList<int>{2, -1, -1} << QStringList{"pulse:usb_mic", "", ""}
+            << listing + QStringList{"torvi_set_audio_devices(5,-1)", "torvi_set_ring_device(-1)"}
+            << QStringList{"pulse:usb_mic", "", ""};
+        QTest::newRow("named device unplugged")
+            << QList<int>{5, 0, 4} << QStringList{"pulse:gone_mic", "pulse:speaker", "pulse:gone"}
+            << listing + QStringList{"torvi_set_audio_devices(-1,0)", "torvi_set_ring_device(-1)"}
+            << QStringList{"pulse:gone_mic", "pulse:speaker", "pulse:gone"};
+        QTest::newRow("a name only for the ring device")
+            << QList<int>{3, -1, 4} << QStringList{"", "", "pulse:usb_speaker"}
+            << listing + QStringList{"torvi_set_ring_device(4)"}
+            << QStringList{"", "", "pulse:usb_speaker"};
     }
 
     void storedDevicesAtStart() {
-        QFETCH(int, capture);
-        QFETCH(int, playback);
-        QFETCH(int, ring);
+        QFETCH(QList<int>, indexes);
+        QFETCH(QStringList, identities);
         QFETCH(QStringList, expected);
-        edit(*service).captureDevice = capture;
-        edit(*service).playbackDevice = playback;
-        edit(*service).ringDevice = ring;
+        QFETCH(QStringList, storedAfter);
+        const TorviAudioDevice list[] = {device(0, 0, 2, "Speaker"), device(2, 2, 0, "Laptop mic"),
+                                         device(4, 0, 2, "USB speaker"),
+                                         device(5, 1, 0, "USB mic")};
+        fake->setDevices(0, list, 4);
+        fake->setDevices(1, &list[2], 1);
+        fake->setDeviceIdentity(0, "pulse:speaker");
+        fake->setDeviceIdentity(2, "pulse:laptop_mic");
+        fake->setDeviceIdentity(4, "pulse:usb_speaker");
+        fake->setDeviceIdentity(5, "pulse:usb_mic");
+        edit(*service).captureDevice = indexes[0];
+        edit(*service).playbackDevice = indexes[1];
+        edit(*service).ringDevice = indexes[2];
+        edit(*service).captureIdentity = identities[0];
+        edit(*service).playbackIdentity = identities[1];
+        edit(*service).ringIdentity = identities[2];
         service->applyStoredAudioDevices();
         QCOMPARE(fake->calls(), expected);
+        if (storedAfter.isEmpty())
+            return;
+        QCOMPARE((QStringList{service->preferences.text("captureDeviceId").value_or("?"),
+                              service->preferences.text("playbackDeviceId").value_or("?"),
+                              service->preferences.text("ringDeviceId").value_or("?")}),
+                 storedAfter);
+    }
+
+    // A headset plugged in and out: the lists follow without Refresh, the
+    // chosen microphone is taken as soon as it is back (in a call too), and
+    // a call that loses it tells the user it goes on without it.
+    void devicesFollowPlugging() {
+        const TorviAudioDevice speaker = device(0, 0, 2, "Speaker");
+        const TorviAudioDevice headset = device(5, 1, 1, "USB headset");
+        fake->setDeviceIdentity(0, "pulse:speaker");
+        fake->setDeviceIdentity(5, "pulse:usb_headset");
+        fake->setDevices(0, &speaker, 1);
+        edit(*service).captureIdentity = "pulse:usb_headset"; // chosen earlier, not plugged in
+        service->applyStoredAudioDevices();
+        QCOMPARE(service->captureDevice(), -1);
+        ActiveCall call;
+        call.id = 1;
+        call.state = CallState::confirmed;
+        edit(*service).calls.append(call);
+
+        const TorviAudioDevice both[] = {speaker, headset};
+        fake->setDevices(0, both, 2);
+        QSignalSpy changed(service.get(), &SipService::changed);
+        fake->pushEvent(EventType::devices, 0, 0, 0, 0, "");
+        WAIT_FOR_DRAIN();
+        QCOMPARE(service->audioDevices().size(), 2);
+        QCOMPARE(service->captureDevice(), 5);
+        QCOMPARE(fake->callsOf("torvi_set_audio_devices"),
+                 QStringList{"torvi_set_audio_devices(5,-1)"});
+        QVERIFY(service->lastError().isEmpty());
+        QVERIFY(changed.count() >= 1);
+
+        struct Case {
+            int gone;
+            bool inCall;
+            const char *message;
+        };
+        const Case cases[] = {
+            {DevicesGone::captureGone, true,
+             "Mikrofon çıkarıldı; görüşme sistemin varsayılan mikrofonuyla sürüyor"},
+            {DevicesGone::playbackGone, true,
+             "Hoparlör çıkarıldı; görüşme sistemin varsayılan hoparlörüyle sürüyor"},
+            {DevicesGone::captureGone | DevicesGone::playbackGone, true,
+             "Kulaklık çıkarıldı; görüşme sistemin varsayılan mikrofon ve hoparlörüyle sürüyor"},
+            {DevicesGone::captureGone | DevicesGone::playbackGone, false, ""},
+            {DevicesGone::ringGone, true, ""},
+        };
+        for (const Case &c : cases) {
+            edit(*service).lastError.clear();
+            edit(*service).captureDevice = 5;
+            if (!c.inCall)
+                edit(*service).calls.clear();
+            fake->setDevices(0, &speaker, 1);
+            fake->pushEvent(EventType::devices, 0, c.gone, 0, 0, "");
+            WAIT_FOR_DRAIN();
+            QCOMPARE(service->lastError(), QString::fromUtf8(c.message));
+            QCOMPARE(service->captureDevice(), -1);
+            QCOMPARE(service->audioDevices().size(), 1);
+            // The choice is kept for when the headset comes back.
+            QCOMPARE(service->captureIdentity(), QStringLiteral("pulse:usb_headset"));
+            QCOMPARE(service->preferences.text("captureDeviceId"),
+                     std::optional<QString>("pulse:usb_headset"));
+        }
+    }
+
+    // Choosing a device stores its name with its index; the default has none.
+    void choicesAreStoredByName() {
+        const TorviAudioDevice list[] = {device(0, 0, 2, "Speaker"), device(5, 1, 1, "Headset")};
+        fake->setDevices(0, list, 2);
+        fake->setDevices(1, list, 2);
+        fake->setDeviceIdentity(0, "pulse:speaker");
+        fake->setDeviceIdentity(5, "pulse:usb_headset");
+        QCoro::waitFor(service->refreshAudioDevices());
+        QCoro::waitFor(service->setAudioDevices(5, 0, 5));
+        QCOMPARE(service->preferences.text("captureDeviceId"),
+                 std::optional<QString>("pulse:usb_headset"));
+        QCOMPARE(service->preferences.text("playbackDeviceId"),
+                 std::optional<QString>("pulse:speaker"));
+        QCOMPARE(service->preferences.text("ringDeviceId"),
+                 std::optional<QString>("pulse:usb_headset"));
+        QCoro::waitFor(service->setAudioDevices(-1, std::nullopt, std::nullopt));
+        QCOMPARE(service->preferences.text("captureDeviceId"), std::optional<QString>(""));
+        QCOMPARE(service->preferences.integer("captureDevice"), std::optional<qint64>(-1));
     }
 
     void storedCodecOrder_data() {

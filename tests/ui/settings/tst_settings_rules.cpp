@@ -177,10 +177,10 @@ private slots:
         QTest::addColumn<int>("currentIndex");
         QTest::addColumn<QString>("shown");
 
-        const QList<AudioDevice> mics{{3, QStringLiteral("USB headset"), 1, 0},
-                                      {5, QStringLiteral("Built-in"), 2, 0}};
-        const QList<AudioDevice> ring{{-1, QStringLiteral("default"), 0, 2},
-                                      {7, QStringLiteral("Speakers"), 0, 2}};
+        const QList<AudioDevice> mics{{3, QStringLiteral("USB headset"), 1, 0, {}},
+                                      {5, QStringLiteral("Built-in"), 2, 0, {}}};
+        const QList<AudioDevice> ring{{-1, QStringLiteral("default"), 0, 2, {}},
+                                      {7, QStringLiteral("Speakers"), 0, 2, {}}};
         QTest::newRow("stored device listed")
             << mics << 5 << true << "-1=System default|3=USB headset|5=Built-in" << 2 << "Built-in";
         QTest::newRow("unknown id shows the system default")
@@ -193,26 +193,26 @@ private slots:
         QTest::newRow("ring list: stored device")
             << ring << 7 << false << "-1=System default|7=Speakers" << 1 << "Speakers";
         QTest::newRow("ring list without a default entry")
-            << QList<AudioDevice>{{7, QStringLiteral("Speakers"), 0, 2}} << 4 << false
+            << QList<AudioDevice>{{7, QStringLiteral("Speakers"), 0, 2, {}}} << 4 << false
             << "7=Speakers" << -1 << "System default";
         // The sound server's own default devices are the system default under
         // another name: the list names the system default once.
-        const QList<AudioDevice> raw{{0, QStringLiteral("default"), 1, 1},
-                                     {1, QStringLiteral("USB headset"), 1, 1},
-                                     {2, QStringLiteral("pulse"), 1, 1},
-                                     {4, QStringLiteral("SysDefault"), 1, 1},
-                                     {6, QStringLiteral("pipewire"), 1, 1}};
+        const QList<AudioDevice> raw{{0, QStringLiteral("default"), 1, 1, {}},
+                                     {1, QStringLiteral("USB headset"), 1, 1, {}},
+                                     {2, QStringLiteral("pulse"), 1, 1, {}},
+                                     {4, QStringLiteral("SysDefault"), 1, 1, {}},
+                                     {6, QStringLiteral("pipewire"), 1, 1, {}}};
         QTest::newRow("sound server defaults left out")
             << raw << 1 << true << "-1=System default|1=USB headset" << 1 << "USB headset";
         QTest::newRow("a stored sound server default is the system default")
             << raw << 0 << true << "-1=System default|1=USB headset" << 0 << "System default";
         QTest::newRow("ring list: sound server default beside the engine's")
-            << QList<AudioDevice>{{-1, QStringLiteral("Default"), 0, 2},
-                                  {0, QStringLiteral("default"), 0, 2},
-                                  {7, QStringLiteral("Speakers"), 0, 2}}
+            << QList<AudioDevice>{{-1, QStringLiteral("Default"), 0, 2, {}},
+                                  {0, QStringLiteral("default"), 0, 2, {}},
+                                  {7, QStringLiteral("Speakers"), 0, 2, {}}}
             << 0 << false << "-1=System default|7=Speakers" << 0 << "System default";
         QTest::newRow("a device only named like one is listed")
-            << QList<AudioDevice>{{3, QStringLiteral("Default headset"), 1, 0}} << 3 << true
+            << QList<AudioDevice>{{3, QStringLiteral("Default headset"), 1, 0, {}}} << 3 << true
             << "-1=System default|3=Default headset" << 1 << "Default headset";
     }
     void deviceChoice() {
