@@ -543,8 +543,7 @@ private slots:
         const QStringList headsetSpeaker{"module-null-sink", "sink_name=torvi_usb_speaker",
                                          "sink_properties=device.description=Torvi-USB-Speaker"};
         const auto devicesEvent = [this](int ms) {
-            return driver.waitFor([](const Event &e) { return e.type == TORVI_EVENT_DEVICES; },
-                                  ms);
+            return driver.waitFor([](const Event &e) { return e.type == TORVI_EVENT_DEVICES; }, ms);
         };
         QVERIFY(!devicesEvent(300)); // nothing changed yet
 
@@ -654,8 +653,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(streamsOn("torvi_usb_ring"), 1, 5000);
         driver.seen.clear();
         unloadModule(module);
-        const auto gone = driver.waitFor(
-            [](const Event &e) { return e.type == TORVI_EVENT_DEVICES; }, 5000);
+        const auto gone =
+            driver.waitFor([](const Event &e) { return e.type == TORVI_EVENT_DEVICES; }, 5000);
         QVERIFY(gone);
         QCOMPARE(gone->state, TORVI_DEVICES_RING_GONE);
         QTRY_COMPARE_WITH_TIMEOUT(streamsOn("torvi_speaker"), 1, 5000);
