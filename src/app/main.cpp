@@ -6,6 +6,7 @@
 #include "click_to_call.h"
 #include "desktop_notifier.h"
 #include "l10n.h"
+#include "media_player_bus.h"
 #include "quit_signals.h"
 #include "single_instance.h"
 #include "sip_service.h"
@@ -85,6 +86,8 @@ int main(int argc, char *argv[]) {
     if (!root.window())
         return 1;
     root.trayHost()->initTray(QApplication::applicationVersion());
+    MediaPlayerBus mediaKeys;
+    root.trayHost()->useMediaKeys(&mediaKeys);
     QObject::connect(&quitSignals, &QuitSignals::quitRequested, root.trayHost(), &TrayHost::quit);
     QObject::connect(&instance, &SingleInstance::dialRequested, root.trayHost(), &TrayHost::dial);
     QObject::connect(&instance, &SingleInstance::showRequested, root.trayHost(),

@@ -3,6 +3,7 @@
 #include "app_paths.h"
 #include "click_to_call.h"
 #include "desktop_notifier.h"
+#include "media_player_bus.h"
 #include "sip_service.h"
 #include "torvi_log.h"
 
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QEvent>
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QWindow>
 
 namespace {
@@ -134,13 +136,73 @@ bool TrayHost::eventFilter(QObject *watched, QEvent *event) {
             window->setWindowStates(window->windowStates() & ~Qt::WindowMinimized);
             hideToTray();
         }
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key == Qt::Key_Call || key == Qt::Key_Hangup || key == Qt::Key_ToggleCallHangup) {
+                callKey(key);
+                return true;
+            }
+        }
     }
     return QObject::eventFilter(watched, event);
+}
+
+void TrayHost::useMediaKeys(MediaPlayerBus *keys) {
+    mediaKeys = keys;
+    if (!keys)
+        return;
+    connect(keys, &MediaPlayerBus::answerRequested, this, &TrayHost::answerRinging);
+    connect(keys, &MediaPlayerBus::rejectRequested, this, [this] {
+        const ActiveCall *call = service.activeCall();
+        if (call && call->incoming && isRinging(call->state))
+            service.hangup(call->id);
+    });
+    connect(keys, &MediaPlayerBus::hangUpRequested, this, &TrayHost::endCall);
+    connect(keys, &MediaPlayerBus::raiseRequested, this, &TrayHost::showWindow);
+    followCallForMediaKeys(service.activeCall());
+}
+
+void TrayHost::followCallForMediaKeys(const ActiveCall *call) {
+    if (!mediaKeys)
+        return;
+    if (!call) {
+        mediaKeys->setCall(MediaPlayerBus::CallPhase::none, QString());
+        return;
+    }
+    const bool ringing = call->incoming && isRinging(call->state);
+    mediaKeys->setCall(ringing ? MediaPlayerBus::CallPhase::ringing
+                               : MediaPlayerBus::CallPhase::inCall,
+                       service.labelForCall(*call));
+}
+
+void TrayHost::answerRinging() {
+    const ActiveCall *call = service.activeCall();
+    if (!call || !call->incoming || !isRinging(call->state))
+        return;
+    service.answer(call->id);
+    showWindow();
+}
+
+void TrayHost::endCall() {
+    if (const ActiveCall *call = service.activeCall())
+        service.hangup(call->id);
+}
+
+void TrayHost::callKey(int key) {
+    const ActiveCall *call = service.activeCall();
+    if (!call)
+        return;
+    const bool ringing = call->incoming && isRinging(call->state);
+    if (key == Qt::Key_Call || (key == Qt::Key_ToggleCallHangup && ringing))
+        answerRinging();
+    else if (key == Qt::Key_Hangup || key == Qt::Key_ToggleCallHangup)
+        endCall();
 }
 
 void TrayHost::onSipChanged() {
     refreshMenu();
     const ActiveCall *call = service.activeCall();
+    followCallForMediaKeys(call);
     const bool hasCall = call != nullptr;
     const bool ringing = call && call->incoming && isRinging(call->state);
     if (ringing && !hadCall) {

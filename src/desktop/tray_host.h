@@ -15,6 +15,7 @@
 
 class ClickToCallServer;
 class DesktopNotifier;
+class MediaPlayerBus;
 class SipService;
 class QWindow;
 struct ActiveCall;
@@ -47,6 +48,12 @@ public:
     // the process with code 0. Only the first call does anything.
     void quit();
     void onSipChanged();
+    // The headset and media buttons: the player follows the call in focus,
+    // and its buttons answer, reject and hang up as the notification's do.
+    void useMediaKeys(MediaPlayerBus *keys);
+    // The call keys a keyboard may have (Qt::Key_Call, Key_Hangup,
+    // Key_ToggleCallHangup) while the window has focus.
+    void callKey(int key);
 
     bool hidden() const { return hiddenFlag; }
     std::optional<int> notifiedCallId() const { return notifiedCall; }
@@ -63,11 +70,15 @@ private:
     QCoro::Task<std::optional<uint>> notify(QString title, QString body, bool withButtons);
     // Whether a notification can reach the user at all.
     bool canNotify() const;
+    void followCallForMediaKeys(const ActiveCall *call);
+    void answerRinging();
+    void endCall();
 
     SipService &service;
     QPointer<QWindow> window;
     TrayIcon &tray;
     DesktopNotifier *notifier;
+    QPointer<MediaPlayerBus> mediaKeys;
     bool trayAvailable;
     bool hadCall = false;
     std::optional<QString> callLabel;

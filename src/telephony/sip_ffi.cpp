@@ -132,8 +132,8 @@ QList<AudioDevice> readDevices(decltype(&torvi_enum_audio_devices) enumerate,
     devices.reserve(count);
     for (int i = 0; i < count; ++i) {
         const TorviAudioDevice &r = records[i];
-        AudioDevice device{r.index, fieldText(r.name, sizeof r.name).trimmed(), r.inputCount,
-                           r.outputCount, {}};
+        AudioDevice device{
+            r.index, fieldText(r.name, sizeof r.name).trimmed(), r.inputCount, r.outputCount, {}};
         char identity[256]{};
         if (identify && r.index >= 0 && identify(r.index, identity, sizeof identity) > 0)
             device.identity = fieldText(identity, sizeof identity);

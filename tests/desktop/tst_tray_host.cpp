@@ -3,6 +3,7 @@
 // their buttons do, the sounds of a run of calls, the menu, and the window.
 #include "click_to_call.h"
 #include "desktop_notifier.h"
+#include "media_player_bus.h"
 #include "notification_server.h"
 #include "recording_tray.h"
 #include "service_access.h"
@@ -10,6 +11,9 @@
 #include "test_support.h"
 #include "tray_host.h"
 
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QKeyEvent>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -278,6 +282,60 @@ private slots:
         fake->pushEvent(EventType::callState, 4, CallState::confirmed, 200, 0, "OK");
         WAIT_FOR_DRAIN();
         QTRY_VERIFY(server->closed.contains(server->shown[0].id));
+    }
+
+    // A headset's button (through the media player on the bus) and a
+    // keyboard's call keys answer, reject and hang up the call in focus;
+    // the player is on the bus only while there is a call.
+    void headsetButtonsAndCallKeys() {
+        MediaPlayerBus keys;
+        host->useMediaKeys(&keys);
+        QDBusConnection headset =
+            QDBusConnection::connectToBus(QDBusConnection::SessionBus, "headset");
+        const auto press = [&](const char *button) {
+            const QDBusPendingCall reply = headset.asyncCall(QDBusMessage::createMethodCall(
+                "org.mpris.MediaPlayer2.halvora_torvi", "/org/mpris/MediaPlayer2",
+                "org.mpris.MediaPlayer2.Player", button));
+            return QTest::qWaitFor([&] { return reply.isFinished(); }) && !reply.isError();
+        };
+        const auto key = [&](int code) {
+            QKeyEvent event(QEvent::KeyPress, code, Qt::NoModifier);
+            QCoreApplication::sendEvent(window.get(), &event);
+        };
+        const auto callState = [&](int id, CallState state) {
+            fake->pushEvent(EventType::callState, id, state, 200, 0, "OK");
+            WAIT_FOR_DRAIN();
+        };
+        QVERIFY(!keys.onBus());
+
+        incoming(7);
+        QTRY_VERIFY(keys.onBus());
+        QVERIFY(press("PlayPause"));
+        QTRY_COMPARE(fake->callsOf("torvi_answer"), QStringList{"torvi_answer(7)"});
+        callState(7, CallState::confirmed);
+        QVERIFY(press("PlayPause"));
+        QTRY_COMPARE(fake->callsOf("torvi_hangup"), QStringList{"torvi_hangup(7)"});
+        callState(7, CallState::disconnected);
+        QTRY_VERIFY(!keys.onBus());
+
+        incoming(8);
+        QTRY_VERIFY(keys.onBus());
+        QVERIFY(press("Stop"));
+        QTRY_COMPARE(fake->callsOf("torvi_hangup").size(), 2);
+        QCOMPARE(fake->callsOf("torvi_hangup").last(), QStringLiteral("torvi_hangup(8)"));
+        QCOMPARE(fake->callsOf("torvi_answer").size(), 1);
+        callState(8, CallState::disconnected);
+
+        key(Qt::Key_Hangup); // no call: nothing
+        incoming(9);
+        key(Qt::Key_Call);
+        QCOMPARE(fake->callsOf("torvi_answer").last(), QStringLiteral("torvi_answer(9)"));
+        callState(9, CallState::confirmed);
+        key(Qt::Key_Call); // connected already: nothing
+        QCOMPARE(fake->callsOf("torvi_answer").size(), 2);
+        key(Qt::Key_ToggleCallHangup);
+        QCOMPARE(fake->callsOf("torvi_hangup").last(), QStringLiteral("torvi_hangup(9)"));
+        QCOMPARE(fake->callsOf("torvi_hangup").size(), 3);
     }
 
     void answeredInTheWindowClosesTheNotification() {
