@@ -13,7 +13,7 @@ BUILD_PACKAGES=(
     qml6-module-qtqml-models qt6-translations-l10n
     qml6-module-qtquick-dialogs qml6-module-qt-labs-folderlistmodel
     libsecret-1-dev libssl-dev
-    liblinphone-dev libsndfile1-dev libmbedtls-dev libpulse-dev
+    liblinphone-dev libsndfile1-dev libmbedtls-dev libpulse-dev libxml2-dev
     fonts-material-design-icons-iconfont fonts-roboto
 )
 

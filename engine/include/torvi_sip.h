@@ -51,6 +51,15 @@ extern "C" {
 #define TORVI_EVENT_REFERRED_CALL 6
 #define TORVI_EVENT_RECORDING 7
 #define TORVI_EVENT_DEVICES 8
+#define TORVI_EVENT_VOICEMAIL 9
+#define TORVI_EVENT_LINE_STATUS 10
+
+/* What a watched line is doing, in TorviEvent.state for
+ * TORVI_EVENT_LINE_STATUS. */
+#define TORVI_LINE_UNKNOWN 0 /* not known (yet), or the server stopped telling */
+#define TORVI_LINE_IDLE 1
+#define TORVI_LINE_RINGING 2 /* someone calls it */
+#define TORVI_LINE_BUSY 3    /* on a call, or calling out */
 
 /* Bits of TorviEvent.state for TORVI_EVENT_DEVICES: which device in use was
  * removed (calls and the ring tone went on with the system default). */
@@ -126,6 +135,9 @@ extern "C" {
 #define TORVI_RESULT_NO_DEFAULT_DEVICE (-4) /* no system default device to fall back on */
 #define TORVI_RESULT_UNKNOWN_CODEC (-2)     /* no codec with that id */
 
+/* torvi_unwatch_line. */
+#define TORVI_RESULT_UNKNOWN_WATCH (-2) /* no watch with that id */
+
 /* torvi_transfer, torvi_transfer_replace (besides the call results above). */
 #define TORVI_RESULT_BAD_TRANSFER_TARGET (-4) /* empty or not an address */
 #define TORVI_RESULT_TRANSFER_REFUSED (-5)    /* the SIP stack refused to send the REFER */
@@ -178,6 +190,13 @@ extern "C" {
  *         in or out, or its default changed); the lists are worth reading
  *         again. state: TORVI_DEVICES_* bits of the devices in use that are
  *         gone; the engine has moved their work to the system default.
+ *  type 9 (voicemail):    the line's voicemail server sent its summary
+ *         (RFC 3842): id = accountId = the line, state = new voice messages
+ *         (-1: messages wait, their number not given), code = old ones,
+ *         text = the Message-Account address to call for them (may be "").
+ *  type 10 (line status): a watched line changed (RFC 4235 dialog state):
+ *         id = the watch, state = TORVI_LINE_*, accountId = the line it is
+ *         watched through, text = who calls it while it rings (may be "").
  * Types added later may appear; a reader skips the types it does not know.
  * text ends at the first NUL byte or at the end of the field. */
 typedef struct TorviEvent {
@@ -305,6 +324,18 @@ TORVI_API void torvi_play_sound_stop(void);
  * across restarts and whatever else is plugged in, unlike the index.
  * >= 0: its length (it was cut when not below size); -2: no such index. */
 TORVI_API int32_t torvi_audio_device_identity(int32_t index, char *identity, int32_t size);
+
+/* Each line subscribes to its own voicemail summary when it registers; the
+ * summaries arrive as TORVI_EVENT_VOICEMAIL. */
+
+/* Watches another line (a number on the line's server, or a SIP address)
+ * through the line's server, from when the line is registered; what it does
+ * arrives as TORVI_EVENT_LINE_STATUS. >= 0: the watch id; -2: no such account;
+ * -3: empty or not an address. */
+TORVI_API int32_t torvi_watch_line(int32_t accountId, const char *target);
+/* Ends a watch (the server is told). 0: done; -2: no such watch. A removed
+ * account's watches end with it. */
+TORVI_API int32_t torvi_unwatch_line(int32_t watchId);
 
 #ifdef __cplusplus
 }

@@ -132,6 +132,21 @@ void accountStateCb(LinphoneCore *core, LinphoneAccount *account, LinphoneRegist
     static_cast<Engine *>(linphone_core_get_user_data(core))->onRegistrationState(account, state);
 }
 
+void notifyCb(LinphoneCore *core, LinphoneEvent *event, const char *name,
+              const LinphoneContent *body) {
+    auto *engine = static_cast<Engine *>(linphone_core_get_user_data(core));
+    // The body is copied now: the event and its content do not outlive the call.
+    const char *text = body ? linphone_content_get_utf8_text(body) : nullptr;
+    if (engine && name)
+        engine->onNotify(event, name, text ? text : "");
+}
+
+void subscriptionStateCb(LinphoneCore *core, LinphoneEvent *event,
+                         LinphoneSubscriptionState state) {
+    if (auto *engine = static_cast<Engine *>(linphone_core_get_user_data(core)))
+        engine->onSubscriptionState(event, state);
+}
+
 } // namespace
 
 Engine::Engine(int logLevel, const std::string &logPath, int *status) {
@@ -270,6 +285,8 @@ int Engine::createCore() {
     linphone_core_cbs_set_account_registration_state_changed(coreCbs_, accountStateCb);
     linphone_core_cbs_set_transfer_state_changed(coreCbs_, transferStateCb);
     linphone_core_cbs_set_call_id_updated(coreCbs_, callIdUpdatedCb);
+    linphone_core_cbs_set_notify_received(coreCbs_, notifyCb);
+    linphone_core_cbs_set_subscription_state_changed(coreCbs_, subscriptionStateCb);
     linphone_core_add_callbacks(core_, coreCbs_);
     return TORVI_RESULT_OK;
 }
@@ -331,6 +348,8 @@ void Engine::stop() {
     ring_.reset();
     sound_.reset();
     soundServer_.reset();
+    if (core_)
+        endAllSubscriptions();
     if (core_) {
         if (linphone_core_get_global_state(core_) == LinphoneGlobalOn)
             shutDownCore();
@@ -413,6 +432,7 @@ void Engine::tick() {
         devicesChangedAt_.reset();
         followDevices();
     }
+    retrySubscriptions(now);
     for (auto &[id, account] : accounts_) {
         if (account.pendingSince && now - *account.pendingSince > kRegistrationTimeout) {
             account.pendingSince.reset();

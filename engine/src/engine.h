@@ -5,6 +5,7 @@
 #pragma once
 
 #include "codec_table.h"
+#include "event_bodies.h"
 #include "event_queue.h"
 #include "recording_writer.h"
 #include "sound_server.h"
@@ -84,6 +85,9 @@ public:
     int transfer(int callId, const std::string &target);
     int transferReplace(int callId, int otherCallId);
     int conference(int callId, int otherCallId);
+    // Watching a colleague's line (engine_subscriptions.cpp).
+    int watchLine(int accountId, const std::string &target);
+    int unwatchLine(int watchId);
     int recordStart(int callId, const std::string &wavPath);
     int recordStop();
     int isRecording() const;
@@ -92,6 +96,11 @@ public:
     void onCallState(LinphoneCall *call, LinphoneCallState state, const char *message);
     void onRegistrationState(LinphoneAccount *account, LinphoneRegistrationState state);
     static void onPlayerEof(LinphonePlayer *player);
+    void onNotify(LinphoneEvent *event, const std::string &name, const std::string &body);
+    void onSubscriptionState(LinphoneEvent *event, LinphoneSubscriptionState state);
+    // The key that finds a line's proxy configuration (subscriptions go
+    // through the line's server).
+    static std::string lineIdKey(int accountId);
 
     // Media encryption and TLS trust (engine_security.cpp).
     void applySecurityDefaults();
@@ -115,6 +124,22 @@ private:
         int lastState = -1;
         int lastCode = -1;
         std::optional<std::chrono::steady_clock::time_point> pendingSince;
+        LinphoneEvent *voicemail = nullptr; // message-summary, one reference held
+        std::optional<std::chrono::steady_clock::time_point> voicemailRetryAt;
+    };
+    // A watched colleague's line.
+    struct Watch {
+        int accountId = -1;
+        std::string target;
+        LinphoneEvent *subscription = nullptr; // one reference held
+        DialogTracker tracker;
+        int reported = -1; // the activity last reported
+        std::string reportedCaller;
+        std::optional<std::chrono::steady_clock::time_point> retryAt;
+    };
+    struct SubscriptionOwner {
+        int accountId = -1;
+        int watchId = -1; // -1: the line's voicemail
     };
     struct Call {
         LinphoneCall *call = nullptr; // one reference held
@@ -203,6 +228,18 @@ private:
     int accountIdFor(LinphoneCall *call) const;
     Call *findCall(int callId);
     void flushDtmf(Call &call);
+    LinphoneAddress *targetAddress(const Account &account, const std::string &target) const;
+    // Subscriptions (engine_subscriptions.cpp).
+    LinphoneEvent *subscribe(int accountId, const LinphoneAddress *resource, const char *event,
+                             const char *accept);
+    void endSubscription(LinphoneEvent *&subscription);
+    void startVoicemail(int accountId);
+    void startWatch(int watchId);
+    void startSubscriptions(int accountId);
+    void endSubscriptions(int accountId);
+    void endAllSubscriptions();
+    void reportWatch(int watchId, Watch &watch);
+    void retrySubscriptions(std::chrono::steady_clock::time_point now);
     void refreshDevices(bool evenDuringCalls = false);
     // A device came or went (engine_devices.cpp).
     void followDevices();
@@ -240,6 +277,9 @@ private:
     std::string workDir_; // its path
     std::map<int, Account> accounts_;
     std::map<int, Call> calls_;
+    std::map<int, Watch> watches_;
+    std::map<LinphoneEvent *, SubscriptionOwner> subscriptions_; // ours, while they live
+    int nextWatchId_ = 0;
     std::unordered_map<LinphoneCall *, int> callIds_;
     // Copy of each call's state for the exports' checks (leaf lock).
     mutable std::mutex stateMutex_;

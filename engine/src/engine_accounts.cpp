@@ -42,8 +42,9 @@ LinphoneAddress *identityAddress(const std::string &domain, const std::string &u
 
 // A registering account (600 s) without presence publishing.
 LinphoneAccount *createAccount(LinphoneCore *core, const LinphoneAddress *server,
-                               const LinphoneAddress *identity) {
+                               const LinphoneAddress *identity, const std::string &idKey) {
     LinphoneAccountParams *params = linphone_core_create_account_params(core);
+    linphone_account_params_set_idkey(params, idKey.c_str());
     linphone_account_params_set_server_address(params, server);
     linphone_account_params_set_identity_address(params, identity);
     linphone_account_params_set_register_enabled(params, TRUE);
@@ -81,7 +82,8 @@ int Engine::accountAdd(const std::string &domain, const std::string &user,
     if (isIpv6Literal(domain))
         linphone_core_enable_ipv6(core_, TRUE);
 
-    LinphoneAccount *account = createAccount(core_, server.get(), identity.get());
+    LinphoneAccount *account =
+        createAccount(core_, server.get(), identity.get(), lineIdKey(nextAccountId_));
     if (!account)
         return TORVI_RESULT_ACCOUNT_REFUSED;
 
@@ -116,6 +118,7 @@ int Engine::accountRemove(int accountId) {
     auto it = accounts_.find(accountId);
     if (it == accounts_.end())
         return TORVI_RESULT_UNKNOWN_ACCOUNT;
+    endSubscriptions(accountId);
     LinphoneAccount *account = it->second.account;
     accounts_.erase(it);
     // Its later registration states (the unREGISTER) belong to no account.
@@ -156,6 +159,7 @@ void Engine::onRegistrationState(LinphoneAccount *account, LinphoneRegistrationS
     case LinphoneRegistrationOk:
         entry.pendingSince.reset();
         emitRegistration(id, entry, TORVI_REGISTRATION_REGISTERED, 200, "OK");
+        startSubscriptions(id);
         break;
     case LinphoneRegistrationFailed: {
         entry.pendingSince.reset();

@@ -294,6 +294,27 @@ void Engine::forgetCall(int id, LinphoneCall *call) {
     calls_.erase(id);
 }
 
+// A call's or a watch's target as an address: a SIP address as it is, a
+// user@host on SIP, a bare number on the account's own server, reached the
+// way the account is. nullptr when it is no address.
+LinphoneAddress *Engine::targetAddress(const Account &account, const std::string &target) const {
+    LinphoneFactory *factory = linphone_factory_get();
+    LinphoneAddress *address = nullptr;
+    if (startsWith(target, "sip:") || startsWith(target, "sips:")) {
+        address = linphone_factory_create_address(factory, target.c_str());
+    } else if (target.find('@') != std::string::npos) {
+        address = linphone_factory_create_address(factory, ("sip:" + target).c_str());
+    } else {
+        address = linphone_factory_create_address(factory, ("sip:" + account.domain).c_str());
+        if (address)
+            linphone_address_set_username(address, target.c_str());
+    }
+    if (address && !startsWith(target, "sip") && account.transport != "udp")
+        linphone_address_set_transport(address, account.transport == "tcp" ? LinphoneTransportTcp
+                                                                           : LinphoneTransportTls);
+    return address;
+}
+
 int Engine::makeCall(int accountId, const std::string &target) {
     auto it = accounts_.find(accountId);
     if (it == accounts_.end())
@@ -301,24 +322,9 @@ int Engine::makeCall(int accountId, const std::string &target) {
     if (target.empty())
         return TORVI_RESULT_BAD_TARGET;
     const Account &account = it->second;
-    LinphoneFactory *factory = linphone_factory_get();
-    AddressRef address(nullptr);
-    if (startsWith(target, "sip:") || startsWith(target, "sips:")) {
-        address.p = linphone_factory_create_address(factory, target.c_str());
-    } else if (target.find('@') != std::string::npos) {
-        address.p = linphone_factory_create_address(factory, ("sip:" + target).c_str());
-    } else {
-        // A bare number: the account's own server, reached the way the account is.
-        address.p = linphone_factory_create_address(factory, ("sip:" + account.domain).c_str());
-        if (address)
-            linphone_address_set_username(address.get(), target.c_str());
-    }
+    AddressRef address(targetAddress(account, target));
     if (!address)
         return TORVI_RESULT_BAD_TARGET;
-    if (!startsWith(target, "sip") && account.transport != "udp")
-        linphone_address_set_transport(address.get(), account.transport == "tcp"
-                                                          ? LinphoneTransportTcp
-                                                          : LinphoneTransportTls);
 
     ParamsRef params(linphone_core_create_call_params(core_, nullptr));
     linphone_call_params_enable_video(params.get(), FALSE);

@@ -332,4 +332,15 @@ TORVI_API int32_t torvi_audio_device_identity(int32_t index, char *identity, int
     });
 }
 
+TORVI_API int32_t torvi_watch_line(int32_t accountId, const char *target) {
+    return withEngine(TORVI_RESULT_NOT_RUNNING, [accountId, t = text(target)](Engine &e) {
+        return e.watchLine(accountId, t);
+    });
+}
+
+TORVI_API int32_t torvi_unwatch_line(int32_t watchId) {
+    return withEngine(TORVI_RESULT_NOT_RUNNING,
+                      [watchId](Engine &e) { return e.unwatchLine(watchId); });
+}
+
 } // extern "C"

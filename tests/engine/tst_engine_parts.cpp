@@ -1,6 +1,8 @@
 // The engine's parts that do not need liblinphone: the bounded event queue,
-// codec ids and ordering, and the password filter of the log.
+// codec ids and ordering, the password filter of the log, and the bodies of
+// the message-summary and dialog NOTIFYs.
 #include "codec_table.h"
+#include "event_bodies.h"
 #include "event_queue.h"
 #include "log_sink.h"
 
@@ -10,6 +12,47 @@
 #include <thread>
 
 using namespace torvi;
+
+namespace {
+
+// A dialog-info document about sip:bob@example.com; self-closing when it
+// holds no dialog.
+QByteArray dialogDoc(int version, const char *state, const QByteArray &dialogs = {}) {
+    QByteArray doc = "<?xml version=\"1.0\"?>\n"
+                     "<dialog-info xmlns=\"urn:ietf:params:xml:ns:dialog-info\" version=\"" +
+                     QByteArray::number(version) + "\" state=\"" + state +
+                     "\" entity=\"sip:bob@example.com\"";
+    return dialogs.isEmpty() ? doc + "/>" : doc + ">" + dialogs + "</dialog-info>";
+}
+
+// One dialog of Bob's; the local identity comes first so that it cannot be
+// taken for the remote one.
+QByteArray dialog(const char *id, const char *state, const char *direction,
+                  const char *remote = "") {
+    QByteArray entry = QByteArray("<dialog id=\"") + id + "\" call-id=\"call-" + id +
+                       "\" local-tag=\"l1\" remote-tag=\"r1\" direction=\"" + direction +
+                       "\"><state>" + state +
+                       "</state><local><identity>sip:bob@example.com</identity></local>";
+    if (*remote)
+        entry += QByteArray("<remote><identity>") + remote + "</identity></remote>";
+    return entry + "</dialog>";
+}
+
+QString activityName(LineActivity activity) {
+    switch (activity) {
+    case LineActivity::unknown:
+        return "unknown";
+    case LineActivity::idle:
+        return "idle";
+    case LineActivity::ringing:
+        return "ringing";
+    case LineActivity::busy:
+        return "busy";
+    }
+    return "invalid";
+}
+
+} // namespace
 
 class TestEngineParts : public QObject {
     Q_OBJECT
@@ -126,6 +169,286 @@ private slots:
         QFETCH(QString, expected);
         QCOMPARE(QString::fromStdString(LogSink::scrub(line.toStdString(), {"s3cret!", ""})),
                  expected);
+    }
+
+    void messageSummaries_data() {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<bool>("waiting");
+        QTest::addColumn<int>("newMessages");
+        QTest::addColumn<int>("oldMessages");
+        QTest::addColumn<QByteArray>("account");
+        const QByteArray longAccount = "sip:" + QByteArray(300, 'a') + "@example.com";
+        QTest::newRow("waiting, counts with urgent part")
+            << QByteArray("Messages-Waiting: yes\r\n"
+                          "Message-Account: sip:alice@vmail.example.com\r\n"
+                          "Voice-Message: 2/8 (0/2)\r\n")
+            << true << true << 2 << 8 << QByteArray("sip:alice@vmail.example.com");
+        QTest::newRow("nothing new") << QByteArray("Messages-Waiting: no\r\nVoice-Message: 0/8\r\n")
+                                     << true << false << 0 << 8 << QByteArray();
+        QTest::newRow("lower-case headers, LF only")
+            << QByteArray("messages-waiting: YES\nmessage-account: sip:a@x\nvoice-message: 3/1\n")
+            << true << true << 3 << 1 << QByteArray("sip:a@x");
+        QTest::newRow("no trailing newline")
+            << QByteArray("Messages-Waiting: yes\r\nVoice-Message: 4/0") << true << true << 4 << 0
+            << QByteArray();
+        QTest::newRow("whitespace around values")
+            << QByteArray("Messages-Waiting :\tyes \r\nVoice-Message:  5 / 6 ( 1 / 0 ) \r\n"
+                          "Message-Account:   sip:a@x  \r\n")
+            << true << true << 5 << 6 << QByteArray("sip:a@x");
+        QTest::newRow("only other classes counted")
+            << QByteArray("Messages-Waiting: yes\r\nFax-Message: 3/4\r\n") << true << true << -1
+            << 0 << QByteArray();
+        QTest::newRow("voice among other classes")
+            << QByteArray("Messages-Waiting: yes\r\nFax-Message: 3/4\r\nVoice-Message: 1/2\r\n"
+                          "Multimedia-Message: 7/7\r\n")
+            << true << true << 1 << 2 << QByteArray();
+        QTest::newRow("not waiting without counts")
+            << QByteArray("Messages-Waiting: no\r\n") << true << false << 0 << 0 << QByteArray();
+        QTest::newRow("malformed count keeps the summary")
+            << QByteArray("Messages-Waiting: yes\r\nVoice-Message: many/0\r\n") << true << true
+            << -1 << 0 << QByteArray();
+        QTest::newRow("negative count")
+            << QByteArray("Messages-Waiting: yes\r\nVoice-Message: -1/3\r\n") << true << true << -1
+            << 0 << QByteArray();
+        QTest::newRow("broken urgent part")
+            << QByteArray("Messages-Waiting: yes\r\nVoice-Message: 2/3 (1/\r\n") << true << true
+            << -1 << 0 << QByteArray();
+        QTest::newRow("huge count")
+            << QByteArray("Messages-Waiting: yes\r\nVoice-Message: 99999999999999999999/1\r\n")
+            << true << true << -1 << 0 << QByteArray();
+        QTest::newRow("largest count")
+            << QByteArray(
+                   "Messages-Waiting: yes\r\nVoice-Message: 100000/000000000000000000007\r\n")
+            << true << true << 100000 << 7 << QByteArray();
+        QTest::newRow("one over the largest count")
+            << QByteArray("Messages-Waiting: yes\r\nVoice-Message: 100001/0\r\n") << true << true
+            << -1 << 0 << QByteArray();
+        QTest::newRow("account cut to 255 bytes")
+            << QByteArray("Messages-Waiting: yes\r\nMessage-Account: " + longAccount + "\r\n")
+            << true << true << -1 << 0 << longAccount.left(255);
+        QTest::newRow("no Messages-Waiting")
+            << QByteArray("Message-Account: sip:a@x\r\nVoice-Message: 1/1\r\n") << false << false
+            << 0 << 0 << QByteArray();
+        QTest::newRow("Messages-Waiting: maybe")
+            << QByteArray("Messages-Waiting: maybe\r\nVoice-Message: 1/1\r\n") << false << false
+            << 0 << 0 << QByteArray();
+        QTest::newRow("header merely ending in Messages-Waiting")
+            << QByteArray("X-Messages-Waiting: yes\r\n") << false << false << 0 << 0
+            << QByteArray();
+        QTest::newRow("empty body") << QByteArray() << false << false << 0 << 0 << QByteArray();
+        QTest::newRow("binary garbage")
+            << QByteArray("\x00\xff\xfe:\x01\x02\r\n\x80\x81yes\x00\n", 15) << false << false << 0
+            << 0 << QByteArray();
+    }
+    void messageSummaries() {
+        QFETCH(QByteArray, body);
+        QFETCH(bool, valid);
+        const auto summary = parseMessageSummary(body.toStdString());
+        QCOMPARE(summary.has_value(), valid);
+        if (!summary)
+            return;
+        QFETCH(bool, waiting);
+        QFETCH(int, newMessages);
+        QFETCH(int, oldMessages);
+        QFETCH(QByteArray, account);
+        QCOMPARE(summary->waiting, waiting);
+        QCOMPARE(summary->newMessages, newMessages);
+        QCOMPARE(summary->oldMessages, oldMessages);
+        QCOMPARE(QByteArray::fromStdString(summary->account), account);
+    }
+
+    // What a document says, the dialogs written as "id state in|out [remote]"
+    // joined by "|".
+    void dialogInfoDocuments_data() {
+        QTest::addColumn<QByteArray>("xml");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<bool>("full");
+        QTest::addColumn<qlonglong>("version");
+        QTest::addColumn<QString>("dialogs");
+        const QByteArray lol =
+            "<?xml version=\"1.0\"?>\n"
+            "<!DOCTYPE dialog-info [\n"
+            "<!ENTITY lol \"lol\">\n"
+            "<!ENTITY lol1 \"&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;\">\n"
+            "<!ENTITY lol2 \"&lol1;&lol1;&lol1;&lol1;&lol1;&lol1;&lol1;&lol1;\">\n"
+            "<!ENTITY lol3 \"&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;\">\n"
+            "<!ENTITY lol4 \"&lol3;&lol3;&lol3;&lol3;&lol3;&lol3;&lol3;&lol3;\">\n"
+            "<!ENTITY lol5 \"&lol4;&lol4;&lol4;&lol4;&lol4;&lol4;&lol4;&lol4;\">\n"
+            "<!ENTITY lol6 \"&lol5;&lol5;&lol5;&lol5;&lol5;&lol5;&lol5;&lol5;\">\n"
+            "<!ENTITY lol7 \"&lol6;&lol6;&lol6;&lol6;&lol6;&lol6;&lol6;&lol6;\">\n"
+            "<!ENTITY lol8 \"&lol7;&lol7;&lol7;&lol7;&lol7;&lol7;&lol7;&lol7;\">\n"
+            "<!ENTITY lol9 \"&lol8;&lol8;&lol8;&lol8;&lol8;&lol8;&lol8;&lol8;\">\n"
+            "]>\n"
+            "<dialog-info xmlns=\"urn:ietf:params:xml:ns:dialog-info\" "
+            "version=\"1\" state=\"full\" entity=\"sip:bob@example.com\">"
+            "<dialog id=\"&lol9;\" direction=\"recipient\"><state>early</state>"
+            "<remote><identity>&lol9;</identity></remote></dialog>"
+            "</dialog-info>";
+        const QByteArray small =
+            dialogDoc(1, "full", dialog("d1", "early", "recipient", "sip:a@x"));
+        const int limit = 64 * 1024;
+
+        QTest::newRow("full, no dialogs")
+            << dialogDoc(0, "full") << true << true << 0LL << QString();
+        QTest::newRow("partial with two dialogs")
+            << dialogDoc(7, "partial",
+                         dialog("d1", "early", "recipient", "sip:alice@example.com") +
+                             dialog("d2", "confirmed", "initiator"))
+            << true << false << 7LL << "d1 early in sip:alice@example.com|d2 confirmed out";
+        QTest::newRow("prefixed names, state with attributes")
+            << QByteArray("<d:dialog-info xmlns:d=\"urn:ietf:params:xml:ns:dialog-info\" "
+                          "version=\"3\" state=\"partial\" entity=\"sip:bob@example.com\">"
+                          "<d:dialog id=\"a\" direction=\"recipient\">"
+                          "<d:state event=\"rejected\" code=\"486\"> Terminated </d:state>"
+                          "<d:remote><d:identity display=\"Alice\">sip:alice@example.com"
+                          "</d:identity></d:remote></d:dialog></d:dialog-info>")
+            << true << false << 3LL << "a terminated in sip:alice@example.com";
+        QTest::newRow("no namespace, no direction, text trimmed")
+            << QByteArray("<dialog-info version=\"2\" state=\"full\" entity=\"sip:bob@x\">\n"
+                          "  <dialog id=\"x1\">\n    <state>\n  confirmed\n  </state>\n"
+                          "    <remote>\n <identity>\n\tsip:carol@x \n</identity></remote>\n"
+                          "  </dialog>\n</dialog-info>\n")
+            << true << true << 2LL << "x1 confirmed out sip:carol@x";
+        QTest::newRow("dialogs without id or state left out")
+            << dialogDoc(4, "full",
+                         "<dialog direction=\"recipient\"><state>early</state></dialog>"
+                         "<dialog id=\"\"><state>early</state></dialog>"
+                         "<dialog id=\"n1\" direction=\"recipient\"/>"
+                         "<dialog id=\"n2\"><state>ringing</state></dialog>"
+                         "<dialog id=\"n3\"><state/></dialog>" +
+                             dialog("ok", "proceeding", "recipient"))
+            << true << true << 4LL << "ok proceeding in";
+        QTest::newRow("no version")
+            << QByteArray("<dialog-info xmlns=\"urn:ietf:params:xml:ns:dialog-info\" "
+                          "state=\"full\" entity=\"sip:bob@x\"/>")
+            << true << true << -1LL << QString();
+        QTest::newRow("not XML") << QByteArray("Messages-Waiting: yes\r\n") << false << false << 0LL
+                                 << QString();
+        QTest::newRow("cut short")
+            << small.left(small.size() - 5) << false << false << 0LL << QString();
+        QTest::newRow("another root")
+            << QByteArray("<presence xmlns=\"urn:ietf:params:xml:ns:pidf\" "
+                          "entity=\"sip:bob@x\"/>")
+            << false << false << 0LL << QString();
+        QTest::newRow("dialog-info below the root")
+            << QByteArray("<wrapper>") + small.mid(small.indexOf("<dialog-info")) + "</wrapper>"
+            << false << false << 0LL << QString();
+        QTest::newRow("entity declarations, never expanded")
+            << lol << false << false << 0LL << QString();
+        QTest::newRow("external entity")
+            << QByteArray("<?xml version=\"1.0\"?>\n<!DOCTYPE dialog-info [\n"
+                          "<!ENTITY secret SYSTEM \"file:///etc/hostname\">]>\n"
+                          "<dialog-info version=\"1\" state=\"full\" entity=\"sip:bob@x\">"
+                          "<dialog id=\"d1\"><state>early</state><remote><identity>&secret;"
+                          "</identity></remote></dialog></dialog-info>")
+            << false << false << 0LL << QString();
+        QTest::newRow("64 KiB") << small + QByteArray(limit - small.size(), ' ') << true << true
+                                << 1LL << "d1 early in sip:a@x";
+        QTest::newRow("over 64 KiB") << small + QByteArray(limit + 1 - small.size(), ' ') << false
+                                     << false << 0LL << QString();
+        QTest::newRow("empty") << QByteArray() << false << false << 0LL << QString();
+    }
+    void dialogInfoDocuments() {
+        QFETCH(QByteArray, xml);
+        QFETCH(bool, valid);
+        const auto info = parseDialogInfo(xml.toStdString());
+        QCOMPARE(info.has_value(), valid);
+        if (!info)
+            return;
+        QFETCH(bool, full);
+        QFETCH(qlonglong, version);
+        QFETCH(QString, dialogs);
+        QCOMPARE(info->full, full);
+        QCOMPARE(qlonglong(info->version), version);
+        QStringList found;
+        for (const DialogEntry &entry : info->dialogs)
+            found << QString::fromStdString(entry.id + " " + entry.state +
+                                            (entry.incoming ? " in" : " out") +
+                                            (entry.remote.empty() ? "" : " " + entry.remote));
+        QCOMPARE(found.join('|'), dialogs);
+    }
+
+    // Documents applied one after the other; after each, the line's activity,
+    // the caller while it rings, and "(ignored)" when the document was stale.
+    void dialogTracker_data() {
+        QTest::addColumn<QByteArrayList>("documents");
+        QTest::addColumn<QStringList>("expected");
+        const char *alice = "sip:alice@example.com";
+        QTest::newRow("full without dialogs")
+            << QByteArrayList{"<dialog-info xmlns=\"urn:ietf:params:xml:ns:dialog-info\" "
+                              "version=\"1\" "
+                              "state=\"full\" entity=\"sip:bob@example.com\"/>"}
+            << QStringList{"idle"};
+        QTest::newRow("someone calls")
+            << QByteArrayList{dialogDoc(1, "full", dialog("d1", "early", "recipient", alice))}
+            << QStringList{"ringing sip:alice@example.com"};
+        QTest::newRow("incoming call still trying")
+            << QByteArrayList{dialogDoc(1, "full", dialog("d1", "trying", "recipient", alice))}
+            << QStringList{"ringing sip:alice@example.com"};
+        QTest::newRow("in a call")
+            << QByteArrayList{dialogDoc(1, "full", dialog("d1", "confirmed", "recipient", alice))}
+            << QStringList{"busy"};
+        QTest::newRow("calling out")
+            << QByteArrayList{dialogDoc(1, "full", dialog("d1", "early", "initiator", alice))}
+            << QStringList{"busy"};
+        QTest::newRow("a call outweighs a ringing one")
+            << QByteArrayList{dialogDoc(1, "full",
+                                        dialog("d1", "confirmed", "initiator") +
+                                            dialog("d2", "early", "recipient", alice))}
+            << QStringList{"busy"};
+        QTest::newRow("terminated in a full document")
+            << QByteArrayList{dialogDoc(1, "full", dialog("d1", "terminated", "recipient", alice))}
+            << QStringList{"idle"};
+        QTest::newRow("answered, then ended")
+            << QByteArrayList{dialogDoc(1, "full", dialog("d1", "early", "recipient", alice)),
+                              dialogDoc(2, "partial", dialog("d1", "confirmed", "recipient")),
+                              dialogDoc(3, "partial", dialog("d1", "terminated", "recipient"))}
+            << QStringList{"ringing sip:alice@example.com", "busy", "idle"};
+        QTest::newRow("partial update ends one of two")
+            << QByteArrayList{dialogDoc(1, "full",
+                                        dialog("d1", "confirmed", "initiator") +
+                                            dialog("d2", "early", "recipient", alice)),
+                              dialogDoc(2, "partial", dialog("d1", "terminated", "initiator"))}
+            << QStringList{"busy", "ringing sip:alice@example.com"};
+        QTest::newRow("partial update keeps the others")
+            << QByteArrayList{dialogDoc(1, "full", dialog("d1", "early", "recipient", alice)),
+                              dialogDoc(2, "partial", dialog("d2", "confirmed", "initiator")),
+                              dialogDoc(3, "partial", dialog("d2", "terminated", "initiator"))}
+            << QStringList{"ringing sip:alice@example.com", "busy",
+                           "ringing sip:alice@example.com"};
+        QTest::newRow("full document replaces")
+            << QByteArrayList{dialogDoc(1, "full", dialog("d1", "confirmed", "initiator")),
+                              dialogDoc(2, "full", dialog("d2", "early", "recipient", alice)),
+                              dialogDoc(3, "full")}
+            << QStringList{"busy", "ringing sip:alice@example.com", "idle"};
+        QTest::newRow("older and repeated versions ignored")
+            << QByteArrayList{dialogDoc(5, "full", dialog("d1", "early", "recipient", alice)),
+                              dialogDoc(4, "full", dialog("d1", "confirmed", "recipient")),
+                              dialogDoc(5, "full"),
+                              dialogDoc(6, "partial", dialog("d1", "confirmed", "recipient"))}
+            << QStringList{"ringing sip:alice@example.com",
+                           "ringing sip:alice@example.com (ignored)",
+                           "ringing sip:alice@example.com (ignored)", "busy"};
+    }
+    void dialogTracker() {
+        QFETCH(QByteArrayList, documents);
+        QFETCH(QStringList, expected);
+        DialogTracker tracker;
+        QCOMPARE(activityName(tracker.activity()), QString("unknown"));
+        QStringList seen;
+        for (const QByteArray &document : documents) {
+            const auto info = parseDialogInfo(document.toStdString());
+            QVERIFY2(info, document.constData());
+            const bool applied = tracker.apply(*info);
+            QString line = activityName(tracker.activity());
+            if (!tracker.ringingCaller().empty())
+                line += " " + QString::fromStdString(tracker.ringingCaller());
+            if (!applied)
+                line += " (ignored)";
+            seen << line;
+        }
+        QCOMPARE(seen, expected);
     }
 };
 

@@ -621,6 +621,119 @@ private slots:
         QCOMPARE(ABI(torvi_set_audio_devices(-1, -1)), TORVI_RESULT_OK);
     }
 
+    // A line whose server keeps its voicemail (sipp): the line subscribes to
+    // its message summary once registered, the summaries become voicemail
+    // events and a body that is no summary changes nothing. A summary the
+    // server sends without a subscription counts for the line it is
+    // addressed to, and only then. Removing the line ends its subscription.
+    void voicemailWaiting() {
+        const int port = nextPeerPort();
+        Sipp server("uas_mwi_server.xml", port,
+                    {{"GAP_MS", "300"},
+                     {"MESSAGE_ACCOUNT", "sip:*97@127.0.0.1"},
+                     {"NEW", "2"},
+                     {"OLD", "8"},
+                     {"NEW_URGENT", "0"},
+                     {"OLD_URGENT", "2"},
+                     {"UNSUBSCRIBE_WAIT_MS", "15000"}},
+                    {"-m", "2"});
+        const QByteArray domain = "127.0.0.1:" + QByteArray::number(port);
+        const int line = ABI(torvi_account_add(domain, "2001", "x", "", "udp", 0));
+        QVERIFY(line >= 0);
+        const auto voicemail = [&] {
+            QList<Event> out;
+            driver.drain();
+            for (const Event &e : driver.seen)
+                if (e.type == TORVI_EVENT_VOICEMAIL && e.id == line)
+                    out << e;
+            return out;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(voicemail().size(), 2, 10000);
+        QCOMPARE(voicemail()[0],
+                 (Event{TORVI_EVENT_VOICEMAIL, line, 2, 8, line, "sip:*97@127.0.0.1"}));
+        QCOMPARE(voicemail()[1], (Event{TORVI_EVENT_VOICEMAIL, line, 0, 8, line, ""}));
+        QTest::qWait(800); // the third NOTIFY is no summary
+        QCOMPARE(voicemail().size(), 2);
+        const QStringList subscribes = server.received("SUBSCRIBE");
+        QCOMPARE(subscribes.size(), 1);
+        QCOMPARE(header(subscribes[0], "Event"), QString("message-summary"));
+        QCOMPARE(header(subscribes[0], "Accept"), QString("application/simple-message-summary"));
+
+        // Without a subscription: to this line, and to a stranger.
+        static const QRegularExpression contactPort("Contact: <sip:2001@127\\.0\\.0\\.1:(\\d+)");
+        const QString phonePort = contactPort.match(subscribes[0]).captured(1);
+        QVERIFY2(!phonePort.isEmpty(), qPrintable(subscribes[0]));
+        for (const char *to : {"sip:9999@127.0.0.1", "sip:2001@127.0.0.1"}) {
+            Sipp sender("uac_unsolicited_mwi.xml", nextPeerPort(),
+                        {{"TO", to},
+                         {"WAITING", "yes"},
+                         {"MESSAGE_ACCOUNT", "sip:*98@127.0.0.1"},
+                         {"NEW", "5"},
+                         {"OLD", "1"},
+                         {"NEW_URGENT", "0"},
+                         {"OLD_URGENT", "0"}},
+                        {"-s", "2001", "127.0.0.1:" + phonePort});
+            QVERIFY2(sender.finished(), qPrintable(sender.errors()));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(voicemail().size(), 3, 5000);
+        QCOMPARE(voicemail()[2],
+                 (Event{TORVI_EVENT_VOICEMAIL, line, 5, 1, line, "sip:*98@127.0.0.1"}));
+
+        QCOMPARE(ABI(torvi_account_remove(line)), TORVI_RESULT_OK);
+        QVERIFY2(server.finished(), qPrintable(server.errors()));
+        const QStringList after = server.received("SUBSCRIBE");
+        QCOMPARE(after.size(), 2);
+        QCOMPARE(header(after[1], "Expires"), QString("0"));
+    }
+
+    // A colleague's line watched through our line's server (sipp): ringing,
+    // on a call, idle again; a body that is no dialog-info changes nothing;
+    // unwatching ends the subscription.
+    void colleaguesLineStatus() {
+        const int port = nextPeerPort();
+        Sipp server(
+            "uas_dialog_server.xml", port,
+            {{"GAP_MS", "300"}, {"CALLER", "sip:5555@127.0.0.1"}, {"UNSUBSCRIBE_WAIT_MS", "15000"}},
+            {"-m", "3"});
+        const QByteArray domain = "127.0.0.1:" + QByteArray::number(port);
+        const int line = ABI(torvi_account_add(domain, "2001", "x", "", "udp", 0));
+        QVERIFY(line >= 0);
+        QCOMPARE(ABI(torvi_watch_line(line, "")), TORVI_RESULT_BAD_TARGET);
+        QCOMPARE(ABI(torvi_watch_line(line + 100, "2002")), TORVI_RESULT_UNKNOWN_ACCOUNT);
+        const int watch = ABI(torvi_watch_line(line, "2002"));
+        QVERIFY(watch >= 0);
+        const auto states = [&] {
+            QList<Event> out;
+            driver.drain();
+            for (const Event &e : driver.seen)
+                if (e.type == TORVI_EVENT_LINE_STATUS && e.id == watch)
+                    out << e;
+            return out;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(states().size(), 3, 10000);
+        QCOMPARE(states()[0], (Event{TORVI_EVENT_LINE_STATUS, watch, TORVI_LINE_RINGING, 0, line,
+                                     "sip:5555@127.0.0.1"}));
+        QCOMPARE(states()[1],
+                 (Event{TORVI_EVENT_LINE_STATUS, watch, TORVI_LINE_BUSY, 0, line, ""}));
+        QCOMPARE(states()[2],
+                 (Event{TORVI_EVENT_LINE_STATUS, watch, TORVI_LINE_IDLE, 0, line, ""}));
+        QTest::qWait(800); // the fourth NOTIFY is no dialog-info
+        QCOMPARE(states().size(), 3);
+        QStringList subscribes;
+        for (const QString &request : server.received("SUBSCRIBE"))
+            if (header(request, "Event") == "dialog")
+                subscribes << request;
+        QCOMPARE(subscribes.size(), 1);
+        QVERIFY2(subscribes[0].contains("SUBSCRIBE sip:2002@127.0.0.1"), qPrintable(subscribes[0]));
+        QCOMPARE(header(subscribes[0], "Accept"), QString("application/dialog-info+xml"));
+
+        QCOMPARE(ABI(torvi_unwatch_line(watch)), TORVI_RESULT_OK);
+        QCOMPARE(ABI(torvi_unwatch_line(watch)), TORVI_RESULT_UNKNOWN_WATCH);
+        QVERIFY2(server.finished(), qPrintable(server.errors()));
+        QCOMPARE(header(server.received("SUBSCRIBE").last(), "Expires"), QString("0"));
+        QCOMPARE(ABI(torvi_account_remove(line)), TORVI_RESULT_OK);
+    }
+
     // The ring tone loops on the ring device until stopped.
     void ringTone() {
         TorviAudioDevice list[32]{};

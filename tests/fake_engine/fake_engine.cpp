@@ -22,6 +22,7 @@ struct State {
     std::deque<TorviEvent> events;
     std::vector<TorviAudioDevice> devices[2];
     std::map<int32_t, std::string> identities;
+    int32_t nextWatch = 0;
     std::vector<TorviCodec> codecs;
     std::string version = "fake-engine 1.0";
 };
@@ -58,6 +59,8 @@ int32_t record(const char *name, std::initializer_list<std::string> args) {
     auto it = s.sticky.find(name);
     if (it != s.sticky.end())
         return it->second;
+    if (std::strcmp(name, "torvi_watch_line") == 0)
+        return s.nextWatch++; // a new watch id each time
     return std::strcmp(name, "torvi_has_tls") == 0 ? 1 : TORVI_RESULT_OK;
 }
 
@@ -233,6 +236,14 @@ TORVI_API void torvi_play_sound_stop(void) {
 }
 #endif
 
+TORVI_API int32_t torvi_watch_line(int32_t accountId, const char *target) {
+    return record("torvi_watch_line", {num(accountId), quoted(target)});
+}
+
+TORVI_API int32_t torvi_unwatch_line(int32_t watchId) {
+    return record("torvi_unwatch_line", {num(watchId)});
+}
+
 // A lookup asked for every listed device: not written to the call log.
 TORVI_API int32_t torvi_audio_device_identity(int32_t index, char *identity, int32_t size) {
     State &s = state();
@@ -257,6 +268,7 @@ TORVI_API void fake_reset(void) {
     s.devices[0].clear();
     s.devices[1].clear();
     s.identities.clear();
+    s.nextWatch = 0;
     s.codecs.clear();
     s.version = "fake-engine 1.0";
 }
