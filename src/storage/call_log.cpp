@@ -44,11 +44,12 @@ void createContacts(QSqlDatabase &db) {
                                       "name TEXT NOT NULL, "
                                       "number TEXT NOT NULL, "
                                       "number_norm TEXT NOT NULL, "
-                                      "note TEXT)"));
+                                      "note TEXT, "
+                                      "watch INTEGER NOT NULL DEFAULT 0)"));
     Database::exec(db, QStringLiteral("CREATE INDEX idx_contacts_norm ON contacts(number_norm)"));
 }
 
-// Runs on the worker: opens the file and brings the schema to version 2. The
+// Runs on the worker: opens the file and brings the schema to version 3. The
 // version is read before anything is written, so a file that is not a
 // database fails here untouched.
 void openAndMigrate(QSqlDatabase &db, const QString &path) {
@@ -74,8 +75,12 @@ void openAndMigrate(QSqlDatabase &db, const QString &path) {
             try {
                 if (stored == 0)
                     createCallLog(db);
-                if (stored < CallLogRepository::schemaVersion)
+                if (stored < 2)
                     createContacts(db);
+                // Version 3: a contact can be watched (its line's state shown).
+                if (stored == 2)
+                    Database::exec(db, QStringLiteral("ALTER TABLE contacts ADD COLUMN watch "
+                                                      "INTEGER NOT NULL DEFAULT 0"));
                 // A newer schema than ours is left as it is; only the number
                 // is written, as it always was.
                 Database::exec(db, QStringLiteral("PRAGMA user_version = %1")
@@ -161,6 +166,7 @@ Contact CallLogRepository::contactFromRow(const QSqlQuery &row) {
     c.name = row.value(1).toString();
     c.number = row.value(2).toString();
     c.note = row.value(3).isNull() ? QString() : row.value(3).toString();
+    c.watch = row.value(4).toInt() != 0;
     return c;
 }
 
@@ -307,7 +313,7 @@ QCoro::Task<QList<Contact>> CallLogRepository::contacts(std::optional<QString> q
     if (!db)
         co_return {};
     QFuture<QList<Contact>> reading = db->run<QList<Contact>>([query](QSqlDatabase &c) {
-        const QString select = QStringLiteral("SELECT id, name, number, note FROM contacts");
+        const QString select = QStringLiteral("SELECT id, name, number, note, watch FROM contacts");
         const QString order = QStringLiteral(" ORDER BY name COLLATE NOCASE ASC");
         QSqlQuery q;
         if (!query || query->trimmed().isEmpty()) {
@@ -336,17 +342,19 @@ QCoro::Task<qint64> CallLogRepository::upsertContact(Contact contact) {
         co_return -1;
     QFuture<qint64> storing = db->run<qint64>([contact](QSqlDatabase &c) -> qint64 {
         const QVariantList values = {contact.name, contact.number,
-                                     Contact::normalize(contact.number), contact.note};
+                                     Contact::normalize(contact.number), contact.note,
+                                     contact.watch ? 1 : 0};
         if (!contact.id) {
-            QSqlQuery q = Database::exec(c,
-                                         QStringLiteral("INSERT INTO contacts (name, number, "
-                                                        "number_norm, note) VALUES (?, ?, ?, ?)"),
-                                         values);
+            QSqlQuery q = Database::exec(
+                c,
+                QStringLiteral("INSERT INTO contacts (name, number, number_norm, note, watch) "
+                               "VALUES (?, ?, ?, ?, ?)"),
+                values);
             return q.lastInsertId().toLongLong();
         }
         Database::exec(c,
                        QStringLiteral("UPDATE contacts SET name = ?, number = ?, number_norm = ?, "
-                                      "note = ? WHERE id = ?"),
+                                      "note = ?, watch = ? WHERE id = ?"),
                        values + QVariantList{*contact.id});
         return *contact.id;
     });
@@ -369,7 +377,7 @@ QCoro::Task<std::optional<Contact>> CallLogRepository::findByNumber(QString numb
     QFuture<std::optional<Contact>> finding =
         db->run<std::optional<Contact>>([n](QSqlDatabase &c) -> std::optional<Contact> {
             QSqlQuery q = Database::exec(c,
-                                         QStringLiteral("SELECT id, name, number, note FROM "
+                                         QStringLiteral("SELECT id, name, number, note, watch FROM "
                                                         "contacts WHERE number_norm = ? LIMIT 1"),
                                          {n});
             if (!q.next())

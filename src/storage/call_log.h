@@ -34,7 +34,7 @@ public:
     CallLogRepository();
     ~CallLogRepository();
 
-    static constexpr int schemaVersion = 2;
+    static constexpr int schemaVersion = 3;
 
     // Opens (creating folder, file and schema as needed) the file at path, by
     // default torvi.db in the application-support folder. Throws

@@ -10,6 +10,9 @@ struct Contact {
     QString name;
     QString number;
     QString note;
+    // Whether the user watches this number's line (it shows whether the
+    // colleague is idle, ringing or on a call).
+    bool watch = false;
 
     // The one rule by which numbers are compared everywhere: the ASCII digits,
     // with a "+" kept only when it is the very first character.

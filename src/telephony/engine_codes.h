@@ -15,6 +15,17 @@ enum class EventType {
                                               // of call `code`; accountId, text: line, party
     recording = TORVI_EVENT_RECORDING, // id: the call; state: RecordingOutcome; code: write error
     devices = TORVI_EVENT_DEVICES,     // state: DevicesGone bits of the devices in use that went
+    voicemail =
+        TORVI_EVENT_VOICEMAIL, // id: the line; state: new (-1 some), code: old; text: address
+    lineStatus = TORVI_EVENT_LINE_STATUS, // id: the watch; state: LineActivity; text: who calls
+};
+
+// What a watched colleague's line is doing.
+enum class LineActivity {
+    unknown = TORVI_LINE_UNKNOWN,
+    idle = TORVI_LINE_IDLE,
+    ringing = TORVI_LINE_RINGING,
+    busy = TORVI_LINE_BUSY,
 };
 
 // Devices in use that were unplugged (their work went to the system default).
@@ -55,6 +66,8 @@ constexpr bool isRinging(CallState state) {
 namespace EngineResult {
 // Done, or the engine started.
 constexpr int ok = TORVI_RESULT_OK;
+// The engine does not run (or lacks the function).
+constexpr int notRunning = TORVI_RESULT_NOT_RUNNING;
 // The state of a registration event for a registered line.
 constexpr int registered = TORVI_REGISTRATION_REGISTERED;
 // Conference: one of the two calls is not active.

@@ -57,15 +57,27 @@ SipAccount SipAccount::copy() const {
     c.displayName = displayName;
     c.transport = transport;
     c.srtp = srtp;
+    c.voicemailNumber = voicemailNumber;
+    c.pickupCode = pickupCode;
     return c;
 }
 
+QString SipAccount::voicemailTarget() const {
+    return !voicemailAccount.isEmpty() ? voicemailAccount : voicemailNumber;
+}
+
 QString SipAccount::toJson() const {
-    return QStringLiteral("{\"uid\":%1,\"label\":%2,\"domain\":%3,\"user\":%4,"
-                          "\"displayName\":%5,\"transport\":%6,\"srtp\":%7}")
-        .arg(jsonString(uid), jsonString(label), jsonString(domain), jsonString(user),
-             jsonString(displayName), jsonString(transport))
-        .arg(int(srtp));
+    QString text = QStringLiteral("{\"uid\":%1,\"label\":%2,\"domain\":%3,\"user\":%4,"
+                                  "\"displayName\":%5,\"transport\":%6,\"srtp\":%7")
+                       .arg(jsonString(uid), jsonString(label), jsonString(domain),
+                            jsonString(user), jsonString(displayName), jsonString(transport))
+                       .arg(int(srtp));
+    // Written only when set, so that a line without them is stored as before.
+    if (!voicemailNumber.isEmpty())
+        text += QStringLiteral(",\"voicemailNumber\":") + jsonString(voicemailNumber);
+    if (!pickupCode.isEmpty())
+        text += QStringLiteral(",\"pickupCode\":") + jsonString(pickupCode);
+    return text + QLatin1Char('}');
 }
 
 std::optional<SipAccount> SipAccount::fromJson(const QJsonObject &object, QString *error) {
@@ -82,7 +94,9 @@ std::optional<SipAccount> SipAccount::fromJson(const QJsonObject &object, QStrin
         !readText(object, "password", a.password, {}, error) ||
         !readText(object, "label", a.label, {}, error) ||
         !readText(object, "displayName", a.displayName, {}, error) ||
-        !readText(object, "transport", a.transport, QStringLiteral("udp"), error))
+        !readText(object, "transport", a.transport, QStringLiteral("udp"), error) ||
+        !readText(object, "voicemailNumber", a.voicemailNumber, {}, error) ||
+        !readText(object, "pickupCode", a.pickupCode, {}, error))
         return std::nullopt;
     const QJsonValue srtpValue = object.value(QLatin1String("srtp"));
     if (!srtpValue.isUndefined() && !srtpValue.isNull()) {

@@ -26,6 +26,11 @@ struct SipAccount {
     QString displayName;
     QString transport = QStringLiteral("udp");
     SrtpMode srtp = SrtpMode::disabled;
+    // What the voicemail action dials when the server names no voicemail
+    // address, and what picking up a ringing colleague's call dials before
+    // the colleague's number (both optional).
+    QString voicemailNumber;
+    QString pickupCode;
 
     // Run-time state, never stored.
     std::optional<int> nativeId;
@@ -34,6 +39,14 @@ struct SipAccount {
     // statusSource in the current language (see setStatusText).
     QString statusText;
     ServiceText statusSource;
+    // Voicemail as the server last summed it up: new messages (-1: some, the
+    // number not given), old ones, and the address to call for them.
+    std::optional<int> voicemailNew;
+    int voicemailOld = 0;
+    QString voicemailAccount;
+    // What the voicemail action dials: the server's address, else the
+    // number the user set; empty when neither is known.
+    QString voicemailTarget() const;
 
     // The user's label, or "user@domain" when there is none.
     QString title() const;

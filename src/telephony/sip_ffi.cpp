@@ -49,6 +49,8 @@ struct SipFfi::Exports {
     decltype(&torvi_play_sound_stop) playSoundStop;
     // Later additions: null when the engine is older than they are.
     decltype(&torvi_audio_device_identity) audioDeviceIdentity = nullptr;
+    decltype(&torvi_watch_line) watchLine = nullptr;
+    decltype(&torvi_unwatch_line) unwatchLine = nullptr;
 };
 
 namespace {
@@ -188,6 +190,10 @@ SipFfi &SipFfi::instance() {
         resolve(library, fn->playSoundStop, "torvi_play_sound_stop");
         fn->audioDeviceIdentity = reinterpret_cast<decltype(&torvi_audio_device_identity)>(
             findSymbol(library, "torvi_audio_device_identity"));
+        fn->watchLine =
+            reinterpret_cast<decltype(&torvi_watch_line)>(findSymbol(library, "torvi_watch_line"));
+        fn->unwatchLine = reinterpret_cast<decltype(&torvi_unwatch_line)>(
+            findSymbol(library, "torvi_unwatch_line"));
     } catch (...) {
         // Unload so that the next attempt opens the file afresh.
         closeLibrary(library);
@@ -237,6 +243,17 @@ int SipFfi::accountAdd(const QString &domain, const QString &user, const QString
 
 int SipFfi::accountRemove(int accountId) {
     return fn->accountRemove(accountId);
+}
+
+int SipFfi::watchLine(int accountId, const QString &target) {
+    if (!fn->watchLine)
+        return EngineResult::notRunning;
+    const QByteArray t = target.toUtf8();
+    return fn->watchLine(accountId, t.constData());
+}
+
+int SipFfi::unwatchLine(int watchId) {
+    return fn->unwatchLine ? fn->unwatchLine(watchId) : EngineResult::notRunning;
 }
 
 int SipFfi::makeCall(int accountId, const QString &target) {

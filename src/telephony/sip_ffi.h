@@ -58,6 +58,9 @@ public:
     int recordStart(int callId, const QString &wavPath);
     int recordStop();
     int playSound(const QString &path);
+    // Later additions; an older engine without them refuses (notRunning).
+    int watchLine(int accountId, const QString &target);
+    int unwatchLine(int watchId);
 
     static constexpr int maxEventsPerDrain = 64;
     static constexpr int maxDevices = 32;

@@ -7,6 +7,7 @@
 #include "codec.h"
 #include "contact.h"
 #include "contact_book.h"
+#include "engine_codes.h"
 #include "l10n.h"
 #include "preferences.h"
 #include "secret_store.h"
@@ -147,6 +148,20 @@ public:
     // The number offered last, once: the dial field takes it.
     std::optional<QString> takeOfferedNumber() { return std::exchange(st.offeredNumber, {}); }
     Q_INVOKABLE void makeCall(const QString &target);
+    // Dials the line's voicemail (the server's address for it, else the
+    // number the user set); nothing when neither is known. An empty uid: the
+    // line that places calls.
+    Q_INVOKABLE void callVoicemail(const QString &uid = {});
+    // Picks up the call ringing at a watched colleague's number: dials the
+    // line's pick-up code followed by the number. Nothing without a code.
+    Q_INVOKABLE void pickUp(const QString &number);
+    // What a watched number's line is doing, and who calls it while it rings.
+    struct LineStatus {
+        LineActivity activity = LineActivity::unknown;
+        QString caller;
+        bool operator==(const LineStatus &) const = default;
+    };
+    LineStatus lineStatusOf(const QString &number) const;
     // A negative id answers the call in focus.
     Q_INVOKABLE void answer(int callId = -1);
     Q_INVOKABLE void hangup(int callId);
@@ -324,6 +339,11 @@ private:
         QString playbackIdentity;
         QString ringIdentity;
         QList<AudioDevice> audioDevices;
+        // The engine's watches of the watched numbers (watch id -> normalised
+        // number), the line they go through, and what each number's line does.
+        QHash<int, QString> watches;
+        std::optional<int> watchingLine;
+        QHash<QString, LineStatus> lineStatus;
         QList<AudioDevice> ringDevices;
         QList<ActiveCall> calls; // in order of arrival
         std::optional<int> activeCallId;
@@ -355,6 +375,10 @@ private:
     bool applyReferredCall(const SipEvent &event);
     bool applyRecording(const SipEvent &event);
     bool applyDevices(const SipEvent &event);
+    bool applyVoicemail(const SipEvent &event);
+    bool applyLineStatus(const SipEvent &event);
+    void placeCall(SipAccount &line, const QString &target, bool cleanLayout = true);
+    void syncWatches();
     // Indexes of the chosen devices found again by name in the lists; true
     // when one changed (the engine is told).
     bool followChosenDevices();

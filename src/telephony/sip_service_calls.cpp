@@ -42,22 +42,31 @@ void SipService::releasePendingDial() {
 
 void SipService::makeCall(const QString &target) {
     SipAccount *line = activeAccount();
-    if (!line || !line->nativeId || !ffi) {
+    if (!line) {
         st.lastError = ServiceText::of(TextKey::noLine);
         emit changed();
         return;
     }
-    if (line->status != RegistrationStatus::registered) {
-        st.lastError = ServiceText::of(TextKey::lineNotConnected, line->title());
+    placeCall(*line, target);
+}
+
+void SipService::placeCall(SipAccount &line, const QString &target, bool cleanLayout) {
+    if (!line.nativeId || !ffi) {
+        st.lastError = ServiceText::of(TextKey::noLine);
         emit changed();
         return;
     }
-    const QString cleaned = withoutNumberLayout(target);
+    if (line.status != RegistrationStatus::registered) {
+        st.lastError = ServiceText::of(TextKey::lineNotConnected, line.title());
+        emit changed();
+        return;
+    }
+    const QString cleaned = cleanLayout ? withoutNumberLayout(target) : target.trimmed();
     if (cleaned.isEmpty())
         return;
 
     st.lastError.clear();
-    const int result = ffi->makeCall(*line->nativeId, cleaned);
+    const int result = ffi->makeCall(*line.nativeId, cleaned);
     if (result < 0) {
         st.lastError = refusal(EngineRequest::call, result);
     } else {
@@ -66,7 +75,7 @@ void SipService::makeCall(const QString &target) {
         call.id = result;
         call.incoming = false;
         call.remote = target.trimmed();
-        call.accountTitle = line->title();
+        call.accountTitle = line.title();
         call.state = CallState::calling;
         st.calls.append(call);
         st.activeCallId = result;

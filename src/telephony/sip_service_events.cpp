@@ -53,6 +53,10 @@ bool SipService::apply(const SipEvent &event) {
         return applyRecording(event);
     case EventType::devices:
         return applyDevices(event);
+    case EventType::voicemail:
+        return applyVoicemail(event);
+    case EventType::lineStatus:
+        return applyLineStatus(event);
     }
     return false; // a kind this version does not know
 }

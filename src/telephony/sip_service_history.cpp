@@ -163,6 +163,7 @@ QCoro::Task<> SipService::refreshContacts(std::optional<QString> query) {
     if (writes == bookWrites) {
         book = fresh.book;
         bookCurrent = true;
+        syncWatches();
     }
     if (request != contactsRequests)
         co_return;

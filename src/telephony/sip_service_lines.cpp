@@ -95,6 +95,7 @@ QCoro::Task<> SipService::registerAccount(QString uid) {
         torviLog(
             QStringLiteral("[Torvi] _registerAccount: OK nativeId=%1, waiting for reg state...")
                 .arg(result));
+        syncWatches();
     }
     emit changed();
 }
@@ -104,6 +105,9 @@ void SipService::unregisterAccount(SipAccount &line) {
         ffi->accountRemove(*line.nativeId);
     line.nativeId.reset();
     line.status = RegistrationStatus::idle;
+    line.voicemailNew.reset();
+    line.voicemailAccount.clear();
+    syncWatches();
 }
 
 QCoro::Task<> SipService::applyRegistrationMode() {
@@ -128,11 +132,10 @@ QCoro::Task<> SipService::applyRegistrationMode() {
         if (wanted && !line->nativeId) {
             co_await registerAccount(uid);
         } else if (!wanted && line->nativeId) {
-            ffi->accountRemove(*line->nativeId);
-            line->nativeId.reset();
-            line->status = RegistrationStatus::idle;
+            unregisterAccount(*line);
         }
     }
+    syncWatches();
     emit changed();
 }
 

@@ -304,7 +304,7 @@ private slots:
         QVERIFY(check.open());
         QSqlQuery q(check);
         QVERIFY(q.exec("PRAGMA user_version") && q.next());
-        QCOMPARE(q.value(0).toInt(), 2);
+        QCOMPARE(q.value(0).toInt(), 3);
         QVERIFY(q.exec("SELECT name FROM sqlite_master WHERE name = 'idx_contacts_norm'") &&
                 q.next());
         q.finish();

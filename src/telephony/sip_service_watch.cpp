@@ -1,0 +1,94 @@
+// What the line's server tells besides calls: the voicemail waiting on each
+// line, and the state of the colleagues' lines the user watches.
+#include "sip_service.h"
+
+#include "engine_codes.h"
+
+#include <QSet>
+
+bool SipService::applyVoicemail(const SipEvent &event) {
+    SipAccount *line = accountByNativeId(event.id);
+    if (!line)
+        return false;
+    line->voicemailNew = event.state;
+    line->voicemailOld = std::max(event.code, 0);
+    line->voicemailAccount = event.text.trimmed();
+    return true;
+}
+
+bool SipService::applyLineStatus(const SipEvent &event) {
+    const auto watched = st.watches.constFind(event.id);
+    if (watched == st.watches.cend())
+        return false;
+    const LineActivity activity =
+        event.state >= int(LineActivity::unknown) && event.state <= int(LineActivity::busy)
+            ? LineActivity(event.state)
+            : LineActivity::unknown;
+    st.lineStatus[*watched] = {activity,
+                               activity == LineActivity::ringing ? event.text : QString()};
+    return true;
+}
+
+SipService::LineStatus SipService::lineStatusOf(const QString &number) const {
+    return st.lineStatus.value(Contact::normalize(number));
+}
+
+// The watched numbers are watched through the line that places calls. A
+// change of that line, of its registration or of the phone book brings the
+// engine's watches in step.
+void SipService::syncWatches() {
+    if (!ffi)
+        return;
+    const SipAccount *line = activeAccount();
+    const std::optional<int> native = line ? line->nativeId : std::nullopt;
+    if (native != st.watchingLine) {
+        // A removed line's watches ended with it in the engine.
+        for (auto it = st.watches.cbegin(); it != st.watches.cend(); ++it)
+            ffi->unwatchLine(it.key());
+        st.watches.clear();
+        st.lineStatus.clear();
+        st.watchingLine = native;
+    }
+    QSet<QString> wanted;
+    if (native) {
+        for (const Contact &contact : book.entries()) {
+            const QString number = Contact::normalize(contact.number);
+            if (contact.watch && !number.isEmpty())
+                wanted.insert(number);
+        }
+    }
+    for (auto it = st.watches.begin(); it != st.watches.end();) {
+        if (wanted.contains(it.value())) {
+            wanted.remove(it.value());
+            ++it;
+            continue;
+        }
+        ffi->unwatchLine(it.key());
+        st.lineStatus.remove(it.value());
+        it = st.watches.erase(it);
+    }
+    for (const QString &number : std::as_const(wanted)) {
+        const int watch = ffi->watchLine(*native, number);
+        if (watch < 0)
+            continue;
+        st.watches.insert(watch, number);
+        st.lineStatus.insert(number, {});
+    }
+}
+
+void SipService::callVoicemail(const QString &uid) {
+    SipAccount *line = uid.isEmpty() ? activeAccount() : accountByUid(uid);
+    if (!line)
+        return;
+    const QString target = line->voicemailTarget();
+    if (target.isEmpty())
+        return;
+    placeCall(*line, target, false); // the server's address as it is
+}
+
+void SipService::pickUp(const QString &number) {
+    SipAccount *line = activeAccount();
+    if (!line || line->pickupCode.isEmpty() || Contact::normalize(number).isEmpty())
+        return;
+    placeCall(*line, line->pickupCode + Contact::normalize(number));
+}
