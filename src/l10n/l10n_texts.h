@@ -10,6 +10,19 @@
 // clang-format off
 #define TORVI_TEXTS(X) \
     X(about, "Hakkında", "About", "Über") \
+    X(voicemail, "Sesli mesaj", "Voicemail", "Mailbox") \
+    X(voicemailNew, "Sesli mesaj: %1 yeni", "Voicemail: %1 new", "Mailbox: %1 neu") \
+    X(voicemailWaiting, "Yeni sesli mesaj var", "New voicemail", "Neue Sprachnachricht") \
+    X(callVoicemail, "Sesli mesajları dinle", "Listen to voicemail", "Mailbox abhören") \
+    X(voicemailNumber, "Sesli mesaj numarası (isteğe bağlı)", "Voicemail number (optional)", "Mailbox-Nummer (optional)") \
+    X(pickupCode, "Çağrı alma kodu (isteğe bağlı)", "Call pick-up code (optional)", "Code zum Heranholen (optional)") \
+    X(watchLine, "Hattını izle", "Watch their line", "Leitung beobachten") \
+    X(watchLineInfo, "Boşta, çalıyor ya da görüşmede olduğunu gösterir", "Shows whether they are idle, ringing or on a call", "Zeigt, ob frei, klingelnd oder im Gespräch") \
+    X(lineIdle, "Boşta", "Idle", "Frei") \
+    X(lineRinging, "Çalıyor", "Ringing", "Klingelt") \
+    X(lineBusy, "Görüşmede", "On a call", "Im Gespräch") \
+    X(lineUnknown, "Durumu bilinmiyor", "Status unknown", "Status unbekannt") \
+    X(pickUp, "Çağrıyı al", "Pick up", "Heranholen") \
     X(accountName, "Hesap adı (isteğe bağlı)", "Account name (optional)", "Kontoname (optional)") \
     X(accounts, "Hesaplar", "Accounts", "Konten") \
     X(activeLine, "Aktif hat", "Active line", "Aktive Leitung") \
