@@ -66,6 +66,7 @@ class Theme : public QObject {
     // Fixed meanings, the same in both schemes.
     Q_PROPERTY(QColor callGreen READ callGreen CONSTANT)
     Q_PROPERTY(QColor hangupRed READ hangupRed CONSTANT)
+    Q_PROPERTY(QColor ringingAmber READ ringingAmber CONSTANT)
     Q_PROPERTY(QString iconFont READ iconFont CONSTANT)
     Q_PROPERTY(QString textFont READ textFont CONSTANT)
 
@@ -98,6 +99,7 @@ public:
     QColor outlineVariant() const { return current.outlineVariant; }
     static QColor callGreen() { return QColor(0xFF43A047); }
     static QColor hangupRed() { return QColor(0xFFE53935); }
+    static QColor ringingAmber() { return QColor(0xFFF9A825); }
     static QString iconFont() { return QStringLiteral("Material Icons"); }
     static QString textFont() { return QStringLiteral("Roboto"); }
 

@@ -9,8 +9,10 @@ import Torvi
 Dialog {
     id: editor
     required property ContactsController contacts
-    // The entry being edited (contactId, name, number, note), or null.
+    // The entry being edited (contactId, name, number, note, watched), or null.
     property var existing: null
+    // Whether the contact's line is watched (its state shown on the row).
+    property bool watchOn: false
     // "save", "delete", or "" for no answer.
     property string answer: ""
     property string nameError: ""
@@ -36,6 +38,7 @@ Dialog {
         nameFieldBox.text = editing ? existing.name : "";
         numberFieldBox.text = editing ? existing.number : (prefillNumber || "");
         noteFieldBox.text = editing ? existing.note : "";
+        watchOn = editing && existing.watched === true;
         open();
     }
     function save() {
@@ -58,7 +61,8 @@ Dialog {
     onClosed: {
         const id = editing ? existing.contactId : null;
         if (answer === "save")
-            contacts.saveContact(id, nameFieldBox.text, numberFieldBox.text, noteFieldBox.text);
+            contacts.saveContact(id, nameFieldBox.text, numberFieldBox.text, noteFieldBox.text,
+                                 watchOn);
         else if (answer === "delete" && id !== null && id !== undefined)
             contacts.removeContact(id);
         answer = "";
@@ -154,6 +158,14 @@ Dialog {
             objectName: "editorNote"
             label: Tr.t("note") // qmllint disable type
             symbol: "notes"
+        }
+        SwitchRow {
+            objectName: "editorWatch"
+            Layout.fillWidth: true
+            title: Tr.t("watchLine") // qmllint disable type
+            subtitle: Tr.t("watchLineInfo") // qmllint disable type
+            on: editor.watchOn
+            onToggled: checked => editor.watchOn = checked
         }
     }
 

@@ -14,10 +14,15 @@ ItemDelegate {
     required property string note
     required property string badge
     required property string subtitle
+    required property bool watched
+    required property int lineState
+    required property string lineStateText
+    required property bool canPickUp
 
     signal picked(string number)
     signal callRequested(string number)
     signal editRequested(var entry)
+    signal pickUpRequested(string number)
 
     // A row kept for reuse sits hidden from drawing but keeps its last entry;
     // it gives up its name until it shows an entry again, so it is never
@@ -57,6 +62,27 @@ ItemDelegate {
                 font.pixelSize: 15
                 font.weight: Font.Medium
             }
+            // A watched colleague's line: grey while unknown, green idle,
+            // amber ringing, red on a call.
+            Rectangle {
+                objectName: "contactLineState"
+                visible: row.watched
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
+                anchors.rightMargin: -2
+                anchors.bottomMargin: -2
+                width: 14
+                height: 14
+                radius: 7
+                border.width: 2
+                border.color: Theme.surface
+                color: row.lineState === 1 ? Theme.callGreen
+                     : row.lineState === 2 ? Theme.ringingAmber
+                     : row.lineState === 3 ? Theme.hangupRed
+                     : Theme.outline
+                Accessible.role: Accessible.Indicator
+                Accessible.name: row.lineStateText
+            }
         }
         ColumnLayout {
             Layout.fillWidth: true
@@ -78,6 +104,14 @@ ItemDelegate {
             }
         }
         IconButton {
+            objectName: "contactPickUp"
+            visible: row.canPickUp
+            iconName: "phone_callback"
+            iconColor: Theme.ringingAmber
+            tip: Tr.t("pickUp") // qmllint disable type
+            onClicked: row.pickUpRequested(row.number)
+        }
+        IconButton {
             objectName: "contactCall"
             enabled: Service.registered
             iconName: "phone"
@@ -94,7 +128,8 @@ ItemDelegate {
                 "contactId": row.contactId,
                 "name": row.name,
                 "number": row.number,
-                "note": row.note
+                "note": row.note,
+                "watched": row.watched
             })
         }
     }

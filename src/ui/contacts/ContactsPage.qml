@@ -188,6 +188,7 @@ Item {
                     onPicked: number => page.dialer.pickNumber(number)
                     onCallRequested: number => page.dialer.callContact(number)
                     onEditRequested: entry => page.contacts.editContact(entry, "")
+                    onPickUpRequested: number => Service.pickUp(number)
                 }
             }
         }

@@ -75,9 +75,9 @@ void ContactsController::editContact(const QVariant &existing, const QString &pr
 }
 
 void ContactsController::saveContact(const QVariant &id, const QString &name, const QString &number,
-                                     const QString &note) {
+                                     const QString &note, bool watch) {
     QCoro::Task<> saving =
-        service.upsertContact(screen::contactToSave(idOf(id), name, number, note));
+        service.upsertContact(screen::contactToSave(idOf(id), name, number, note, watch));
     Q_UNUSED(saving);
 }
 

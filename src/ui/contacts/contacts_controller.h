@@ -37,11 +37,11 @@ public:
     // "name" or "number": the message under the field, empty when valid.
     Q_INVOKABLE QString fieldError(const QString &field, const QString &text) const;
     // Opens the contact editor: existing is the entry (contactId, name,
-    // number, note) or nothing when adding.
+    // number, note, watched) or nothing when adding.
     Q_INVOKABLE void editContact(const QVariant &existing, const QString &prefillNumber = {});
     // The editor's answers, applied after it closed.
     Q_INVOKABLE void saveContact(const QVariant &id, const QString &name, const QString &number,
-                                 const QString &note);
+                                 const QString &note, bool watch = false);
     Q_INVOKABLE void removeContact(const QVariant &id);
     // The CSV text of the phone book as it is loaded now.
     Q_INVOKABLE QString contactsCsv() const;

@@ -30,7 +30,11 @@ public:
         NumberRole,
         NoteRole,
         BadgeRole,
-        SubtitleRole
+        SubtitleRole,
+        WatchedRole,       // the user watches this number's line
+        LineStateRole,     // LineActivity as a number: 0 unknown, 1 idle, 2 ringing, 3 busy
+        LineStateTextRole, // the same in words
+        CanPickUpRole,     // ringing there, and the line has a pick-up code
     };
 
     explicit ContactsModel(const SipService &service, QObject *parent = nullptr);
@@ -50,7 +54,18 @@ signals:
     void countChanged();
 
 private:
+    struct Watched {
+        int state = 0;
+        QString text;
+        bool canPickUp = false;
+        bool operator==(const Watched &) const = default;
+    };
+    Watched watchedOf(const Contact &contact) const;
+    // A watched line's change touches its row only.
+    void followLines();
+
     const SipService &service;
     QList<Contact> rows;
+    QList<Watched> lines; // per row
     int resets = 0;
 };

@@ -80,13 +80,28 @@ std::optional<TextKey> requiredFieldError(TextKey missingMessage, const QString 
 }
 
 Contact contactToSave(std::optional<qint64> id, const QString &name, const QString &number,
-                      const QString &note) {
+                      const QString &note, bool watch) {
     Contact contact;
     contact.id = id;
     contact.name = name.trimmed();
     contact.number = number.trimmed();
     contact.note = note.trimmed();
+    contact.watch = watch;
     return contact;
+}
+
+QString lineActivityText(LineActivity activity, AppLang lang) {
+    switch (activity) {
+    case LineActivity::idle:
+        return T(lang, TextKey::lineIdle);
+    case LineActivity::ringing:
+        return T(lang, TextKey::lineRinging);
+    case LineActivity::busy:
+        return T(lang, TextKey::lineBusy);
+    case LineActivity::unknown:
+        break;
+    }
+    return T(lang, TextKey::lineUnknown);
 }
 
 QString exportFilePath(const QString &folder) {

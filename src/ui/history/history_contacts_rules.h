@@ -4,6 +4,7 @@
 // the contact editor's checks and the file an export writes.
 
 #include "contact.h"
+#include "engine_codes.h"
 #include "l10n.h"
 
 #include <QDateTime>
@@ -52,7 +53,10 @@ std::optional<TextKey> requiredFieldError(TextKey missingMessage, const QString 
 // The entry the editor saves: the existing id (none when adding) and the
 // trimmed texts.
 Contact contactToSave(std::optional<qint64> id, const QString &name, const QString &number,
-                      const QString &note);
+                      const QString &note, bool watch = false);
+// What a watched contact's line is doing, in words (for the dot's screen
+// reader name and its tip).
+QString lineActivityText(LineActivity activity, AppLang lang);
 
 // Where an export into folder writes, in the platform's own spelling.
 QString exportFilePath(const QString &folder);

@@ -11,6 +11,7 @@
 #include "service_access.h"
 #include "service_fixture.h"
 #include "test_support.h"
+#include "theme.h"
 
 #include <QFile>
 #include <QQmlApplicationEngine>
@@ -346,6 +347,58 @@ private slots:
         QTRY_COMPARE(service->contacts().size(), 1);
         QCOMPARE(service->contacts().first().name, QStringLiteral("Ali"));
         QVERIFY(!ui.object("contactEditor")->property("visible").toBool());
+    }
+
+    // Watching a colleague from the editor: the line is watched through the
+    // registered line, the row's dot follows what the server says, and a
+    // call ringing there is picked up with the line's pick-up code.
+    void watchedColleagueAndPickUp() {
+        addContact(QStringLiteral("Ali"), QStringLiteral("2002"));
+        reload();
+        setLine(RegistrationStatus::registered);
+        edit(*service).accounts[0].pickupCode = QStringLiteral("**");
+        openContacts();
+        QTRY_VERIFY(ui.item("contactRow_0"));
+        QVERIFY(!ui.itemIn("contactRow_0", "contactLineState")->isVisible());
+        ui.clickIn("contactRow_0", "contactEdit");
+        QTRY_VERIFY(ui.object("contactEditor")->property("opened").toBool());
+        QCOMPARE(ui.textOf("editorWatchTitle"), QStringLiteral("Watch their line"));
+        ui.click("editorWatchSwitch");
+        ui.click("contactSave");
+        QTRY_VERIFY(!service->contacts().isEmpty() && service->contacts().first().watch);
+        QTRY_COMPARE(fake->callsOf("torvi_watch_line"),
+                     QStringList{"torvi_watch_line(3,\"2002\")"});
+        QTRY_VERIFY(ui.item("contactRow_0"));
+        QTRY_VERIFY(ui.itemIn("contactRow_0", "contactLineState") &&
+                    ui.itemIn("contactRow_0", "contactLineState")->isVisible());
+        // The rows may be built anew meanwhile (the page reads the book again).
+        const auto colour = [this] {
+            QQuickItem *dot = ui.itemIn("contactRow_0", "contactLineState");
+            return dot ? dot->property("color").value<QColor>() : QColor();
+        };
+        for (const QColor &lit : {Theme::callGreen(), Theme::ringingAmber(), Theme::hangupRed()})
+            QVERIFY(colour() != lit); // grey while nothing is known
+
+        fake->pushEvent(EventType::lineStatus, 0, int(LineActivity::ringing), 0, lineId,
+                        "sip:5555@pbx");
+        WAIT_FOR_DRAIN();
+        QTRY_COMPARE(colour(), Theme::ringingAmber());
+        QTRY_VERIFY(ui.itemIn("contactRow_0", "contactPickUp")->isVisible());
+        ui.clickIn("contactRow_0", "contactPickUp");
+        QTRY_COMPARE(fake->callsOf("torvi_make_call"),
+                     QStringList{"torvi_make_call(3,\"**2002\")"});
+
+        // The call shows on the dialer page; back to the phone book.
+        fake->pushEvent(EventType::lineStatus, 0, int(LineActivity::busy), 0, lineId, "");
+        WAIT_FOR_DRAIN();
+        edit(*service).calls.clear();
+        edit(*service).activeCallId.reset();
+        emit service->changed();
+        nav->goTo(Page::Contacts);
+        QTRY_VERIFY(ui.shown("contactsPage"));
+        QTRY_VERIFY(ui.itemIn("contactRow_0", "contactLineState"));
+        QTRY_COMPARE(colour(), Theme::hangupRed());
+        QVERIFY(!ui.itemIn("contactRow_0", "contactPickUp")->isVisible());
     }
 
     void searchTapAndCall() {

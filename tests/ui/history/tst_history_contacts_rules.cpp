@@ -435,6 +435,63 @@ private slots:
         QCOMPARE(model.data(model.index(1), ContactsModel::SubtitleRole).toString(),
                  QStringLiteral("1002"));
     }
+
+    // A watched contact's row follows its line in place: the state, its
+    // words, and whether a ringing call there can be picked up (only with a
+    // pick-up code on a registered line). An unwatched row has none of it.
+    void watchedRowsFollowTheirLines_data() {
+        QTest::addColumn<int>("activity");
+        QTest::addColumn<QString>("pickupCode");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("canPickUp");
+        QTest::newRow("unknown") << int(LineActivity::unknown) << "**"
+                                 << "Status unknown" << false;
+        QTest::newRow("idle") << int(LineActivity::idle) << "**"
+                              << "Idle" << false;
+        QTest::newRow("ringing, with a code") << int(LineActivity::ringing) << "**"
+                                              << "Ringing" << true;
+        QTest::newRow("ringing, no code") << int(LineActivity::ringing) << ""
+                                          << "Ringing" << false;
+        QTest::newRow("busy") << int(LineActivity::busy) << "**"
+                              << "On a call" << false;
+    }
+
+    void watchedRowsFollowTheirLines() {
+        QFETCH(int, activity);
+        QFETCH(QString, pickupCode);
+        QFETCH(QString, text);
+        QFETCH(bool, canPickUp);
+        ThrowawayHome home;
+        SipService service;
+        edit(service).language = AppLang::en;
+        SipAccount line;
+        line.uid = "a";
+        line.domain = "pbx";
+        line.user = "1001";
+        line.pickupCode = pickupCode;
+        line.status = RegistrationStatus::registered;
+        edit(service).accounts = {line};
+        Contact watched{1, "Ali", "+90 532 111 22 33", {}};
+        watched.watch = true;
+        Contact other{2, "Veli", "2003", {}};
+        edit(service).contacts = {watched, other};
+        ContactsModel model(service);
+        QCOMPARE(model.data(model.index(0), ContactsModel::LineStateTextRole).toString(),
+                 QStringLiteral("Status unknown"));
+        QSignalSpy changedRows(&model, &QAbstractItemModel::dataChanged);
+        edit(service).lineStatus["+905321112233"] = {LineActivity(activity), "sip:5555@pbx"};
+        edit(service).lineStatus["2003"] = {LineActivity::busy, {}}; // not watched: not shown
+        emit service.changed();
+        QCOMPARE(model.resetCount(), 0);
+        QCOMPARE(changedRows.size(), activity == int(LineActivity::unknown) ? 0 : 1);
+        QCOMPARE(model.data(model.index(0), ContactsModel::WatchedRole).toBool(), true);
+        QCOMPARE(model.data(model.index(0), ContactsModel::LineStateRole).toInt(), activity);
+        QCOMPARE(model.data(model.index(0), ContactsModel::LineStateTextRole).toString(), text);
+        QCOMPARE(model.data(model.index(0), ContactsModel::CanPickUpRole).toBool(), canPickUp);
+        QCOMPARE(model.data(model.index(1), ContactsModel::WatchedRole).toBool(), false);
+        QCOMPARE(model.data(model.index(1), ContactsModel::LineStateRole).toInt(), 0);
+        QCOMPARE(model.data(model.index(1), ContactsModel::CanPickUpRole).toBool(), false);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestHistoryContactsRules)
