@@ -198,6 +198,19 @@ QList<ScreenStates::State> settingsStates() {
              codecs(s);
          },
          {}},
+        // Voicemail waiting on the first line, of unknown number on the second.
+        {QStringLiteral("settings-voicemail"),
+         [](SipService &s) {
+             twoLines(s);
+             edit(s).accounts[0].voicemailNew = 3;
+             edit(s).accounts[0].voicemailOld = 8;
+             edit(s).accounts[0].voicemailAccount = QStringLiteral("sip:*97@santral.example.com");
+             edit(s).accounts[1].voicemailNew = -1;
+             edit(s).accounts[1].voicemailNumber = QStringLiteral("*97");
+         },
+         [](Home &h) {
+             h.nav.goTo(Page::Settings);
+         }},
         {QStringLiteral("settings-scrolled"),
          [](SipService &s) {
              twoLines(s);
@@ -327,6 +340,26 @@ QList<ScreenStates::State> historyContactsStates() {
              QTest::qWait(300);
              if (QObject *editor = h.ui.object(QStringLiteral("contactEditor")))
                  QMetaObject::invokeMethod(editor, "save");
+         }},
+        // Watched colleagues: ringing (with a pick-up code on the line), on a
+        // call, idle, and one whose state is not known yet.
+        {QStringLiteral("contacts-watched"),
+         [](SipService &s) {
+             filled(s);
+             edit(s).accounts[0].pickupCode = QStringLiteral("**");
+             for (Contact c : QCoro::waitFor(s.callLog.contacts())) {
+                 c.watch = true;
+                 QCoro::waitFor(s.callLog.upsertContact(c));
+             }
+             QCoro::waitFor(s.refreshContacts());
+         },
+         [](Home &h) {
+             edit(h.service).lineStatus = {
+                 {QStringLiteral("+905321112233"), {LineActivity::ringing, {}}},
+                 {QStringLiteral("2001"), {LineActivity::busy, {}}},
+                 {QStringLiteral("+905559876543"), {LineActivity::idle, {}}}};
+             emit h.service.changed();
+             h.nav.goTo(Page::Contacts);
          }},
         // An existing entry: the footer holds Delete, Cancel and Save.
         {QStringLiteral("contacts-editor-existing"), filled,
