@@ -47,6 +47,7 @@ struct Api {
     TORVI_FN(torvi_set_codec_priority)
     TORVI_FN(torvi_record_start)
     TORVI_FN(torvi_record_stop)
+    TORVI_FN(torvi_watch_line)
 #undef TORVI_FN
     bool load() {
         void *lib = dlopen("libtorvi_sip.so", RTLD_NOW | RTLD_LOCAL);
@@ -66,6 +67,7 @@ struct Api {
         TORVI_LOAD(torvi_set_codec_priority)
         TORVI_LOAD(torvi_record_start)
         TORVI_LOAD(torvi_record_stop)
+        TORVI_LOAD(torvi_watch_line)
 #undef TORVI_LOAD
         return torvi_init && torvi_shutdown && torvi_version && torvi_account_add &&
                torvi_make_call && torvi_hangup && torvi_poll_event && torvi_enum_codecs &&
@@ -146,13 +148,16 @@ bool waitRegistered(int account) {
     return false;
 }
 
-// sipp answering with one codec and echoing the RTP; returns its process id.
-pid_t startEchoPeer(int port, const std::string &pt, const std::string &codec) {
-    std::ifstream in(BENCH_DIR "/uas_echo.xml");
+// One sipp run of a scenario with its @NAME@ placeholders filled in; its
+// process id.
+pid_t startSipp(const std::string &file,
+                const std::vector<std::pair<std::string, std::string>> &fill, int port,
+                const std::vector<std::string> &extra) {
+    std::ifstream in(file);
     std::stringstream text;
     text << in.rdbuf();
     std::string scenario = text.str();
-    for (auto [key, value] : {std::pair{std::string("@PT@"), pt}, {std::string("@CODEC@"), codec}})
+    for (const auto &[key, value] : fill)
         for (auto at = scenario.find(key); at != std::string::npos; at = scenario.find(key))
             scenario.replace(at, key.size(), value);
     char path[] = "/tmp/torvi-bench-XXXXXX.xml";
@@ -165,9 +170,9 @@ pid_t startEchoPeer(int port, const std::string &pt, const std::string &codec) {
     }
     close(fd);
     const std::string p = std::to_string(port), mp = std::to_string(port + 1000);
-    std::vector<std::string> args{"sipp", "-sf", path,        "-i",   "127.0.0.1", "-p",
-                                  p,      "-mi", "127.0.0.1", "-mp",  mp,          "-rtp_echo",
-                                  "-m",   "1",   "-timeout",  "120s", "-nostdin"};
+    std::vector<std::string> args{"sipp", "-sf", path,        "-i",  "127.0.0.1", "-p",
+                                  p,      "-mi", "127.0.0.1", "-mp", mp,          "-nostdin"};
+    args.insert(args.end(), extra.begin(), extra.end());
     std::vector<char *> argv;
     for (auto &a : args)
         argv.push_back(a.data());
@@ -183,6 +188,12 @@ pid_t startEchoPeer(int port, const std::string &pt, const std::string &codec) {
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
     unlink(path);
     return pid;
+}
+
+// sipp answering with one codec and echoing the RTP; returns its process id.
+pid_t startEchoPeer(int port, const std::string &pt, const std::string &codec) {
+    return startSipp(BENCH_DIR "/uas_echo.xml", {{"@PT@", pt}, {"@CODEC@", codec}}, port,
+                     {"-rtp_echo", "-m", "1", "-timeout", "120s"});
 }
 
 void endPeer(pid_t pid) {
@@ -274,6 +285,58 @@ StopFigures measureRecordStops(int account, int port, int rounds) {
     return figures;
 }
 
+// Idle with what a desk phone keeps up besides: two more lines whose servers
+// (sipp) keep their voicemail subscriptions, one of them also serving five
+// watched colleagues' dialog subscriptions. -1 when they could not be set up.
+double idleWatching(int port, int seconds) {
+    if (!api.torvi_watch_line)
+        return -1;
+    const std::vector<std::pair<std::string, std::string>> mwi{
+        {"@GAP_MS@", "200"},
+        {"@MESSAGE_ACCOUNT@", "sip:*97@127.0.0.1"},
+        {"@NEW@", "1"},
+        {"@OLD@", "2"},
+        {"@NEW_URGENT@", "0"},
+        {"@OLD_URGENT@", "0"},
+        {"@UNSUBSCRIBE_WAIT_MS@", "600000"}};
+    const pid_t voicemail =
+        startSipp(SIPP_DIR "/uas_mwi_server.xml", mwi, port, {"-m", "2", "-timeout", "600s"});
+    const pid_t colleagues = startSipp(SIPP_DIR "/uas_dialog_server.xml",
+                                       {{"@GAP_MS@", "200"},
+                                        {"@CALLER@", "sip:5555@127.0.0.1"},
+                                        {"@UNSUBSCRIBE_WAIT_MS@", "600000"}},
+                                       port + 4, {"-m", "7", "-timeout", "600s"});
+    const std::string first = "127.0.0.1:" + std::to_string(port);
+    const std::string second = "127.0.0.1:" + std::to_string(port + 4);
+    const int lineA = ABI(api.torvi_account_add(first.c_str(), "2001", "x", "", "udp", 0));
+    const int lineB = ABI(api.torvi_account_add(second.c_str(), "2002", "x", "", "udp", 0));
+    double cpu = -1;
+    bool registeredA = false, registeredB = false;
+    for (const auto until = Clock::now() + std::chrono::seconds(10);
+         Clock::now() < until && !(registeredA && registeredB);) {
+        TorviEvent event{};
+        while (ABI(api.torvi_poll_event(&event))) {
+            if (event.type == TORVI_EVENT_REGISTRATION && event.state == 1) {
+                registeredA = registeredA || event.id == lineA;
+                registeredB = registeredB || event.id == lineB;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (voicemail > 0 && colleagues > 0 && registeredA && registeredB) {
+        for (const char *number : {"3001", "3002", "3003", "3004", "3005"})
+            ABI(api.torvi_watch_line(lineB, number));
+        // The subscriptions are taken out and their first NOTIFYs are over.
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        cpu = cpuShare(seconds);
+    }
+    kill(voicemail, SIGTERM);
+    kill(colleagues, SIGTERM);
+    endPeer(voicemail);
+    endPeer(colleagues);
+    return cpu;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -311,6 +374,8 @@ int main(int argc, char **argv) {
     const long rssIdle = rssKb();
     const long anonIdle = statusKb("RssAnon:");
 
+    const double watchingCpu = idleWatching(port + 10, seconds);
+
     const CallFigures pcma = measureCall(account, port, "PCMA/8000/1", "8", "PCMA/8000", seconds);
     const CallFigures opus =
         measureCall(account, port + 1, "opus/48000/2", "96", "opus/48000/2", seconds);
@@ -332,6 +397,12 @@ int main(int argc, char **argv) {
     std::printf("RSS during a PCMA call:        %8.1f MB\n", double(pcma.rss) / 1024);
     std::printf("RSS during an opus call:       %8.1f MB\n", double(opus.rss) / 1024);
     std::printf("CPU idle, registered:          %8.2f %% of one core\n", idleCpu);
+    if (watchingCpu >= 0)
+        std::printf("CPU idle, voicemail on 2 more lines, 5 watched: %5.2f %% of one core (target: "
+                    "no measurable change from the line above)\n",
+                    watchingCpu);
+    else
+        std::printf("CPU idle with voicemail and watched lines: not measured (servers missing)\n");
     std::printf("CPU during a PCMA call:        %8.2f %% of one core (target < 5)\n", pcma.cpu);
     std::printf("CPU during an opus call:       %8.2f %% of one core\n", opus.cpu);
     std::printf("torvi_record_stop, caller waits: median %.2f ms, worst %.2f ms of %d "

@@ -5,6 +5,7 @@
 #include "event_bodies.h"
 #include "event_queue.h"
 #include "log_sink.h"
+#include "sound_server.h"
 
 #include <QTest>
 
@@ -449,6 +450,29 @@ private slots:
             seen << line;
         }
         QCOMPARE(seen, expected);
+    }
+
+    // The sound server's devices as liblinphone lists them: sinks first,
+    // each joined by the first source of the same description (a headset's
+    // two halves), then the sources left over; twins stay apart.
+    void devicePairs() {
+        using torvi::SoundServer;
+        SoundServer::Listing listing;
+        listing.devices = {{"usb_speaker", "USB Headset", true},
+                           {"twin_a", "Twin", true},
+                           {"twin_b", "Twin", true},
+                           {"laptop_mic", "Laptop", false},
+                           {"usb_mic", "USB Headset", false},
+                           {"twin_mic", "Twin", false}};
+        std::vector<std::string> got;
+        for (const auto &d : torvi::pairDevices(listing))
+            got.push_back(d.identity + (d.input ? " in" : "") + (d.output ? " out" : "") + " " +
+                          d.description);
+        const std::vector<std::string> expected{
+            "pulse:usb_speaker|usb_mic in out USB Headset", "pulse:twin_a|twin_mic in out Twin",
+            "pulse:twin_b out Twin", "pulse:laptop_mic in Laptop"};
+        QCOMPARE(got, expected);
+        QVERIFY(torvi::pairDevices({}).empty());
     }
 };
 
