@@ -876,7 +876,14 @@ private slots:
         torvi_shutdown();
         qInfo("torvi_shutdown with a call up took %lld ms", timer.elapsed());
         QVERIFY(peer.finished());
-        QVERIFY(peer.received("BYE").size() == 1);
+        // Only this call's BYE counts: the port may have served an earlier
+        // test's peer, whose call the shutdown ends as well.
+        const QString callId = header(peer.received("INVITE").value(0), "Call-ID");
+        QVERIFY(!callId.isEmpty());
+        int byes = 0;
+        for (const QString &bye : peer.received("BYE"))
+            byes += header(bye, "Call-ID") == callId ? 1 : 0;
+        QCOMPARE(byes, 1);
 
         QFile log(logPath);
         QVERIFY(log.open(QIODevice::ReadOnly));

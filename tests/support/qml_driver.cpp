@@ -167,10 +167,15 @@ QQuickItem *QmlDriver::entryByText(const QString &text) const {
 }
 
 void QmlDriver::reveal(QQuickItem *target) {
-    if (scrollArea.isEmpty())
-        return;
-    QQuickItem *scroll = item(scrollArea);
-    if (!scroll || !scroll->isAncestorOf(target))
+    QQuickItem *scroll = nullptr;
+    for (const QString &name : scrollAreas) {
+        QQuickItem *area = item(name);
+        if (area && area->isAncestorOf(target)) {
+            scroll = area;
+            break;
+        }
+    }
+    if (!scroll)
         return;
     QQuickItem *flickable = scroll->property("contentItem").value<QQuickItem *>();
     if (!flickable || !flickable->property("contentY").isValid())

@@ -28,9 +28,10 @@ public:
     bool loadMain(QQmlApplicationEngine &engine, QSize size = {});
     QQuickWindow *window() const { return win; }
 
-    // Before a click, an item inside the scroll view of this name is
-    // scrolled into sight first.
-    void setScrollArea(const QString &name) { scrollArea = name; }
+    // Before a click, an item inside the scroll view of this name (or of
+    // one of these names) is scrolled into sight first.
+    void setScrollArea(const QString &name) { scrollAreas = {name}; }
+    void setScrollAreas(const QStringList &names) { scrollAreas = names; }
 
     // Every object of that name in the window, items and plain objects
     // alike: delegates, popups and dialogs are not all QObject children, so
@@ -93,5 +94,5 @@ private:
     bool waitForFocus(const QString &name);
 
     QQuickWindow *win = nullptr;
-    QString scrollArea;
+    QStringList scrollAreas;
 };

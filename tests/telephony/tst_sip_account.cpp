@@ -80,6 +80,78 @@ private slots:
         QCOMPARE(a->status, RegistrationStatus::idle);
     }
 
+    // The voicemail number and the pick-up code are stored only when set:
+    // a line without them is written as before, and reads back without them.
+    void voicemailAndPickupRoundTrip_data() {
+        QTest::addColumn<QString>("voicemailNumber");
+        QTest::addColumn<QString>("pickupCode");
+        QTest::addColumn<QString>("tail");
+        QTest::newRow("neither: stored as before")
+            << ""
+            << ""
+            << R"("displayName":"","transport":"udp","srtp":0})";
+        QTest::newRow("both") << "*97"
+                              << "*8"
+                              << R"("srtp":0,"voicemailNumber":"*97","pickupCode":"*8"})";
+        QTest::newRow("pick-up code only") << ""
+                                           << "**"
+                                           << R"("srtp":0,"pickupCode":"**"})";
+        QTest::newRow("voicemail address with quotes")
+            << "sip:\"vm\"@pbx"
+            << ""
+            << "\"srtp\":0,\"voicemailNumber\":\"sip:\\\"vm\\\"@pbx\"}";
+    }
+    void voicemailAndPickupRoundTrip() {
+        QFETCH(QString, voicemailNumber);
+        QFETCH(QString, pickupCode);
+        SipAccount a;
+        a.uid = "u";
+        a.domain = "pbx.example.com";
+        a.voicemailNumber = voicemailNumber;
+        a.pickupCode = pickupCode;
+        a.voicemailNew = 3; // run-time state, never stored
+        a.voicemailAccount = "sip:*97@pbx.example.com";
+        const QString json = a.toJson();
+        QFETCH(QString, tail);
+        QVERIFY2(json.endsWith(tail), qPrintable(json));
+        QString error;
+        const auto back = SipAccount::listFromJson(SipAccount::listToJson({a}), &error);
+        QVERIFY2(back, qPrintable(error));
+        QCOMPARE(back->at(0).voicemailNumber, voicemailNumber);
+        QCOMPARE(back->at(0).pickupCode, pickupCode);
+        QVERIFY(!back->at(0).voicemailNew);
+        QVERIFY(back->at(0).voicemailAccount.isEmpty());
+        QCOMPARE(back->at(0).toJson(), json);
+    }
+
+    // A line stored by an earlier version, or with null members, reads
+    // without them and is written back unchanged.
+    void storedLineWithoutThemStaysWithout_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("written");
+        const QString plain = R"({"uid":"a","label":"","domain":"d","user":"1","displayName":"",)"
+                              R"("transport":"udp","srtp":1})";
+        QTest::newRow("absent") << plain << plain;
+        QTest::newRow("null members")
+            << R"({"uid":"a","domain":"d","user":"1","srtp":1,"voicemailNumber":null,)"
+               R"("pickupCode":null})"
+            << plain;
+        QTest::newRow("empty texts")
+            << R"({"uid":"a","domain":"d","user":"1","srtp":1,"voicemailNumber":"",)"
+               R"("pickupCode":""})"
+            << plain;
+    }
+    void storedLineWithoutThemStaysWithout() {
+        QFETCH(QString, stored);
+        QString error;
+        const auto a =
+            SipAccount::fromJson(QJsonDocument::fromJson(stored.toUtf8()).object(), &error);
+        QVERIFY2(a, qPrintable(error));
+        QVERIFY(a->voicemailNumber.isEmpty());
+        QVERIFY(a->pickupCode.isEmpty());
+        QTEST(a->toJson(), "written");
+    }
+
     void listThatFailsAsAWhole_data() {
         QTest::addColumn<QString>("text");
         QTest::newRow("not JSON") << R"([{"uid":"a"})";
@@ -90,6 +162,9 @@ private slots:
         QTest::newRow("domain a number") << R"([{"uid":"a","domain":5}])";
         QTest::newRow("srtp a text") << R"([{"uid":"a","srtp":"2"}])";
         QTest::newRow("transport an array") << R"([{"uid":"a","transport":["udp"]}])";
+        QTest::newRow("voicemail number a number") << R"([{"uid":"a","voicemailNumber":97}])";
+        QTest::newRow("pick-up code an object") << R"([{"uid":"a","pickupCode":{"c":"*8"}}])";
+        QTest::newRow("pick-up code true") << R"([{"uid":"a","pickupCode":true}])";
     }
 
     void listThatFailsAsAWhole() {

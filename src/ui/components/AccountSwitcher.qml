@@ -4,7 +4,9 @@ import QtQuick.Layouts
 import Torvi
 
 // Draws its child; with two or more lines the child is the button of the line
-// menu, enabled while switching is allowed.
+// menu, enabled while switching is allowed. The menu lists the lines with
+// their waiting voice messages and, when the line that places calls has a
+// voicemail, offers to listen to it.
 Item {
     id: switcher
     required property LineSwitcher lines
@@ -60,6 +62,19 @@ Item {
                 text: switcher.lines.heading
                 font.pixelSize: 12
             }
+            // The lines go here, between the heading and the voicemail entry.
+            MenuSeparator {
+                visible: switcher.lines.voicemailEntryShown
+                height: visible ? implicitHeight : 0
+            }
+            MenuItem {
+                objectName: "switcherVoicemail"
+                visible: switcher.lines.voicemailEntryShown
+                height: visible ? implicitHeight : 0
+                enabled: switcher.lines.voicemailEntryEnabled
+                text: Tr.t("callVoicemail") // qmllint disable type
+                onTriggered: Service.callVoicemail()
+            }
         }
         Instantiator {
             model: switcher.lines.entries
@@ -69,7 +84,11 @@ Item {
                 required property string title
                 required property color dot
                 required property bool active
+                required property bool voicemailShown
+                required property string voicemailCount
+                required property string voicemailText
                 objectName: "switcherEntry_" + uid
+                Accessible.description: voicemailText
                 height: 48
                 contentItem: RowLayout {
                     spacing: 0
@@ -86,6 +105,13 @@ Item {
                         text: entry.title
                         elide: Text.ElideRight
                         Layout.fillWidth: true
+                    }
+                    VoicemailMark {
+                        objectName: "switcherVoicemailMark"
+                        visible: entry.voicemailShown
+                        count: entry.voicemailCount
+                        Layout.leftMargin: 8
+                        Layout.rightMargin: 8
                     }
                     Icon {
                         name: "check"

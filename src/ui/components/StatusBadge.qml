@@ -3,7 +3,8 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Torvi
 
-// The title bar's line status: dot, text and, with several lines, an arrow.
+// The title bar's line status: dot, text, the waiting voice messages of the
+// line that places calls and, with several lines, an arrow.
 RowLayout {
     id: badge
     required property LineSwitcher lines
@@ -28,6 +29,12 @@ RowLayout {
         font.weight: Font.Medium
         elide: Text.ElideRight
         Layout.maximumWidth: 130
+    }
+    VoicemailMark {
+        objectName: "statusVoicemail"
+        visible: badge.lines.badgeVoicemail
+        count: badge.lines.badgeVoicemailCount
+        Layout.leftMargin: 6
     }
     Icon {
         objectName: "statusArrow"

@@ -34,14 +34,39 @@ bool isWide(double width) {
     return width >= 600;
 }
 
+VoicemailMark voicemailMark(std::optional<int> newMessages) {
+    if (!newMessages || (*newMessages <= 0 && *newMessages != -1))
+        return {};
+    if (*newMessages == -1)
+        return {true, {}};
+    return {true, *newMessages > 99 ? QStringLiteral("99+") : QString::number(*newMessages)};
+}
+
+QString voicemailText(std::optional<int> newMessages, AppLang lang) {
+    if (!newMessages)
+        return {};
+    if (*newMessages > 0)
+        return T(lang, TextKey::voicemailNew).arg(*newMessages);
+    if (*newMessages == -1)
+        return T(lang, TextKey::voicemailWaiting);
+    return {};
+}
+
+VoicemailAction voicemailAction(const SipAccount *line) {
+    if (!line || line->voicemailTarget().isEmpty())
+        return {};
+    return {true, line->status == RegistrationStatus::registered};
+}
+
 Badge statusBadge(const SipService &service, AppLang lang) {
     const SipAccount *line = service.activeAccount();
     if (!line)
-        return {grey, T(lang, TextKey::noAccount), false};
+        return {grey, T(lang, TextKey::noAccount), false, {}};
     const StatusLook look = statusOf(line->status);
+    const VoicemailMark mark = voicemailMark(line->voicemailNew);
     if (service.accounts().size() > 1)
-        return {look.color, line->title(), true};
-    return {look.color, T(lang, look.text), false};
+        return {look.color, line->title(), true, mark};
+    return {look.color, T(lang, look.text), false, mark};
 }
 
 QString switcherHeading(AppLang lang, bool allLinesActive, int registeredCount, int accountCount) {
@@ -53,14 +78,15 @@ QString switcherHeading(AppLang lang, bool allLinesActive, int registeredCount, 
         .arg(accountCount);
 }
 
-QList<SwitcherEntry> switcherEntries(const SipService &service) {
+QList<SwitcherEntry> switcherEntries(const SipService &service, AppLang lang) {
     const SipAccount *active = service.activeAccount();
     QList<SwitcherEntry> entries;
     for (const SipAccount &line : service.accounts()) {
         const bool isActive = active && line.uid == active->uid;
         const bool coloured = service.allLinesActive() || isActive;
-        entries.append(
-            {line.uid, line.title(), coloured ? statusOf(line.status).color : grey, isActive});
+        entries.append({line.uid, line.title(), coloured ? statusOf(line.status).color : grey,
+                        isActive, voicemailMark(line.voicemailNew),
+                        voicemailText(line.voicemailNew, lang)});
     }
     return entries;
 }

@@ -42,10 +42,32 @@ Page chosenAfterGoto(Page page, Page current);
 // Wide layout from 600 on: the history panel sits beside the page.
 bool isWide(double width);
 
+// The mark of waiting voice messages: shown when the server said some wait;
+// the count when it gave one ("99+" past 99), else a plain dot.
+struct VoicemailMark {
+    bool shown = false;
+    QString count;
+    bool operator==(const VoicemailMark &) const = default;
+};
+VoicemailMark voicemailMark(std::optional<int> newMessages);
+// The line under a line's status: "Voicemail: 3 new", "New voicemail" when
+// the count is not given; empty when nothing waits or the server never said.
+QString voicemailText(std::optional<int> newMessages, AppLang lang);
+
+// The "Listen to voicemail" action of a line: offered when the line has a
+// voicemail address or number, usable while it is registered.
+struct VoicemailAction {
+    bool shown = false;
+    bool enabled = false;
+};
+VoicemailAction voicemailAction(const SipAccount *line);
+
 struct Badge {
     QColor color;
     QString text;
     bool arrow = false;
+    // The waiting messages of the line that places calls.
+    VoicemailMark voicemail;
 };
 // The title bar's line status.
 Badge statusBadge(const SipService &service, AppLang lang);
@@ -58,10 +80,12 @@ struct SwitcherEntry {
     QString title;
     QColor dot;
     bool active = false;
+    VoicemailMark voicemail;
+    QString voicemailText; // read out with the entry
     bool operator==(const SwitcherEntry &) const = default;
 };
 // The line menu's entries, one per line in the service's order.
-QList<SwitcherEntry> switcherEntries(const SipService &service);
+QList<SwitcherEntry> switcherEntries(const SipService &service, AppLang lang);
 
 // MM:SS, minutes not wrapping at 60: 75 s "01:15", 3725 s "62:05".
 QString durationText(std::chrono::milliseconds duration);

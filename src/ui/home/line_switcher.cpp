@@ -28,6 +28,22 @@ bool LineSwitcher::badgeArrow() const {
     return screen::statusBadge(service, locale.lang()).arrow;
 }
 
+bool LineSwitcher::badgeVoicemail() const {
+    return screen::statusBadge(service, locale.lang()).voicemail.shown;
+}
+
+QString LineSwitcher::badgeVoicemailCount() const {
+    return screen::statusBadge(service, locale.lang()).voicemail.count;
+}
+
+bool LineSwitcher::voicemailEntryShown() const {
+    return screen::voicemailAction(service.activeAccount()).shown;
+}
+
+bool LineSwitcher::voicemailEntryEnabled() const {
+    return screen::voicemailAction(service.activeAccount()).enabled;
+}
+
 bool LineSwitcher::hasMenu() const {
     return service.accounts().size() >= 2;
 }
@@ -48,6 +64,6 @@ QString LineSwitcher::heading() const {
 }
 
 void LineSwitcher::onServiceChanged() {
-    entryModel->set(screen::switcherEntries(service));
+    entryModel->set(screen::switcherEntries(service, locale.lang()));
     emit changed();
 }

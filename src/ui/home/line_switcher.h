@@ -1,6 +1,7 @@
 #pragma once
-// The title bar's line status and line menu: the badge (dot, text, arrow),
-// whether there is a menu and whether it may open now, and its entries.
+// The title bar's line status and line menu: the badge (dot, text, arrow,
+// waiting voice messages), whether there is a menu and whether it may open
+// now, its entries and its voicemail entry.
 
 #include <QColor>
 #include <QObject>
@@ -18,6 +19,13 @@ class LineSwitcher : public QObject {
     Q_PROPERTY(QColor badgeColor READ badgeColor NOTIFY changed)
     Q_PROPERTY(QString badgeText READ badgeText NOTIFY changed)
     Q_PROPERTY(bool badgeArrow READ badgeArrow NOTIFY changed)
+    // The mark of the waiting messages of the line that places calls: shown
+    // or not, and the count in it (empty: a plain dot).
+    Q_PROPERTY(bool badgeVoicemail READ badgeVoicemail NOTIFY changed)
+    Q_PROPERTY(QString badgeVoicemailCount READ badgeVoicemailCount NOTIFY changed)
+    // The menu's "Listen to voicemail" entry for the line that places calls.
+    Q_PROPERTY(bool voicemailEntryShown READ voicemailEntryShown NOTIFY changed)
+    Q_PROPERTY(bool voicemailEntryEnabled READ voicemailEntryEnabled NOTIFY changed)
     Q_PROPERTY(bool hasMenu READ hasMenu NOTIFY changed)
     Q_PROPERTY(bool allowed READ allowed NOTIFY changed)
     Q_PROPERTY(QString tooltip READ tooltip NOTIFY changed)
@@ -31,6 +39,10 @@ public:
     QColor badgeColor() const;
     QString badgeText() const;
     bool badgeArrow() const;
+    bool badgeVoicemail() const;
+    QString badgeVoicemailCount() const;
+    bool voicemailEntryShown() const;
+    bool voicemailEntryEnabled() const;
     // A menu with two lines or more; it opens while switching is allowed.
     bool hasMenu() const;
     bool allowed() const;

@@ -20,13 +20,25 @@ QVariant SwitcherEntryModel::data(const QModelIndex &index, int role) const {
         return entry.dot;
     case ActiveRole:
         return entry.active;
+    case VoicemailShownRole:
+        return entry.voicemail.shown;
+    case VoicemailCountRole:
+        return entry.voicemail.count;
+    case VoicemailTextRole:
+        return entry.voicemailText;
     default:
         return {};
     }
 }
 
 QHash<int, QByteArray> SwitcherEntryModel::roleNames() const {
-    return {{UidRole, "uid"}, {TitleRole, "title"}, {DotRole, "dot"}, {ActiveRole, "active"}};
+    return {{UidRole, "uid"},
+            {TitleRole, "title"},
+            {DotRole, "dot"},
+            {ActiveRole, "active"},
+            {VoicemailShownRole, "voicemailShown"},
+            {VoicemailCountRole, "voicemailCount"},
+            {VoicemailTextRole, "voicemailText"}};
 }
 
 void SwitcherEntryModel::set(const QList<screen::SwitcherEntry> &entries) {

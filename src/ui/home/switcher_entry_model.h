@@ -1,6 +1,6 @@
 #pragma once
 // The line menu's entries as a QML list: one row per line with its title, its
-// dot's colour and whether it is the line in use.
+// dot's colour, whether it is the line in use and its waiting voice messages.
 
 #include "home_screen_rules.h"
 
@@ -14,7 +14,15 @@ class SwitcherEntryModel : public QAbstractListModel {
     QML_UNCREATABLE("read LineSwitcher.entries")
 
 public:
-    enum Role { UidRole = Qt::UserRole + 1, TitleRole, DotRole, ActiveRole };
+    enum Role {
+        UidRole = Qt::UserRole + 1,
+        TitleRole,
+        DotRole,
+        ActiveRole,
+        VoicemailShownRole,
+        VoicemailCountRole,
+        VoicemailTextRole
+    };
 
     using QAbstractListModel::QAbstractListModel;
 

@@ -33,6 +33,8 @@ OverlayPage {
         form.user = userField.text;
         form.password = passwordField.text;
         form.displayName = displayNameField.text;
+        form.voicemailNumber = voicemailField.text;
+        form.pickupCode = pickupField.text;
         if (form.submit())
             editor.close();
     }
@@ -49,6 +51,7 @@ OverlayPage {
 
     ScrollView {
         id: scroller
+        objectName: "editorScroll"
         anchors.fill: parent
         contentWidth: availableWidth
         clip: true
@@ -217,6 +220,41 @@ OverlayPage {
                 color: Theme.onSurfaceVariant
                 font.pixelSize: 12
                 wrapMode: Text.Wrap
+                Layout.fillWidth: true
+            }
+
+            Label {
+                text: Tr.t("voicemailNumber") // qmllint disable type
+                font.pixelSize: 12
+                color: Theme.onSurfaceVariant
+                wrapMode: Text.Wrap
+                Layout.fillWidth: true
+                Layout.topMargin: 12
+            }
+            TextField {
+                id: voicemailField
+                objectName: "voicemailField"
+                onAccepted: editor.submit()
+                Accessible.name: Tr.t("voicemailNumber") // qmllint disable type
+                text: form.voicemailNumber
+                inputMethodHints: Qt.ImhNoAutoUppercase
+                Layout.fillWidth: true
+            }
+            Label {
+                text: Tr.t("pickupCode") // qmllint disable type
+                font.pixelSize: 12
+                color: Theme.onSurfaceVariant
+                wrapMode: Text.Wrap
+                Layout.fillWidth: true
+                Layout.topMargin: 8
+            }
+            TextField {
+                id: pickupField
+                objectName: "pickupField"
+                onAccepted: editor.submit()
+                Accessible.name: Tr.t("pickupCode") // qmllint disable type
+                text: form.pickupCode
+                inputMethodHints: Qt.ImhNoAutoUppercase
                 Layout.fillWidth: true
             }
 

@@ -3,14 +3,16 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Torvi
 
-// One account card: status dot, title with the line badge, subtitle, and a
-// menu. Tapping the card edits the account.
+// One account card: status dot, title with the line badge, subtitle, the
+// waiting voice messages, the voicemail button and a menu. Tapping the card
+// edits the account.
 Rectangle {
     id: card
     required property accountTile tile
     signal editRequested
     signal lineRequested
     signal deleteRequested
+    signal voicemailRequested
 
     objectName: "accountTile_" + tile.uid
     radius: 12
@@ -91,6 +93,24 @@ Rectangle {
                 elide: Text.ElideRight
                 Layout.fillWidth: true
             }
+            Label {
+                objectName: "tileVoicemail"
+                visible: card.tile.voicemail !== ""
+                text: card.tile.voicemail
+                color: Theme.primary
+                font.pixelSize: 12
+                font.weight: Font.Medium
+                elide: Text.ElideRight
+                Layout.fillWidth: true
+            }
+        }
+        IconButton {
+            objectName: "tileVoicemailButton"
+            visible: card.tile.voicemailButton
+            enabled: card.tile.voicemailEnabled
+            iconName: "voicemail"
+            tip: Tr.t("callVoicemail") // qmllint disable type
+            onClicked: card.voicemailRequested()
         }
         IconButton {
             objectName: "tileMenuButton"

@@ -71,6 +71,7 @@ Item {
                     onEditRequested: page.dialogs.editAccount(tile.uid) // qmllint disable unqualified
                     onLineRequested: page.settings.useLine(tile.uid) // qmllint disable unqualified
                     onDeleteRequested: page.dialogs.confirmDelete(tile.uid) // qmllint disable unqualified
+                    onVoicemailRequested: Service.callVoicemail(tile.uid) // qmllint disable unqualified
                 }
             }
             SwitchRow {

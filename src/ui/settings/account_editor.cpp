@@ -33,6 +33,8 @@ void AccountEditor::load(const QString &uid) {
     displayName = account.displayName;
     transport = account.transport;
     srtp = int(account.srtp);
+    voicemailNumber = account.voicemailNumber;
+    pickupCode = account.pickupCode;
     values.clear();
     texts.clear();
     for (const settings::TransportChoice &choice :
@@ -50,6 +52,8 @@ void AccountEditor::load(const QString &uid) {
     emit displayNameChanged();
     emit transportChanged();
     emit srtpChanged();
+    emit voicemailNumberChanged();
+    emit pickupCodeChanged();
     emit errorsChanged();
 }
 
@@ -66,6 +70,8 @@ bool AccountEditor::submit() {
     form.displayName = displayName;
     form.transport = transport.isEmpty() ? QStringLiteral("udp") : transport;
     form.srtp = srtpMode(srtp);
+    form.voicemailNumber = voicemailNumber;
+    form.pickupCode = pickupCode;
     const settings::EditorErrors errors = settings::validate(form, locale.lang());
     serverText = errors.server;
     userText = errors.user;

@@ -31,6 +31,11 @@ class AccountEditor : public QObject {
     Q_PROPERTY(QString transport MEMBER transport NOTIFY transportChanged)
     // 0 disabled, 1 optional, 2 mandatory.
     Q_PROPERTY(int srtp MEMBER srtp NOTIFY srtpChanged)
+    // Optional: what the voicemail action dials when the server names no
+    // address, and the code dialled before a colleague's number to pick up
+    // its call.
+    Q_PROPERTY(QString voicemailNumber MEMBER voicemailNumber NOTIFY voicemailNumberChanged)
+    Q_PROPERTY(QString pickupCode MEMBER pickupCode NOTIFY pickupCodeChanged)
     // The transports on offer (UDP, TCP and, only with TLS, TLS): their
     // stored values and, in the same order, their names.
     Q_PROPERTY(QStringList transportValues READ transportValues NOTIFY loaded)
@@ -69,6 +74,8 @@ public:
     QString displayName;
     QString transport;
     int srtp = 0;
+    QString voicemailNumber;
+    QString pickupCode;
 
 signals:
     void loaded();
@@ -79,6 +86,8 @@ signals:
     void displayNameChanged();
     void transportChanged();
     void srtpChanged();
+    void voicemailNumberChanged();
+    void pickupCodeChanged();
     void errorsChanged();
 
 private:

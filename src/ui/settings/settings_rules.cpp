@@ -33,6 +33,10 @@ AccountTile accountTile(const SipAccount &account, const LineContext &context, A
             T(lang, context.allLinesActive ? TextKey::callFromThisLine : TextKey::useThisLine);
         tile.lineEntryEnabled = context.allLinesActive || !context.anyCall;
     }
+    tile.voicemail = screen::voicemailText(account.voicemailNew, lang);
+    const screen::VoicemailAction voicemail = screen::voicemailAction(&account);
+    tile.voicemailButton = voicemail.shown;
+    tile.voicemailEnabled = voicemail.enabled;
     return tile;
 }
 
@@ -145,6 +149,8 @@ void writeInto(const EditorForm &form, SipAccount &account) {
     account.displayName = form.displayName.trimmed();
     account.transport = form.transport;
     account.srtp = form.srtp;
+    account.voicemailNumber = form.voicemailNumber.trimmed();
+    account.pickupCode = form.pickupCode.trimmed();
 }
 
 QList<TransportChoice> transportChoices(bool tlsAvailable, AppLang lang) {

@@ -32,6 +32,9 @@ struct AccountTile {
     Q_PROPERTY(QString badge MEMBER badge)
     Q_PROPERTY(QString lineEntry MEMBER lineEntry)
     Q_PROPERTY(bool lineEntryEnabled MEMBER lineEntryEnabled)
+    Q_PROPERTY(QString voicemail MEMBER voicemail)
+    Q_PROPERTY(bool voicemailButton MEMBER voicemailButton)
+    Q_PROPERTY(bool voicemailEnabled MEMBER voicemailEnabled)
 
 public:
     QString uid;
@@ -44,6 +47,9 @@ public:
     QString badge;     // empty: no badge
     QString lineEntry; // the menu's first entry; empty when there is none
     bool lineEntryEnabled = false;
+    QString voicemail;            // under the status; empty: no such line
+    bool voicemailButton = false; // "Listen to voicemail" is offered
+    bool voicemailEnabled = false;
     bool operator==(const AccountTile &) const = default;
 };
 
@@ -110,6 +116,8 @@ struct EditorForm {
     QString displayName;
     QString transport = QStringLiteral("udp");
     SrtpMode srtp = SrtpMode::disabled;
+    QString voicemailNumber;
+    QString pickupCode;
 };
 // Error texts under the server and user fields; empty when the field is fine.
 struct EditorErrors {

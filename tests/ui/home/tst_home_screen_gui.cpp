@@ -569,6 +569,89 @@ private slots:
         QVERIFY(!menu->property("opened").toBool());
     }
 
+    // The line menu shows each line's new messages, the row changing in
+    // place as the server counts; "Listen to voicemail" calls the voicemail
+    // of the line that places calls. The status badge carries that line's
+    // count, clear of the page buttons at the narrowest width.
+    void voicemailInTheLineMenuAndTheBadge() {
+        window->resize(360, 520);
+        setLine(RegistrationStatus::registered);
+        SipAccount second = service->accounts()[0];
+        second.uid = "1002";
+        second.user = "1002";
+        second.label = "Ev";
+        second.nativeId = 4;
+        second.voicemailNew = 2;
+        edit(*service).accounts[0].label = "Ofis hattı numara bir";
+        edit(*service).accounts[0].voicemailNumber = "*97";
+        edit(*service).accounts.append(second);
+        edit(*service).selectedUid = "1001";
+        emit service->changed();
+        QTRY_VERIFY(ui.shown("statusArrow"));
+        QVERIFY(!ui.shown("statusVoicemail")); // the server never counted line 1001's
+
+        edit(*service).accounts[0].voicemailNew = 5;
+        emit service->changed();
+        QTRY_VERIFY(ui.shown("statusVoicemail"));
+        QCOMPARE(ui.textIn("statusVoicemail", "voicemailCount"), QStringLiteral("5"));
+        QQuickItem *mark = ui.item("statusVoicemail");
+        QQuickItem *contacts = ui.item("contactsButton");
+        QVERIFY(mark->mapToScene({mark->width(), 0}).x() <= contacts->mapToScene({0, 0}).x());
+        edit(*service).accounts[0].voicemailNew = -1; // some, count not given: a dot
+        emit service->changed();
+        QTRY_VERIFY(!ui.item("voicemailCount", ui.item("statusVoicemail"))->isVisible());
+        QVERIFY(ui.shown("statusVoicemail"));
+
+        ui.click("titleSwitcherButton");
+        QObject *menu = window->findChild<QObject *>("titleSwitcherMenu");
+        QVERIFY(menu);
+        QTRY_VERIFY(menu->property("opened").toBool());
+        QQuickItem *entry = ui.item("switcherEntry_1002");
+        QVERIFY(entry);
+        QQuickItem *entryMark = ui.item("switcherVoicemailMark", entry);
+        QVERIFY(entryMark && entryMark->isVisible());
+        QCOMPARE(ui.item("voicemailCount", entryMark)->property("text").toString(),
+                 QStringLiteral("2"));
+        QVERIFY(entryMark->mapToScene({entryMark->width(), 0}).x() <= window->width());
+        // A new count while the menu is open: the same row shows it.
+        edit(*service).accounts[1].voicemailNew = 7;
+        emit service->changed();
+        QTRY_COMPARE(ui.item("voicemailCount", entryMark)->property("text").toString(),
+                     QStringLiteral("7"));
+        QCOMPARE(ui.item("switcherEntry_1002"), entry);
+        QVERIFY(menu->property("opened").toBool());
+
+        QVERIFY(ui.shown("switcherVoicemail"));
+        QCOMPARE(ui.textOf("switcherVoicemail"), QStringLiteral("Listen to voicemail"));
+        QVERIFY(fake->callsOf("torvi_make_call").isEmpty());
+        ui.click("switcherVoicemail");
+        QTRY_COMPARE(fake->callsOf("torvi_make_call"),
+                     QStringList{QStringLiteral(R"(torvi_make_call(%1,"*97"))")
+                                     .arg(*service->accounts()[0].nativeId)});
+    }
+
+    // Line 1002 has nothing to call: its menu has no voicemail entry.
+    void noVoicemailEntryWithoutATarget() {
+        setLine(RegistrationStatus::registered);
+        SipAccount second = service->accounts()[0];
+        second.uid = "1002";
+        second.nativeId = 4;
+        second.voicemailNew = 1;
+        edit(*service).accounts[0].voicemailNumber = "*97";
+        edit(*service).accounts.append(second);
+        edit(*service).selectedUid = "1002";
+        emit service->changed();
+        ui.click("titleSwitcherButton");
+        QObject *menu = window->findChild<QObject *>("titleSwitcherMenu");
+        QVERIFY(menu);
+        QTRY_VERIFY(menu->property("opened").toBool());
+        QVERIFY(ui.item("switcherVoicemail"));
+        QVERIFY(!ui.shown("switcherVoicemail"));
+        edit(*service).selectedUid = "1001";
+        emit service->changed();
+        QTRY_VERIFY(ui.shown("switcherVoicemail"));
+    }
+
     void transferSheet_data() {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("how");

@@ -20,6 +20,7 @@
 #include <memory>
 
 Q_DECLARE_METATYPE(RegistrationStatus)
+Q_DECLARE_METATYPE(std::optional<int>)
 
 namespace {
 
@@ -108,6 +109,108 @@ private slots:
         QCOMPARE(badge.color, screen::orange);
     }
 
+    // The mark of waiting voice messages, from what the server last said.
+    void voicemailMark_data() {
+        QTest::addColumn<std::optional<int>>("newMessages");
+        QTest::addColumn<bool>("shown");
+        QTest::addColumn<QString>("count");
+        QTest::newRow("server never said") << std::optional<int>() << false << "";
+        QTest::newRow("nothing new") << std::optional<int>(0) << false << "";
+        QTest::newRow("one new") << std::optional<int>(1) << true << "1";
+        QTest::newRow("99 new") << std::optional<int>(99) << true << "99";
+        QTest::newRow("past 99") << std::optional<int>(100) << true << "99+";
+        QTest::newRow("some, count not given: a dot") << std::optional<int>(-1) << true << "";
+        QTest::newRow("other negative numbers mean nothing")
+            << std::optional<int>(-2) << false << "";
+    }
+    void voicemailMark() {
+        QFETCH(std::optional<int>, newMessages);
+        const screen::VoicemailMark mark = screen::voicemailMark(newMessages);
+        QTEST(mark.shown, "shown");
+        QTEST(mark.count, "count");
+    }
+
+    void voicemailText_data() {
+        QTest::addColumn<std::optional<int>>("newMessages");
+        QTest::addColumn<AppLang>("lang");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("server never said") << std::optional<int>() << AppLang::en << "";
+        QTest::newRow("nothing new") << std::optional<int>(0) << AppLang::en << "";
+        QTest::newRow("three new") << std::optional<int>(3) << AppLang::en << "Voicemail: 3 new";
+        QTest::newRow("three new, German")
+            << std::optional<int>(3) << AppLang::de << "Mailbox: 3 neu";
+        QTest::newRow("count not given")
+            << std::optional<int>(-1) << AppLang::en << "New voicemail";
+        QTest::newRow("count not given, Turkish")
+            << std::optional<int>(-1) << AppLang::tr << "Yeni sesli mesaj var";
+    }
+    void voicemailText() {
+        QFETCH(std::optional<int>, newMessages);
+        QFETCH(AppLang, lang);
+        QTEST(screen::voicemailText(newMessages, lang), "text");
+    }
+
+    // Listening is offered for a line with the server's address or the
+    // user's number, and works while the line is registered.
+    void voicemailAction_data() {
+        QTest::addColumn<QString>("serverAddress");
+        QTest::addColumn<QString>("userNumber");
+        QTest::addColumn<RegistrationStatus>("status");
+        QTest::addColumn<bool>("shown");
+        QTest::addColumn<bool>("enabled");
+        using S = RegistrationStatus;
+        QTest::newRow("no address, no number") << ""
+                                               << "" << S::registered << false << false;
+        QTest::newRow("server's address, registered") << "sip:*97@pbx"
+                                                      << "" << S::registered << true << true;
+        QTest::newRow("user's number, registered") << ""
+                                                   << "*97" << S::registered << true << true;
+        QTest::newRow("user's number, still connecting")
+            << ""
+            << "*97" << S::registering << true << false;
+        QTest::newRow("server's address, failed line") << "sip:*97@pbx"
+                                                       << "" << S::failed << true << false;
+    }
+    void voicemailAction() {
+        QFETCH(QString, serverAddress);
+        QFETCH(QString, userNumber);
+        QFETCH(RegistrationStatus, status);
+        SipAccount account = line("a", status);
+        account.voicemailAccount = serverAddress;
+        account.voicemailNumber = userNumber;
+        const screen::VoicemailAction action = screen::voicemailAction(&account);
+        QTEST(action.shown, "shown");
+        QTEST(action.enabled, "enabled");
+        QVERIFY(!screen::voicemailAction(nullptr).shown);
+    }
+
+    // The badge carries the messages of the line that places calls, not
+    // those of another line.
+    void badgeCarriesTheCallingLinesMessages_data() {
+        QTest::addColumn<QString>("selected");
+        QTest::addColumn<int>("accounts");
+        QTest::addColumn<bool>("shown");
+        QTest::addColumn<QString>("count");
+        QTest::newRow("one line with 4 new") << "a" << 1 << true << "4";
+        QTest::newRow("first of two selected") << "a" << 2 << true << "4";
+        QTest::newRow("second selected, count not given") << "b" << 2 << true << "";
+        QTest::newRow("third selected, server never said") << "c" << 3 << false << "";
+    }
+    void badgeCarriesTheCallingLinesMessages() {
+        QFETCH(QString, selected);
+        QFETCH(int, accounts);
+        SipAccount a = line("a", RegistrationStatus::registered);
+        a.voicemailNew = 4;
+        SipAccount b = line("b", RegistrationStatus::registered);
+        b.voicemailNew = -1;
+        const SipAccount c = line("c", RegistrationStatus::registered);
+        edit(*service).accounts = QList<SipAccount>{a, b, c}.first(accounts);
+        edit(*service).selectedUid = selected;
+        const screen::Badge badge = screen::statusBadge(*service, AppLang::en);
+        QTEST(badge.voicemail.shown, "shown");
+        QTEST(badge.voicemail.count, "count");
+    }
+
     void switcherHeading_data() {
         QTest::addColumn<AppLang>("lang");
         QTest::addColumn<bool>("allLines");
@@ -146,7 +249,7 @@ private slots:
                                    line("c", RegistrationStatus::registering)};
         edit(*service).selectedUid = "b";
         edit(*service).allLinesActive = allLines;
-        const QList<screen::SwitcherEntry> entries = screen::switcherEntries(*service);
+        const QList<screen::SwitcherEntry> entries = screen::switcherEntries(*service, AppLang::en);
         QCOMPARE(entries.size(), 3);
         for (int i = 0; i < 3; ++i) {
             QCOMPARE(entries[i].dot, dots[i]);
@@ -620,6 +723,38 @@ private slots:
         QCOMPARE(entries.rowCount(), 1);
         QCOMPARE(entries.data(entries.index(0), SwitcherEntryModel::UidRole).toString(),
                  QStringLiteral("b"));
+    }
+
+    // A line's new count changes its row in place: the menu stays as it is,
+    // with the new count and its spoken text on that row only.
+    void lineMenuCountChangesInPlace() {
+        LocaleController locale;
+        locale.set(AppLang::en);
+        edit(*service).accounts = {line("a", RegistrationStatus::registered, "A"),
+                                   line("b", RegistrationStatus::registered, "B")};
+        edit(*service).selectedUid = "a";
+        LineSwitcher switcher(*service, locale);
+        SwitcherEntryModel &entries = *switcher.entries();
+        QSignalSpy resets(&entries, &QAbstractItemModel::modelReset);
+        QSignalSpy changes(&entries, &QAbstractItemModel::dataChanged);
+        QVERIFY(!entries.data(entries.index(1), SwitcherEntryModel::VoicemailShownRole).toBool());
+
+        edit(*service).accounts[1].voicemailNew = 2;
+        emit service->changed();
+        QCOMPARE(changes.size(), 1);
+        QCOMPARE(changes.last().at(0).toModelIndex().row(), 1);
+        QVERIFY(entries.data(entries.index(1), SwitcherEntryModel::VoicemailShownRole).toBool());
+        QCOMPARE(entries.data(entries.index(1), SwitcherEntryModel::VoicemailCountRole).toString(),
+                 QStringLiteral("2"));
+        QCOMPARE(entries.data(entries.index(1), SwitcherEntryModel::VoicemailTextRole).toString(),
+                 QStringLiteral("Voicemail: 2 new"));
+        QVERIFY(!switcher.badgeVoicemail()); // the badge is line A's
+
+        edit(*service).accounts[1].voicemailNew = 0;
+        emit service->changed();
+        QCOMPARE(changes.size(), 2);
+        QVERIFY(!entries.data(entries.index(1), SwitcherEntryModel::VoicemailShownRole).toBool());
+        QCOMPARE(resets.size(), 0);
     }
 
     // Tones are CIELAB lightness at the seed's hue.

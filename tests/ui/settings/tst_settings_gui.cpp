@@ -83,7 +83,7 @@ private slots:
         fake->reset();
         QVERIFY(ui.loadMain(*engine, {460, 780}));
         window = ui.window();
-        ui.setScrollArea(QStringLiteral("settingsScroll"));
+        ui.setScrollAreas({QStringLiteral("settingsScroll"), QStringLiteral("editorScroll")});
         nav = window->findChild<Navigation *>(QStringLiteral("navigation"));
         QVERIFY(nav);
         QTest::qWait(100);
@@ -321,6 +321,97 @@ private slots:
         QCOMPARE(saved.domain, stored.domain);
         QCOMPARE(saved.user, stored.user);
         QCOMPARE(saved.srtp, SrtpMode::optional);
+    }
+
+    // The voicemail number and the pick-up code: shown as stored, saved with
+    // the line when changed, and a line without them stays without them.
+    void voicemailNumberAndPickupCodeAreStored_data() {
+        QTest::addColumn<QString>("storedNumber");
+        QTest::addColumn<QString>("typedCode");
+        QTest::addColumn<QString>("savedNumber");
+        QTest::addColumn<QString>("savedCode");
+        QTest::newRow("number kept, code typed") << "*97"
+                                                 << " *8 "
+                                                 << "*97"
+                                                 << "*8";
+        QTest::newRow("neither: the line stays without them") << ""
+                                                              << ""
+                                                              << ""
+                                                              << "";
+    }
+    void voicemailNumberAndPickupCodeAreStored() {
+        QFETCH(QString, storedNumber);
+        QFETCH(QString, typedCode);
+        SipAccount stored = line(QStringLiteral("7003"), RegistrationStatus::failed, 5);
+        stored.label = QStringLiteral("Ev");
+        stored.voicemailNumber = storedNumber;
+        edit(*service).accounts = {stored};
+        emit service->changed();
+        ui.click(QStringLiteral("accountTile_7003"));
+        QTRY_VERIFY(ui.shown("accountEditor"));
+        QCOMPARE(ui.textOf("voicemailField"), storedNumber);
+        QCOMPARE(ui.textOf("pickupField"), QString());
+        if (!typedCode.isEmpty())
+            QVERIFY(ui.typeInto("pickupField", typedCode));
+        QVERIFY(ui.typeInto("labelField", QStringLiteral(" 2")));
+        ui.click("submitButton");
+        QTRY_VERIFY(!ui.shown("accountEditor"));
+        QTRY_COMPARE(service->accounts().first().label, QStringLiteral("Ev 2"));
+        const SipAccount &saved = service->accounts().first();
+        QTEST(saved.voicemailNumber, "savedNumber");
+        QTEST(saved.pickupCode, "savedCode");
+        if (storedNumber.isEmpty())
+            QVERIFY(!saved.toJson().contains(QStringLiteral("voicemail")));
+    }
+
+    // A line whose server counted new messages shows them under its status,
+    // the count following the server; its voicemail button calls the
+    // server's address on that line. A line whose server never said shows
+    // nothing of it.
+    void voicemailOnTheTile() {
+        SipAccount office = line(QStringLiteral("a"), RegistrationStatus::registered, 4);
+        office.voicemailNew = 3;
+        office.voicemailAccount = QStringLiteral("sip:*97@pbx.example.com");
+        office.voicemailNumber = QStringLiteral("555");
+        const SipAccount other = line(QStringLiteral("b"), RegistrationStatus::registered, 5);
+        edit(*service).accounts = {office, other};
+        // Line b places calls; line a, live beside it, is the one listened to.
+        edit(*service).selectedUid = QStringLiteral("b");
+        edit(*service).allLinesActive = true;
+        emit service->changed();
+        nav->goTo(Page::Settings);
+        QQuickItem *tile = nullptr;
+        QTRY_VERIFY((tile = ui.item(QStringLiteral("accountTile_a"))));
+        QQuickItem *otherTile = ui.item(QStringLiteral("accountTile_b"));
+        QVERIFY(otherTile);
+        QQuickItem *text = ui.item(QStringLiteral("tileVoicemail"), tile);
+        QVERIFY(text);
+        QVERIFY(text->isVisible());
+        QCOMPARE(text->property("text").toString(), QStringLiteral("Voicemail: 3 new"));
+        QVERIFY(!ui.item(QStringLiteral("tileVoicemail"), otherTile)->isVisible());
+        QVERIFY(!ui.item(QStringLiteral("tileVoicemailButton"), otherTile)->isVisible());
+
+        edit(*service).accounts[0].voicemailNew = -1;
+        emit service->changed();
+        QTRY_COMPARE(ui.item(QStringLiteral("tileVoicemail"), ui.item("accountTile_a"))
+                         ->property("text")
+                         .toString(),
+                     QStringLiteral("New voicemail"));
+        edit(*service).accounts[0].voicemailNew = 0;
+        emit service->changed();
+        QTRY_VERIFY(
+            !ui.item(QStringLiteral("tileVoicemail"), ui.item("accountTile_a"))->isVisible());
+
+        QQuickItem *button =
+            ui.item(QStringLiteral("tileVoicemailButton"), ui.item("accountTile_a"));
+        QVERIFY(button);
+        QCOMPARE(button->property("tip").toString(), QStringLiteral("Listen to voicemail"));
+        QVERIFY(button->isEnabled());
+        QVERIFY(fake->callsOf("torvi_make_call").isEmpty());
+        QVERIFY(ui.click(button));
+        QTRY_COMPARE(fake->callsOf("torvi_make_call"),
+                     QStringList{R"(torvi_make_call(4,"sip:*97@pbx.example.com"))"});
+        QVERIFY(!ui.shown("accountEditor")); // the button is not a click on the card
     }
 
     // Delete asks first: Cancel and Escape keep the account, Delete removes it.

@@ -12,6 +12,7 @@
 #include <memory>
 
 Q_DECLARE_METATYPE(RegistrationStatus)
+Q_DECLARE_METATYPE(std::optional<int>)
 
 namespace {
 
@@ -144,6 +145,59 @@ private slots:
         QTEST(tile.lineEntry, "lineEntry");
         QTEST(tile.lineEntryEnabled, "entryEnabled");
         QCOMPARE(tile.title, label.isEmpty() ? QStringLiteral("7001@pbx.example.com") : label);
+    }
+
+    // The voicemail line under the status and the voicemail button, for the
+    // selected line and a passive one alike.
+    void accountTileVoicemail_data() {
+        QTest::addColumn<std::optional<int>>("newMessages");
+        QTest::addColumn<QString>("serverAddress");
+        QTest::addColumn<QString>("userNumber");
+        QTest::addColumn<RegistrationStatus>("status");
+        QTest::addColumn<bool>("selected");
+        QTest::addColumn<QString>("voicemail");
+        QTest::addColumn<bool>("button");
+        QTest::addColumn<bool>("enabled");
+        using S = RegistrationStatus;
+        const std::optional<int> never;
+        QTest::newRow("server never said, nothing to call")
+            << never << ""
+            << "" << S::registered << true << "" << false << false;
+        QTest::newRow("three new, server's address")
+            << std::optional<int>(3) << "sip:*97@pbx"
+            << "" << S::registered << true << "Voicemail: 3 new" << true << true;
+        QTest::newRow("count not given")
+            << std::optional<int>(-1) << "sip:*97@pbx"
+            << "" << S::registered << true << "New voicemail" << true << true;
+        QTest::newRow("nothing new: no line, button stays")
+            << std::optional<int>(0) << "sip:*97@pbx"
+            << "" << S::registered << true << "" << true << true;
+        QTest::newRow("user's number, server never said")
+            << never << ""
+            << "*97" << S::registered << true << "" << true << true;
+        QTest::newRow("failed line: messages shown, button disabled")
+            << std::optional<int>(2) << ""
+            << "*97" << S::failed << true << "Voicemail: 2 new" << true << false;
+        QTest::newRow("passive line keeps its messages")
+            << std::optional<int>(1) << ""
+            << "" << S::idle << false << "Voicemail: 1 new" << false << false;
+    }
+    void accountTileVoicemail() {
+        QFETCH(std::optional<int>, newMessages);
+        QFETCH(QString, serverAddress);
+        QFETCH(QString, userNumber);
+        QFETCH(RegistrationStatus, status);
+        QFETCH(bool, selected);
+        SipAccount line = account(QStringLiteral("7001"), status);
+        line.voicemailNew = newMessages;
+        line.voicemailAccount = serverAddress;
+        line.voicemailNumber = userNumber;
+        const settings::LineContext context{selected ? line.uid : QStringLiteral("other"), false, 2,
+                                            false};
+        const settings::AccountTile tile = settings::accountTile(line, context, AppLang::en);
+        QTEST(tile.voicemail, "voicemail");
+        QTEST(tile.voicemailButton, "button");
+        QTEST(tile.voicemailEnabled, "enabled");
     }
 
     // The tiles follow the service: the selection falls back to the first
@@ -371,6 +425,8 @@ private slots:
         form.displayName = QStringLiteral("  Ayşe ");
         form.transport = QStringLiteral("tcp");
         form.srtp = SrtpMode::mandatory;
+        form.voicemailNumber = QStringLiteral(" *97 ");
+        form.pickupCode = QStringLiteral("\t*8 ");
         SipAccount target = SipService::newAccountTemplate();
         const QString uid = target.uid;
         settings::writeInto(form, target);
@@ -382,6 +438,14 @@ private slots:
         QCOMPARE(target.displayName, QStringLiteral("Ayşe"));
         QCOMPARE(target.transport, QStringLiteral("tcp"));
         QCOMPARE(target.srtp, SrtpMode::mandatory);
+        QCOMPARE(target.voicemailNumber, QStringLiteral("*97"));
+        QCOMPARE(target.pickupCode, QStringLiteral("*8"));
+        // Emptied fields empty the line's values.
+        form.voicemailNumber = QStringLiteral("  ");
+        form.pickupCode.clear();
+        settings::writeInto(form, target);
+        QVERIFY(target.voicemailNumber.isEmpty());
+        QVERIFY(target.pickupCode.isEmpty());
     }
 
     void transportChoices_data() {
