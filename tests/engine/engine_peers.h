@@ -26,7 +26,7 @@ inline QString env(const char *name) {
     return qEnvironmentVariable(name);
 }
 
-// The first of the 40 ports a run has for its own peers.
+// The first of the 88 ports a run has for its own peers.
 inline int portBase() {
     return env("TORVI_TEST_PORT_BASE").toInt();
 }
@@ -35,9 +35,10 @@ inline int portBase() {
 // retransmission meant for an earlier peer must not reach the next one, and
 // two peers running side by side must not share the ports next to their SIP
 // port (sipp's media at +1000..+1003, baresip's TLS at +1 and RTP at
-// +2000..+2003). span: how many of the run's 40 ports the peers may take
-// (the rest being used by other servers of the run).
-inline int nextPeerPort(int span = 40) {
+// +2000..+2003). span: how many of the run's 88 ports the peers may take
+// (the rest being used by other servers of the run); a run that needs more
+// peers than fit reuses the first ports again.
+inline int nextPeerPort(int span = 88) {
     static int used = 0;
     return portBase() + 4 * (used++ % (span / 4));
 }

@@ -4,7 +4,7 @@
 # registrar. Tells the command where they are through the environment:
 #   TORVI_TEST_REGISTRAR  host:port of kamailio (UDP and TCP)
 #   TORVI_TEST_USER, TORVI_TEST_PASSWORD  the account kamailio accepts
-#   TORVI_TEST_PORT_BASE  first of 40 ports the test may use for its own peers
+#   TORVI_TEST_PORT_BASE  first of 88 ports the test may use for its own peers
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 work=$(mktemp -d "${TMPDIR:-/tmp}/torvi-peers-XXXXXX")
