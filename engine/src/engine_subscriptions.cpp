@@ -223,7 +223,8 @@ void Engine::onSubscriptionState(LinphoneEvent *event, LinphoneSubscriptionState
     if (state != LinphoneSubscriptionError && state != LinphoneSubscriptionTerminated)
         return;
     const SubscriptionOwner owner = known->second;
-    // The reason is read before the error information (which replaces it).
+    // Only the status code is kept: a phrase read from the error information
+    // does not outlive the next reading of it.
     const LinphoneErrorInfo *error = linphone_event_get_error_info(event);
     const int code = error ? linphone_error_info_get_protocol_code(error) : 0;
     subscriptions_.erase(known);

@@ -63,6 +63,15 @@ public:
             seen.append({event.type, event.id, event.state, event.code, event.accountId, text});
         }
     }
+    // Every event of that type about that id so far, in order.
+    QList<Event> all(int type, int id) {
+        drain();
+        QList<Event> out;
+        for (const Event &e : seen)
+            if (e.type == type && e.id == id)
+                out << e;
+        return out;
+    }
     std::optional<Event> waitFor(const std::function<bool(const Event &)> &match, int ms) {
         QElapsedTimer timer;
         timer.start();

@@ -641,12 +641,7 @@ private slots:
         const int line = ABI(torvi_account_add(domain, "2001", "x", "", "udp", 0));
         QVERIFY(line >= 0);
         const auto voicemail = [&] {
-            QList<Event> out;
-            driver.drain();
-            for (const Event &e : driver.seen)
-                if (e.type == TORVI_EVENT_VOICEMAIL && e.id == line)
-                    out << e;
-            return out;
+            return driver.all(TORVI_EVENT_VOICEMAIL, line);
         };
         QTRY_COMPARE_WITH_TIMEOUT(voicemail().size(), 2, 10000);
         QCOMPARE(voicemail()[0],
@@ -703,12 +698,7 @@ private slots:
         const int watch = ABI(torvi_watch_line(line, "2002"));
         QVERIFY(watch >= 0);
         const auto states = [&] {
-            QList<Event> out;
-            driver.drain();
-            for (const Event &e : driver.seen)
-                if (e.type == TORVI_EVENT_LINE_STATUS && e.id == watch)
-                    out << e;
-            return out;
+            return driver.all(TORVI_EVENT_LINE_STATUS, watch);
         };
         QTRY_COMPARE_WITH_TIMEOUT(states().size(), 3, 10000);
         QCOMPARE(states()[0], (Event{TORVI_EVENT_LINE_STATUS, watch, TORVI_LINE_RINGING, 0, line,
