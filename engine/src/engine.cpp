@@ -9,9 +9,18 @@
 #include "log_sink.h"
 
 #include <bctoolbox/logging.h>
+#include <belle-sip/belle-sip.h>
 
 #include <cstdlib>
 #include <filesystem>
+
+// liblinphone's way to the SIP stack under a core, exported for its own
+// tests but not declared in its headers. Weak: a liblinphone without them
+// leaves the engine thread on its fixed 20 ms cadence.
+extern "C" {
+__attribute__((weak)) void *linphone_core_get_sal(const LinphoneCore *core);
+__attribute__((weak)) void *sal_get_stack_impl(void *sal);
+}
 
 namespace torvi {
 
@@ -33,6 +42,28 @@ constexpr auto kRegistrationTimeout = 6s;
 // How long the sound server must have been quiet before its devices are read
 // again after a change.
 constexpr auto kDeviceSettleTime = 150ms;
+
+// The engine thread's cadence: while calls, tones or registrations need the
+// core, it is iterated every 20 ms; otherwise once a second, with belle-sip's
+// main loop reading the SIP sockets and running its timers in between. A
+// task, a liblinphone callback or a device change makes the next few
+// seconds busy again.
+constexpr auto kBusyWait = 20ms;
+constexpr auto kIdleWait = 1000ms;
+constexpr auto kActivityLinger = 3s;
+
+::belle_sip_main_loop *mainLoopOf(LinphoneCore *core) {
+    if (!linphone_core_get_sal || !sal_get_stack_impl)
+        return nullptr;
+    void *sal = linphone_core_get_sal(core);
+    auto *stack = sal ? static_cast<belle_sip_stack_t *>(sal_get_stack_impl(sal)) : nullptr;
+    return stack ? belle_sip_stack_get_main_loop(stack) : nullptr;
+}
+
+// Runs on the engine thread inside belle-sip's loop: ends the wait.
+void quitLoop(void *loop) {
+    belle_sip_main_loop_quit(static_cast<::belle_sip_main_loop *>(loop));
+}
 
 // Everything liblinphone would otherwise keep in files under the user's home
 // stays in memory; nothing of it is written back at shutdown because the
@@ -114,27 +145,34 @@ void applyLogLevel(int level) {
     bctbx_set_log_level_mask(nullptr, static_cast<int>(mask));
 }
 
+Engine *engineOf(LinphoneCore *core) {
+    auto *engine = static_cast<Engine *>(linphone_core_get_user_data(core));
+    if (engine)
+        engine->noteActivity();
+    return engine;
+}
+
 void callStateCb(LinphoneCore *core, LinphoneCall *call, LinphoneCallState state,
                  const char *message) {
-    static_cast<Engine *>(linphone_core_get_user_data(core))->onCallState(call, state, message);
+    engineOf(core)->onCallState(call, state, message);
 }
 
 void callIdUpdatedCb(LinphoneCore *core, const char *, const char *current) {
-    static_cast<Engine *>(linphone_core_get_user_data(core))->onCallIdUpdated(current);
+    engineOf(core)->onCallIdUpdated(current);
 }
 
 void transferStateCb(LinphoneCore *core, LinphoneCall *call, LinphoneCallState state) {
-    static_cast<Engine *>(linphone_core_get_user_data(core))->onTransferState(call, state);
+    engineOf(core)->onTransferState(call, state);
 }
 
 void accountStateCb(LinphoneCore *core, LinphoneAccount *account, LinphoneRegistrationState state,
                     const char *) {
-    static_cast<Engine *>(linphone_core_get_user_data(core))->onRegistrationState(account, state);
+    engineOf(core)->onRegistrationState(account, state);
 }
 
 void notifyCb(LinphoneCore *core, LinphoneEvent *event, const char *name,
               const LinphoneContent *body) {
-    auto *engine = static_cast<Engine *>(linphone_core_get_user_data(core));
+    auto *engine = engineOf(core);
     // The body is copied now: the event and its content do not outlive the call.
     const char *text = body ? linphone_content_get_utf8_text(body) : nullptr;
     if (engine && name)
@@ -143,7 +181,7 @@ void notifyCb(LinphoneCore *core, LinphoneEvent *event, const char *name,
 
 void subscriptionStateCb(LinphoneCore *core, LinphoneEvent *event,
                          LinphoneSubscriptionState state) {
-    if (auto *engine = static_cast<Engine *>(linphone_core_get_user_data(core)))
+    if (auto *engine = engineOf(core))
         engine->onSubscriptionState(event, state);
 }
 
@@ -162,6 +200,8 @@ Engine::~Engine() {
     {
         std::lock_guard lock(taskMutex_);
         stopping_ = true;
+        if (mainLoop_)
+            belle_sip_main_loop_do_later(mainLoop_, quitLoop, mainLoop_);
     }
     taskWake_.notify_all();
     if (thread_.joinable())
@@ -176,8 +216,49 @@ void Engine::post(std::function<void()> task) {
     {
         std::lock_guard lock(taskMutex_);
         tasks_.push_back(std::move(task));
+        if (mainLoop_)
+            belle_sip_main_loop_do_later(mainLoop_, quitLoop, mainLoop_);
     }
     taskWake_.notify_one();
+}
+
+void Engine::wake() {
+    post([] {});
+}
+
+void Engine::noteActivity() {
+    activeUntil_ = std::chrono::steady_clock::now() + kActivityLinger;
+    // Called inside belle-sip's loop: the wait ends so that the core is
+    // iterated at once. Only this thread changes mainLoop_.
+    if (mainLoop_)
+        belle_sip_main_loop_quit(mainLoop_);
+}
+
+bool Engine::busy(std::chrono::steady_clock::time_point now) const {
+    if (now < activeUntil_ || !calls_.empty() || ring_ || sound_ || devicesChangedAt_)
+        return true;
+    for (const auto &[id, account] : accounts_) {
+        if (account.pendingSince)
+            return true;
+    }
+    return false;
+}
+
+void Engine::waitForWork() {
+    const bool idle = !busy(std::chrono::steady_clock::now());
+    std::unique_lock lock(taskMutex_);
+    if (stopping_ || !tasks_.empty())
+        return;
+    ::belle_sip_main_loop *loop = mainLoop_;
+    if (!loop) {
+        taskWake_.wait_for(lock, kBusyWait, [this] { return stopping_ || !tasks_.empty(); });
+        return;
+    }
+    // A task posted from now on queues its wake-up in the loop, which ends
+    // the sleep however early it comes.
+    lock.unlock();
+    const auto wait = idle ? kIdleWait : kBusyWait;
+    belle_sip_main_loop_sleep(loop, static_cast<int>(wait.count()));
 }
 
 void Engine::threadMain(int logLevel, std::string logPath, std::promise<int> started) {
@@ -189,14 +270,16 @@ void Engine::threadMain(int logLevel, std::string logPath, std::promise<int> sta
         return;
     }
     for (;;) {
+        waitForWork();
         std::vector<std::function<void()>> batch;
         {
-            std::unique_lock lock(taskMutex_);
-            taskWake_.wait_for(lock, 20ms, [this] { return stopping_ || !tasks_.empty(); });
+            std::lock_guard lock(taskMutex_);
             batch.swap(tasks_);
             if (stopping_ && batch.empty())
                 break;
         }
+        if (!batch.empty())
+            noteActivity();
         for (auto &task : batch)
             task();
         tick();
@@ -231,6 +314,12 @@ int Engine::start(int logLevel, const std::string &logPath) {
     linphone_core_set_zrtp_secrets_file(core_, nullptr);
     loadCodecs();
     findDefaultDevices();
+    {
+        std::lock_guard lock(taskMutex_);
+        mainLoop_ = mainLoopOf(core_);
+    }
+    if (!mainLoop_)
+        log.info("init: SIP stack's main loop not reachable; waking every 20 ms");
     log.info("init: engine running; default capture \"" + defaultInputId_ +
              "\", default playback \"" + defaultOutputId_ + "\"");
     return TORVI_RESULT_OK;
@@ -344,6 +433,10 @@ void Engine::configureTransports() {
 
 void Engine::stop() {
     auto &log = LogSink::get();
+    {
+        std::lock_guard lock(taskMutex_);
+        mainLoop_ = nullptr;
+    }
     finishRecording();
     ring_.reset();
     sound_.reset();

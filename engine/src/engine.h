@@ -27,6 +27,9 @@
 #include <unordered_map>
 #include <vector>
 
+// belle-sip's main loop, under liblinphone's core.
+struct belle_sip_main_loop;
+
 namespace torvi {
 
 EventQueue &events();
@@ -93,6 +96,9 @@ public:
     int isRecording() const;
 
     // liblinphone callbacks (engine thread).
+    // Something happened that liblinphone will want to follow up soon: the
+    // next few seconds are not idle.
+    void noteActivity();
     void onCallState(LinphoneCall *call, LinphoneCallState state, const char *message);
     void onRegistrationState(LinphoneAccount *account, LinphoneRegistrationState state);
     static void onPlayerEof(LinphonePlayer *player);
@@ -193,6 +199,14 @@ private:
     static const CallStateMapping *callStateMapping(LinphoneCallState state);
 
     void post(std::function<void()> task);
+    // The engine thread's wait. While nothing needs it often (no call, no
+    // tone, no registration under way, nothing done for a while) it waits in
+    // belle-sip's own main loop, which reads the SIP sockets and runs the
+    // SIP timers as they come, and iterates the core only now and then;
+    // wake() ends the wait early, from any thread.
+    void waitForWork();
+    void wake();
+    bool busy(std::chrono::steady_clock::time_point now) const;
     void threadMain(int logLevel, std::string logPath, std::promise<int> started);
     // Start-up, in this order; start() returns 0 or a TORVI_INIT_* code.
     int start(int logLevel, const std::string &logPath);
@@ -266,6 +280,10 @@ private:
     std::condition_variable taskWake_;
     std::vector<std::function<void()>> tasks_;
     bool stopping_ = false;
+    // belle-sip's main loop under the core; null where it cannot be reached,
+    // and then the thread wakes every 20 ms. Guarded by taskMutex_.
+    ::belle_sip_main_loop *mainLoop_ = nullptr;
+    std::chrono::steady_clock::time_point activeUntil_{};
     std::thread thread_;
     std::thread::id threadId_;
 

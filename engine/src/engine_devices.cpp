@@ -21,7 +21,7 @@ void Engine::findDefaultDevices() {
         defaultInputId_ = linphone_audio_device_get_id(in);
     if (const LinphoneAudioDevice *out = linphone_core_get_default_output_audio_device(core_))
         defaultOutputId_ = linphone_audio_device_get_id(out);
-    soundServer_ = SoundServer::connect();
+    soundServer_ = SoundServer::connect([this] { wake(); });
     refreshDevices();
     usedInputKey_ = keyOf(systemDevice(true));
     usedOutputKey_ = keyOf(systemDevice(false));

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,7 +27,8 @@ public:
     };
 
     // Connects to the user's sound server; nullptr when there is none.
-    static std::unique_ptr<SoundServer> connect();
+    // onChange is called on the server's own thread after each change.
+    static std::unique_ptr<SoundServer> connect(std::function<void()> onChange);
     virtual ~SoundServer() = default;
 
     // The devices as the server lists them now; nullopt when it does not answer.
@@ -35,7 +37,14 @@ public:
     bool takeChange() { return changed_.exchange(false); }
 
 protected:
+    void noteChange() {
+        changed_ = true;
+        if (onChange_)
+            onChange_();
+    }
+
     std::atomic<bool> changed_{false};
+    std::function<void()> onChange_;
 };
 
 // One identity per liblinphone device, in liblinphone's order. Sinks come

@@ -4,7 +4,7 @@
 
 namespace torvi {
 
-std::unique_ptr<SoundServer> SoundServer::connect() {
+std::unique_ptr<SoundServer> SoundServer::connect(std::function<void()>) {
     return nullptr;
 }
 

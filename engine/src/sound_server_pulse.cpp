@@ -106,7 +106,7 @@ private:
         const auto kind = type & PA_SUBSCRIPTION_EVENT_TYPE_MASK;
         // A device's volume or state changes often and matters not here.
         if (facility == PA_SUBSCRIPTION_EVENT_SERVER || kind != PA_SUBSCRIPTION_EVENT_CHANGE)
-            static_cast<PulseServer *>(self)->changed_ = true;
+            static_cast<PulseServer *>(self)->noteChange();
     }
 
     static std::string text(const char *value) { return value ? value : ""; }
@@ -141,8 +141,9 @@ private:
 
 } // namespace
 
-std::unique_ptr<SoundServer> SoundServer::connect() {
+std::unique_ptr<SoundServer> SoundServer::connect(std::function<void()> onChange) {
     auto server = std::make_unique<PulseServer>();
+    server->onChange_ = std::move(onChange);
     if (!server->open()) {
         LogSink::get().info("devices: no sound server to watch; plugged devices show on Refresh");
         return nullptr;
