@@ -337,6 +337,15 @@ TORVI_API int32_t torvi_watch_line(int32_t accountId, const char *target);
  * account's watches end with it. */
 TORVI_API int32_t torvi_unwatch_line(int32_t watchId);
 
+/* Tells the program that events wait, so that it need not poll while none
+ * come: notify(context) is called, on whichever engine thread queued it,
+ * when an event arrives in an empty queue. A program that drains until
+ * torvi_poll_event returns 0 is told of the next event again. notify must
+ * return at once and call no export (hand the work to the program's own
+ * loop). NULL stops the notifications; once this returns, notify is no
+ * longer called with the earlier context. */
+TORVI_API void torvi_set_event_notify(void (*notify)(void *context), void *context);
+
 #ifdef __cplusplus
 }
 #endif

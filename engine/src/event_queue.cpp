@@ -31,6 +31,8 @@ bool EventQueue::push(int type, int id, int state, int code, int accountId,
         std::lock_guard lock(mutex_);
         if (events_.size() < capacity_) {
             events_.push_back(event);
+            if (events_.size() == 1 && notify_)
+                notify_(notifyContext_);
             return true;
         }
         dropped = ++dropped_;

@@ -24,6 +24,15 @@ public:
         reporter_ = std::move(reporter);
     }
 
+    // Called (under the queue's lock, so it must only hand the news on) when
+    // an event arrives in an empty queue.
+    using Notifier = void (*)(void *context);
+    void setNotifier(Notifier notify, void *context) {
+        std::lock_guard lock(mutex_);
+        notify_ = notify;
+        notifyContext_ = context;
+    }
+
     // Adds an event; when the queue is full the new event is dropped (the
     // ones already queued keep their order) and the drop is reported.
     bool push(int type, int id, int state, int code, int accountId, const std::string &text);
@@ -41,6 +50,8 @@ private:
     std::deque<TorviEvent> events_;
     std::size_t dropped_ = 0;
     DropReporter reporter_;
+    Notifier notify_ = nullptr;
+    void *notifyContext_ = nullptr;
 };
 
 // Copies text into a fixed field, cutting at a UTF-8 character boundary and

@@ -198,6 +198,10 @@ TORVI_API int32_t torvi_poll_event(TorviEvent *event) {
     return torvi::events().pop(*event) ? 1 : 0;
 }
 
+TORVI_API void torvi_set_event_notify(void (*notify)(void *context), void *context) {
+    torvi::events().setNotifier(notify, notify ? context : nullptr);
+}
+
 TORVI_API int32_t torvi_ring_start(const char *wavPath) {
     return startLater(
         [p = text(wavPath)](Engine &) {

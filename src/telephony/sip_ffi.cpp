@@ -51,6 +51,7 @@ struct SipFfi::Exports {
     decltype(&torvi_audio_device_identity) audioDeviceIdentity = nullptr;
     decltype(&torvi_watch_line) watchLine = nullptr;
     decltype(&torvi_unwatch_line) unwatchLine = nullptr;
+    decltype(&torvi_set_event_notify) setEventNotify = nullptr;
 };
 
 namespace {
@@ -194,6 +195,8 @@ SipFfi &SipFfi::instance() {
             reinterpret_cast<decltype(&torvi_watch_line)>(findSymbol(library, "torvi_watch_line"));
         fn->unwatchLine = reinterpret_cast<decltype(&torvi_unwatch_line)>(
             findSymbol(library, "torvi_unwatch_line"));
+        fn->setEventNotify = reinterpret_cast<decltype(&torvi_set_event_notify)>(
+            findSymbol(library, "torvi_set_event_notify"));
     } catch (...) {
         // Unload so that the next attempt opens the file afresh.
         closeLibrary(library);
@@ -254,6 +257,13 @@ int SipFfi::watchLine(int accountId, const QString &target) {
 
 int SipFfi::unwatchLine(int watchId) {
     return fn->unwatchLine ? fn->unwatchLine(watchId) : EngineResult::notRunning;
+}
+
+bool SipFfi::setEventNotify(void (*notify)(void *context), void *context) {
+    if (!fn->setEventNotify)
+        return false;
+    fn->setEventNotify(notify, context);
+    return true;
 }
 
 int SipFfi::makeCall(int accountId, const QString &target) {

@@ -61,6 +61,10 @@ public:
     // Later additions; an older engine without them refuses (notRunning).
     int watchLine(int accountId, const QString &target);
     int unwatchLine(int watchId);
+    // Has notify(context) called, on an engine thread, when an event arrives
+    // in an empty queue (null: no more calls once this returns). false when
+    // the engine cannot tell, and must be polled.
+    bool setEventNotify(void (*notify)(void *context), void *context);
 
     static constexpr int maxEventsPerDrain = 64;
     static constexpr int maxDevices = 32;

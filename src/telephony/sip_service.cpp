@@ -13,11 +13,29 @@
 
 namespace {
 constexpr int pollIntervalMs = 80;
+
+// The service the engine tells of waiting events: there is one binding.
+SipService *eventListener = nullptr;
+
+// On an engine thread: the drain runs on the service's own.
+void onEngineEvents(void *service) {
+    QMetaObject::invokeMethod(static_cast<SipService *>(service), &SipService::eventsWaiting,
+                              Qt::QueuedConnection);
 }
+
+void stopListening(SipFfi *ffi, const SipService *service) {
+    if (ffi && eventListener == service) {
+        ffi->setEventNotify(nullptr, nullptr);
+        eventListener = nullptr;
+    }
+}
+} // namespace
 
 SipService::SipService(QObject *parent) : QObject(parent) {}
 
-SipService::~SipService() = default;
+SipService::~SipService() {
+    stopListening(ffi, this);
+}
 
 QCoro::Task<bool> SipService::ensureEngine() {
     if (ffi)
@@ -66,7 +84,11 @@ QCoro::Task<bool> SipService::ensureEngine() {
             pollTimer = std::make_unique<QTimer>();
             pollTimer->setInterval(pollIntervalMs);
             connect(pollTimer.get(), &QTimer::timeout, this, &SipService::drainEvents);
+            // The first tick takes what was queued before the engine was told.
             pollTimer->start();
+            pollsOnlyWhenTold = binding.setEventNotify(onEngineEvents, this);
+            if (pollsOnlyWhenTold)
+                eventListener = this;
             torviLog(QStringLiteral("[Torvi] ensureEngine: engine started, polling active"));
             running = true;
             // The stored choices (or the defaults of a fresh profile) hold
@@ -130,6 +152,7 @@ void SipService::dispose() {
         return;
     disposed = true;
     callLog.close();
+    stopListening(ffi, this);
     pollTimer.reset();
     stopTicker();
     cancelAutoAnswer();

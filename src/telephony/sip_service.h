@@ -43,7 +43,9 @@ struct ContactsImport {
 // a screen should see, it emits `changed` once.
 //
 // Everything runs on the UI thread. The engine runs on threads of its own and
-// reaches the service only through the queue that pollTimer drains.
+// reaches the service only through the queue that pollTimer drains. An engine
+// that tells when events wait has the timer run only while there are some,
+// so that a phone waiting for calls does not wake every 80 ms.
 class SipService : public QObject {
     Q_OBJECT
     // What the screens read; every property follows the one `changed` signal.
@@ -67,6 +69,7 @@ public:
     DpapiSecretStore secrets{preferences};
     SipFfi *ffi = nullptr; // set only once the engine runs
     std::unique_ptr<QTimer> pollTimer;
+    bool pollsOnlyWhenTold = false; // the engine tells when events wait
     std::unique_ptr<QTimer> tickTimer;
     QPointer<QTimer> autoAnswerTimer; // the most recently armed one
     CallLogRepository callLog;
@@ -233,6 +236,8 @@ public:
     // One poll tick: takes up to 64 engine events, applies them in order and
     // emits `changed` once when any of them changed something.
     void drainEvents();
+    // The engine queued an event into an empty queue: the poll runs again.
+    void eventsWaiting();
     // Applies one event; true when it changed the service's state.
     bool apply(const SipEvent &event);
 

@@ -18,6 +18,9 @@ void SipService::drainEvents() {
         torviLog(QStringLiteral("[Torvi] _drainEvents: first poll cycle"));
     }
     const QList<SipEvent> events = ffi->drainEvents();
+    // A drain that emptied the queue waits for the engine's word.
+    if (pollsOnlyWhenTold && events.size() < SipFfi::maxEventsPerDrain && pollTimer)
+        pollTimer->stop();
     if (events.isEmpty())
         return;
     for (const SipEvent &e : events) {
@@ -33,6 +36,11 @@ void SipService::drainEvents() {
         anyChange = apply(e) || anyChange;
     if (anyChange)
         emit changed();
+}
+
+void SipService::eventsWaiting() {
+    if (pollTimer && !pollTimer->isActive())
+        pollTimer->start();
 }
 
 bool SipService::apply(const SipEvent &event) {

@@ -79,6 +79,30 @@ private slots:
         QVERIFY(!queue.pop(event));
     }
 
+    // The program is told of the event that finds the queue empty, so that
+    // it need not poll; once it has emptied the queue it is told again.
+    void queueTellsOfTheFirstWaitingEvent() {
+        EventQueue queue(2);
+        int told = 0;
+        queue.setNotifier([](void *count) { ++*static_cast<int *>(count); }, &told);
+        TorviEvent event{};
+        queue.push(1, 1, 0, 0, 0, "first");
+        queue.push(1, 2, 0, 0, 0, "second");
+        queue.push(1, 3, 0, 0, 0, "does not fit");
+        QCOMPARE(told, 1);
+        QVERIFY(queue.pop(event));
+        queue.push(1, 4, 0, 0, 0, "behind one still waiting");
+        QCOMPARE(told, 1);
+        while (queue.pop(event)) {
+        }
+        queue.push(1, 5, 0, 0, 0, "into an empty queue again");
+        QCOMPARE(told, 2);
+        QVERIFY(queue.pop(event));
+        queue.setNotifier(nullptr, nullptr);
+        queue.push(1, 6, 0, 0, 0, "nobody listens");
+        QCOMPARE(told, 2);
+    }
+
     // Filled from several threads while another drains: nothing lost or doubled.
     void queueIsSafeAcrossThreads() {
         EventQueue queue(100000);

@@ -25,11 +25,22 @@ struct State {
     int32_t nextWatch = 0;
     std::vector<TorviCodec> codecs;
     std::string version = "fake-engine 1.0";
+    // torvi_set_event_notify's; kept across fake_reset like the program's.
+    void (*notify)(void *) = nullptr;
+    void *notifyContext = nullptr;
 };
 
 State &state() {
     static State s;
     return s;
+}
+
+// Queues an event (lock held) and, like the engine, tells the program when
+// it is the first in an empty queue.
+void queueEvent(State &s, const TorviEvent &event) {
+    s.events.push_back(event);
+    if (s.events.size() == 1 && s.notify)
+        s.notify(s.notifyContext);
 }
 
 std::string quoted(const char *text) {
@@ -137,7 +148,7 @@ TORVI_API int32_t torvi_set_hold(int32_t callId, int32_t on) {
         event.state = on != 0 ? 1 : 0;
         State &s = state();
         std::lock_guard lock(s.mutex);
-        s.events.push_back(event);
+        queueEvent(s, event);
     }
     return result;
 }
@@ -155,6 +166,13 @@ TORVI_API int32_t torvi_poll_event(TorviEvent *event) {
     *event = s.events.front();
     s.events.pop_front();
     return 1;
+}
+
+TORVI_API void torvi_set_event_notify(void (*notify)(void *context), void *context) {
+    State &s = state();
+    std::lock_guard lock(s.mutex);
+    s.notify = notify;
+    s.notifyContext = notify ? context : nullptr;
 }
 
 TORVI_API int32_t torvi_ring_start(const char *wavPath) {
@@ -303,7 +321,7 @@ TORVI_API void fake_push_event(int32_t type, int32_t id, int32_t state_, int32_t
         event.text[n] = '\0';
     State &s = state();
     std::lock_guard lock(s.mutex);
-    s.events.push_back(event);
+    queueEvent(s, event);
 }
 
 TORVI_API int32_t fake_queued_events(void) {

@@ -490,6 +490,24 @@ private slots:
         QCOMPARE(service->calls()[0].state, CallState::early);
     }
 
+    // While the engine's queue is empty the poll does not run; an event
+    // starts it, and it runs until a drain leaves nothing behind.
+    void pollRunsOnlyWhileEventsWait() {
+        QVERIFY(startWithLine(line("1001", 3, RegistrationStatus::registered)));
+        QTRY_VERIFY(!service->pollTimer->isActive());
+        QSignalSpy changed(service.get(), &SipService::changed);
+        fake->pushEvent(EventType::registration, 3, EngineResult::registered, 200, 0, "OK");
+        QTRY_COMPARE(changed.count(), 1);
+        QTRY_VERIFY(!service->pollTimer->isActive());
+
+        // More than one drain takes: two ticks, two notifications.
+        for (int i = 0; i < SipFfi::maxEventsPerDrain + 10; ++i)
+            fake->pushEvent(EventType::registration, 3, EngineResult::registered, 200, 0, "OK");
+        QTRY_COMPARE(changed.count(), 3);
+        QCOMPARE(fake->queuedEvents(), 0);
+        QTRY_VERIFY(!service->pollTimer->isActive());
+    }
+
     void tickerNotifiesOnlyWhileConnected() {
         QVERIFY(startWithLine(line("1001", 3, RegistrationStatus::registered)));
         connectIncoming(1);
