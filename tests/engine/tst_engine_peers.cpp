@@ -193,6 +193,29 @@ private slots:
         }
     }
 
+    // A server that grants short registrations: the line is refreshed in
+    // time while the engine has nothing else to do and waits in the SIP
+    // stack's own loop, and its removal still reaches the server.
+    void registrationIsRefreshedWhileIdle() {
+        const int port = nextPeerPort();
+        Sipp server("uas_registrar.xml", port, {{"EXPIRES", "5"}});
+        const QByteArray domain = "127.0.0.1:" + QByteArray::number(port);
+        const int line = ABI(torvi_account_add(domain, "2003", "x", "", "udp", 0));
+        QVERIFY(line >= 0);
+        const auto lineEvents = [&] { return driver.all(TORVI_EVENT_REGISTRATION, line); };
+        QTRY_VERIFY_WITH_TIMEOUT(!lineEvents().isEmpty(), 10000);
+        QCOMPARE(lineEvents()[0].state, TORVI_REGISTRATION_REGISTERED);
+        QTRY_COMPARE_WITH_TIMEOUT(server.received("REGISTER").size(), 2, 12000);
+        QTest::qWait(300);
+        for (const Event &e : lineEvents())
+            QCOMPARE(e.state, TORVI_REGISTRATION_REGISTERED);
+        QCOMPARE(ABI(torvi_account_remove(line)), TORVI_RESULT_OK);
+        QVERIFY2(server.finished(), qPrintable(server.errors()));
+        const QStringList registers = server.received("REGISTER");
+        QCOMPARE(registers.size(), 3);
+        QCOMPARE(header(registers[2], "Expires"), QString("0"));
+    }
+
     void registrationFails_data() {
         QTest::addColumn<QString>("server");
         QTest::addColumn<QString>("password");
