@@ -12,6 +12,9 @@
 #include <belle-sip/belle-sip.h>
 
 #include <cstdlib>
+#if defined(__linux__)
+#include <pthread.h>
+#endif
 #include <filesystem>
 
 // liblinphone's way to the SIP stack under a core, exported for its own
@@ -263,6 +266,10 @@ void Engine::waitForWork() {
 
 void Engine::threadMain(int logLevel, std::string logPath, std::promise<int> started) {
     threadId_ = std::this_thread::get_id();
+#if defined(__linux__)
+    // Named so that a look at the process's threads tells what costs.
+    pthread_setname_np(pthread_self(), "torvi-engine");
+#endif
     const int status = start(logLevel, logPath);
     started.set_value(status);
     if (status != 0) {

@@ -84,6 +84,7 @@ Drawer {
                     color: Theme.primary
                 }
                 TextField {
+                    cursorDelegate: TextCursor {}
                     id: target
                     objectName: "transferField"
                     placeholderText: Tr.t("example") + ": 1002" // qmllint disable type

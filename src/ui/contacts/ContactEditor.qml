@@ -114,6 +114,7 @@ Dialog {
                 leftPadding: 40
             }
             TextField {
+                cursorDelegate: TextCursor {}
                 id: input
                 objectName: field.objectName + "Input"
                 Accessible.name: field.label

@@ -101,6 +101,7 @@ Item {
         }
 
         TextField {
+            cursorDelegate: TextCursor {}
             id: search
             objectName: "contactsSearch"
             Layout.fillWidth: true

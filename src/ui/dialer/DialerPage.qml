@@ -79,6 +79,7 @@ Item {
             Layout.fillWidth: true
             implicitHeight: 56
             TextField {
+                cursorDelegate: TextCursor {}
                 id: field
                 objectName: "numberField"
                 anchors.fill: parent

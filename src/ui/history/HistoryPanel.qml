@@ -71,6 +71,7 @@ Rectangle {
         }
 
         TextField {
+            cursorDelegate: TextCursor {}
             id: search
             objectName: "historySearch"
             visible: !rows.historyEmpty || rows.search !== ""

@@ -70,6 +70,7 @@ OverlayPage {
                 color: Theme.onSurfaceVariant
             }
             TextField {
+                cursorDelegate: TextCursor {}
                 id: labelField
                 objectName: "labelField"
                 onAccepted: editor.submit()
@@ -85,6 +86,7 @@ OverlayPage {
                 Layout.topMargin: 8
             }
             TextField {
+                cursorDelegate: TextCursor {}
                 id: domainField
                 objectName: "domainField"
                 onAccepted: editor.submit()
@@ -108,6 +110,7 @@ OverlayPage {
                 Layout.topMargin: 8
             }
             TextField {
+                cursorDelegate: TextCursor {}
                 id: userField
                 objectName: "userField"
                 onAccepted: editor.submit()
@@ -138,6 +141,7 @@ OverlayPage {
                 Accessible.role: Accessible.Grouping
                 Accessible.name: Tr.t("password") // qmllint disable type
                 TextField {
+                    cursorDelegate: TextCursor {}
                     id: passwordField
                     objectName: "passwordField"
                     onAccepted: editor.submit()
@@ -161,6 +165,7 @@ OverlayPage {
                 Layout.topMargin: 8
             }
             TextField {
+                cursorDelegate: TextCursor {}
                 id: displayNameField
                 objectName: "displayNameField"
                 onAccepted: editor.submit()
@@ -232,6 +237,7 @@ OverlayPage {
                 Layout.topMargin: 12
             }
             TextField {
+                cursorDelegate: TextCursor {}
                 id: voicemailField
                 objectName: "voicemailField"
                 onAccepted: editor.submit()
@@ -249,6 +255,7 @@ OverlayPage {
                 Layout.topMargin: 8
             }
             TextField {
+                cursorDelegate: TextCursor {}
                 id: pickupField
                 objectName: "pickupField"
                 onAccepted: editor.submit()

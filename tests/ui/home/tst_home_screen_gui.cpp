@@ -19,6 +19,7 @@
 #include <QStyleHints>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 class TestHomeScreenGui : public QObject, private ServiceFixture {
@@ -206,6 +207,30 @@ private slots:
 
     // Tab goes round every control of the screen in reading order: top to
     // bottom, and left to right within a row.
+    // The number field's cursor blinks after each keystroke, then stays lit:
+    // a window left open does not redraw twice a second all day.
+    void cursorBlinksOnlyAfterTyping() {
+        setLine(RegistrationStatus::registered);
+        QTRY_VERIFY(ui.shown("dialerPage"));
+        QQuickItem *field = ui.item("numberField");
+        field->forceActiveFocus();
+        const QList<QQuickItem *> parts = field->childItems();
+        const auto found = std::find_if(parts.begin(), parts.end(), [](QQuickItem *part) {
+            return part->objectName() == QLatin1String("textCursor");
+        });
+        QVERIFY(found != parts.end());
+        QQuickItem *cursor = *found;
+        cursor->setProperty("blinkFor", 600);
+        ui.type("5");
+        QTRY_COMPARE(cursor->opacity(), 0.0);
+        QTRY_COMPARE_WITH_TIMEOUT(cursor->property("togglesLeft").toInt(), 0, 3000);
+        QCOMPARE(cursor->opacity(), 1.0);
+        QTest::qWait(800);
+        QCOMPARE(cursor->opacity(), 1.0);
+        ui.type("6");
+        QTRY_COMPARE(cursor->opacity(), 0.0);
+    }
+
     void tabGoesRoundInReadingOrder_data() {
         QTest::addColumn<QString>("screen");
         QTest::newRow("dialer") << "dialer";
