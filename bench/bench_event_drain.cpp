@@ -1,7 +1,8 @@
 // Figures for the engine-event path:
 //  1. one drain of 64 events through the binding and the service's apply,
 //     with its one change notification (target: under 200 microseconds);
-//  2. the CPU time of the idle 80 ms poll (target: under 0.2 % of one core).
+//  2. the CPU time of the service while the engine's queue stays empty: the
+//     80 ms poll runs only while events wait (target: under 0.2 % of one core).
 // Runs against the stand-in engine, so only our own code is measured.
 // Usage: bench_event_drain [idle seconds, default 60]
 #include "fake_engine_client.h"
@@ -92,7 +93,8 @@ int main(int argc, char *argv[]) {
                 micros[rounds / 2], micros[size_t(rounds * 0.99)]);
     std::printf("  notifications: %d (expected %d)\n", notifications, rounds);
 
-    // Idle: engine running, queue empty, only the 80 ms poll ticking.
+    // Idle: engine running, queue empty; the poll's first tick finds nothing
+    // and it then waits for the engine's word.
     fake.reset();
     service.pollTimer->start();
     const double cpuBefore = processCpuSeconds();
@@ -102,8 +104,9 @@ int main(int argc, char *argv[]) {
     app.exec();
     const double cpu = processCpuSeconds() - cpuBefore;
     const double seconds = double(wall.elapsed()) / 1000.0;
-    std::printf("idle poll over %.1f s: %.4f s CPU = %.4f %% of one core (target < 0.2 %%)\n",
-                seconds, cpu, 100.0 * cpu / seconds);
+    std::printf("idle over %.1f s: %.4f s CPU = %.4f %% of one core (target < 0.2 %%); poll %s\n",
+                seconds, cpu, 100.0 * cpu / seconds,
+                service.pollTimer->isActive() ? "still running" : "waiting for events");
     service.dispose();
     std::fclose(devNull);
     return 0;
