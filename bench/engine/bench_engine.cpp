@@ -1,8 +1,10 @@
 // Figures of the real engine, run through tests/engine/with-peers.sh (a
 // private PulseAudio, kamailio): memory idle and during a call, processor
 // time of a call with PCMA and with opus (sipp echoes the RTP back, so the
-// engine encodes and decodes a full stream), torvi_init and torvi_shutdown
-// times, and the slowest export seen here and in the integration run.
+// engine encodes and decodes a full stream), how soon an incoming call is
+// reported while the engine idles compared with while it is busy,
+// torvi_init and torvi_shutdown times, and the slowest export seen here and
+// in the integration run.
 //
 // Usage: bench_engine [seconds per measurement, default 10] [latency file]
 #include "torvi_sip.h"
@@ -149,10 +151,10 @@ bool waitRegistered(int account) {
 }
 
 // One sipp run of a scenario with its @NAME@ placeholders filled in; its
-// process id.
+// process id. settleMs: how long it is given to start listening.
 pid_t startSipp(const std::string &file,
                 const std::vector<std::pair<std::string, std::string>> &fill, int port,
-                const std::vector<std::string> &extra) {
+                const std::vector<std::string> &extra, int settleMs = 400) {
     std::ifstream in(file);
     std::stringstream text;
     text << in.rdbuf();
@@ -185,7 +187,15 @@ pid_t startSipp(const std::string &file,
     if (posix_spawnp(&pid, "sipp", &actions, nullptr, argv.data(), environ) != 0)
         pid = -1;
     posix_spawn_file_actions_destroy(&actions);
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    if (settleMs == 0) {
+        // Not waited for: the file goes once sipp has surely read it.
+        std::thread([file = std::string(path)] {
+            std::this_thread::sleep_for(std::chrono::seconds(2));
+            unlink(file.c_str());
+        }).detach();
+        return pid;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(settleMs));
     unlink(path);
     return pid;
 }
@@ -239,6 +249,47 @@ CallFigures measureCall(int account, int port, const char *codecId, const std::s
     }
     endPeer(peer);
     return figures;
+}
+
+// From starting a caller (sipp, through kamailio) to the engine's
+// incoming-call event; the call is then declined. busy: the engine has just
+// been asked something, so it runs on its 20 ms cadence; otherwise it has
+// idled for seconds. The two differ by what idling costs an incoming call
+// (sipp's own start is in both). -1 when no call came.
+double ringDelay(int port, bool busy) {
+    if (busy) {
+        TorviCodec codecs[64]{};
+        ABI(api.torvi_enum_codecs(codecs, 64));
+    } else {
+        std::this_thread::sleep_for(std::chrono::seconds(5));
+    }
+    const auto t0 = Clock::now();
+    const pid_t caller =
+        startSipp(SIPP_DIR "/uac_invite.xml", {}, port,
+                  {"-s", std::getenv("TORVI_TEST_USER"), std::getenv("TORVI_TEST_REGISTRAR"), "-m",
+                   "1", "-timeout", "20s"},
+                  0);
+    double ms = -1;
+    const auto until = t0 + std::chrono::seconds(5);
+    while (ms < 0 && Clock::now() < until) {
+        TorviEvent event{};
+        while (api.torvi_poll_event(&event)) {
+            if (event.type == TORVI_EVENT_INCOMING_CALL) {
+                ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+                ABI(api.torvi_hangup(event.id));
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    endPeer(caller);
+    return ms;
+}
+
+double medianOf(std::vector<double> values) {
+    if (values.empty())
+        return -1;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
 
 struct StopFigures {
@@ -376,6 +427,12 @@ int main(int argc, char **argv) {
 
     const double watchingCpu = idleWatching(port + 10, seconds);
 
+    std::vector<double> ringIdle, ringBusy;
+    for (int i = 0; i < 3; ++i) {
+        ringIdle.push_back(ringDelay(port + 20 + 4 * i, false));
+        ringBusy.push_back(ringDelay(port + 40 + 4 * i, true));
+    }
+
     const CallFigures pcma = measureCall(account, port, "PCMA/8000/1", "8", "PCMA/8000", seconds);
     const CallFigures opus =
         measureCall(account, port + 1, "opus/48000/2", "96", "opus/48000/2", seconds);
@@ -403,6 +460,9 @@ int main(int argc, char **argv) {
                     watchingCpu);
     else
         std::printf("CPU idle with voicemail and watched lines: not measured (servers missing)\n");
+    std::printf("incoming call, caller start to event: idle %.0f ms, busy %.0f ms (medians of "
+                "3; target: idle within 20 ms of busy)\n",
+                medianOf(ringIdle), medianOf(ringBusy));
     std::printf("CPU during a PCMA call:        %8.2f %% of one core (target < 5)\n", pcma.cpu);
     std::printf("CPU during an opus call:       %8.2f %% of one core\n", opus.cpu);
     std::printf("torvi_record_stop, caller waits: median %.2f ms, worst %.2f ms of %d "
