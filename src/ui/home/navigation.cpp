@@ -32,6 +32,16 @@ Navigation::Navigation(QObject *parent) : Navigation(ui::service(), parent) {}
 
 Navigation::Navigation(SipService &service, QObject *parent) : QObject(parent), service(service) {
     connect(&service, &SipService::changed, this, &Navigation::onServiceChanged);
+    // A desktop that keeps the window's size (tiled, maximised) answers with
+    // nothing; the panel then shows under the dialer.
+    wideningLimit.setSingleShot(true);
+    wideningLimit.setInterval(100);
+    connect(&wideningLimit, &QTimer::timeout, this, [this] {
+        if (widening) {
+            widening = false;
+            emit changed();
+        }
+    });
     onServiceChanged();
 }
 
@@ -55,17 +65,22 @@ bool Navigation::showOngoingBar() const {
 void Navigation::setWindow(QWindow *window) {
     if (win == window)
         return;
+    if (win)
+        disconnect(win, &QWindow::widthChanged, this, &Navigation::onWindowWidth);
     win = window;
+    if (win)
+        connect(win, &QWindow::widthChanged, this, &Navigation::onWindowWidth);
+    stopWidening();
     emit windowChanged();
 }
 
 void Navigation::goTo(Page page) {
     if (page == Page::History) {
         panelOpen = !panelOpen;
+        resizeForHistory(panelOpen);
         emit changed();
         if (panelOpen)
             service.markHistorySeen();
-        resizeForHistory(panelOpen);
         return;
     }
     chosen = screen::chosenAfterGoto(page, currentPage());
@@ -99,6 +114,7 @@ void Navigation::returnToCall() {
 }
 
 void Navigation::resizeForHistory(bool open) {
+    stopWidening();
     if (!win)
         return;
     const int width = win->width();
@@ -106,10 +122,27 @@ void Navigation::resizeForHistory(bool open) {
     if (open) {
         win->setMinimumSize(QSize(640, 520));
         win->resize(width + 280, height);
+        // The window may take its new width later, when the desktop answers.
+        if (!screen::isWide(width) && !screen::isWide(win->width())) {
+            widening = true;
+            wideningLimit.start();
+        }
     } else {
         win->setMinimumSize(QSize(360, 520));
         win->resize(std::max(width - 280, 360), height);
     }
+}
+
+void Navigation::onWindowWidth() {
+    if (widening && win && screen::isWide(win->width())) {
+        stopWidening();
+        emit changed();
+    }
+}
+
+void Navigation::stopWidening() {
+    widening = false;
+    wideningLimit.stop();
 }
 
 bool Navigation::wide(double width) const {
