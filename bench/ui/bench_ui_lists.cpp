@@ -179,13 +179,14 @@ int main(int argc, char *argv[]) {
             QQuickItem *row = findItem(window->contentItem(), QStringLiteral("contactRow_0"));
             return row && service.contacts().size() == kContacts;
         }));
+        // The page stays until its reload of the book is back (a job queued
+        // behind the read comes back after it, the book is then made ready
+        // on a worker).
+        QCoro::waitFor(service.callLog.missedCount(0));
+        QTest::qWait(400);
         nav->goTo(Page::Dialer);
         QTest::qWait(50);
     }
-    // Every opening read the book again; those reads are done before the
-    // page is used (a job queued behind them comes back after them).
-    QCoro::waitFor(service.callLog.missedCount(0));
-    QTest::qWait(500);
     const int openingResets = contactsModel->resetCount() - resetsBeforeOpening;
     nav->goTo(Page::Contacts);
     QTest::qWait(300);
