@@ -5,6 +5,8 @@
 #include "qml_singletons.h"
 #include "sip_service.h"
 
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QTimer>
 
 #include <algorithm>
@@ -65,11 +67,11 @@ bool Navigation::showOngoingBar() const {
 void Navigation::setWindow(QWindow *window) {
     if (win == window)
         return;
-    if (win)
-        disconnect(win, &QWindow::widthChanged, this, &Navigation::onWindowWidth);
+    if (QObject *content = contentOf(win))
+        disconnect(content, nullptr, this, nullptr);
     win = window;
-    if (win)
-        connect(win, &QWindow::widthChanged, this, &Navigation::onWindowWidth);
+    if (QQuickItem *content = contentOf(win))
+        connect(content, &QQuickItem::widthChanged, this, &Navigation::onWindowWidth);
     stopWidening();
     emit windowChanged();
 }
@@ -123,7 +125,7 @@ void Navigation::resizeForHistory(bool open) {
         win->setMinimumSize(QSize(640, 520));
         win->resize(width + 280, height);
         // The window may take its new width later, when the desktop answers.
-        if (!screen::isWide(width) && !screen::isWide(win->width())) {
+        if (!screen::isWide(laidOutWidth())) {
             widening = true;
             wideningLimit.start();
         }
@@ -134,10 +136,29 @@ void Navigation::resizeForHistory(bool open) {
 }
 
 void Navigation::onWindowWidth() {
-    if (widening && win && screen::isWide(win->width())) {
-        stopWidening();
-        emit changed();
-    }
+    if (!widening || !screen::isWide(laidOutWidth()))
+        return;
+    // Shown once the new width has reached every item of the screen, which
+    // happens after the content's own change.
+    QTimer::singleShot(0, this, [this] {
+        if (widening) {
+            stopWidening();
+            emit changed();
+        }
+    });
+}
+
+QQuickItem *Navigation::contentOf(QWindow *window) {
+    auto *quick = qobject_cast<QQuickWindow *>(window);
+    return quick ? quick->contentItem() : nullptr;
+}
+
+double Navigation::laidOutWidth() const {
+    // The window takes its new size at once, its content only when the
+    // resize reaches it: the screen is laid out for the content's width.
+    if (QQuickItem *content = contentOf(win))
+        return content->width();
+    return win ? win->width() : 0;
 }
 
 void Navigation::stopWidening() {

@@ -13,6 +13,7 @@
 
 #include <optional>
 
+class QQuickItem;
 class SipService;
 
 class Navigation : public QObject, public QQmlParserStatus {
@@ -80,8 +81,11 @@ private:
     void resizeForHistory(bool open);
     // Reads the stay-on-top flag the window was shown with.
     void loadStartupState();
-    // The window's width changed: the panel shows once it is wide.
+    // The window's content changed its width: the panel shows once it is
+    // wide.
     void onWindowWidth();
+    double laidOutWidth() const;
+    static QQuickItem *contentOf(QWindow *window);
     void stopWidening();
 
     SipService &service;
