@@ -1,10 +1,18 @@
-// The two long lists of the window, on the real screens (offscreen):
-// - the contacts page with 100,000 contacts in the phone book: opening it,
-//   scrolling through it, each keystroke in its search field and the
-//   clearing of the field, until the list is on screen (target: under 50 ms);
-// - the history panel with 200 rows: from the press of the history button to
-//   the first frame that shows the panel.
+// The two long lists of the window, on the real screens (offscreen), with
+// 100,000 contacts in the phone book and 10,000 calls in the history:
+// - the contacts page: opening it, scrolling through it, each keystroke in
+//   its search field and the clearing of the field, until the list is on
+//   screen (target: under 50 ms), and how often the list was rebuilt when the
+//   page's reload of the book brought nothing new;
+// - the history panel with its 200 newest rows: from the press of the history
+//   button to the first frame that shows the panel, 20 times in the wide
+//   layout (the window widens by the panel) and 20 times in the narrow one
+//   (a window the desktop keeps at 360 x 520: the panel under the dialer)
+//   (target: under 30 ms); then each keystroke in its search field and the
+//   clearing of the field, until the database's answer is on screen (target:
+//   under 50 ms).
 // Prints median and worst of each.
+#include "contacts_model.h"
 #include "l10n.h"
 #include "navigation.h"
 #include "qml_singletons.h"
@@ -27,6 +35,7 @@
 namespace {
 
 constexpr int kContacts = 100'000;
+constexpr int kCalls = 10'000;
 
 QQuickItem *findItem(QQuickItem *root, const QString &name) {
     if (!root)
@@ -100,15 +109,25 @@ int main(int argc, char *argv[]) {
                    .arg(i, 6, 10, QLatin1Char('0'))
                    .arg(i, 7, 10, QLatin1Char('0'));
     const int imported = QCoro::waitFor(service.importContactsCsv(csv)).stored;
-    for (int i = 0; i < 200; ++i) {
-        CallLogEntry row;
-        row.number = QStringLiteral("100%1").arg(i);
-        row.remote = QStringLiteral("<sip:100%1@pbx>").arg(i);
-        row.incoming = i % 2 == 0;
-        row.answered = i % 3 != 0;
-        row.startedAt = QDateTime::currentDateTime().addSecs(-600 * i);
-        row.durationSec = row.answered ? i : 0;
-        QCoro::waitFor(service.callLog.insert(row));
+    // Every other call with a contact of the book, the rest with extensions.
+    {
+        std::vector<QCoro::Task<qint64>> inserting;
+        inserting.reserve(kCalls);
+        for (int i = 0; i < kCalls; ++i) {
+            CallLogEntry row;
+            row.number =
+                i % 2 == 0
+                    ? QStringLiteral("+90532%1").arg((i * 7) % kContacts, 7, 10, QLatin1Char('0'))
+                    : QStringLiteral("100%1").arg(i);
+            row.remote = QStringLiteral("<sip:%1@pbx>").arg(row.number);
+            row.incoming = i % 2 == 0;
+            row.answered = i % 3 != 0;
+            row.startedAt = QDateTime::currentDateTime().addSecs(-600 * i);
+            row.durationSec = row.answered ? i % 600 : 0;
+            inserting.push_back(service.callLog.insert(row));
+        }
+        for (QCoro::Task<qint64> &task : inserting)
+            QCoro::waitFor(std::move(task));
     }
     QCoro::waitFor(service.refreshHistory());
 
@@ -141,12 +160,17 @@ int main(int argc, char *argv[]) {
     edit(service).accounts = {line};
     emit service.changed();
     auto *nav = window->findChild<Navigation *>(QStringLiteral("navigation"));
-    if (!nav || service.history().size() != 200)
+    auto *contactsModel =
+        engine.singletonInstance<ContactsModel *>(qmlTypeId("Torvi", 1, 0, "Contacts"));
+    if (!nav || !contactsModel || service.history().size() != 200)
         return 1;
     QTest::qWait(100);
 
-    // Opening the contacts page: the page and its full list on screen.
+    // Opening the contacts page: the page and its full list on screen. Each
+    // opening reads the book again; when that brings nothing new the list
+    // stays as it is.
     std::vector<double> opening;
+    const int resetsBeforeOpening = contactsModel->resetCount();
     for (int i = 0; i < 10; ++i) {
         QElapsedTimer timer;
         timer.start();
@@ -155,13 +179,15 @@ int main(int argc, char *argv[]) {
             QQuickItem *row = findItem(window->contentItem(), QStringLiteral("contactRow_0"));
             return row && service.contacts().size() == kContacts;
         }));
+        // The page stays until its reload of the book is back (a job queued
+        // behind the read comes back after it, the book is then made ready
+        // on a worker).
+        QCoro::waitFor(service.callLog.missedCount(0));
+        QTest::qWait(400);
         nav->goTo(Page::Dialer);
         QTest::qWait(50);
     }
-    // Every opening read the book again; those reads are done before the
-    // page is used (a job queued behind them comes back after them).
-    QCoro::waitFor(service.callLog.missedCount(0));
-    QTest::qWait(500);
+    const int openingResets = contactsModel->resetCount() - resetsBeforeOpening;
     nav->goTo(Page::Contacts);
     QTest::qWait(300);
 
@@ -238,32 +264,109 @@ int main(int argc, char *argv[]) {
     nav->goTo(Page::Dialer);
     QTest::qWait(100);
 
-    // Opening the history panel with 200 rows.
-    std::vector<double> panel;
+    // Opening the history panel with 200 rows, from the press of the button
+    // to the frame that shows its rows: wide, where the window widens by the
+    // panel and shows it beside the page; narrow, in a window that the
+    // desktop keeps at its size, where it shows under the dialer.
     QQuickItem *button = findItem(window->contentItem(), QStringLiteral("historyButton"));
     if (!button)
         return 1;
-    for (int i = 0; i < 20; ++i) {
+    auto rowsShown = [&] {
+        QQuickItem *row = findItem(window->contentItem(), QStringLiteral("historyRow_0"));
+        QQuickItem *list = findItem(window->contentItem(), QStringLiteral("historyList"));
+        return row && list && list->property("count").toInt() == 200;
+    };
+    auto openHistory = [&](int wideWidth) {
+        std::vector<double> ms;
+        for (int i = 0; i < 20; ++i) {
+            QElapsedTimer timer;
+            timer.start();
+            nav->goTo(Page::History);
+            ms.push_back(untilShown(*window, timer, [&] {
+                return rowsShown() && (wideWidth == 0 || window->width() == wideWidth);
+            }));
+            nav->goTo(Page::History);
+            QTest::qWait(100);
+        }
+        return ms;
+    };
+    window->resize(460, 780);
+    QTest::qWait(200);
+    const std::vector<double> panelWide = openHistory(740);
+    window->resize(360, 520);
+    nav->setWindow(nullptr); // the desktop keeps the window's size
+    QTest::qWait(200);
+    const std::vector<double> panelNarrow = openHistory(0);
+    nav->setWindow(window);
+    window->resize(460, 780);
+    QTest::qWait(200);
+
+    // The history panel's search over 10,000 calls: each keystroke until the
+    // database's answer is on screen, then the clearing of the field.
+    nav->goTo(Page::History);
+    QElapsedTimer settling;
+    settling.start();
+    if (untilShown(*window, settling, rowsShown) < 0)
+        return 1;
+    QTest::qWait(200);
+    QQuickItem *historySearch = findItem(window->contentItem(), QStringLiteral("historySearch"));
+    if (!historySearch)
+        return 1;
+    historySearch->forceActiveFocus();
+    std::vector<double> historyKeys;
+    std::vector<double> historyClearing;
+    auto historyKey = [&](const std::function<void()> &press, std::vector<double> &into) {
+        const QString before = historySearch->property("text").toString().trimmed();
+        const QList<CallLogEntry> rowsBefore = service.history();
         QElapsedTimer timer;
         timer.start();
-        nav->goTo(Page::History);
-        panel.push_back(untilShown(*window, timer, [&] {
-            return findItem(window->contentItem(), QStringLiteral("historyRow_0")) != nullptr;
-        }));
-        nav->goTo(Page::History);
-        QTest::qWait(50);
+        press();
+        // A key that leaves the trimmed text as it was asks nothing.
+        const bool asks = historySearch->property("text").toString().trimmed() != before;
+        const double ms = untilShown(*window, timer, [&] {
+            return !asks || service.history().constData() != rowsBefore.constData();
+        });
+        if (ms >= 0)
+            into.push_back(ms);
+    };
+    const QString historyTyped = QStringLiteral("kişi 0001");
+    for (int round = 0; round < 3; ++round) {
+        for (const QChar c : historyTyped)
+            historyKey(
+                [&] {
+                    QTest::sendKeyEvent(QTest::Click, window, Qt::Key_unknown, QString(c),
+                                        Qt::NoModifier);
+                },
+                historyKeys);
+        for (int i = 0; i < 3; ++i)
+            historyKey([&] { QTest::keyClick(window, Qt::Key_Backspace); }, historyKeys);
+        historyKey(
+            [&] {
+                QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClick(window, Qt::Key_Delete);
+            },
+            historyClearing);
+        if (service.history().size() != 200)
+            return 1;
     }
+    nav->goTo(Page::History);
+    QTest::qWait(100);
 
     const Figures open = figures(opening);
     const Figures scroll = figures(scrolling);
     const Figures keys = figures(keystrokes);
-    const Figures history = figures(panel);
+    const Figures historyWide = figures(panelWide);
+    const Figures historyNarrow = figures(panelNarrow);
+    const Figures historySearching = figures(historyKeys);
+    const Figures historyCleared = figures(historyClearing);
     const Figures arrived = figures(arrivals);
     const Figures database = figures(searching);
-    std::printf("bench_ui_lists: %d contacts, %lld history rows\n", imported,
-                qlonglong(service.history().size()));
+    std::printf("bench_ui_lists: %d contacts, %d calls in the history (%lld newest shown)\n",
+                imported, kCalls, qlonglong(service.history().size()));
     std::printf("  contacts page open to its first full frame: median %.1f ms, worst %.1f ms\n",
                 open.median, open.worst);
+    std::printf("    list rebuilds caused by the 10 openings' reloads of an unchanged book: %d\n",
+                openingResets);
     std::printf("  contacts list scroll step (about 200 rows) to its frame: median %.1f ms, worst "
                 "%.1f ms\n",
                 scroll.median, scroll.worst);
@@ -281,8 +384,17 @@ int main(int argc, char *argv[]) {
                 clearing.size(), cleared.median, cleared.worst);
     std::printf("    the phone-book search alone (4 queries): median %.1f ms, worst %.1f ms\n",
                 database.median, database.worst);
-    std::printf("  history panel open to its first frame with 200 rows: median %.1f ms, worst "
-                "%.1f ms (target: under 30 ms)\n",
-                history.median, history.worst);
+    std::printf("  history panel open to its first frame with 200 rows, wide (the window widens): "
+                "median %.1f ms, worst %.1f ms (target: under 30 ms)\n",
+                historyWide.median, historyWide.worst);
+    std::printf("  history panel open to its first frame with 200 rows, narrow (360 x 520, under "
+                "the dialer): median %.1f ms, worst %.1f ms (target: under 30 ms)\n",
+                historyNarrow.median, historyNarrow.worst);
+    std::printf("  history search keystroke to the database's answer on screen (%zu keys): median "
+                "%.1f ms, worst %.1f ms (target: under 50 ms)\n",
+                historyKeys.size(), historySearching.median, historySearching.worst);
+    std::printf("  clearing the history search to the 200 newest rows on screen (%zu times): "
+                "median %.1f ms, worst %.1f ms (target: under 50 ms)\n",
+                historyClearing.size(), historyCleared.median, historyCleared.worst);
     return 0;
 }

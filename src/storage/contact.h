@@ -14,6 +14,8 @@ struct Contact {
     // colleague is idle, ringing or on a call).
     bool watch = false;
 
+    bool operator==(const Contact &) const = default;
+
     // The one rule by which numbers are compared everywhere: the ASCII digits,
     // with a "+" kept only when it is the very first character.
     static QString normalize(const QString &text);

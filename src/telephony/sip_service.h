@@ -397,6 +397,7 @@ private:
     // since; searches are answered from it.
     ContactBook book;
     bool bookCurrent = false;
+    bool namesOfBook = false;     // st.contactNames was made from `book`
     quint64 bookWrites = 0;       // writes begun so far
     quint64 contactsRequests = 0; // refreshContacts calls so far
     bool keyringProblemShown = false;

@@ -101,6 +101,9 @@ struct LoadedBook {
     ContactBook book;
     QHash<QString, QString> names;
     QList<Contact> shown; // what the query asks for
+    // The disk gave what the book in memory holds: that book, its lists and
+    // its map stay as they are (a list shown from it is not replaced).
+    bool unchanged = false;
 };
 } // namespace
 
@@ -150,8 +153,15 @@ QCoro::Task<> SipService::refreshContacts(std::optional<QString> query) {
         }
         co_return;
     }
-    QFuture<LoadedBook> reading = QtConcurrent::run([loaded, query] {
-        LoadedBook out{ContactBook(loaded), {}, {}};
+    // Every opening of the contacts page reads the book again; when that
+    // brings nothing new, the book in memory, the list shown from it and the
+    // map stay, so that the page's list is not rebuilt. (Compared only with a
+    // book whose map was made from it.)
+    const std::optional<ContactBook> kept = namesOfBook ? std::optional(book) : std::nullopt;
+    QFuture<LoadedBook> reading = QtConcurrent::run([loaded, query, kept] {
+        if (kept && loaded == kept->entries())
+            return LoadedBook{*kept, {}, query ? kept->search(*query) : kept->entries(), true};
+        LoadedBook out{ContactBook(loaded), {}, {}, false};
         out.names = out.book.names();
         out.shown = query ? out.book.search(*query) : out.book.entries();
         return out;
@@ -163,14 +173,19 @@ QCoro::Task<> SipService::refreshContacts(std::optional<QString> query) {
     if (writes == bookWrites) {
         book = fresh.book;
         bookCurrent = true;
-        syncWatches();
+        if (!fresh.unchanged) {
+            namesOfBook = false;
+            syncWatches();
+        }
     }
     if (request != contactsRequests)
         co_return;
     st.contacts = fresh.shown;
     // A search leaves the map as it was.
-    if (whole)
+    if (whole && !fresh.unchanged) {
         st.contactNames = fresh.names;
+        namesOfBook = writes == bookWrites;
+    }
     emit changed();
 }
 

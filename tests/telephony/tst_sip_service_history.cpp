@@ -319,6 +319,60 @@ private slots:
         QCOMPARE(service->contacts().size(), 5001);
     }
 
+    // Every opening of the contacts page reads the book again. When the file
+    // holds what is shown already, the list and the number-to-name map stay
+    // the very same lists, so the page's list is not rebuilt, also after a
+    // search and its clearing; any change there, by whoever wrote it,
+    // replaces them with what the file holds.
+    void reloadReplacesTheBookOnlyWhenItChanged_data() {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("nothing") << "";
+        QTest::newRow("added") << "add";
+        QTest::newRow("renamed") << "rename";
+        QTest::newRow("watched") << "watch";
+        QTest::newRow("removed") << "remove";
+    }
+    void reloadReplacesTheBookOnlyWhenItChanged() {
+        QFETCH(QString, change);
+        QCoro::waitFor(service->upsertContact({std::nullopt, "Ayşe", "+90 532 111 22 33", ""}));
+        QCoro::waitFor(service->upsertContact({std::nullopt, "Burak", "1002", ""}));
+        QCoro::waitFor(service->refreshContacts(QStringLiteral("bur")));
+        QCOMPARE(contactRows(service->contacts()), QStringList{"Burak|1002|"});
+        QCoro::waitFor(service->refreshContacts(QString()));
+        const QList<Contact> shown = service->contacts();
+        const QHash<QString, QString> names = service->contactNames();
+        QCOMPARE(shown.size(), 2);
+
+        // Written to the file past the service, as another program would.
+        Contact burak = *QCoro::waitFor(service->callLog.findByNumber("1002"));
+        if (change == "add")
+            QCoro::waitFor(service->callLog.upsertContact({std::nullopt, "Cem", "1003", ""}));
+        if (change == "rename")
+            burak.name = QStringLiteral("Burak Demir");
+        if (change == "watch")
+            burak.watch = true;
+        if (change == "rename" || change == "watch")
+            QCoro::waitFor(service->callLog.upsertContact(burak));
+        if (change == "remove")
+            QCoro::waitFor(service->callLog.deleteContact(*burak.id));
+
+        QCoro::waitFor(service->refreshContacts());
+        QCOMPARE(service->contacts(), QCoro::waitFor(service->callLog.contacts()));
+        QCOMPARE(service->contacts().constData() == shown.constData(), change.isEmpty());
+        QCOMPARE(service->contactNames().isSharedWith(names), change.isEmpty());
+        QCOMPARE(service->contactNames().value("1002"), change == "remove" ? QString()
+                                                        : change == "rename"
+                                                            ? QStringLiteral("Burak Demir")
+                                                            : QStringLiteral("Burak"));
+        QCOMPARE(service->contactNames().value("1003"),
+                 change == "add" ? QStringLiteral("Cem") : QString());
+        // Searched and cleared again: the answer follows the file.
+        QCoro::waitFor(service->refreshContacts(QStringLiteral("bur")));
+        QCOMPARE(service->contacts().size(), change == "remove" ? 0 : 1);
+        QCoro::waitFor(service->refreshContacts(QString()));
+        QCOMPARE(service->contacts(), QCoro::waitFor(service->callLog.contacts()));
+    }
+
     // A long import runs off the UI thread, which follows it: the share
     // written rises from 0, and there is no progress once it has ended.
     void importShowsItsProgress() {

@@ -4,8 +4,9 @@ import QtQuick.Layouts
 import Torvi
 
 // The call-history panel: header with clear and close, the search field, and
-// the calls, newest first. Its search text lives in its own list model and
-// goes with the panel.
+// the calls, newest first. Its search text lives in its own list model; the
+// window keeps the panel while it is closed, and a closed panel forgets its
+// search and goes back to the newest calls.
 Rectangle {
     id: panel
     required property Navigation navigation
@@ -14,6 +15,13 @@ Rectangle {
 
     objectName: "historyPanel"
     color: Theme.surface
+
+    onVisibleChanged: {
+        if (!visible) {
+            search.text = "";
+            list.positionViewAtBeginning();
+        }
+    }
 
     HistoryPanelModel {
         id: rows

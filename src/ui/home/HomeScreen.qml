@@ -73,7 +73,7 @@ Item {
         anchors.bottom: parent.bottom
 
         readonly property bool wide: nav.wide(width)
-        readonly property bool dialerOverHistory: !wide && nav.historyOpen
+        readonly property bool dialerOverHistory: !wide && nav.historyShown
 
         // Wide, or narrow with the panel closed: the bar and the framed page,
         // and in the wide form the panel at the right.
@@ -83,7 +83,7 @@ Item {
             anchors.left: parent.left
             anchors.top: parent.top
             anchors.bottom: parent.bottom
-            anchors.right: sidePanel.visible ? sidePanel.left : parent.right
+            anchors.right: body.wide && nav.historyShown ? history.left : parent.right
 
             OngoingCallBar {
                 id: bar
@@ -112,24 +112,10 @@ Item {
             }
         }
 
-        // The panel exists only while it is open: it starts with an empty
-        // search each time.
-        Loader {
-            id: sidePanel
-            active: body.wide && nav.historyOpen
-            visible: active
-            width: 280
-            anchors.right: parent.right
-            anchors.top: parent.top
-            anchors.bottom: parent.bottom
-            sourceComponent: HistoryPanel {
-                navigation: nav // qmllint disable unqualified
-                dialer: dial // qmllint disable unqualified
-                contacts: phoneBook // qmllint disable unqualified
-            }
-        }
-
         // Narrow with the panel open: always the dialer, above the panel.
+        // The panel keeps room for its heading, search and a few rows in a
+        // short window; the dialer scales to the rest.
+        readonly property real narrowDialerHeight: Math.min(380, Math.max(200, height - 260))
         Loader {
             id: narrow
             anchors.fill: parent
@@ -137,9 +123,7 @@ Item {
             sourceComponent: Item {
                 Loader {
                     id: narrowDialer
-                    // The panel keeps room for its heading, search and a few
-                    // rows in a short window; the dialer scales to the rest.
-                    height: Math.min(380, Math.max(200, parent.height - 260))
+                    height: body.narrowDialerHeight // qmllint disable unqualified
                     anchors.top: parent.top
                     anchors.topMargin: 8
                     anchors.horizontalCenter: parent.horizontalCenter
@@ -147,22 +131,44 @@ Item {
                     sourceComponent: dialerPage // qmllint disable unqualified
                 }
                 Rectangle {
-                    id: divider
                     anchors.top: narrowDialer.bottom
                     anchors.left: parent.left
                     anchors.right: parent.right
                     height: 1
                     color: Theme.outlineVariant
                 }
-                HistoryPanel {
-                    anchors.top: divider.bottom
-                    anchors.left: parent.left
-                    anchors.right: parent.right
-                    anchors.bottom: parent.bottom
-                    navigation: nav // qmllint disable unqualified
-                    dialer: dial // qmllint disable unqualified
-                    contacts: phoneBook // qmllint disable unqualified
-                }
+            }
+        }
+
+        // The history panel, beside the page when wide, under the dialer when
+        // narrow. It is made once, hidden, a moment after the window first
+        // shows (in steps between frames), and from then on only shown and
+        // hidden, so that opening it builds nothing; it clears its search
+        // whenever it is hidden, so each opening starts with an empty one.
+        // Opened before it was made, it is made at once, and kept as well.
+        Loader {
+            id: history
+            property bool prepared: false
+            active: prepared || nav.historyOpen
+            asynchronous: !nav.historyOpen
+            visible: nav.historyShown && status === Loader.Ready
+            // Hidden, it keeps the wide form's size, which a window widened
+            // for it opens it in: opening then lays out no row again.
+            readonly property bool beside: body.wide || !nav.historyShown
+            x: beside ? body.width - width : 0
+            y: beside ? 0 : 8 + body.narrowDialerHeight + 1
+            width: beside ? 280 : body.width
+            height: body.height - y
+            onLoaded: prepared = true
+            sourceComponent: HistoryPanel {
+                navigation: nav // qmllint disable unqualified
+                dialer: dial // qmllint disable unqualified
+                contacts: phoneBook // qmllint disable unqualified
+            }
+            Timer {
+                interval: 1000
+                running: true
+                onTriggered: history.prepared = true
             }
         }
     }

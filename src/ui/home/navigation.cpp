@@ -5,6 +5,8 @@
 #include "qml_singletons.h"
 #include "sip_service.h"
 
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QTimer>
 
 #include <algorithm>
@@ -32,6 +34,16 @@ Navigation::Navigation(QObject *parent) : Navigation(ui::service(), parent) {}
 
 Navigation::Navigation(SipService &service, QObject *parent) : QObject(parent), service(service) {
     connect(&service, &SipService::changed, this, &Navigation::onServiceChanged);
+    // A desktop that keeps the window's size (tiled, maximised) answers with
+    // nothing; the panel then shows under the dialer.
+    wideningLimit.setSingleShot(true);
+    wideningLimit.setInterval(100);
+    connect(&wideningLimit, &QTimer::timeout, this, [this] {
+        if (widening) {
+            widening = false;
+            emit changed();
+        }
+    });
     onServiceChanged();
 }
 
@@ -55,17 +67,22 @@ bool Navigation::showOngoingBar() const {
 void Navigation::setWindow(QWindow *window) {
     if (win == window)
         return;
+    if (QObject *content = contentOf(win))
+        disconnect(content, nullptr, this, nullptr);
     win = window;
+    if (QQuickItem *content = contentOf(win))
+        connect(content, &QQuickItem::widthChanged, this, &Navigation::onWindowWidth);
+    stopWidening();
     emit windowChanged();
 }
 
 void Navigation::goTo(Page page) {
     if (page == Page::History) {
         panelOpen = !panelOpen;
+        resizeForHistory(panelOpen);
         emit changed();
         if (panelOpen)
             service.markHistorySeen();
-        resizeForHistory(panelOpen);
         return;
     }
     chosen = screen::chosenAfterGoto(page, currentPage());
@@ -99,6 +116,7 @@ void Navigation::returnToCall() {
 }
 
 void Navigation::resizeForHistory(bool open) {
+    stopWidening();
     if (!win)
         return;
     const int width = win->width();
@@ -106,10 +124,46 @@ void Navigation::resizeForHistory(bool open) {
     if (open) {
         win->setMinimumSize(QSize(640, 520));
         win->resize(width + 280, height);
+        // The window may take its new width later, when the desktop answers.
+        if (!screen::isWide(laidOutWidth())) {
+            widening = true;
+            wideningLimit.start();
+        }
     } else {
         win->setMinimumSize(QSize(360, 520));
         win->resize(std::max(width - 280, 360), height);
     }
+}
+
+void Navigation::onWindowWidth() {
+    if (!widening || !screen::isWide(laidOutWidth()))
+        return;
+    // Shown once the new width has reached every item of the screen, which
+    // happens after the content's own change.
+    QTimer::singleShot(0, this, [this] {
+        if (widening) {
+            stopWidening();
+            emit changed();
+        }
+    });
+}
+
+QQuickItem *Navigation::contentOf(QWindow *window) {
+    auto *quick = qobject_cast<QQuickWindow *>(window);
+    return quick ? quick->contentItem() : nullptr;
+}
+
+double Navigation::laidOutWidth() const {
+    // The window takes its new size at once, its content only when the
+    // resize reaches it: the screen is laid out for the content's width.
+    if (QQuickItem *content = contentOf(win))
+        return content->width();
+    return win ? win->width() : 0;
+}
+
+void Navigation::stopWidening() {
+    widening = false;
+    wideningLimit.stop();
 }
 
 bool Navigation::wide(double width) const {

@@ -7,11 +7,13 @@
 #include <QObject>
 #include <QPointer>
 #include <QQmlParserStatus>
+#include <QTimer>
 #include <QWindow>
 #include <QtQml/qqmlregistration.h>
 
 #include <optional>
 
+class QQuickItem;
 class SipService;
 
 class Navigation : public QObject, public QQmlParserStatus {
@@ -20,6 +22,7 @@ class Navigation : public QObject, public QQmlParserStatus {
     Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(Pages::Page currentPage READ currentPage NOTIFY changed)
     Q_PROPERTY(bool historyOpen READ historyOpen NOTIFY changed)
+    Q_PROPERTY(bool historyShown READ historyShown NOTIFY changed)
     Q_PROPERTY(bool showCallPanel READ showCallPanel NOTIFY changed)
     Q_PROPERTY(bool showOngoingBar READ showOngoingBar NOTIFY changed)
     Q_PROPERTY(bool alwaysOnTop READ alwaysOnTop NOTIFY changed)
@@ -32,6 +35,12 @@ public:
 
     Page currentPage() const;
     bool historyOpen() const { return panelOpen; }
+    // The panel takes its place on screen: it is open, and a narrow window
+    // that is being widened for it has become wide (or did not within a
+    // moment: then it shows in the narrow form). Until then the screen stays
+    // as it was, so that the narrow form is not built for the one frame
+    // before the window is wide, and then thrown away.
+    bool historyShown() const { return panelOpen && !widening; }
     // The call panel takes the dialer page's place while there is a call; on
     // the other pages the ongoing-call bar leads back to it.
     bool showCallPanel() const;
@@ -72,6 +81,12 @@ private:
     void resizeForHistory(bool open);
     // Reads the stay-on-top flag the window was shown with.
     void loadStartupState();
+    // The window's content changed its width: the panel shows once it is
+    // wide.
+    void onWindowWidth();
+    double laidOutWidth() const;
+    static QQuickItem *contentOf(QWindow *window);
+    void stopWidening();
 
     SipService &service;
     QPointer<QWindow> win;
@@ -79,5 +94,8 @@ private:
     std::optional<int> lastCallId;
     bool onTop = false;
     bool panelOpen = false;
+    bool widening = false;
+    // How long a window that is asked to widen is waited for.
+    QTimer wideningLimit;
     bool offerQuit = false;
 };

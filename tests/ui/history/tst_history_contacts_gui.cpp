@@ -216,6 +216,42 @@ private slots:
         QTRY_COMPARE(panelCount(), 3);
     }
 
+    // The panel is kept while closed: it opens again at the newest call,
+    // wherever it was scrolled to, in the wide form and in the narrow one.
+    void reopenedPanelShowsTheNewestCall_data() {
+        QTest::addColumn<bool>("narrow");
+        QTest::newRow("wide") << false;
+        QTest::newRow("narrow") << true;
+    }
+    void reopenedPanelShowsTheNewestCall() {
+        QFETCH(bool, narrow);
+        for (int i = 0; i < 40; ++i)
+            addCall(QStringLiteral("10%1").arg(i, 2, 10, QChar('0')), true, true, 10, 100 + i);
+        reload();
+        if (narrow)
+            nav->setWindow(nullptr); // a window the desktop keeps at its size
+        openPanel();
+        QTRY_COMPARE(panelCount(), 40);
+        QQuickItem *list = ui.item("historyList");
+        QVERIFY(list);
+        QTRY_VERIFY(list->property("contentHeight").toReal() > 2 * list->height());
+        const qreal top = list->property("originY").toReal();
+        list->setProperty("contentY",
+                          top + list->property("contentHeight").toReal() - list->height());
+        QTRY_VERIFY(ui.shown("historyRow_39"));
+        QVERIFY(list->property("contentY").toReal() > top + list->height());
+        ui.click("historyClose");
+        QTRY_VERIFY(!nav->historyOpen());
+        openPanel();
+        QTRY_VERIFY(ui.shown("historyRow_0"));
+        QCOMPARE(ui.itemIn("historyRow_0", "historyName")->property("text").toString(),
+                 QStringLiteral("1000"));
+        list = ui.item("historyList");
+        QVERIFY(list);
+        QCOMPARE(list->property("contentY").toReal(), list->property("originY").toReal());
+        nav->setWindow(window);
+    }
+
     void deleteAndClear() {
         addCall(QStringLiteral("1001"), true, true, 10, 200);
         addCall(QStringLiteral("1002"), true, true, 10, 100);

@@ -12,6 +12,7 @@
 #include "theme.h"
 
 #include <QGuiApplication>
+#include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -758,19 +759,27 @@ private slots:
         QTRY_VERIFY(!ui.shown("transferActionButton"));
     }
 
+    // The window widens by the panel and shows it beside the page, which
+    // stays the page it was: the narrow form (a dialer of its own above the
+    // panel) is not built while the window is still narrow.
     void historyPanelResizesTheWindow() {
         setLine(RegistrationStatus::registered);
         QCOMPARE(window->width(), 460);
+        const QPointer<QQuickItem> page = ui.item("dialerPage");
+        QVERIFY(page);
         ui.click("historyButton");
         QVERIFY(nav->historyOpen());
         QTRY_COMPARE(window->width(), 740);
         QCOMPARE(window->minimumSize(), QSize(640, 520));
         QTRY_VERIFY(ui.shown("historyPanel"));
         QVERIFY(ui.shown("dialerPage")); // wide: beside the page
+        QVERIFY(page);
+        QCOMPARE(ui.item("dialerPage"), page.data());
         ui.click("historyClose");
         QTRY_COMPARE(window->width(), 460);
         QCOMPARE(window->minimumSize(), QSize(360, 520));
         QVERIFY(!ui.shown("historyPanel"));
+        QCOMPARE(ui.item("dialerPage"), page.data());
     }
 
     void narrowLayoutShowsTheDialerAboveHistoryDuringACall() {
