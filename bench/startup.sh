@@ -22,7 +22,9 @@ one_run() {
         QT_QUICK_BACKEND=software xvfb-run -a "$program" >"$log" 2>&1 &
     local runner=$!
     sleep 10
-    pid=$(pgrep -n -f "^$program" || true)
+    # This run's own process, the child of its xvfb-run: not another start of
+    # the same program (a test may be running one).
+    pid=$(pgrep -P "$runner" -f "^$program" || true)
     rss=?
     if [ -n "$pid" ]; then
         rss=$(awk '/VmRSS/ {print $2}' "/proc/$pid/status")
