@@ -50,6 +50,7 @@ Item {
     Dialog {
         id: deleteDialog
         objectName: "deleteDialog"
+        Component.onCompleted: Shadows.keepDrawable(deleteDialog)
         property string uid
         property string body
         parent: Overlay.overlay
