@@ -19,6 +19,7 @@
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cstring>
@@ -608,6 +609,30 @@ private slots:
             ui.click(name);
             QTRY_VERIFY(!toggle->property("checked").toBool());
         }
+    }
+
+    // The recordings' folder through the folder picker: it opens at the
+    // current folder and the chosen one is kept; cancelled, nothing changes.
+    void recordFolderThroughThePicker() {
+        QTemporaryDir before;
+        QTemporaryDir dir;
+        settingsState()->setRecordDir(before.path());
+        QVERIFY(ui.click("chooseFolderButton"));
+        QObject *picker = ui.object("recordFolderDialog");
+        QVERIFY(picker);
+        QTRY_VERIFY(picker->property("visible").toBool());
+        QCOMPARE(picker->property("title").toString(),
+                 QStringLiteral("Choose the folder for recordings"));
+        QCOMPARE(picker->property("currentFolder").toUrl(), QUrl::fromLocalFile(before.path()));
+        QVERIFY(picker->setProperty("selectedFolder", QUrl::fromLocalFile(dir.path())));
+        QVERIFY(QMetaObject::invokeMethod(picker, "accept"));
+        QTRY_COMPARE(settingsState()->recordDir(), dir.path());
+        QVERIFY(ui.click("chooseFolderButton"));
+        QTRY_VERIFY(picker->property("visible").toBool());
+        QVERIFY(QMetaObject::invokeMethod(picker, "reject"));
+        QTRY_VERIFY(!picker->property("visible").toBool());
+        QCOMPARE(settingsState()->recordDir(), dir.path());
+        settingsState()->setRecordDir(QString());
     }
 
     // Devices: an unknown stored microphone shows the system default.
