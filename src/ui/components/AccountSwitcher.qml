@@ -53,6 +53,7 @@ Item {
         Menu {
             id: menu
             objectName: switcher.objectName + "Menu"
+            Component.onCompleted: Shadows.keepDrawable(menu)
             y: button.height
 
             MenuItem {

@@ -1,20 +1,17 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import QtQuick.Dialogs
 import Torvi
 
 // The window's dialogs and overlay pages: the account editor and the codec
-// list, the delete question, the folder and file pickers, and the link
-// failure toast. They belong to the home screen, which lives as long as the
+// list, the delete question, the folder and file pickers (FilePickers, loaded
+// at the first pick), and the link failure toast. They belong to the home screen, which lives as long as the
 // window, so that a page that opened one can go away underneath it (a call
 // arriving, a line registering) without breaking it or dropping its choice.
 Item {
     id: dialogs
     required property SettingsState settings
     required property ContactsController contacts
-    // The CSV text of an export, taken before the folder is chosen.
-    property string pendingCsv
 
     // Opens the editor for the account with uid, or for a new account.
     function editAccount(uid) {
@@ -32,15 +29,21 @@ Item {
         deleteDialog.open();
     }
     function pickRecordDir() {
-        folderDialog.currentFolder = dialogs.settings.pickerStart();
-        folderDialog.open();
+        filePickers().pickRecordDir();
     }
     function pickImportFile() {
-        importDialog.open();
+        filePickers().pickImportFile();
     }
     function pickExportFolder(csv) {
-        pendingCsv = csv;
-        exportDialog.open();
+        filePickers().pickExportFolder(csv);
+    }
+    function filePickers() {
+        if (!pickers.item)
+            pickers.setSource(Qt.resolvedUrl("FilePickers.qml"), {
+                "settings": dialogs.settings,
+                "contacts": dialogs.contacts
+            });
+        return pickers.item;
     }
     function showToast(message) {
         toast.text = message;
@@ -50,6 +53,7 @@ Item {
     Dialog {
         id: deleteDialog
         objectName: "deleteDialog"
+        Component.onCompleted: Shadows.keepDrawable(deleteDialog)
         property string uid
         property string body
         parent: Overlay.overlay
@@ -89,12 +93,6 @@ Item {
         onAccepted: dialogs.settings.deleteAccount(uid)
     }
 
-    FolderDialog {
-        id: folderDialog
-        title: Tr.t("pickRecordFolderDialog") // qmllint disable type
-        onAccepted: dialogs.settings.chooseRecordFolder(selectedFolder)
-    }
-
     ToolTip {
         id: toast
         objectName: "linkToast"
@@ -123,18 +121,7 @@ Item {
         CodecPage {}
     }
 
-    FileDialog {
-        id: importDialog
-        objectName: "importDialog"
-        title: Tr.t("importContacts") // qmllint disable type
-        fileMode: FileDialog.OpenFile
-        nameFilters: ["CSV (*.csv)"]
-        onAccepted: dialogs.contacts.importContactsFrom(selectedFile)
-    }
-    FolderDialog {
-        id: exportDialog
-        objectName: "exportDialog"
-        title: Tr.t("exportContacts") // qmllint disable type
-        onAccepted: dialogs.contacts.exportContactsTo(selectedFolder, dialogs.pendingCsv)
+    Loader {
+        id: pickers
     }
 }

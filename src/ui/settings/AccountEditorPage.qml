@@ -183,6 +183,7 @@ OverlayPage {
             ComboBox {
                 id: transportBox
                 objectName: "transportBox"
+                Component.onCompleted: Shadows.keepDrawable(transportBox)
                 Accessible.name: Tr.t("transportType") // qmllint disable type
                 Layout.fillWidth: true
                 model: form.transportTexts
@@ -204,6 +205,7 @@ OverlayPage {
             ComboBox {
                 id: srtpBox
                 objectName: "srtpBox"
+                Component.onCompleted: Shadows.keepDrawable(srtpBox)
                 Accessible.name: Tr.t("srtp") // qmllint disable type
                 Layout.fillWidth: true
                 model: [0, 1, 2]

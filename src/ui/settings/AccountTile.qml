@@ -121,6 +121,7 @@ Rectangle {
             Menu {
                 id: menu
                 objectName: "tileMenu"
+                Component.onCompleted: Shadows.keepDrawable(menu)
                 MenuItem {
                     objectName: "tileLineEntry"
                     visible: card.tile.lineEntry !== ""

@@ -37,6 +37,7 @@ RowLayout {
             valueRole: "value"
             currentIndex: dropdown.choice.currentIndex
             displayText: dropdown.choice.shown
+            Component.onCompleted: Shadows.keepDrawable(box)
             onActivated: index => {
                 dropdown.chosen(dropdown.choice.valueAt(index));
                 currentIndex = Qt.binding(() => dropdown.choice.currentIndex);

@@ -112,6 +112,7 @@ Item {
                         width: languageBox.width // qmllint disable unqualified
                         text: Tr.languageLabel(modelData)
                     }
+                    Component.onCompleted: Shadows.keepDrawable(languageBox)
                     onActivated: index => {
                         Tr.language = index;
                         currentIndex = Qt.binding(() => Tr.language);

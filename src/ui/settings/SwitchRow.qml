@@ -41,6 +41,7 @@ RowLayout {
         checked: row.on
         Accessible.name: row.title
         Accessible.description: row.subtitle
+        Component.onCompleted: Shadows.keepDrawable(toggle)
         onToggled: {
             row.toggled(checked);
             checked = Qt.binding(() => row.on);

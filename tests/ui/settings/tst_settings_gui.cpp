@@ -13,10 +13,13 @@
 #include "theme.h"
 
 #include <QCoreApplication>
+#include <QImage>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cstring>
@@ -560,6 +563,76 @@ private slots:
         ui.click("autoAnswerRowSwitch");
         QVERIFY(!service->autoAnswer());
         QTRY_VERIFY(!ui.shown("answerDelay"));
+    }
+
+    // Material's switches draw their handle's shadow with a shader effect,
+    // which Qt Quick's software renderer does not have: the handle is drawn
+    // there all the same, without the shadow, off and on.
+    void switchHandlesAreDrawnInSoftware_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("checked");
+        QTest::newRow("always on top, off") << QStringLiteral("alwaysOnTopRowSwitch") << false;
+        QTest::newRow("always on top, on") << QStringLiteral("alwaysOnTopRowSwitch") << true;
+        QTest::newRow("auto-answer, off") << QStringLiteral("autoAnswerRowSwitch") << false;
+    }
+
+    void switchHandlesAreDrawnInSoftware() {
+        QFETCH(QString, name);
+        QFETCH(bool, checked);
+        QVERIFY(window->rendererInterface());
+        QCOMPARE(window->rendererInterface()->graphicsApi(), QSGRendererInterface::Software);
+        QQuickItem *toggle = ui.item(name);
+        QVERIFY(toggle);
+        if (checked) {
+            ui.click(name);
+            QTRY_VERIFY(toggle->property("checked").toBool());
+        }
+        auto *indicator = toggle->property("indicator").value<QQuickItem *>();
+        QVERIFY(indicator);
+        auto *handle = indicator->property("handle").value<QQuickItem *>();
+        QVERIFY(handle);
+        const QColor expected = handle->property("color").value<QColor>();
+        // The handle slides to its place; its middle is then in its colour.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                const QImage image = window->grabWindow();
+                const QPointF middle =
+                    handle->mapToScene(QPointF(handle->width() / 2, handle->height() / 2)) *
+                    image.devicePixelRatio();
+                const QColor drawn = image.pixelColor(middle.toPoint());
+                return qAbs(drawn.red() - expected.red()) <= 8 &&
+                       qAbs(drawn.green() - expected.green()) <= 8 &&
+                       qAbs(drawn.blue() - expected.blue()) <= 8;
+            }(),
+            2000);
+        if (checked) {
+            ui.click(name);
+            QTRY_VERIFY(!toggle->property("checked").toBool());
+        }
+    }
+
+    // The recordings' folder through the folder picker: it opens at the
+    // current folder and the chosen one is kept; cancelled, nothing changes.
+    void recordFolderThroughThePicker() {
+        QTemporaryDir before;
+        QTemporaryDir dir;
+        settingsState()->setRecordDir(before.path());
+        QVERIFY(ui.click("chooseFolderButton"));
+        QObject *picker = ui.object("recordFolderDialog");
+        QVERIFY(picker);
+        QTRY_VERIFY(picker->property("visible").toBool());
+        QCOMPARE(picker->property("title").toString(),
+                 QStringLiteral("Choose the folder for recordings"));
+        QCOMPARE(picker->property("currentFolder").toUrl(), QUrl::fromLocalFile(before.path()));
+        QVERIFY(picker->setProperty("selectedFolder", QUrl::fromLocalFile(dir.path())));
+        QVERIFY(QMetaObject::invokeMethod(picker, "accept"));
+        QTRY_COMPARE(settingsState()->recordDir(), dir.path());
+        QVERIFY(ui.click("chooseFolderButton"));
+        QTRY_VERIFY(picker->property("visible").toBool());
+        QVERIFY(QMetaObject::invokeMethod(picker, "reject"));
+        QTRY_VERIFY(!picker->property("visible").toBool());
+        QCOMPARE(settingsState()->recordDir(), dir.path());
+        settingsState()->setRecordDir(QString());
     }
 
     // Devices: an unknown stored microphone shows the system default.

@@ -1,0 +1,55 @@
+#include "shadows.h"
+
+#include <QPointer>
+#include <QQmlComponent>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
+
+bool Shadows::drawnInSoftware(const QQuickItem *item) {
+    if (const QQuickWindow *window = item ? item->window() : nullptr) {
+        if (const QSGRendererInterface *renderer = window->rendererInterface())
+            return renderer->graphicsApi() == QSGRendererInterface::Software;
+    }
+    return QQuickWindow::graphicsApi() == QSGRendererInterface::Software;
+}
+
+int Shadows::dropLayerEffects(QQuickItem *item) {
+    if (!item)
+        return 0;
+    int dropped = 0;
+    // The layer's group object exists once something asked for it; every
+    // layered item has one.
+    if (QObject *layer = item->property("layer").value<QObject *>();
+        layer && layer->property("effect").value<QQmlComponent *>()) {
+        // Off and on again, so that the layer comes back without the effect;
+        // the enabled binding of the control stays as it is.
+        const bool enabled = layer->property("enabled").toBool();
+        if (enabled)
+            layer->setProperty("enabled", false);
+        layer->setProperty("effect", QVariant::fromValue<QQmlComponent *>(nullptr));
+        if (enabled)
+            layer->setProperty("enabled", true);
+        ++dropped;
+    }
+    // Dropping an effect removes its items, which sit beside the layered item.
+    QList<QPointer<QQuickItem>> children;
+    for (QQuickItem *child : item->childItems())
+        children.append(child);
+    for (const QPointer<QQuickItem> &child : children) {
+        if (child)
+            dropped += dropLayerEffects(child);
+    }
+    return dropped;
+}
+
+void Shadows::keepDrawable(QObject *control) const {
+    auto *item = qobject_cast<QQuickItem *>(control);
+    // A popup is no item; a drop-down is one, with a popup of its own.
+    QObject *popup = item ? control->property("popup").value<QObject *>() : control;
+    auto *background = popup ? popup->property("background").value<QQuickItem *>() : nullptr;
+    if (!drawnInSoftware(item ? item : background))
+        return;
+    dropLayerEffects(item);
+    dropLayerEffects(background);
+}

@@ -1,0 +1,48 @@
+import QtQuick
+import QtQuick.Dialogs
+import Torvi
+
+// The window's file and folder pickers: the recordings' folder, the file of
+// an import and the folder of an export. WindowDialogs loads them the first
+// time one is asked for, and the dialogs' module with them; until then the
+// window goes without it.
+Item {
+    id: pickers
+    required property SettingsState settings
+    required property ContactsController contacts
+    // The CSV text of an export, taken before the folder is chosen.
+    property string pendingCsv
+
+    function pickRecordDir() {
+        folderDialog.currentFolder = pickers.settings.pickerStart();
+        folderDialog.open();
+    }
+    function pickImportFile() {
+        importDialog.open();
+    }
+    function pickExportFolder(csv) {
+        pendingCsv = csv;
+        exportDialog.open();
+    }
+
+    FolderDialog {
+        id: folderDialog
+        objectName: "recordFolderDialog"
+        title: Tr.t("pickRecordFolderDialog") // qmllint disable type
+        onAccepted: pickers.settings.chooseRecordFolder(selectedFolder)
+    }
+    FileDialog {
+        id: importDialog
+        objectName: "importDialog"
+        title: Tr.t("importContacts") // qmllint disable type
+        fileMode: FileDialog.OpenFile
+        nameFilters: ["CSV (*.csv)"]
+        onAccepted: pickers.contacts.importContactsFrom(selectedFile)
+    }
+    FolderDialog {
+        id: exportDialog
+        objectName: "exportDialog"
+        title: Tr.t("exportContacts") // qmllint disable type
+        onAccepted: pickers.contacts.exportContactsTo(selectedFolder, pickers.pendingCsv)
+    }
+}
