@@ -47,10 +47,10 @@ constexpr auto kRegistrationTimeout = 6s;
 constexpr auto kDeviceSettleTime = 150ms;
 
 // The engine thread's cadence: while calls, tones or registrations need the
-// core, it is iterated every 20 ms; otherwise once a second, with belle-sip's
-// main loop reading the SIP sockets and running its timers in between. A
-// task, a liblinphone callback or a device change makes the next few
-// seconds busy again.
+// core, it is iterated every 20 ms, and reads the SIP sockets then; otherwise
+// once a second, with belle-sip's main loop reading the sockets and running
+// its timers as they come in between. A task, a liblinphone callback or a
+// device change makes the next few seconds busy again.
 constexpr auto kBusyWait = 20ms;
 constexpr auto kIdleWait = 1000ms;
 constexpr auto kActivityLinger = 3s;
@@ -253,15 +253,17 @@ void Engine::waitForWork() {
     if (stopping_ || !tasks_.empty())
         return;
     ::belle_sip_main_loop *loop = mainLoop_;
-    if (!loop) {
+    if (!loop || !idle) {
+        // Busy: the SIP sockets are read when the core is iterated, 20 ms
+        // apart, in the order liblinphone's own steps expect (a transfer
+        // that failed is taken back before its last report goes out, say).
         taskWake_.wait_for(lock, kBusyWait, [this] { return stopping_ || !tasks_.empty(); });
         return;
     }
     // A task posted from now on queues its wake-up in the loop, which ends
     // the sleep however early it comes.
     lock.unlock();
-    const auto wait = idle ? kIdleWait : kBusyWait;
-    belle_sip_main_loop_sleep(loop, static_cast<int>(wait.count()));
+    belle_sip_main_loop_sleep(loop, static_cast<int>(kIdleWait.count()));
 }
 
 void Engine::threadMain(int logLevel, std::string logPath, std::promise<int> started) {
