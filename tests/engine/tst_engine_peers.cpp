@@ -202,7 +202,9 @@ private slots:
         const QByteArray domain = "127.0.0.1:" + QByteArray::number(port);
         const int line = ABI(torvi_account_add(domain, "2003", "x", "", "udp", 0));
         QVERIFY(line >= 0);
-        const auto lineEvents = [&] { return driver.all(TORVI_EVENT_REGISTRATION, line); };
+        const auto lineEvents = [&] {
+            return driver.all(TORVI_EVENT_REGISTRATION, line);
+        };
         QTRY_VERIFY_WITH_TIMEOUT(!lineEvents().isEmpty(), 10000);
         QCOMPARE(lineEvents()[0].state, TORVI_REGISTRATION_REGISTERED);
         QTRY_COMPARE_WITH_TIMEOUT(server.received("REGISTER").size(), 2, 12000);
