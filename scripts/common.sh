@@ -18,13 +18,14 @@ BUILD_PACKAGES=(
 )
 
 # Only the tests need these: a private session bus with its own keyring, the
-# cross compiler that checks the Windows-only files, the accessibility bus
+# cross compiler that builds the Windows-only files and Wine that runs them
+# (wine64 alone: the test programs are 64-bit), the accessibility bus
 # that the screen-reader test reads the window through, the engine tests' peers
 # (sound server with null sinks, registrar, SIP test tool, second phone), and
 # a virtual display for screenshots and the start-up benchmark; also the
 # checkers of the installed desktop entry and AppStream metadata.
 TEST_PACKAGES=(
-    dbus-daemon gnome-keyring g++-mingw-w64-x86-64 at-spi2-core
+    dbus-daemon gnome-keyring g++-mingw-w64-x86-64 wine64 at-spi2-core
     pulseaudio pulseaudio-utils kamailio sip-tester baresip sox
     kamailio-tls-modules tshark openssl
     xvfb xauth iproute2
