@@ -6,6 +6,8 @@
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 
+#include <memory>
+
 bool Shadows::drawnInSoftware(const QQuickItem *item) {
     if (const QQuickWindow *window = item ? item->window() : nullptr) {
         if (const QSGRendererInterface *renderer = window->rendererInterface())
@@ -48,7 +50,22 @@ void Shadows::keepDrawable(QObject *control) const {
     // A popup is no item; a drop-down is one, with a popup of its own.
     QObject *popup = item ? control->property("popup").value<QObject *>() : control;
     auto *background = popup ? popup->property("background").value<QQuickItem *>() : nullptr;
-    if (!drawnInSoftware(item ? item : background))
+    QQuickItem *probe = item ? item : background;
+    if (probe && !probe->window()) {
+        // Made before it is in a window (the content of a dialog not yet
+        // shown): how the window draws is known once it is in one.
+        auto waiting = std::make_shared<QMetaObject::Connection>();
+        *waiting = connect(probe, &QQuickItem::windowChanged, probe,
+                           [this, control = QPointer<QObject>(control), waiting](QQuickWindow *w) {
+                               if (!w)
+                                   return;
+                               disconnect(*waiting);
+                               if (control)
+                                   keepDrawable(control);
+                           });
+        return;
+    }
+    if (!drawnInSoftware(probe))
         return;
     dropLayerEffects(item);
     dropLayerEffects(background);

@@ -171,10 +171,12 @@ OverlayPage {
                                     }
                                 }
                                 Switch {
+                                    id: codecSwitch
                                     objectName: "codecSwitch_" + slot.codecId
                                     checked: slot.codecEnabled
                                     Accessible.name: slot.shortName
                                     Accessible.description: slot.detail
+                                    Component.onCompleted: Shadows.keepDrawable(codecSwitch)
                                     onToggled: {
                                         codecList.toggleCodec(slot.codecId, checked); // qmllint disable unqualified
                                         checked = Qt.binding(() => slot.codecEnabled);

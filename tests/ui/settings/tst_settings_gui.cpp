@@ -569,18 +569,33 @@ private slots:
     // which Qt Quick's software renderer does not have: the handle is drawn
     // there all the same, without the shadow, off and on.
     void switchHandlesAreDrawnInSoftware_data() {
+        QTest::addColumn<QString>("page"); // the tile that opens it; empty: the settings page
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("checked");
-        QTest::newRow("always on top, off") << QStringLiteral("alwaysOnTopRowSwitch") << false;
-        QTest::newRow("always on top, on") << QStringLiteral("alwaysOnTopRowSwitch") << true;
-        QTest::newRow("auto-answer, off") << QStringLiteral("autoAnswerRowSwitch") << false;
+        QTest::newRow("always on top, off")
+            << QString() << QStringLiteral("alwaysOnTopRowSwitch") << false;
+        QTest::newRow("always on top, on")
+            << QString() << QStringLiteral("alwaysOnTopRowSwitch") << true;
+        QTest::newRow("auto-answer, off")
+            << QString() << QStringLiteral("autoAnswerRowSwitch") << false;
+        // Made with the codec page, after the window showed.
+        QTest::newRow("codec, on")
+            << QStringLiteral("codecsTile") << QStringLiteral("codecSwitch_PCMA/8000/1") << false;
     }
 
     void switchHandlesAreDrawnInSoftware() {
+        QFETCH(QString, page);
         QFETCH(QString, name);
         QFETCH(bool, checked);
         QVERIFY(window->rendererInterface());
         QCOMPARE(window->rendererInterface()->graphicsApi(), QSGRendererInterface::Software);
+        if (!page.isEmpty()) {
+            const TorviCodec list[] = {codec("opus/48000/2", 250), codec("PCMA/8000/1", 230)};
+            fake->setCodecs(list, 2);
+            QCoro::waitFor(service->refreshCodecs());
+            ui.click(page);
+            QTRY_VERIFY(ui.shown("codecPage"));
+        }
         QQuickItem *toggle = ui.item(name);
         QVERIFY(toggle);
         if (checked) {
@@ -608,6 +623,10 @@ private slots:
         if (checked) {
             ui.click(name);
             QTRY_VERIFY(!toggle->property("checked").toBool());
+        }
+        if (!page.isEmpty()) {
+            ui.press(Qt::Key_Escape);
+            QTRY_VERIFY(!ui.shown("codecPage"));
         }
     }
 
