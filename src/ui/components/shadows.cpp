@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <QQmlComponent>
+#include <QQmlProperty>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
@@ -24,14 +25,11 @@ int Shadows::dropLayerEffects(QQuickItem *item) {
     // layered item has one.
     if (QObject *layer = item->property("layer").value<QObject *>();
         layer && layer->property("effect").value<QQmlComponent *>()) {
-        // Off and on again, so that the layer comes back without the effect;
-        // the enabled binding of the control stays as it is.
-        const bool enabled = layer->property("enabled").toBool();
-        if (enabled)
-            layer->setProperty("enabled", false);
+        // The layer goes with its effect: without one it would only draw the
+        // item into a picture of its own first. Written as QML writes, so that
+        // the control's binding (on with elevation) is taken off too.
+        QQmlProperty(layer, QStringLiteral("enabled")).write(false);
         layer->setProperty("effect", QVariant::fromValue<QQmlComponent *>(nullptr));
-        if (enabled)
-            layer->setProperty("enabled", true);
         ++dropped;
     }
     // Dropping an effect removes its items, which sit beside the layered item.

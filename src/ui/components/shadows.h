@@ -10,8 +10,8 @@ class QQuickItem;
 // neither the shadow nor the layer's content, so a switch loses its handle,
 // a drop-down its surface and a popup its background, while each layer still
 // keeps pictures of several times the control's size. Where the scene is drawn
-// in software, keepDrawable takes the effect off those layers: the control is
-// drawn as it is, without a shadow. Elsewhere it changes nothing.
+// in software, keepDrawable takes those layers off with their effect: the
+// control is drawn as it is, without a shadow. Elsewhere it changes nothing.
 class Shadows : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -26,6 +26,7 @@ public:
     // True where the window (or, before it has one, the program) draws its
     // scene in software.
     static bool drawnInSoftware(const QQuickItem *item);
-    // Takes the effect off the layers in the tree under item; returns how many.
+    // Takes the layers with an effect off in the tree under item; returns how
+    // many.
     static int dropLayerEffects(QQuickItem *item);
 };
