@@ -1,5 +1,6 @@
 #include "qml_driver.h"
 
+#include <QImage>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -113,6 +114,18 @@ QQuickItem *QmlDriver::item(const QString &name, QObject *within) const {
 bool QmlDriver::shown(const QString &name) const {
     QQuickItem *found = item(name);
     return found && found->isVisible();
+}
+
+bool QmlDriver::drawnInItsColour(QQuickItem *item) const {
+    if (!item || !item->window())
+        return false;
+    const QColor expected = item->property("color").value<QColor>();
+    const QImage image = item->window()->grabWindow();
+    const QPointF middle =
+        item->mapToScene(QPointF(item->width() / 2, item->height() / 2)) * image.devicePixelRatio();
+    const QColor drawn = image.pixelColor(middle.toPoint());
+    return qAbs(drawn.red() - expected.red()) <= 8 && qAbs(drawn.green() - expected.green()) <= 8 &&
+           qAbs(drawn.blue() - expected.blue()) <= 8;
 }
 
 QQuickItem *QmlDriver::waitFor(const QString &name, int timeoutMs) const {

@@ -48,6 +48,9 @@ public:
     QQuickItem *item(const QString &name, QObject *within) const;
     // The item exists and is visible.
     bool shown(const QString &name) const;
+    // Whether the window, as drawn now, shows the item's own "color" in the
+    // middle of the item (within 8 of each channel): the item is drawn there.
+    bool drawnInItsColour(QQuickItem *item) const;
     // Waits until the item of that name is shown; null when it never is.
     QQuickItem *waitFor(const QString &name, int timeoutMs = 5000) const;
     // The item of that name inside the shown item `parent` (a row of a

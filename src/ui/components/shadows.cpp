@@ -6,6 +6,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
+#include <QTimer>
 
 #include <memory>
 
@@ -58,8 +59,10 @@ void Shadows::keepDrawable(QObject *control) const {
                                if (!w)
                                    return;
                                disconnect(*waiting);
-                               if (control)
-                                   keepDrawable(control);
+                               QTimer::singleShot(0, this, [this, control] {
+                                   if (control)
+                                       keepDrawable(control);
+                               });
                            });
         return;
     }

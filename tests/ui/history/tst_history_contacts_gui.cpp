@@ -17,6 +17,7 @@
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -383,6 +384,32 @@ private slots:
         QTRY_COMPARE(service->contacts().size(), 1);
         QCOMPARE(service->contacts().first().name, QStringLiteral("Ali"));
         QVERIFY(!ui.object("contactEditor")->property("visible").toBool());
+    }
+
+    // The editor is a dialog, made before it first shows: its switch keeps
+    // its handle where the scene is drawn in software all the same, also when
+    // it opens as the page comes (from a link or another screen, say).
+    void editorSwitchHandleIsDrawnInSoftware() {
+        QCOMPARE(ui.window()->rendererInterface()->graphicsApi(), QSGRendererInterface::Software);
+        addContact(QStringLiteral("Ali"), QStringLiteral("2002"));
+        reload();
+        nav->goTo(Page::Contacts);
+        auto *book = window->findChild<ContactsController *>(QStringLiteral("contactsController"));
+        QVERIFY(book);
+        const Contact ali = service->contacts().first();
+        book->editContact(QVariantMap{{QStringLiteral("contactId"), *ali.id},
+                                      {QStringLiteral("name"), ali.name},
+                                      {QStringLiteral("number"), ali.number},
+                                      {QStringLiteral("note"), ali.note}});
+        QTRY_VERIFY(ui.object("contactEditor")->property("opened").toBool());
+        QQuickItem *toggle = ui.item("editorWatchSwitch");
+        QVERIFY(toggle);
+        auto *indicator = toggle->property("indicator").value<QQuickItem *>();
+        QVERIFY(indicator);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            ui.drawnInItsColour(indicator->property("handle").value<QQuickItem *>()), 2000);
+        ui.click("contactCancel");
+        QTRY_VERIFY(!ui.object("contactEditor")->property("visible").toBool());
     }
 
     // Watching a colleague from the editor: the line is watched through the

@@ -606,20 +606,8 @@ private slots:
         QVERIFY(indicator);
         auto *handle = indicator->property("handle").value<QQuickItem *>();
         QVERIFY(handle);
-        const QColor expected = handle->property("color").value<QColor>();
         // The handle slides to its place; its middle is then in its colour.
-        QTRY_VERIFY_WITH_TIMEOUT(
-            [&] {
-                const QImage image = window->grabWindow();
-                const QPointF middle =
-                    handle->mapToScene(QPointF(handle->width() / 2, handle->height() / 2)) *
-                    image.devicePixelRatio();
-                const QColor drawn = image.pixelColor(middle.toPoint());
-                return qAbs(drawn.red() - expected.red()) <= 8 &&
-                       qAbs(drawn.green() - expected.green()) <= 8 &&
-                       qAbs(drawn.blue() - expected.blue()) <= 8;
-            }(),
-            2000);
+        QTRY_VERIFY_WITH_TIMEOUT(ui.drawnInItsColour(handle), 2000);
         if (checked) {
             ui.click(name);
             QTRY_VERIFY(!toggle->property("checked").toBool());
