@@ -11,6 +11,7 @@
 #include <bctoolbox/logging.h>
 #include <belle-sip/belle-sip.h>
 
+#include <algorithm>
 #include <cstdlib>
 #if defined(__linux__)
 #include <pthread.h>
@@ -48,11 +49,13 @@ constexpr auto kDeviceSettleTime = 150ms;
 
 // The engine thread's cadence: while calls, tones or registrations need the
 // core, it is iterated every 20 ms, and reads the SIP sockets then; otherwise
-// once a second, with belle-sip's main loop reading the sockets and running
-// its timers as they come in between. A task, a liblinphone callback or a
-// device change makes the next few seconds busy again.
+// every 5 seconds (sooner when a subscription's retry is due), with
+// belle-sip's main loop reading the sockets and running its timers as they
+// come in between: registration refreshes and everything that arrives are
+// handled at once. A task, a liblinphone callback or a device change makes the
+// next few seconds busy again.
 constexpr auto kBusyWait = 20ms;
-constexpr auto kIdleWait = 1000ms;
+constexpr auto kIdleWait = 5000ms;
 constexpr auto kActivityLinger = 3s;
 
 ::belle_sip_main_loop *mainLoopOf(LinphoneCore *core) {
@@ -263,7 +266,26 @@ void Engine::waitForWork() {
     // A task posted from now on queues its wake-up in the loop, which ends
     // the sleep however early it comes.
     lock.unlock();
-    belle_sip_main_loop_sleep(loop, static_cast<int>(kIdleWait.count()));
+    auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(kIdleWait);
+    if (const auto retry = nextRetry()) {
+        const auto due = std::chrono::ceil<std::chrono::milliseconds>(
+            *retry - std::chrono::steady_clock::now());
+        wait = std::clamp(due, 0ms, wait);
+    }
+    belle_sip_main_loop_sleep(loop, static_cast<int>(wait.count()));
+}
+
+std::optional<std::chrono::steady_clock::time_point> Engine::nextRetry() const {
+    std::optional<std::chrono::steady_clock::time_point> next;
+    const auto consider = [&next](const auto &at) {
+        if (at && (!next || *at < *next))
+            next = at;
+    };
+    for (const auto &[id, account] : accounts_)
+        consider(account.voicemailRetryAt);
+    for (const auto &[id, watch] : watches_)
+        consider(watch.retryAt);
+    return next;
 }
 
 void Engine::threadMain(int logLevel, std::string logPath, std::promise<int> started) {

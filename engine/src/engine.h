@@ -207,6 +207,8 @@ private:
     void waitForWork();
     void wake();
     bool busy(std::chrono::steady_clock::time_point now) const;
+    // The earliest retry of a subscription that waits; none when none waits.
+    std::optional<std::chrono::steady_clock::time_point> nextRetry() const;
     void threadMain(int logLevel, std::string logPath, std::promise<int> started);
     // Start-up, in this order; start() returns 0 or a TORVI_INIT_* code.
     int start(int logLevel, const std::string &logPath);
