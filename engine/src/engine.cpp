@@ -268,8 +268,8 @@ void Engine::waitForWork() {
     lock.unlock();
     auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(kIdleWait);
     if (const auto retry = nextRetry()) {
-        const auto due = std::chrono::ceil<std::chrono::milliseconds>(
-            *retry - std::chrono::steady_clock::now());
+        const auto due =
+            std::chrono::ceil<std::chrono::milliseconds>(*retry - std::chrono::steady_clock::now());
         wait = std::clamp(due, 0ms, wait);
     }
     belle_sip_main_loop_sleep(loop, static_cast<int>(wait.count()));
