@@ -186,10 +186,11 @@ void SipService::mergeCalls() {
     }
     if (confirmed.size() < 2)
         return;
-    for (ActiveCall *call : confirmed) {
-        if (call->held && ffi->setHold(call->id, false) == EngineResult::ok)
-            call->held = false;
-    }
+    // A held call is joined as it is: the engine resumes it into the
+    // conference itself, and its hold event clears the flag. Resuming it
+    // here first would have the engine pause the other call for it while
+    // the conference is asked for, and the request refused as an update
+    // under way.
     const int r = ffi->conference(confirmed[0]->id, confirmed[1]->id);
     if (r == EngineResult::callNotActive) {
         st.lastError = ServiceText::of(TextKey::conferenceNeedsActiveCalls);

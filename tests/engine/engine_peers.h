@@ -238,8 +238,10 @@ inline QString tagOf(const QString &fromOrTo) {
 class Baresip {
 public:
     // outboundPort: send every request through the phone on that port (so
-    // that an address without a port reaches it).
-    Baresip(int port, int toneHz, int outboundPort = 0, const QByteArray &user = "peer") {
+    // that an address without a port reaches it). dial: a SIP address that
+    // the phone calls as soon as it has started.
+    Baresip(int port, int toneHz, int outboundPort = 0, const QByteArray &user = "peer",
+            const QString &dial = {}) {
         const QString rtp = QString::number(port + 2000);
         const QString rtpLast = QString::number(port + 2003);
         for (const char *name : {"config", "accounts"}) {
@@ -261,7 +263,12 @@ public:
         }
         process.setProcessChannelMode(QProcess::MergedChannels);
         process.setStandardOutputFile(dir.filePath("baresip.log"));
-        process.start("baresip", {"-f", dir.path(), "-v"});
+        // -s: the SIP messages go to the log too.
+        QStringList args{"-f", dir.path(), "-v", "-s"};
+        if (!dial.isEmpty())
+            args << "-e"
+                 << "/dial " + dial;
+        process.start("baresip", args);
         if (!env("TORVI_TEST_KEEP_LOG").isEmpty())
             dir.setAutoRemove(false);
         process.waitForStarted();
@@ -313,6 +320,98 @@ struct Wav {
     int channels = 0;
     int bits = 0;
     QVector<double> samples; // first channel, -1..1
+};
+
+// G.711 to linear samples, -1..1.
+inline double fromALaw(quint8 byte) {
+    byte ^= 0x55;
+    const int exponent = (byte >> 4) & 7;
+    int magnitude = ((byte & 0x0f) << 4) + 8;
+    if (exponent > 0)
+        magnitude = (magnitude + 0x100) << (exponent - 1);
+    return ((byte & 0x80) ? magnitude : -magnitude) / 32768.0;
+}
+inline double fromMuLaw(quint8 byte) {
+    byte = ~byte;
+    const int exponent = (byte >> 4) & 7;
+    const int magnitude = ((((byte & 0x0f) << 3) + 0x84) << exponent) - 0x84;
+    return ((byte & 0x80) ? -magnitude : magnitude) / 32768.0;
+}
+
+// The RTP that reaches a peer's media ports on the loopback, as tshark
+// captures it: what that peer was sent, whatever it makes of it. Needs the
+// right to capture (root, or dumpcap's capabilities).
+class RtpCapture {
+public:
+    RtpCapture(int firstPort, int lastPort) {
+        const QString ports = QStringLiteral("%1-%2").arg(firstPort).arg(lastPort);
+        QStringList args{"-i", "lo", "-l", "-n", "-f", "udp dst portrange " + ports};
+        for (int port = firstPort; port <= lastPort; ++port)
+            args << "-d" << QStringLiteral("udp.port==%1,rtp").arg(port);
+        args << "-T"
+             << "fields"
+             << "-e"
+             << "frame.time_epoch"
+             << "-e"
+             << "rtp.p_type"
+             << "-e"
+             << "rtp.payload";
+        process.start("tshark", args);
+        process.waitForStarted();
+        // tshark says on its error output when it listens.
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < 10000 && process.state() == QProcess::Running &&
+               !stderrText.contains("Capturing on")) {
+            process.waitForReadyRead(100);
+            stderrText += QString::fromUtf8(process.readAllStandardError());
+        }
+        listening = stderrText.contains("Capturing on");
+    }
+    ~RtpCapture() { stop(); }
+    bool listening = false;
+    QString stderrText;
+
+    void stop() {
+        if (process.state() != QProcess::NotRunning) {
+            QTest::qWait(300); // the last packets through tshark's buffer
+            process.terminate();
+            if (!process.waitForFinished(5000))
+                process.kill();
+            process.waitForFinished(2000);
+        }
+        output += QString::fromUtf8(process.readAllStandardOutput());
+    }
+    // The G.711 audio captured in the last `seconds` before `until` (ms since
+    // the epoch), decoded at 8 kHz; packets of other payload types are left
+    // out.
+    Wav audioBefore(qint64 until, int seconds) {
+        stop();
+        Wav wav;
+        wav.rate = 8000;
+        wav.channels = 1;
+        wav.bits = 16;
+        for (const QString &line : output.split('\n', Qt::SkipEmptyParts)) {
+            const QStringList fields = line.split('\t');
+            if (fields.size() < 3)
+                continue;
+            const qint64 at = qint64(fields[0].toDouble() * 1000);
+            if (at > until || at < until - seconds * 1000)
+                continue;
+            const int type = fields[1].toInt();
+            if (type != 0 && type != 8)
+                continue;
+            const QByteArray payload =
+                QByteArray::fromHex(QString(fields[2]).remove(':').toLatin1());
+            for (char c : payload)
+                wav.samples << (type == 8 ? fromALaw(quint8(c)) : fromMuLaw(quint8(c)));
+        }
+        return wav;
+    }
+
+private:
+    QProcess process;
+    QString output;
 };
 
 // A PCM WAV file read chunk by chunk; rate 0 when it is not one.

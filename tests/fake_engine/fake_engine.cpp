@@ -228,7 +228,20 @@ TORVI_API int32_t torvi_transfer_replace(int32_t callId, int32_t otherCallId) {
 }
 
 TORVI_API int32_t torvi_conference(int32_t callId, int32_t otherCallId) {
-    return record("torvi_conference", {num(callId), num(otherCallId)});
+    const int32_t result = record("torvi_conference", {num(callId), num(otherCallId)});
+    // Like the engine: both calls talk in the conference, a held one is
+    // reported resumed.
+    if (result == TORVI_RESULT_OK) {
+        State &s = state();
+        std::lock_guard lock(s.mutex);
+        for (int32_t id : {callId, otherCallId}) {
+            TorviEvent event{};
+            event.type = TORVI_EVENT_HOLD;
+            event.id = id;
+            queueEvent(s, event);
+        }
+    }
+    return result;
 }
 
 TORVI_API int32_t torvi_record_start(int32_t callId, const char *wavPath) {

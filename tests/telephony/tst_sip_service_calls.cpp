@@ -160,13 +160,18 @@ private slots:
 
         QCOMPARE(fake->callsOf("torvi_conference"),
                  conferenceCall.isEmpty() ? QStringList() : QStringList{conferenceCall});
+        // The held call goes into the conference as it is: a resume asked
+        // for first would still be under way when the engine joins the calls.
+        QCOMPARE(fake->callsOf("torvi_set_hold"), QStringList());
         QCOMPARE(service->lastError(), message);
         QCOMPARE(changed.count(), conferenceCall.isEmpty() ? 0 : 1);
+        WAIT_FOR_DRAIN();
         for (int id = 1; id <= confirmedCalls; ++id) {
             QCOMPARE(service->callById(id)->inConference, joined);
-            // Holds released before the request stay released.
-            if (confirmedCalls > 1)
-                QVERIFY(!service->callById(id)->held);
+            // Held as the engine last said: the joined calls talk, and a
+            // refused conference leaves the held call held.
+            const bool joinedHere = joined && id <= 2;
+            QCOMPARE(service->callById(id)->held, id < confirmedCalls && !joinedHere);
         }
         QVERIFY(!service->callById(9)->inConference);
         QCOMPARE(service->activeCallId(), confirmedCalls); // the focus does not move
