@@ -6,7 +6,10 @@
 //   * A sender connects and sends one or more commands, each an ASCII line
 //     ended by "\n" (a "\r" before it is tolerated):
 //       DIAL:<target>   dial <target>, trimmed and used as sent (a sender
-//                       cleans it first); an empty target is ignored
+//                       cleans it first); an empty target is ignored, and
+//                       one holding control characters is refused. A SIP
+//                       address loses its URI headers and parameters
+//                       (but user=phone) before it is dialled.
 //       SHOW            bring the window to the front
 //     Command words are case-sensitive; anything else, empty lines included,
 //     is ignored. The listener never answers.
@@ -38,6 +41,7 @@
 #include "click_to_call.h"
 
 #include "click_to_call_peer.h"
+#include "dial_target.h"
 #include "number_layout.h"
 #include "torvi_log.h"
 
@@ -274,6 +278,9 @@ void ClickToCallServer::interpret(const QString &line, Owner sender) {
         const QString request = QStringLiteral("DIAL %1").arg(forLog(target));
         if (target.isEmpty()) {
             logRequest(QStringLiteral("DIAL"), sender, QStringLiteral("no number, ignored"));
+        } else if (hasControlCharacters(target)) {
+            // A NUL would cut the number short on its way to the engine.
+            logRequest(request, sender, QStringLiteral("control characters, refused"));
         } else if (sender == Owner::currentUser) {
             logRequest(request, sender, QStringLiteral("dialling"));
             QMetaObject::invokeMethod(

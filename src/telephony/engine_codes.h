@@ -72,6 +72,8 @@ constexpr int notRunning = TORVI_RESULT_NOT_RUNNING;
 constexpr int registered = TORVI_REGISTRATION_REGISTERED;
 // Conference: one of the two calls is not active.
 constexpr int callNotActive = TORVI_RESULT_CALL_NOT_ACTIVE;
+// Placing a call: the target is no address.
+constexpr int badTarget = TORVI_RESULT_BAD_TARGET;
 // Recording start: a recording already runs.
 constexpr int alreadyRecording = TORVI_RESULT_RECORDING_RUNNING;
 // Recording start: the call is not connected.

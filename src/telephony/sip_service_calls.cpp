@@ -4,6 +4,7 @@
 
 #include "caller_id.h"
 #include "contact.h"
+#include "dial_target.h"
 #include "failure_texts.h"
 #include "number_layout.h"
 #include "service_text.h"
@@ -64,9 +65,15 @@ void SipService::placeCall(SipAccount &line, const QString &target, bool cleanLa
     const QString cleaned = cleanLayout ? withoutNumberLayout(target) : target.trimmed();
     if (cleaned.isEmpty())
         return;
+    const std::optional<QString> dialable = dialableTarget(cleaned);
+    if (!dialable) {
+        st.lastError = refusal(EngineRequest::call, EngineResult::badTarget);
+        emit changed();
+        return;
+    }
 
     st.lastError.clear();
-    const int result = ffi->makeCall(*line.nativeId, cleaned);
+    const int result = ffi->makeCall(*line.nativeId, *dialable);
     if (result < 0) {
         st.lastError = refusal(EngineRequest::call, result);
     } else {

@@ -261,11 +261,25 @@ private slots:
             << QStringList{own("unknown command \"HELLO\"", ignored), own("SHOW", shown),
                            own("unknown command \"SHOW x\"", ignored)};
         // A control character or an endless number is not copied into the log.
+        const QString refused = "control characters, refused";
         QTest::newRow("log kept readable")
             << QList<QByteArray>{"DIAL:1\x1b[2J2\n", "DIAL:" + QByteArray(100, '5') + "\n"}
-            << QStringList{"dial:1\x1b[2J2", "dial:" + QString(100, u'5')}
-            << QStringList{own("DIAL 1?[2J2", dialling),
+            << QStringList{"dial:" + QString(100, u'5')}
+            << QStringList{own("DIAL 1?[2J2", refused),
                            own("DIAL " + QString(64, u'5') + "...", dialling)};
+        // A NUL would cut the number on its way to the engine (10 dialled
+        // for "10\0 02"); no control character means anything in a target.
+        QTest::newRow("control characters refused")
+            << QList<QByteArray>{QByteArray("DIAL:10\0 02\n", 12),
+                                 "DIAL:10\x7f"
+                                 "02\n",
+                                 "DIAL:10\xc2\x85"
+                                 "02\n",
+                                 "DIAL:10\t02\n"}
+            << QStringList{}
+            << QStringList{own("DIAL 10? 02", refused), own("DIAL 10?02", refused),
+                           own(QStringLiteral("DIAL 10\u00c2?02"), refused),
+                           own("DIAL 10?02", refused)};
     }
     void commands() {
         QFETCH(QList<QByteArray>, writes);

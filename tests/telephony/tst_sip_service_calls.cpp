@@ -67,6 +67,23 @@ private slots:
             << QStringLiteral("0212\u2013555\u201112\u221234") << "02125551234";
         QTest::newRow("direction marks and zero-width space")
             << QStringLiteral("\u200e+49 30\u200b1234\u200f") << "+49301234";
+        // A link's address cannot add headers to the request or send it
+        // elsewhere: URI headers and parameters go, but user=phone.
+        QTest::newRow("uri headers dropped") << "sip:1@x?Subject=Injected&XEvil=1"
+                                             << "sip:1@x";
+        QTest::newRow("route header dropped") << "sip:1@x?Route=%3Csip:evil.example%3E"
+                                              << "sip:1@x";
+        QTest::newRow("maddr and transport dropped")
+            << "sip:1@x:5070;maddr=203.0.113.9;transport=tcp"
+            << "sip:1@x:5070";
+        QTest::newRow("user=phone kept") << "sip:+9021@x;lr;USER=PHONE;ttl=1"
+                                         << "sip:+9021@x;user=phone";
+        QTest::newRow("sips, any case") << "SIPS:bob@x;method=BYE?h=1"
+                                        << "SIPS:bob@x";
+        QTest::newRow("user part keeps its own semicolon") << "sip:1;isub=2@x;maddr=y"
+                                                           << "sip:1;isub=2@x";
+        QTest::newRow("address without a scheme") << "bob@x;maddr=y?Subject=a"
+                                                  << "bob@x";
     }
 
     void makeCallCleansTheTarget() {
@@ -80,6 +97,24 @@ private slots:
         QCOMPARE(service->calls()[0].remote, typed.trimmed());
         QCOMPARE(service->calls()[0].accountTitle, QStringLiteral("1001@pbx.example.com"));
         QCOMPARE(service->activeCallId(), 12);
+    }
+
+    // A control character means nothing in a target: a NUL would cut it
+    // short on its way to the engine, and "10" would be dialled for "10\0 02".
+    void targetWithControlCharactersIsRefused_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("NUL") << QString(QStringLiteral("10") + QChar(0) + QStringLiteral("02"));
+        QTest::newRow("escape") << QStringLiteral("10\x1b[2J02");
+        QTest::newRow("C1 control") << QStringLiteral("sip:10\u0090@x");
+        QTest::newRow("DEL") << QStringLiteral("10\x7f");
+    }
+    void targetWithControlCharactersIsRefused() {
+        QFETCH(QString, typed);
+        service->makeCall(typed);
+        QCOMPARE(fake->callsOf("torvi_make_call"), QStringList());
+        QVERIFY(service->calls().isEmpty());
+        QCOMPARE(service->lastError(),
+                 describeEngineRefusal(EngineRequest::call, EngineResult::badTarget, AppLang::tr));
     }
 
     void waitingCallIsAnsweredWithTheOtherOnHold() {

@@ -169,6 +169,30 @@ private slots:
         QVERIFY2(hasTone(atB, 1000), "our microphone reaches the second phone");
     }
 
+    // A link (or another process's DIAL) with URI headers and parameters:
+    // the INVITE goes to the address alone, over the line's own transport,
+    // and carries none of the headers.
+    void linkCannotAddHeaders() {
+        const int port = nextPeerPort();
+        Sipp callee("uas_answer.xml", port);
+        service->queueDial(
+            QStringLiteral("sip:svc@127.0.0.1:%1;maddr=127.0.0.9;transport=tcp;user=phone"
+                           "?Subject=Injected&XEvil=1&Route=%3Csip:127.0.0.9%3E")
+                .arg(port));
+        QTRY_VERIFY_WITH_TIMEOUT(!callee.received("INVITE").isEmpty(), 10000);
+        const QString invite = callee.received("INVITE").first();
+        const QString requestLine =
+            QRegularExpression("^INVITE [^\\r\\n]*", QRegularExpression::MultilineOption)
+                .match(invite)
+                .captured(0);
+        QCOMPARE(requestLine,
+                 QStringLiteral("INVITE sip:svc@127.0.0.1:%1;user=phone SIP/2.0").arg(port));
+        QCOMPARE(header(invite, "Subject"), QString());
+        QCOMPARE(header(invite, "XEvil"), QString());
+        QCOMPARE(header(invite, "Route"), QString());
+        QVERIFY(!invite.contains("Injected"));
+    }
+
     // A case that failed half-way leaves no call to the next one.
     void cleanup() {
         for (const ActiveCall &call : service->calls())
