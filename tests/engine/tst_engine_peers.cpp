@@ -112,6 +112,21 @@ QString sinkOfStream(const QString &stream) {
     return {};
 }
 
+// The names of the sinks that the streams being played are on, sorted.
+QStringList sinksOfStreams() {
+    QProcess inputs;
+    inputs.start("pactl", {"list", "short", "sink-inputs"});
+    inputs.waitForFinished();
+    QStringList out;
+    for (const QString &line : QString::fromUtf8(inputs.readAllStandardOutput()).split('\n')) {
+        const QStringList cols = line.split('\t');
+        if (cols.size() > 1)
+            out << sinkOfStream(cols[0]);
+    }
+    out.sort();
+    return out;
+}
+
 // Loads a PulseAudio module; its index, or -1.
 int loadModule(const QStringList &args) {
     QProcess pactl;
@@ -643,6 +658,106 @@ private slots:
         unloadModule(micModule);
         unloadModule(speakerModule);
         QVERIFY(devicesEvent(5000));
+        QCOMPARE(ABI(torvi_set_audio_devices(-1, -1)), TORVI_RESULT_OK);
+    }
+
+    // The speaker chosen for a call, pulled out during the call and plugged
+    // in again: the call goes on on the system default and goes back to the
+    // speaker once it is there again and chosen anew (what the service does
+    // with the stored choice on the devices event).
+    void chosenSpeakerComesBackToTheCall() {
+        const QStringList headsetSpeaker{"module-null-sink", "sink_name=torvi_usb_speaker",
+                                         "sink_properties=device.description=Torvi-USB-Speaker"};
+        const auto devicesEvent = [this](int ms) {
+            return driver.waitFor([](const Event &e) { return e.type == TORVI_EVENT_DEVICES; }, ms);
+        };
+        driver.seen.clear();
+        int module = loadModule(headsetSpeaker);
+        QVERIFY(module >= 0);
+        QVERIFY(devicesEvent(5000));
+        const int speaker = devicesByIdentity().value("pulse:torvi_usb_speaker").first;
+        QCOMPARE(ABI(torvi_set_audio_devices(-1, speaker)), TORVI_RESULT_OK);
+
+        const int port = nextPeerPort();
+        Baresip phone(port, 440);
+        driver.seen.clear();
+        const int call = ABI(torvi_make_call(account, callee(port, "peer").toUtf8().constData()));
+        QVERIFY(call >= 0);
+        QVERIFY(driver.waitCallState(call, TORVI_CALL_STATE_CONFIRMED));
+        QTRY_COMPARE_WITH_TIMEOUT(sinksOfStreams(), QStringList{"torvi_usb_speaker"}, 5000);
+
+        driver.seen.clear();
+        unloadModule(module);
+        const auto gone = devicesEvent(5000);
+        QVERIFY(gone);
+        QCOMPARE(gone->state, TORVI_DEVICES_PLAYBACK_GONE);
+        QTRY_COMPARE_WITH_TIMEOUT(sinksOfStreams(), QStringList{"torvi_speaker"}, 5000);
+
+        driver.seen.clear();
+        module = loadModule(headsetSpeaker);
+        QVERIFY(module >= 0);
+        QVERIFY(devicesEvent(5000));
+        QCOMPARE(devicesByIdentity().value("pulse:torvi_usb_speaker").first, speaker);
+        QCOMPARE(ABI(torvi_set_audio_devices(-1, speaker)), TORVI_RESULT_OK);
+        QTRY_COMPARE_WITH_TIMEOUT(sinksOfStreams(), QStringList{"torvi_usb_speaker"}, 12000);
+        // and it stays there
+        QTest::qWait(1000);
+        QCOMPARE(sinksOfStreams(), QStringList{"torvi_usb_speaker"});
+
+        QCOMPARE(ABI(torvi_hangup(call)), TORVI_RESULT_OK);
+        QVERIFY(driver.waitCallState(call, TORVI_CALL_STATE_DISCONNECTED));
+        phone.stop();
+        driver.seen.clear();
+        unloadModule(module);
+        QVERIFY(devicesEvent(5000));
+        QCOMPARE(ABI(torvi_set_audio_devices(-1, -1)), TORVI_RESULT_OK);
+    }
+
+    // Two speakers of the same name: the one chosen is the one that plays,
+    // whether it was chosen before the call or during it, and the call
+    // can go from one to the other.
+    void twinSpeakersStayApart_data() {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("during");
+        QTest::newRow("second, before the call") << "torvi_twin_b"
+                                                 << "";
+        QTest::newRow("first, before the call") << "torvi_twin_a"
+                                                << "";
+        QTest::newRow("first, then the second") << "torvi_twin_a"
+                                                << "torvi_twin_b";
+        QTest::newRow("second, then the first") << "torvi_twin_b"
+                                                << "torvi_twin_a";
+    }
+    void twinSpeakersStayApart() {
+        QFETCH(QString, before);
+        QFETCH(QString, during);
+        const auto devices = devicesByIdentity();
+        const int first = devices.value("pulse:" + before, {-1, {}}).first;
+        QVERIFY(first >= 0);
+        QCOMPARE(ABI(torvi_set_audio_devices(-1, first)), TORVI_RESULT_OK);
+
+        const int port = nextPeerPort();
+        Baresip phone(port, 440);
+        driver.seen.clear();
+        const int call = ABI(torvi_make_call(account, callee(port, "peer").toUtf8().constData()));
+        QVERIFY(call >= 0);
+        QVERIFY(driver.waitCallState(call, TORVI_CALL_STATE_CONFIRMED));
+        QTRY_COMPARE_WITH_TIMEOUT(sinksOfStreams(), QStringList{before}, 5000);
+        if (!during.isEmpty()) {
+            const int second = devices.value("pulse:" + during, {-1, {}}).first;
+            QVERIFY(second >= 0);
+            QCOMPARE(ABI(torvi_set_audio_devices(-1, second)), TORVI_RESULT_OK);
+            QTRY_COMPARE_WITH_TIMEOUT(sinksOfStreams(), QStringList{during}, 5000);
+        }
+        QTest::qWait(1000);
+        QCOMPARE(sinksOfStreams(), QStringList{during.isEmpty() ? before : during});
+        int capture = -5, playback = -5;
+        QCOMPARE(ABI(torvi_get_audio_devices(&capture, &playback)), TORVI_RESULT_OK);
+        QCOMPARE(playback, devices.value("pulse:" + (during.isEmpty() ? before : during)).first);
+
+        QCOMPARE(ABI(torvi_hangup(call)), TORVI_RESULT_OK);
+        QVERIFY(driver.waitCallState(call, TORVI_CALL_STATE_DISCONNECTED));
+        phone.stop();
         QCOMPARE(ABI(torvi_set_audio_devices(-1, -1)), TORVI_RESULT_OK);
     }
 
