@@ -6,12 +6,53 @@
 #include "engine_support.h"
 #include "log_sink.h"
 
+#include <mediastreamer2/msfactory.h>
+#include <mediastreamer2/mssndcard.h>
+
 #include <algorithm>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 namespace torvi {
+
+namespace {
+
+// liblinphone asks for a device by its id, and mediastreamer builds that id
+// from the driver and the description alone: of two sound server devices
+// with one description ("Headset" twice), asking for the second gives the
+// first. This runs after the drivers have listed their cards, every time
+// they are listed, and gives the second of two the id "... (2)", the third
+// "... (3)", in the sound server's order.
+void tellTwinsApart(MSSndCardManager *manager) {
+    std::set<std::string> ids;
+    std::vector<MSSndCard *> twins;
+    for (const bctbx_list_t *it = ms_snd_card_manager_get_list(manager); it; it = it->next) {
+        auto *card = static_cast<MSSndCard *>(it->data);
+        if (!ids.insert(ms_snd_card_get_string_id(card)).second)
+            twins.push_back(card);
+    }
+    for (MSSndCard *card : twins) {
+        const std::string id = ms_snd_card_get_string_id(card);
+        std::string unique;
+        for (int n = 2; unique.empty() || ids.count(unique); ++n)
+            unique = id + " (" + std::to_string(n) + ")";
+        ids.insert(unique);
+        ms_free(card->id);
+        card->id = ms_strdup(unique.c_str());
+    }
+}
+
+// A driver of no cards of its own, listed after the real ones.
+MSSndCardDesc twinsApart = [] {
+    MSSndCardDesc desc{};
+    desc.driver_type = "Torvi";
+    desc.detect = tellTwinsApart;
+    return desc;
+}();
+
+} // namespace
 
 // The sound server's defaults as liblinphone finds them at start, and the
 // first reading of the devices; from then on the sound server is watched for
@@ -22,6 +63,8 @@ void Engine::findDefaultDevices() {
     if (const LinphoneAudioDevice *out = linphone_core_get_default_output_audio_device(core_))
         defaultOutputId_ = linphone_audio_device_get_id(out);
     soundServer_ = SoundServer::connect([this] { wake(); });
+    ms_snd_card_manager_register_desc(
+        ms_factory_get_snd_card_manager(linphone_core_get_ms_factory(core_)), &twinsApart);
     refreshDevices();
     usedInputKey_ = keyOf(systemDevice(true));
     usedOutputKey_ = keyOf(systemDevice(false));
