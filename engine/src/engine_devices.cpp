@@ -207,6 +207,59 @@ void Engine::useDevices(LinphoneAudioDevice *in, LinphoneAudioDevice *out) {
     }
     usedInputKey_ = keyOf(in);
     usedOutputKey_ = keyOf(out);
+    moveCallStreams();
+}
+
+// The sound server's name of a device's sink (or source): keys of its
+// devices are "pulse:" and the sink's or source's name, or both joined
+// by "|" for a headset's two halves.
+std::string Engine::serverName(const std::string &key, bool wantInput) const {
+    if (!key.starts_with("pulse:"))
+        return {};
+    const std::string names = key.substr(6);
+    const auto bar = names.find('|');
+    if (bar != std::string::npos)
+        return wantInput ? names.substr(bar + 1) : names.substr(0, bar);
+    for (const auto &device : devices_) {
+        if (device.key == key && (wantInput ? device.input : device.output))
+            return names;
+    }
+    return {};
+}
+
+std::set<uint32_t> Engine::ownPlaybackStreams() const {
+    std::set<uint32_t> out;
+    if (const auto streams = soundServer_ ? soundServer_->ownStreams() : std::nullopt) {
+        for (const auto &stream : *streams) {
+            if (stream.playback)
+                out.insert(stream.index);
+        }
+    }
+    return out;
+}
+
+// liblinphone hands a running call to another card only in its own books:
+// the sound server's streams stay where they were opened (or where the
+// server put them when their device went). The server moves them to the
+// devices the calls use now; the ring tone keeps its own device.
+void Engine::moveCallStreams() {
+    if (!soundServer_ || calls_.empty())
+        return;
+    const std::string sink = serverName(usedOutputKey_, false);
+    const std::string source = serverName(usedInputKey_, true);
+    const auto streams = soundServer_->ownStreams();
+    if (!streams)
+        return;
+    for (const auto &stream : *streams) {
+        const std::string &target = stream.playback ? sink : source;
+        if (target.empty() || stream.device == target ||
+            (stream.playback && ringStreams_.count(stream.index)))
+            continue;
+        const bool moved = soundServer_->move(stream, target);
+        LogSink::get().info(std::string("devices: ") + (moved ? "moved" : "could not move") +
+                            " a call's " + (stream.playback ? "playback" : "capture") +
+                            " stream from " + stream.device + " to " + target);
+    }
 }
 
 // The system default: the sound server's default device now, else what
@@ -285,6 +338,8 @@ void Engine::followDevices() {
     }
     usedInputKey_ = keyOf(in);
     usedOutputKey_ = keyOf(out);
+    if (inputGone || outputGone)
+        moveCallStreams();
     if (!ringUsed.empty() && !present(ringUsed)) {
         lost |= TORVI_DEVICES_RING_GONE;
         ringStart(ringFile_);
