@@ -3,6 +3,7 @@
 // the sound devices (all started by with-peers.sh on 127.0.0.1).
 #include "engine_peers.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -122,6 +123,37 @@ QStringList sinksOfStreams() {
         const QStringList cols = line.split('\t');
         if (cols.size() > 1)
             out << sinkOfStream(cols[0]);
+    }
+    out.sort();
+    return out;
+}
+
+// The names of the sources that the streams being recorded by this process
+// are on, sorted (other programs' recordings are left out).
+QStringList sourcesOfOwnStreams() {
+    QProcess sources;
+    sources.start("pactl", {"list", "short", "sources"});
+    sources.waitForFinished();
+    QMap<QString, QString> names;
+    for (const QString &line : QString::fromUtf8(sources.readAllStandardOutput()).split('\n')) {
+        const QStringList cols = line.split('\t');
+        if (cols.size() > 1)
+            names[cols[0]] = cols[1];
+    }
+    QProcess outputs;
+    outputs.start("pactl", {"list", "source-outputs"});
+    outputs.waitForFinished();
+    QStringList out;
+    QString source;
+    const QString pid = QString::number(QCoreApplication::applicationPid());
+    for (const QString &line : QString::fromUtf8(outputs.readAllStandardOutput()).split('\n')) {
+        const QString trimmed = line.trimmed();
+        if (trimmed.startsWith("Source Output #"))
+            source.clear();
+        else if (trimmed.startsWith("Source: "))
+            source = names.value(trimmed.mid(8));
+        else if (trimmed == "application.process.id = \"" + pid + "\"")
+            out << source;
     }
     out.sort();
     return out;
@@ -661,22 +693,29 @@ private slots:
         QCOMPARE(ABI(torvi_set_audio_devices(-1, -1)), TORVI_RESULT_OK);
     }
 
-    // The speaker chosen for a call, pulled out during the call and plugged
-    // in again: the call goes on on the system default and goes back to the
-    // speaker once it is there again and chosen anew (what the service does
-    // with the stored choice on the devices event).
-    void chosenSpeakerComesBackToTheCall() {
+    // The headset chosen for a call, pulled out during the call and plugged
+    // in again: the call goes on with the system default devices and goes
+    // back to the headset once it is there again and chosen anew (what the
+    // service does with the stored choice on the devices event).
+    void chosenHeadsetComesBackToTheCall() {
+        const QStringList headsetMic{"module-remap-source", "source_name=torvi_usb_mic",
+                                     "master=torvi_mic_feed.monitor",
+                                     "source_properties=device.description=Torvi-USB-Mic"};
         const QStringList headsetSpeaker{"module-null-sink", "sink_name=torvi_usb_speaker",
                                          "sink_properties=device.description=Torvi-USB-Speaker"};
         const auto devicesEvent = [this](int ms) {
             return driver.waitFor([](const Event &e) { return e.type == TORVI_EVENT_DEVICES; }, ms);
         };
         driver.seen.clear();
-        int module = loadModule(headsetSpeaker);
-        QVERIFY(module >= 0);
+        int micModule = loadModule(headsetMic);
+        int speakerModule = loadModule(headsetSpeaker);
+        QVERIFY(micModule >= 0 && speakerModule >= 0);
         QVERIFY(devicesEvent(5000));
-        const int speaker = devicesByIdentity().value("pulse:torvi_usb_speaker").first;
-        QCOMPARE(ABI(torvi_set_audio_devices(-1, speaker)), TORVI_RESULT_OK);
+        const auto devices = devicesByIdentity();
+        const int mic = devices.value("pulse:torvi_usb_mic", {-1, {}}).first;
+        const int speaker = devices.value("pulse:torvi_usb_speaker", {-1, {}}).first;
+        QVERIFY(mic >= 0 && speaker >= 0);
+        QCOMPARE(ABI(torvi_set_audio_devices(mic, speaker)), TORVI_RESULT_OK);
 
         const int port = nextPeerPort();
         Baresip phone(port, 440);
@@ -685,30 +724,37 @@ private slots:
         QVERIFY(call >= 0);
         QVERIFY(driver.waitCallState(call, TORVI_CALL_STATE_CONFIRMED));
         QTRY_COMPARE_WITH_TIMEOUT(sinksOfStreams(), QStringList{"torvi_usb_speaker"}, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(sourcesOfOwnStreams(), QStringList{"torvi_usb_mic"}, 5000);
 
         driver.seen.clear();
-        unloadModule(module);
+        unloadModule(micModule);
+        unloadModule(speakerModule);
         const auto gone = devicesEvent(5000);
         QVERIFY(gone);
-        QCOMPARE(gone->state, TORVI_DEVICES_PLAYBACK_GONE);
+        QCOMPARE(gone->state, TORVI_DEVICES_CAPTURE_GONE | TORVI_DEVICES_PLAYBACK_GONE);
         QTRY_COMPARE_WITH_TIMEOUT(sinksOfStreams(), QStringList{"torvi_speaker"}, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(sourcesOfOwnStreams(), QStringList{"torvi_mic"}, 5000);
 
         driver.seen.clear();
-        module = loadModule(headsetSpeaker);
-        QVERIFY(module >= 0);
+        micModule = loadModule(headsetMic);
+        speakerModule = loadModule(headsetSpeaker);
+        QVERIFY(micModule >= 0 && speakerModule >= 0);
         QVERIFY(devicesEvent(5000));
         QCOMPARE(devicesByIdentity().value("pulse:torvi_usb_speaker").first, speaker);
-        QCOMPARE(ABI(torvi_set_audio_devices(-1, speaker)), TORVI_RESULT_OK);
+        QCOMPARE(ABI(torvi_set_audio_devices(mic, speaker)), TORVI_RESULT_OK);
         QTRY_COMPARE_WITH_TIMEOUT(sinksOfStreams(), QStringList{"torvi_usb_speaker"}, 12000);
+        QTRY_COMPARE_WITH_TIMEOUT(sourcesOfOwnStreams(), QStringList{"torvi_usb_mic"}, 12000);
         // and it stays there
         QTest::qWait(1000);
         QCOMPARE(sinksOfStreams(), QStringList{"torvi_usb_speaker"});
+        QCOMPARE(sourcesOfOwnStreams(), QStringList{"torvi_usb_mic"});
 
         QCOMPARE(ABI(torvi_hangup(call)), TORVI_RESULT_OK);
         QVERIFY(driver.waitCallState(call, TORVI_CALL_STATE_DISCONNECTED));
         phone.stop();
         driver.seen.clear();
-        unloadModule(module);
+        unloadModule(micModule);
+        unloadModule(speakerModule);
         QVERIFY(devicesEvent(5000));
         QCOMPARE(ABI(torvi_set_audio_devices(-1, -1)), TORVI_RESULT_OK);
     }
