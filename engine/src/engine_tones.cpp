@@ -75,7 +75,6 @@ int Engine::ringStart(const std::string &wavPath) {
     const std::set<uint32_t> before = ownPlaybackStreams();
     if (!startPlayer(ring_, file, true, playbackCardFor(ringIndex_)))
         return TORVI_RESULT_CANNOT_PLAY;
-    ringStreams_.clear();
     for (uint32_t stream : ownPlaybackStreams()) {
         if (!before.count(stream))
             ringStreams_.insert(stream);

@@ -952,6 +952,18 @@ private slots:
         QCOMPARE(ABI(torvi_set_ring_device(-1)), TORVI_RESULT_OK);
     }
 
+    // The ring tone on the second of two speakers of the same name plays there.
+    void ringToneOnATwin() {
+        const int twin = devicesByIdentity().value("pulse:torvi_twin_b", {-1, {}}).first;
+        QVERIFY(twin >= 0);
+        QCOMPARE(ABI(torvi_set_ring_device(twin)), TORVI_RESULT_OK);
+        QCOMPARE(ABI(torvi_ring_start(SOUNDS_DIR "/ringtone.wav")), TORVI_RESULT_OK);
+        QTRY_COMPARE_WITH_TIMEOUT(sinksOfStreams(), QStringList{"torvi_twin_b"}, 5000);
+        ABI(torvi_ring_stop());
+        QTRY_COMPARE_WITH_TIMEOUT(sinksOfStreams(), QStringList{}, 5000);
+        QCOMPARE(ABI(torvi_set_ring_device(-1)), TORVI_RESULT_OK);
+    }
+
     // Both MP3 sounds play once on the playback device and end by themselves.
     // The sounds are short, so the stream is followed through PulseAudio's
     // events rather than found by polling.
