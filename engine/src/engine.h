@@ -260,6 +260,9 @@ private:
     // A device came or went (engine_devices.cpp).
     void followDevices();
     void useDevices(LinphoneAudioDevice *in, LinphoneAudioDevice *out);
+    void moveCallStreams();
+    std::set<uint32_t> ownPlaybackStreams() const;
+    std::string serverName(const std::string &key, bool wantInput) const;
     LinphoneAudioDevice *systemDevice(bool wantInput) const;
     std::string keyOf(const LinphoneAudioDevice *device) const;
     bool present(const std::string &key) const;
@@ -328,6 +331,7 @@ private:
     std::string playbackCardFor(int index) const;
     std::vector<CodecEntry> codecs_;
     std::unique_ptr<Player> ring_;
+    std::set<uint32_t> ringStreams_; // the sound server's streams of the ring tone
     std::unique_ptr<Player> sound_;
     std::map<std::string, std::string> convertedSounds_;
     int convertedCount_ = 0;

@@ -6,12 +6,53 @@
 #include "engine_support.h"
 #include "log_sink.h"
 
+#include <mediastreamer2/msfactory.h>
+#include <mediastreamer2/mssndcard.h>
+
 #include <algorithm>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 namespace torvi {
+
+namespace {
+
+// liblinphone asks for a device by its id, and mediastreamer builds that id
+// from the driver and the description alone: of two sound server devices
+// with one description ("Headset" twice), asking for the second gives the
+// first. This runs after the drivers have listed their cards, every time
+// they are listed, and gives the second of two the id "... (2)", the third
+// "... (3)", in the sound server's order.
+void tellTwinsApart(MSSndCardManager *manager) {
+    std::set<std::string> ids;
+    std::vector<MSSndCard *> twins;
+    for (const bctbx_list_t *it = ms_snd_card_manager_get_list(manager); it; it = it->next) {
+        auto *card = static_cast<MSSndCard *>(it->data);
+        if (!ids.insert(ms_snd_card_get_string_id(card)).second)
+            twins.push_back(card);
+    }
+    for (MSSndCard *card : twins) {
+        const std::string id = ms_snd_card_get_string_id(card);
+        std::string unique;
+        for (int n = 2; unique.empty() || ids.count(unique); ++n)
+            unique = id + " (" + std::to_string(n) + ")";
+        ids.insert(unique);
+        ms_free(card->id);
+        card->id = ms_strdup(unique.c_str());
+    }
+}
+
+// A driver of no cards of its own, listed after the real ones.
+MSSndCardDesc twinsApart = [] {
+    MSSndCardDesc desc{};
+    desc.driver_type = "Torvi";
+    desc.detect = tellTwinsApart;
+    return desc;
+}();
+
+} // namespace
 
 // The sound server's defaults as liblinphone finds them at start, and the
 // first reading of the devices; from then on the sound server is watched for
@@ -22,6 +63,8 @@ void Engine::findDefaultDevices() {
     if (const LinphoneAudioDevice *out = linphone_core_get_default_output_audio_device(core_))
         defaultOutputId_ = linphone_audio_device_get_id(out);
     soundServer_ = SoundServer::connect([this] { wake(); });
+    ms_snd_card_manager_register_desc(
+        ms_factory_get_snd_card_manager(linphone_core_get_ms_factory(core_)), &twinsApart);
     refreshDevices();
     usedInputKey_ = keyOf(systemDevice(true));
     usedOutputKey_ = keyOf(systemDevice(false));
@@ -164,6 +207,59 @@ void Engine::useDevices(LinphoneAudioDevice *in, LinphoneAudioDevice *out) {
     }
     usedInputKey_ = keyOf(in);
     usedOutputKey_ = keyOf(out);
+    moveCallStreams();
+}
+
+// The sound server's name of a device's sink (or source): keys of its
+// devices are "pulse:" and the sink's or source's name, or both joined
+// by "|" for a headset's two halves.
+std::string Engine::serverName(const std::string &key, bool wantInput) const {
+    if (!key.starts_with("pulse:"))
+        return {};
+    const std::string names = key.substr(6);
+    const auto bar = names.find('|');
+    if (bar != std::string::npos)
+        return wantInput ? names.substr(bar + 1) : names.substr(0, bar);
+    for (const auto &device : devices_) {
+        if (device.key == key && (wantInput ? device.input : device.output))
+            return names;
+    }
+    return {};
+}
+
+std::set<uint32_t> Engine::ownPlaybackStreams() const {
+    std::set<uint32_t> out;
+    if (const auto streams = soundServer_ ? soundServer_->ownStreams() : std::nullopt) {
+        for (const auto &stream : *streams) {
+            if (stream.playback)
+                out.insert(stream.index);
+        }
+    }
+    return out;
+}
+
+// liblinphone hands a running call to another card only in its own books:
+// the sound server's streams stay where they were opened (or where the
+// server put them when their device went). The server moves them to the
+// devices the calls use now; the ring tone keeps its own device.
+void Engine::moveCallStreams() {
+    if (!soundServer_ || calls_.empty())
+        return;
+    const std::string sink = serverName(usedOutputKey_, false);
+    const std::string source = serverName(usedInputKey_, true);
+    const auto streams = soundServer_->ownStreams();
+    if (!streams)
+        return;
+    for (const auto &stream : *streams) {
+        const std::string &target = stream.playback ? sink : source;
+        if (target.empty() || stream.device == target ||
+            (stream.playback && ringStreams_.count(stream.index)))
+            continue;
+        const bool moved = soundServer_->move(stream, target);
+        LogSink::get().info(std::string("devices: ") + (moved ? "moved" : "could not move") +
+                            " a call's " + (stream.playback ? "playback" : "capture") +
+                            " stream from " + stream.device + " to " + target);
+    }
 }
 
 // The system default: the sound server's default device now, else what
@@ -242,6 +338,8 @@ void Engine::followDevices() {
     }
     usedInputKey_ = keyOf(in);
     usedOutputKey_ = keyOf(out);
+    if (inputGone || outputGone)
+        moveCallStreams();
     if (!ringUsed.empty() && !present(ringUsed)) {
         lost |= TORVI_DEVICES_RING_GONE;
         ringStart(ringFile_);

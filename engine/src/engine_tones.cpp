@@ -64,18 +64,27 @@ bool Engine::startPlayer(std::unique_ptr<Player> &slot, const std::string &file,
 
 int Engine::ringStart(const std::string &wavPath) {
     ring_.reset();
+    ringStreams_.clear();
     const std::string file = playableCopy(wavPath);
     if (file.empty())
         return TORVI_RESULT_UNREADABLE_FILE;
     ringFile_ = wavPath;
     LinphoneAudioDevice *card = ringIndex_ >= 0 ? deviceAt(ringIndex_, false) : nullptr;
     ringCardKey_ = keyOf(card ? card : systemDevice(false));
-    return startPlayer(ring_, file, true, playbackCardFor(ringIndex_)) ? TORVI_RESULT_OK
-                                                                       : TORVI_RESULT_CANNOT_PLAY;
+    // The ring tone's streams are told from the calls' by being new now.
+    const std::set<uint32_t> before = ownPlaybackStreams();
+    if (!startPlayer(ring_, file, true, playbackCardFor(ringIndex_)))
+        return TORVI_RESULT_CANNOT_PLAY;
+    for (uint32_t stream : ownPlaybackStreams()) {
+        if (!before.count(stream))
+            ringStreams_.insert(stream);
+    }
+    return TORVI_RESULT_OK;
 }
 
 void Engine::ringStop() {
     ring_.reset();
+    ringStreams_.clear();
 }
 
 int Engine::playSound(const std::string &path) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -20,6 +21,12 @@ public:
         std::string description; // what liblinphone calls the device
         bool playback = false;   // a sink; otherwise a source
     };
+    // A stream this program plays or records.
+    struct Stream {
+        uint32_t index = 0;
+        bool playback = false; // a sink input; otherwise a source output
+        std::string device;    // the server's name of the sink or source it is on
+    };
     struct Listing {
         std::vector<Device> devices; // sinks, then sources (monitors left out), in server order
         std::string defaultSink;
@@ -33,6 +40,12 @@ public:
 
     // The devices as the server lists them now; nullopt when it does not answer.
     virtual std::optional<Listing> list() = 0;
+    // This program's own streams as the server lists them now; nullopt when
+    // it does not answer.
+    virtual std::optional<std::vector<Stream>> ownStreams() = 0;
+    // Moves a stream to the sink or source of that server name; false when
+    // the server refused.
+    virtual bool move(const Stream &stream, const std::string &device) = 0;
     // true once after a device was added or removed or a default changed.
     bool takeChange() { return changed_.exchange(false); }
 

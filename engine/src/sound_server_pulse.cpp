@@ -6,6 +6,10 @@
 
 #include <pulse/pulseaudio.h>
 
+#include <unistd.h>
+
+#include <map>
+
 namespace torvi {
 
 namespace {
@@ -79,7 +83,104 @@ public:
         return listing;
     }
 
+    std::optional<std::vector<Stream>> ownStreams() override {
+        Found found{loop_, std::to_string(getpid()), {}, {}, {}};
+        pa_threaded_mainloop_lock(loop_);
+        bool ok = pa_context_get_state(context_) == PA_CONTEXT_READY;
+        if (ok)
+            ok = wait(pa_context_get_sink_info_list(context_, onSinkName, &found));
+        if (ok)
+            ok = wait(pa_context_get_source_info_list(context_, onSourceName, &found));
+        if (ok)
+            ok = wait(pa_context_get_sink_input_info_list(context_, onSinkInput, &found));
+        if (ok)
+            ok = wait(pa_context_get_source_output_info_list(context_, onSourceOutput, &found));
+        pa_threaded_mainloop_unlock(loop_);
+        if (!ok)
+            return std::nullopt;
+        for (auto &stream : found.streams)
+            stream.device = (stream.playback ? found.sinks : found.sources)[stream.onIndex];
+        std::vector<Stream> out(found.streams.begin(), found.streams.end());
+        return out;
+    }
+
+    bool move(const Stream &stream, const std::string &device) override {
+        int success = 0;
+        Reply<int> done{loop_, &success};
+        pa_threaded_mainloop_lock(loop_);
+        bool ok = pa_context_get_state(context_) == PA_CONTEXT_READY;
+        if (ok)
+            ok = wait(stream.playback ? pa_context_move_sink_input_by_name(
+                                            context_, stream.index, device.c_str(), onDone, &done)
+                                      : pa_context_move_source_output_by_name(
+                                            context_, stream.index, device.c_str(), onDone, &done));
+        pa_threaded_mainloop_unlock(loop_);
+        return ok && success;
+    }
+
 private:
+    // A stream as listed, with the index of the device it is on.
+    struct FoundStream : Stream {
+        uint32_t onIndex = PA_INVALID_INDEX;
+    };
+    // What ownStreams() gathers: the devices' names by index and our streams.
+    struct Found {
+        pa_threaded_mainloop *loop;
+        std::string pid;
+        std::map<uint32_t, std::string> sinks, sources;
+        std::vector<FoundStream> streams;
+    };
+
+    static bool ours(const pa_proplist *properties, const std::string &pid) {
+        const char *owner =
+            properties ? pa_proplist_gets(properties, PA_PROP_APPLICATION_PROCESS_ID) : nullptr;
+        return owner && pid == owner;
+    }
+
+    static void onSinkName(pa_context *, const pa_sink_info *info, int eol, void *data) {
+        auto *found = static_cast<Found *>(data);
+        if (eol == 0 && info)
+            found->sinks[info->index] = text(info->name);
+        pa_threaded_mainloop_signal(found->loop, 0);
+    }
+
+    static void onSourceName(pa_context *, const pa_source_info *info, int eol, void *data) {
+        auto *found = static_cast<Found *>(data);
+        if (eol == 0 && info)
+            found->sources[info->index] = text(info->name);
+        pa_threaded_mainloop_signal(found->loop, 0);
+    }
+
+    static void onSinkInput(pa_context *, const pa_sink_input_info *info, int eol, void *data) {
+        auto *found = static_cast<Found *>(data);
+        if (eol == 0 && info && ours(info->proplist, found->pid)) {
+            FoundStream stream;
+            stream.index = info->index;
+            stream.playback = true;
+            stream.onIndex = info->sink;
+            found->streams.push_back(stream);
+        }
+        pa_threaded_mainloop_signal(found->loop, 0);
+    }
+
+    static void onSourceOutput(pa_context *, const pa_source_output_info *info, int eol,
+                               void *data) {
+        auto *found = static_cast<Found *>(data);
+        if (eol == 0 && info && ours(info->proplist, found->pid)) {
+            FoundStream stream;
+            stream.index = info->index;
+            stream.onIndex = info->source;
+            found->streams.push_back(stream);
+        }
+        pa_threaded_mainloop_signal(found->loop, 0);
+    }
+
+    static void onDone(pa_context *, int success, void *data) {
+        auto *reply = static_cast<Reply<int> *>(data);
+        *reply->out = success;
+        pa_threaded_mainloop_signal(reply->loop, 0);
+    }
+
     // Where an answer goes, and the loop to wake when it is there.
     template <class T> struct Reply {
         pa_threaded_mainloop *loop;

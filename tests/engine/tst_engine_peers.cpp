@@ -3,6 +3,7 @@
 // the sound devices (all started by with-peers.sh on 127.0.0.1).
 #include "engine_peers.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -110,6 +111,52 @@ QString sinkOfStream(const QString &stream) {
             return cols[1];
     }
     return {};
+}
+
+// The names of the sinks that the streams being played are on, sorted.
+QStringList sinksOfStreams() {
+    QProcess inputs;
+    inputs.start("pactl", {"list", "short", "sink-inputs"});
+    inputs.waitForFinished();
+    QStringList out;
+    for (const QString &line : QString::fromUtf8(inputs.readAllStandardOutput()).split('\n')) {
+        const QStringList cols = line.split('\t');
+        if (cols.size() > 1)
+            out << sinkOfStream(cols[0]);
+    }
+    out.sort();
+    return out;
+}
+
+// The names of the sources that the streams being recorded by this process
+// are on, sorted (other programs' recordings are left out).
+QStringList sourcesOfOwnStreams() {
+    QProcess sources;
+    sources.start("pactl", {"list", "short", "sources"});
+    sources.waitForFinished();
+    QMap<QString, QString> names;
+    for (const QString &line : QString::fromUtf8(sources.readAllStandardOutput()).split('\n')) {
+        const QStringList cols = line.split('\t');
+        if (cols.size() > 1)
+            names[cols[0]] = cols[1];
+    }
+    QProcess outputs;
+    outputs.start("pactl", {"list", "source-outputs"});
+    outputs.waitForFinished();
+    QStringList out;
+    QString source;
+    const QString pid = QString::number(QCoreApplication::applicationPid());
+    for (const QString &line : QString::fromUtf8(outputs.readAllStandardOutput()).split('\n')) {
+        const QString trimmed = line.trimmed();
+        if (trimmed.startsWith("Source Output #"))
+            source.clear();
+        else if (trimmed.startsWith("Source: "))
+            source = names.value(trimmed.mid(8));
+        else if (trimmed == "application.process.id = \"" + pid + "\"")
+            out << source;
+    }
+    out.sort();
+    return out;
 }
 
 // Loads a PulseAudio module; its index, or -1.
@@ -646,6 +693,120 @@ private slots:
         QCOMPARE(ABI(torvi_set_audio_devices(-1, -1)), TORVI_RESULT_OK);
     }
 
+    // The headset chosen for a call, pulled out during the call and plugged
+    // in again: the call goes on with the system default devices and goes
+    // back to the headset once it is there again and chosen anew (what the
+    // service does with the stored choice on the devices event).
+    void chosenHeadsetComesBackToTheCall() {
+        const QStringList headsetMic{"module-remap-source", "source_name=torvi_usb_mic",
+                                     "master=torvi_mic_feed.monitor",
+                                     "source_properties=device.description=Torvi-USB-Mic"};
+        const QStringList headsetSpeaker{"module-null-sink", "sink_name=torvi_usb_speaker",
+                                         "sink_properties=device.description=Torvi-USB-Speaker"};
+        const auto devicesEvent = [this](int ms) {
+            return driver.waitFor([](const Event &e) { return e.type == TORVI_EVENT_DEVICES; }, ms);
+        };
+        driver.seen.clear();
+        int micModule = loadModule(headsetMic);
+        int speakerModule = loadModule(headsetSpeaker);
+        QVERIFY(micModule >= 0 && speakerModule >= 0);
+        QVERIFY(devicesEvent(5000));
+        const auto devices = devicesByIdentity();
+        const int mic = devices.value("pulse:torvi_usb_mic", {-1, {}}).first;
+        const int speaker = devices.value("pulse:torvi_usb_speaker", {-1, {}}).first;
+        QVERIFY(mic >= 0 && speaker >= 0);
+        QCOMPARE(ABI(torvi_set_audio_devices(mic, speaker)), TORVI_RESULT_OK);
+
+        const int port = nextPeerPort();
+        Baresip phone(port, 440);
+        driver.seen.clear();
+        const int call = ABI(torvi_make_call(account, callee(port, "peer").toUtf8().constData()));
+        QVERIFY(call >= 0);
+        QVERIFY(driver.waitCallState(call, TORVI_CALL_STATE_CONFIRMED));
+        QTRY_COMPARE_WITH_TIMEOUT(sinksOfStreams(), QStringList{"torvi_usb_speaker"}, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(sourcesOfOwnStreams(), QStringList{"torvi_usb_mic"}, 5000);
+
+        driver.seen.clear();
+        unloadModule(micModule);
+        unloadModule(speakerModule);
+        const auto gone = devicesEvent(5000);
+        QVERIFY(gone);
+        QCOMPARE(gone->state, TORVI_DEVICES_CAPTURE_GONE | TORVI_DEVICES_PLAYBACK_GONE);
+        QTRY_COMPARE_WITH_TIMEOUT(sinksOfStreams(), QStringList{"torvi_speaker"}, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(sourcesOfOwnStreams(), QStringList{"torvi_mic"}, 5000);
+
+        driver.seen.clear();
+        micModule = loadModule(headsetMic);
+        speakerModule = loadModule(headsetSpeaker);
+        QVERIFY(micModule >= 0 && speakerModule >= 0);
+        QVERIFY(devicesEvent(5000));
+        QCOMPARE(devicesByIdentity().value("pulse:torvi_usb_speaker").first, speaker);
+        QCOMPARE(ABI(torvi_set_audio_devices(mic, speaker)), TORVI_RESULT_OK);
+        QTRY_COMPARE_WITH_TIMEOUT(sinksOfStreams(), QStringList{"torvi_usb_speaker"}, 12000);
+        QTRY_COMPARE_WITH_TIMEOUT(sourcesOfOwnStreams(), QStringList{"torvi_usb_mic"}, 12000);
+        // and it stays there
+        QTest::qWait(1000);
+        QCOMPARE(sinksOfStreams(), QStringList{"torvi_usb_speaker"});
+        QCOMPARE(sourcesOfOwnStreams(), QStringList{"torvi_usb_mic"});
+
+        QCOMPARE(ABI(torvi_hangup(call)), TORVI_RESULT_OK);
+        QVERIFY(driver.waitCallState(call, TORVI_CALL_STATE_DISCONNECTED));
+        phone.stop();
+        driver.seen.clear();
+        unloadModule(micModule);
+        unloadModule(speakerModule);
+        QVERIFY(devicesEvent(5000));
+        QCOMPARE(ABI(torvi_set_audio_devices(-1, -1)), TORVI_RESULT_OK);
+    }
+
+    // Two speakers of the same name: the one chosen is the one that plays,
+    // whether it was chosen before the call or during it, and the call
+    // can go from one to the other.
+    void twinSpeakersStayApart_data() {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("during");
+        QTest::newRow("second, before the call") << "torvi_twin_b"
+                                                 << "";
+        QTest::newRow("first, before the call") << "torvi_twin_a"
+                                                << "";
+        QTest::newRow("first, then the second") << "torvi_twin_a"
+                                                << "torvi_twin_b";
+        QTest::newRow("second, then the first") << "torvi_twin_b"
+                                                << "torvi_twin_a";
+    }
+    void twinSpeakersStayApart() {
+        QFETCH(QString, before);
+        QFETCH(QString, during);
+        const auto devices = devicesByIdentity();
+        const int first = devices.value("pulse:" + before, {-1, {}}).first;
+        QVERIFY(first >= 0);
+        QCOMPARE(ABI(torvi_set_audio_devices(-1, first)), TORVI_RESULT_OK);
+
+        const int port = nextPeerPort();
+        Baresip phone(port, 440);
+        driver.seen.clear();
+        const int call = ABI(torvi_make_call(account, callee(port, "peer").toUtf8().constData()));
+        QVERIFY(call >= 0);
+        QVERIFY(driver.waitCallState(call, TORVI_CALL_STATE_CONFIRMED));
+        QTRY_COMPARE_WITH_TIMEOUT(sinksOfStreams(), QStringList{before}, 5000);
+        if (!during.isEmpty()) {
+            const int second = devices.value("pulse:" + during, {-1, {}}).first;
+            QVERIFY(second >= 0);
+            QCOMPARE(ABI(torvi_set_audio_devices(-1, second)), TORVI_RESULT_OK);
+            QTRY_COMPARE_WITH_TIMEOUT(sinksOfStreams(), QStringList{during}, 5000);
+        }
+        QTest::qWait(1000);
+        QCOMPARE(sinksOfStreams(), QStringList{during.isEmpty() ? before : during});
+        int capture = -5, playback = -5;
+        QCOMPARE(ABI(torvi_get_audio_devices(&capture, &playback)), TORVI_RESULT_OK);
+        QCOMPARE(playback, devices.value("pulse:" + (during.isEmpty() ? before : during)).first);
+
+        QCOMPARE(ABI(torvi_hangup(call)), TORVI_RESULT_OK);
+        QVERIFY(driver.waitCallState(call, TORVI_CALL_STATE_DISCONNECTED));
+        phone.stop();
+        QCOMPARE(ABI(torvi_set_audio_devices(-1, -1)), TORVI_RESULT_OK);
+    }
+
     // A line whose server keeps its voicemail (sipp): the line subscribes to
     // its message summary once registered, the summaries become voicemail
     // events and a body that is no summary changes nothing. A summary the
@@ -788,6 +949,18 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(streamsOn("torvi_speaker"), 1, 5000);
         ABI(torvi_ring_stop());
         QTRY_COMPARE_WITH_TIMEOUT(streamsOn("torvi_speaker"), 0, 5000);
+        QCOMPARE(ABI(torvi_set_ring_device(-1)), TORVI_RESULT_OK);
+    }
+
+    // The ring tone on the second of two speakers of the same name plays there.
+    void ringToneOnATwin() {
+        const int twin = devicesByIdentity().value("pulse:torvi_twin_b", {-1, {}}).first;
+        QVERIFY(twin >= 0);
+        QCOMPARE(ABI(torvi_set_ring_device(twin)), TORVI_RESULT_OK);
+        QCOMPARE(ABI(torvi_ring_start(SOUNDS_DIR "/ringtone.wav")), TORVI_RESULT_OK);
+        QTRY_COMPARE_WITH_TIMEOUT(sinksOfStreams(), QStringList{"torvi_twin_b"}, 5000);
+        ABI(torvi_ring_stop());
+        QTRY_COMPARE_WITH_TIMEOUT(sinksOfStreams(), QStringList{}, 5000);
         QCOMPARE(ABI(torvi_set_ring_device(-1)), TORVI_RESULT_OK);
     }
 
