@@ -290,7 +290,8 @@ TORVI_API int32_t torvi_set_audio_devices(int32_t capture, int32_t playback);
 TORVI_API int32_t torvi_set_ring_device(int32_t ring);
 /* 20. Reports the current capture and playback device indexes. */
 TORVI_API int32_t torvi_get_audio_devices(int32_t *capture, int32_t *playback);
-/* 21. 1: the TLS transport is available. */
+/* 21. 1: the TLS transport is available. Before torvi_init it answers from
+ * how the engine was built, and starts nothing. */
 TORVI_API int32_t torvi_has_tls(void);
 /* 22. Writes at most max codecs in descending priority; returns how many. */
 TORVI_API int32_t torvi_enum_codecs(TorviCodec *codecs, int32_t max);

@@ -83,6 +83,8 @@ public:
     // for an index never given out.
     std::string identityAt(int index) const;
     int hasTls() const;
+    // hasTls's answer for an engine not yet created (engine_security.cpp).
+    static int tlsBuiltIn();
     std::vector<CodecEntry> codecs() const;
     int setCodecPriority(const std::string &codecId, int priority);
     int transfer(int callId, const std::string &target);

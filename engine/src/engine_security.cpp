@@ -21,6 +21,7 @@
 
 #include "log_sink.h"
 
+#include <belle-sip/belle-sip.h>
 #include <mbedtls/ssl.h>
 #include <mbedtls/x509_crt.h>
 
@@ -207,6 +208,21 @@ int Engine::hasTls() const {
     if (!core_ || !tls_)
         return 0;
     return linphone_core_sip_transport_supported(core_, LinphoneTransportTls) ? 1 : 0;
+}
+
+// The same answer before any engine exists, from how the libraries were
+// built: liblinphone's SIP stack has TLS compiled in (the check it makes for
+// its core looks at nothing else), and a client configuration as the engine
+// makes one at start can be made. Nothing is started, opened or kept.
+int Engine::tlsBuiltIn() {
+    if (!belle_sip_stack_tls_available(nullptr))
+        return 0;
+    mbedtls_ssl_config ssl;
+    mbedtls_ssl_config_init(&ssl);
+    const int made = mbedtls_ssl_config_defaults(
+        &ssl, MBEDTLS_SSL_IS_CLIENT, MBEDTLS_SSL_TRANSPORT_STREAM, MBEDTLS_SSL_PRESET_DEFAULT);
+    mbedtls_ssl_config_free(&ssl);
+    return made == 0 ? 1 : 0;
 }
 
 } // namespace torvi

@@ -255,8 +255,14 @@ TORVI_API int32_t torvi_get_audio_devices(int32_t *capture, int32_t *playback) {
     });
 }
 
+// Answers before torvi_init as well (the account editor asks for the first
+// line), without creating the engine.
 TORVI_API int32_t torvi_has_tls(void) {
-    return withEngine(0, [](Engine &e) { return e.hasTls(); });
+    std::shared_lock lock(lifecycle);
+    if (!engine)
+        return Engine::tlsBuiltIn();
+    Engine &e = *engine;
+    return e.run([&e] { return e.hasTls(); });
 }
 
 TORVI_API int32_t torvi_enum_codecs(TorviCodec *codecs, int32_t max) {

@@ -126,8 +126,10 @@ public:
     int registeredCount() const;
     // True when all lines are active or no call is in progress.
     bool canSwitchAccount() const;
-    // False until the engine runs.
-    bool tlsAvailable() const;
+    // Whether lines may use TLS: the running engine's answer. Before the
+    // engine starts, the engine library is loaded (not started) and asked
+    // once, and its answer kept; false when it cannot be loaded.
+    bool tlsAvailable();
     QCoro::Task<> selectAccount(QString uid);
     // selectAccount for QML, which cannot await a task: starts it and
     // returns; the outcome arrives through `changed` (sip_service_qml.cpp).
@@ -393,6 +395,8 @@ private:
     QSet<int> endedHere;
     bool engineStarting = false;
     bool disposed = false;
+    // The engine library's answer on TLS, asked before the engine started.
+    std::optional<bool> tlsBeforeStart;
     // The whole phone book as last read, current when no write happened
     // since; searches are answered from it.
     ContactBook book;

@@ -62,8 +62,23 @@ bool SipService::canSwitchAccount() const {
     return st.allLinesActive || st.calls.isEmpty();
 }
 
-bool SipService::tlsAvailable() const {
-    return ffi && ffi->hasTls();
+bool SipService::tlsAvailable() {
+    if (ffi)
+        return ffi->hasTls();
+    if (!tlsBeforeStart && !disposed) {
+        // Only the library is loaded: it answers from how it was built.
+        // Starting the engine would have the phone take its full memory
+        // before there is a line to register.
+        try {
+            tlsBeforeStart = SipFfi::instance().hasTls();
+            torviLog(QStringLiteral("[Torvi] tlsAvailable: asked the engine library: %1")
+                         .arg(*tlsBeforeStart ? QStringLiteral("TLS") : QStringLiteral("no TLS")));
+        } catch (const std::exception &e) {
+            torviLog(QStringLiteral("[Torvi] tlsAvailable: engine library not loaded — %1")
+                         .arg(QString::fromLocal8Bit(e.what())));
+        }
+    }
+    return tlsBeforeStart.value_or(false);
 }
 
 QCoro::Task<> SipService::registerAccount(QString uid) {

@@ -12,6 +12,8 @@
 #include <QDBusConnectionInterface>
 #include <QDirIterator>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTest>
@@ -139,6 +141,48 @@ private slots:
             QTest::qWait(2500);
             output += program.readAll();
             QVERIFY2(!output.contains("first frame"), output.constData());
+        }
+        program.kill();
+        program.waitForFinished();
+    }
+
+    // Without a line the engine library is not even loaded (it is most of
+    // the memory a running phone takes); a stored line has it loaded at start.
+    void engineLoadedOnlyWithALine_data() {
+        QTest::addColumn<QByteArray>("accounts");
+        QTest::addColumn<bool>("loaded");
+        QTest::newRow("fresh profile") << QByteArray() << false;
+        QTest::newRow("one line")
+            << QByteArray(R"([{"uid":"e1","domain":"127.0.0.1:5999","user":"1001"}])") << true;
+    }
+
+    void engineLoadedOnlyWithALine() {
+        QFETCH(QByteArray, accounts);
+        QFETCH(bool, loaded);
+        const QString root = home.path() + "/engine-" + QTest::currentDataTag();
+        if (!accounts.isEmpty()) {
+            QVERIFY(QDir().mkpath(root + "/config/Halvora"));
+            QFile store(root + "/config/Halvora/Torvi.json");
+            QVERIFY(store.open(QIODevice::WriteOnly));
+            store.write(
+                QJsonDocument(QJsonObject{{"accounts", QString::fromUtf8(accounts)}}).toJson());
+        }
+        QProcess program;
+        prepare(program, root);
+        program.start(TORVI_PROGRAM, {});
+        QVERIFY(program.waitForStarted());
+        QByteArray output;
+        QTRY_VERIFY_WITH_TIMEOUT((output += program.readAll()).contains("first frame"), 30000);
+        const auto engineMapped = [&program] {
+            QFile maps(QStringLiteral("/proc/%1/maps").arg(program.processId()));
+            return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("/libtorvi_sip.so");
+        };
+        if (loaded) {
+            QTRY_VERIFY_WITH_TIMEOUT(engineMapped(), 10000);
+        } else {
+            QTest::qWait(2000); // the stored lines are read by then
+            output += program.readAll();
+            QVERIFY2(!engineMapped(), output.constData());
         }
         program.kill();
         program.waitForFinished();

@@ -1,14 +1,35 @@
 // The program's binding (SipFfi) against the real engine, found by its bare
 // file name on the library path as the program finds it.
+#include "engine_codes.h"
 #include "sip_ffi.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
 
 class TestEngineBinding : public QObject {
     Q_OBJECT
 
+    static int threadCount() {
+        return int(QDir(QStringLiteral("/proc/self/task"))
+                       .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
+                       .size());
+    }
+
 private slots:
+    // Whether lines may use TLS is known before the engine is started (the
+    // account editor asks for the first line): the answer comes from the
+    // library alone and starts nothing, no engine thread included.
+    void knowsTlsBeforeItStarts() {
+        SipFfi &ffi = SipFfi::instance();
+        const int threads = threadCount();
+        QVERIFY(threads > 0);
+        QVERIFY(ffi.hasTls());
+        QCOMPARE(threadCount(), threads);
+        QVERIFY(ffi.drainEvents().isEmpty());
+        QCOMPARE(ffi.setAudioDevices(-1, -1), EngineResult::notRunning);
+    }
+
     void startsListsAndStops() {
         QTemporaryDir dir;
         SipFfi &ffi = SipFfi::instance();

@@ -421,10 +421,29 @@ private slots:
         QCOMPARE(service->activeAccount()->uid, QStringLiteral("u1"));
     }
 
+    // The first line can be a TLS line: before the engine starts, the engine
+    // library is asked (loaded, not started) and its answer kept for the run;
+    // once the engine runs, the running engine answers.
+    void tlsAvailableDoesNotStartTheEngine_data() {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("available");
+        QTest::newRow("with TLS") << 1 << true;
+        QTest::newRow("without TLS") << 0 << false;
+        QTest::newRow("not a yes") << 2 << false;
+    }
+
     void tlsAvailableDoesNotStartTheEngine() {
-        QVERIFY(!service->tlsAvailable());
+        QFETCH(int, answer);
+        QFETCH(bool, available);
+        fake->setResult("torvi_has_tls", answer);
+        QCOMPARE(service->tlsAvailable(), available);
+        fake->setResult("torvi_has_tls", available ? 0 : 1);
+        QCOMPARE(service->tlsAvailable(), available);
+        QCOMPARE(fake->callsOf("torvi_has_tls").size(), 1);
         QVERIFY(fake->callsOf("torvi_init").isEmpty());
+
         QVERIFY(QCoro::waitFor(service->ensureEngine()));
+        fake->setResult("torvi_has_tls", 1);
         QVERIFY(service->tlsAvailable());
         fake->setResult("torvi_has_tls", 0);
         QVERIFY(!service->tlsAvailable());

@@ -77,12 +77,16 @@ private slots:
         QCoreApplication::setApplicationVersion(QStringLiteral("2.1.0"));
         locale = std::make_unique<LocaleController>();
         locale->set(AppLang::en);
-        QVERIFY(startEngine());
+        // A fresh profile: the engine is not started before the first case.
+        service = std::make_unique<SipService>();
+        loadBinding();
         engine = std::make_unique<QQmlApplicationEngine>();
         provideQmlSingletons(*engine, *service, *locale);
     }
 
     void init() {
+        if (QByteArrayView(QTest::currentTestFunction()) != "firstLineCanUseTls")
+            QVERIFY(startEngine());
         fake->reset();
         QVERIFY(ui.loadMain(*engine, {460, 780}));
         window = ui.window();
@@ -112,6 +116,38 @@ private slots:
         engine.reset();
         service.reset();
         home.reset();
+    }
+
+    // On a fresh profile nothing has started the engine when the first line
+    // is added; the editor offers TLS all the same, asking starts nothing, and
+    // the line goes to the engine as a TLS line.
+    void firstLineCanUseTls() {
+        QVERIFY(ui.shown("settingsPage"));
+        QVERIFY(service->accounts().isEmpty());
+        QVERIFY(fake->callsOf("torvi_has_tls").isEmpty()); // not at start
+        ui.click("addAccountButton");
+        QTRY_VERIFY(ui.shown("accountEditor"));
+        QCOMPARE(ui.item("transportBox")->property("count").toInt(), 3);
+        ui.click("transportBox");
+        QQuickItem *tls = nullptr;
+        QTRY_VERIFY((tls = ui.entryByText(QStringLiteral("TLS (encrypted)"))));
+        ui.click(tls);
+        QTRY_COMPARE(ui.item("transportBox")->property("displayText").toString(),
+                     QStringLiteral("TLS (encrypted)"));
+        QVERIFY(fake->callsOf("torvi_init").isEmpty());
+        QVERIFY(!service->ffi);
+
+        QVERIFY(ui.typeInto("domainField", QStringLiteral("pbx.example.com")));
+        QVERIFY(ui.typeInto("userField", QStringLiteral("1017")));
+        ui.click("submitButton");
+        QTRY_VERIFY(!ui.shown("accountEditor"));
+        QTRY_COMPARE(fake->callsOf("torvi_account_add").size(), 1);
+        QCOMPARE(service->accounts().first().transport, QStringLiteral("tls"));
+        QVERIFY2(fake->callsOf("torvi_account_add").first().contains(R"(,"tls",)"),
+                 qPrintable(fake->callsOf("torvi_account_add").first()));
+        // The next cases start from a profile without lines again.
+        QCoro::waitFor(service->deleteAccount(service->accounts().first().uid));
+        QVERIFY(service->accounts().isEmpty());
     }
 
     // Without a tray, closing only minimises the window: the settings page
