@@ -70,7 +70,6 @@ int Engine::accountAdd(const std::string &domain, const std::string &user,
         return TORVI_RESULT_BAD_OPTION;
     if (*type == LinphoneTransportTls && !hasTls())
         return TORVI_RESULT_NO_TLS;
-    LogSink::get().addSecret(password);
 
     LinphoneFactory *factory = linphone_factory_get();
     AddressRef server(linphone_factory_create_address(factory, ("sip:" + domain).c_str()));

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -41,22 +42,69 @@ void LogSink::close() {
         std::fclose(file_);
         file_ = nullptr;
     }
-    secrets_.clear();
 }
 
-void LogSink::addSecret(const std::string &secret) {
-    if (secret.empty())
-        return;
-    std::lock_guard lock(mutex_);
-    secrets_.push_back(secret);
+namespace {
+
+bool startsWithNoCase(const std::string &text, std::size_t at, const char *word) {
+    for (std::size_t i = 0; word[i]; ++i) {
+        if (at + i >= text.size() ||
+            std::tolower(static_cast<unsigned char>(text[at + i])) != word[i])
+            return false;
+    }
+    return true;
 }
 
-std::string LogSink::scrub(std::string text, const std::vector<std::string> &secrets) {
-    for (const auto &secret : secrets) {
-        if (secret.empty())
+// The header fields whose digests would let someone who reads the log try
+// passwords offline, and the parameters that carry them.
+constexpr const char *kAuthHeaders[] = {"authorization:", "proxy-authorization:",
+                                        "authentication-info:", "proxy-authentication-info:"};
+constexpr const char *kDigestParameters[] = {"response=", "rspauth="};
+
+// Replaces the digest parameters' values in one header field, [from, end).
+void redactField(std::string &text, std::size_t from, std::size_t &end) {
+    for (std::size_t at = from; at < end; ++at) {
+        if (at > from && std::isalnum(static_cast<unsigned char>(text[at - 1])))
             continue;
-        for (auto at = text.find(secret); at != std::string::npos; at = text.find(secret, at + 3))
-            text.replace(at, secret.size(), "***");
+        for (const char *parameter : kDigestParameters) {
+            if (!startsWithNoCase(text, at, parameter))
+                continue;
+            const std::size_t value = at + std::char_traits<char>::length(parameter);
+            std::size_t valueEnd = value;
+            if (valueEnd < end && text[valueEnd] == '"') {
+                valueEnd = text.find('"', value + 1);
+                valueEnd = valueEnd == std::string::npos || valueEnd >= end ? end : valueEnd + 1;
+            } else {
+                while (valueEnd < end && text[valueEnd] != ',' && text[valueEnd] != ' ' &&
+                       text[valueEnd] != '\t')
+                    ++valueEnd;
+            }
+            static const std::string removed = "\"(removed)\"";
+            text.replace(value, valueEnd - value, removed);
+            end = end - (valueEnd - value) + removed.size();
+            at = value + removed.size() - 1;
+            break;
+        }
+    }
+}
+
+} // namespace
+
+std::string LogSink::redact(std::string text) {
+    for (std::size_t line = 0; line < text.size();) {
+        std::size_t end = text.find('\n', line);
+        if (end == std::string::npos)
+            end = text.size();
+        std::size_t start = line;
+        while (start < end && (text[start] == ' ' || text[start] == '\t'))
+            ++start;
+        for (const char *header : kAuthHeaders) {
+            if (startsWithNoCase(text, start, header)) {
+                redactField(text, start, end);
+                break;
+            }
+        }
+        line = end + 1;
     }
     return text;
 }
@@ -75,7 +123,7 @@ void LogSink::write(char level, const std::string &domain, const std::string &me
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
     std::fprintf(file_, "%s.%03lld %c %s: %s\n", stamp, static_cast<long long>(millis), level,
-                 domain.c_str(), scrub(message, secrets_).c_str());
+                 domain.c_str(), redact(message).c_str());
     std::fflush(file_);
 }
 

@@ -1,11 +1,12 @@
 // The engine's log file. Every line, ours and liblinphone's, goes through
-// write(), which removes the account passwords before anything is written.
+// write(), which removes the digests of the authentication header fields
+// before anything is written. Passwords are never handed to it: the engine
+// does not log them, and liblinphone does not at the level it is run at.
 #pragma once
 
 #include <cstdio>
 #include <mutex>
 #include <string>
-#include <vector>
 
 namespace torvi {
 
@@ -18,9 +19,6 @@ public:
     bool open(const std::string &path);
     void close();
 
-    // A text that must never appear in the log (an account password).
-    void addSecret(const std::string &secret);
-
     // level: one letter (E, W, I, D, T); domain: who wrote the line.
     void write(char level, const std::string &domain, const std::string &message);
 
@@ -28,13 +26,16 @@ public:
     void info(const std::string &message) { write('I', "torvi", message); }
     void warning(const std::string &message) { write('W', "torvi", message); }
 
-    // Replaces every secret in text with asterisks (exposed for the tests).
-    static std::string scrub(std::string text, const std::vector<std::string> &secrets);
+    // The text with the values of the digest parameters (response,
+    // rspauth) of every Authorization, Proxy-Authorization and
+    // Authentication-Info field replaced: with the nonce beside them they
+    // would let a reader of the log guess the password offline (exposed for
+    // the tests).
+    static std::string redact(std::string text);
 
 private:
     std::mutex mutex_;
     std::FILE *file_ = nullptr;
-    std::vector<std::string> secrets_;
 };
 
 } // namespace torvi

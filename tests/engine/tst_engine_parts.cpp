@@ -1,5 +1,5 @@
 // The engine's parts that do not need liblinphone: the bounded event queue,
-// codec ids and ordering, the password filter of the log, and the bodies of
+// codec ids and ordering, the digest filter of the log, and the bodies of
 // the message-summary and dialog NOTIFYs.
 #include "codec_table.h"
 #include "event_bodies.h"
@@ -179,21 +179,42 @@ private slots:
         QVERIFY(!sameCodecId("PCMA/8000/1", "PCMA/8000/2"));
     }
 
-    void passwordsNeverReachTheLog_data() {
+    // The digests of the authentication fields would let a reader of the log
+    // guess the password offline; nothing else of a line is touched, so a
+    // short password does not show itself by where text went missing.
+    void digestsNeverReachTheLog_data() {
         QTest::addColumn<QString>("line");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("once") << "auth with s3cret!"
-                              << "auth with ***";
-        QTest::newRow("twice") << "s3cret!s3cret!"
-                               << "******";
-        QTest::newRow("absent") << "nothing here"
-                                << "nothing here";
+        QTest::newRow("authorization in a message")
+            << "REGISTER sip:pbx SIP/2.0\r\nAuthorization:  Digest realm=\"pbx\", "
+               "nonce=\"n1\", username=\"1001\", uri=\"sip:pbx\", "
+               "response=\"ac1af6c1712b8ece817030b9eacdecb4\", algorithm=MD5\r\nCSeq: 2 "
+               "REGISTER\r\n"
+            << "REGISTER sip:pbx SIP/2.0\r\nAuthorization:  Digest realm=\"pbx\", "
+               "nonce=\"n1\", username=\"1001\", uri=\"sip:pbx\", response=\"(removed)\", "
+               "algorithm=MD5\r\nCSeq: 2 REGISTER\r\n";
+        QTest::newRow("proxy authorization, any case, unquoted")
+            << "proxy-AUTHORIZATION: Digest RESPONSE=abc123,username=\"a\""
+            << "proxy-AUTHORIZATION: Digest RESPONSE=\"(removed)\",username=\"a\"";
+        QTest::newRow("the server's answer")
+            << "Authentication-Info: qop=auth, rspauth=\"6629fae4\", cnonce=\"x\""
+            << "Authentication-Info: qop=auth, rspauth=\"(removed)\", cnonce=\"x\"";
+        QTest::newRow("unterminated quote ends with the line")
+            << "Authorization: Digest response=\"abc\nnext line"
+            << "Authorization: Digest response=\"(removed)\"\nnext line";
+        QTest::newRow("other fields and words kept")
+            << "WWW-Authenticate: Digest realm=\"a\", nonce=\"b\"\nX-Note: response=\"c\"\n"
+               "auth with a short password a"
+            << "WWW-Authenticate: Digest realm=\"a\", nonce=\"b\"\nX-Note: response=\"c\"\n"
+               "auth with a short password a";
+        QTest::newRow("a parameter that only ends in response")
+            << "Authorization: Digest xresponse=\"kept\""
+            << "Authorization: Digest xresponse=\"kept\"";
     }
-    void passwordsNeverReachTheLog() {
+    void digestsNeverReachTheLog() {
         QFETCH(QString, line);
         QFETCH(QString, expected);
-        QCOMPARE(QString::fromStdString(LogSink::scrub(line.toStdString(), {"s3cret!", ""})),
-                 expected);
+        QCOMPARE(QString::fromStdString(LogSink::redact(line.toStdString())), expected);
     }
 
     void messageSummaries_data() {

@@ -1080,6 +1080,10 @@ private slots:
         QVERIFY(text.contains("INVITE sip:"));
         QVERIFY(!text.contains(env("TORVI_TEST_PASSWORD").toUtf8()));
         QVERIFY(!text.contains("yanlis-parola"));
+        // The digest answers went out (and were logged) without their digest.
+        QVERIFY(text.contains("response=\"(removed)\""));
+        QVERIFY2(!QRegularExpression("response=\"?[0-9a-f]{32}").match(text).hasMatch(),
+                 "a digest answer that a reader could guess the password from");
 
         QStringList stray;
         const QString home = QDir::homePath();
