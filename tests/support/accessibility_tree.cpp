@@ -102,6 +102,14 @@ QRect extentsOf(const QDBusConnection &bus, const Ref &of) {
     return QRect(x, y, width, height);
 }
 
+QString textOf(const QDBusConnection &bus, const Ref &of) {
+    const QDBusMessage reply = call(bus, of.first, of.second, QStringLiteral("org.a11y.atspi.Text"),
+                                    QStringLiteral("GetText"), {0, -1});
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return {};
+    return reply.arguments().constFirst().toString();
+}
+
 bool hasState(const QList<uint> &words, int bit) {
     const int word = bit / 32;
     return word < words.size() && (words[word] & (1u << (bit % 32))) != 0;
@@ -126,6 +134,8 @@ void collect(const QDBusConnection &bus, const Ref &of, const AccessibleNode &pa
         node.checked = hasState(states, stateChecked);
         if (node.showing)
             node.extents = extentsOf(bus, child);
+        if (node.role.contains(QStringLiteral("text")))
+            node.text = textOf(bus, child);
         const QString step =
             node.name.isEmpty() ? node.role : QStringLiteral("%1 \"%2\"").arg(node.role, node.name);
         node.path = parent.path.isEmpty() ? step : parent.path + QStringLiteral(" > ") + step;

@@ -25,6 +25,9 @@ struct AccessibleNode {
     bool visible = false;
     bool showing = false; // on screen: both SHOWING and VISIBLE
     bool checked = false;
+    // What a text object hands out through its text interface (what a
+    // screen reader reads aloud of a field), for the text roles only.
+    QString text;
 };
 
 class AccessibilityTree {

@@ -267,6 +267,44 @@ private slots:
                                };
     }
 
+    // A screen reader, or anything else on the accessibility bus, reads
+    // the password field as it shows: masked while the password is hidden.
+    void hiddenPasswordIsNotHandedOut() {
+        const QString secret = QStringLiteral("Gizli-Parola-7391");
+        locale->set(AppLang::tr);
+        fake->reset();
+        QVERIFY(ui.loadMain(*engine, QSize(480, 800)));
+        window = ui.window();
+        edit(*service).accounts = {line(QStringLiteral("1001"), QStringLiteral("Ofis"))};
+        emit service->changed();
+        nav()->goTo(Page::Settings);
+        QVERIFY(ui.waitFor(QStringLiteral("settingsPage")));
+        QVERIFY(ui.click(QStringLiteral("accountTile_1001")));
+        QVERIFY(ui.waitFor(QStringLiteral("accountEditor")));
+        QVERIFY(ui.typeInto(QStringLiteral("passwordField"), secret));
+        QCOMPARE(ui.item(QStringLiteral("passwordField"))->property("text").toString(), secret);
+        QTest::qWait(300);
+
+        const QList<AccessibleNode> nodes = tree.walk();
+        delete window;
+        window = nullptr;
+        edit(*service).accounts.clear();
+        QVERIFY(!nodes.isEmpty());
+        const QString label = T(AppLang::tr, TextKey::password);
+        const auto field =
+            std::find_if(nodes.begin(), nodes.end(), [&label](const AccessibleNode &n) {
+                return n.role.contains(QStringLiteral("text")) && n.parentName == label;
+            });
+        QVERIFY2(field != nodes.end(), "the password field is in the tree");
+        QCOMPARE(field->text.size(), secret.size());
+        QVERIFY2(field->text != secret, "the field hands out the password");
+        for (const AccessibleNode &node : nodes) {
+            QVERIFY2(!node.text.contains(QStringLiteral("Parola")) &&
+                         !node.name.contains(QStringLiteral("Parola")),
+                     qPrintable(node.path));
+        }
+    }
+
     void everyControlIsNamed() {
         QFETCH(AppLang, lang);
         QFETCH(QList<Expected>, expected);

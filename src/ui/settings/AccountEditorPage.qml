@@ -140,6 +140,11 @@ OverlayPage {
                 // typed, its name too: the group around it carries the name.
                 Accessible.role: Accessible.Grouping
                 Accessible.name: Tr.t("password") // qmllint disable type
+                // The bus reads the field as it shows: masked while hidden.
+                HiddenTextAccessible {
+                    field: passwordField
+                    name: Tr.t("password") // qmllint disable type
+                }
                 TextField {
                     cursorDelegate: TextCursor {}
                     id: passwordField
