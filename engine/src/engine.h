@@ -106,6 +106,8 @@ public:
     static void onPlayerEof(LinphonePlayer *player);
     void onNotify(LinphoneEvent *event, const std::string &name, const std::string &body);
     void onSubscriptionState(LinphoneEvent *event, LinphoneSubscriptionState state);
+    // true when an unsolicited request's packet came from the line's server.
+    bool fromLineServer(int accountId, LinphoneEvent *event) const;
     // The key that finds a line's proxy configuration (subscriptions go
     // through the line's server).
     static std::string lineIdKey(int accountId);

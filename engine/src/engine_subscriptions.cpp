@@ -3,12 +3,15 @@
 // (RFC 4235) for each watched colleague. liblinphone sends, refreshes and
 // ends them; their NOTIFY bodies are read here and become voicemail and
 // line-status events. A voicemail server may also send its summary without
-// a subscription; it counts when it is addressed to one of our lines.
+// a subscription; it counts when it is addressed to one of our lines and
+// the packet came from that line's own server.
 #include "engine.h"
 
 #include "engine_support.h"
 #include "event_bodies.h"
 #include "log_sink.h"
+
+#include <belle-sip/belle-sip.h>
 
 #include <cstdint>
 #include <string>
@@ -36,7 +39,54 @@ std::string userAtHost(const LinphoneAddress *address) {
     return lower(std::string(user ? user : "") + "@" + (host ? host : ""));
 }
 
+std::string bareHost(const char *host) {
+    std::string text = lower(host ? host : "");
+    if (text.size() > 2 && text.front() == '[' && text.back() == ']')
+        text = text.substr(1, text.size() - 2);
+    return text;
+}
+
+// Whether a request whose top Via is given came from host:port. belle-sip
+// writes the packet's source address into received whenever the Via names
+// another host, and its source port into rport when the sender asked for
+// it; a sender that did not ask is held to the port its Via gives.
+bool cameFrom(const char *topVia, const std::string &host, int port) {
+    if (!topVia || !*topVia)
+        return false;
+    belle_sip_header_via_t *via =
+        belle_sip_header_via_parse(("Via: " + std::string(topVia)).c_str());
+    if (!via)
+        return false;
+    belle_sip_object_ref(via);
+    const char *received = belle_sip_header_via_get_received(via);
+    const std::string source = bareHost(received ? received : belle_sip_header_via_get_host(via));
+    const bool samePort =
+        belle_sip_header_via_get_listening_port(via) == port &&
+        (belle_sip_header_via_get_rport(via) <= 0 || belle_sip_header_via_get_rport(via) == port);
+    belle_sip_object_unref(via);
+    return source == host && samePort;
+}
+
 } // namespace
+
+// A summary nobody subscribed to counts only from the line's server (the
+// registrar it registers with): the top Via as the SIP stack fixed it up
+// must give that server's address and port. A server known by name only is
+// not trusted this way; its summaries come through the subscription.
+bool Engine::fromLineServer(int accountId, LinphoneEvent *event) const {
+    auto it = accounts_.find(accountId);
+    if (it == accounts_.end())
+        return false;
+    const LinphoneAccountParams *params = linphone_account_get_params(it->second.account);
+    const LinphoneAddress *server = linphone_account_params_get_server_address(params);
+    if (!server)
+        return false;
+    int port = linphone_address_get_port(server);
+    if (port <= 0)
+        port = it->second.transport == "tls" ? 5061 : 5060;
+    return cameFrom(linphone_event_get_custom_header(event, "Via"),
+                    bareHost(linphone_address_get_domain(server)), port);
+}
 
 std::string Engine::lineIdKey(int accountId) {
     return idKeyOf(accountId);
@@ -177,6 +227,11 @@ void Engine::onNotify(LinphoneEvent *event, const std::string &name, const std::
             }
             if (accountId < 0) {
                 LogSink::get().info("voicemail: a summary for none of our lines was ignored");
+                return;
+            }
+            if (!fromLineServer(accountId, event)) {
+                LogSink::get().info("voicemail: a summary for line " + std::to_string(accountId) +
+                                    " from outside its server was ignored");
                 return;
             }
         }

@@ -4,15 +4,53 @@
 
 #include "engine_codes.h"
 
+#include <QRegularExpression>
 #include <QSet>
 
+namespace {
+
+// The host a sip: or sips: address names, in lower case, without user, port,
+// parameters or brackets; empty for anything else.
+QString sipHost(const QString &address) {
+    QString rest = address.trimmed();
+    if (rest.startsWith(QLatin1String("sips:"), Qt::CaseInsensitive))
+        rest = rest.mid(5);
+    else if (rest.startsWith(QLatin1String("sip:"), Qt::CaseInsensitive))
+        rest = rest.mid(4);
+    else
+        return {};
+    const qsizetype end = rest.indexOf(QRegularExpression(QStringLiteral("[;?>]")));
+    if (end >= 0)
+        rest.truncate(end);
+    const qsizetype at = rest.lastIndexOf(QLatin1Char('@'));
+    if (at >= 0)
+        rest = rest.mid(at + 1);
+    if (rest.startsWith(QLatin1Char('['))) {
+        const qsizetype close = rest.indexOf(QLatin1Char(']'));
+        return close > 1 ? rest.mid(1, close - 1).toLower() : QString();
+    }
+    const qsizetype colon = rest.indexOf(QLatin1Char(':'));
+    return (colon >= 0 ? rest.left(colon) : rest).toLower();
+}
+
+} // namespace
+
+// The voicemail address a summary names is kept only when it lies in the
+// line's own domain: "Listen to voicemail" never calls somewhere else on a
+// server's word, and falls back to the user's own number for it.
 bool SipService::applyVoicemail(const SipEvent &event) {
     SipAccount *line = accountByNativeId(event.id);
     if (!line)
         return false;
     line->voicemailNew = event.state;
     line->voicemailOld = std::max(event.code, 0);
-    line->voicemailAccount = event.text.trimmed();
+    const QString account = event.text.trimmed();
+    const QString host = sipHost(account);
+    const bool own =
+        !host.isEmpty() && host == sipHost(QStringLiteral("sip:") + line->domain.trimmed());
+    if (!account.isEmpty() && !own)
+        qInfo("[Torvi] voicemail: an address outside the line's domain was not taken");
+    line->voicemailAccount = own ? account : QString();
     return true;
 }
 

@@ -809,9 +809,8 @@ private slots:
 
     // A line whose server keeps its voicemail (sipp): the line subscribes to
     // its message summary once registered, the summaries become voicemail
-    // events and a body that is no summary changes nothing. A summary the
-    // server sends without a subscription counts for the line it is
-    // addressed to, and only then. Removing the line ends its subscription.
+    // events and a body that is no summary changes nothing. Removing the line
+    // ends its subscription.
     void voicemailWaiting() {
         const int port = nextPeerPort();
         Sipp server("uas_mwi_server.xml", port,
@@ -840,31 +839,91 @@ private slots:
         QCOMPARE(header(subscribes[0], "Event"), QString("message-summary"));
         QCOMPARE(header(subscribes[0], "Accept"), QString("application/simple-message-summary"));
 
-        // Without a subscription: to this line, and to a stranger.
-        static const QRegularExpression contactPort("Contact: <sip:2001@127\\.0\\.0\\.1:(\\d+)");
-        const QString phonePort = contactPort.match(subscribes[0]).captured(1);
-        QVERIFY2(!phonePort.isEmpty(), qPrintable(subscribes[0]));
-        for (const char *to : {"sip:9999@127.0.0.1", "sip:2001@127.0.0.1"}) {
-            Sipp sender("uac_unsolicited_mwi.xml", nextPeerPort(),
-                        {{"TO", to},
-                         {"WAITING", "yes"},
-                         {"MESSAGE_ACCOUNT", "sip:*98@127.0.0.1"},
-                         {"NEW", "5"},
-                         {"OLD", "1"},
-                         {"NEW_URGENT", "0"},
-                         {"OLD_URGENT", "0"}},
-                        {"-s", "2001", "127.0.0.1:" + phonePort});
-            QVERIFY2(sender.finished(), qPrintable(sender.errors()));
-        }
-        QTRY_COMPARE_WITH_TIMEOUT(voicemail().size(), 3, 5000);
-        QCOMPARE(voicemail()[2],
-                 (Event{TORVI_EVENT_VOICEMAIL, line, 5, 1, line, "sip:*98@127.0.0.1"}));
-
         QCOMPARE(ABI(torvi_account_remove(line)), TORVI_RESULT_OK);
         QVERIFY2(server.finished(), qPrintable(server.errors()));
         const QStringList after = server.received("SUBSCRIBE");
         QCOMPARE(after.size(), 2);
         QCOMPARE(header(after[1], "Expires"), QString("0"));
+    }
+
+    // A summary sent without a subscription counts only when the packet
+    // comes from the line's own server (sipp as registrar) and is addressed
+    // to the line; anyone else's, whatever its From or Via says, is ignored.
+    void unsolicitedVoicemail_data() {
+        QTest::addColumn<bool>("fromServer"); // the registrar sends it itself
+        QTest::addColumn<QByteArray>("to");
+        QTest::addColumn<QByteArray>("from"); // SERVER: the registrar's host:port
+        QTest::addColumn<QByteArray>("via");  // SELF: the sender's own host:port
+        QTest::addColumn<bool>("counted");
+        QTest::newRow("stranger") << false << QByteArray("sip:2001@127.0.0.1")
+                                  << QByteArray("sip:voicemail@SELF") << QByteArray("SELF")
+                                  << false;
+        QTest::newRow("stranger, From the server")
+            << false << QByteArray("sip:2001@127.0.0.1") << QByteArray("sip:voicemail@SERVER")
+            << QByteArray("SELF") << false;
+        QTest::newRow("stranger, Via names the server")
+            << false << QByteArray("sip:2001@127.0.0.1") << QByteArray("sip:voicemail@SERVER")
+            << QByteArray("SERVER;rport") << false;
+        QTest::newRow("server, another user")
+            << true << QByteArray("sip:9999@127.0.0.1") << QByteArray() << QByteArray() << false;
+        QTest::newRow("server") << true << QByteArray("sip:2001@127.0.0.1") << QByteArray()
+                                << QByteArray() << true;
+    }
+
+    void unsolicitedVoicemail() {
+        QFETCH(bool, fromServer);
+        QFETCH(QByteArray, to);
+        QFETCH(QByteArray, from);
+        QFETCH(QByteArray, via);
+        QFETCH(bool, counted);
+        const int port = nextPeerPort();
+        const QByteArray domain = "127.0.0.1:" + QByteArray::number(port);
+        const QMap<QByteArray, QByteArray> summary{
+            {"TO", to}, {"MESSAGE_ACCOUNT", "sip:*98@127.0.0.1"}, {"NEW", "42"}, {"OLD", "1"}};
+        QMap<QByteArray, QByteArray> registrar = summary;
+        registrar.insert("EXPIRES", "600");
+        Sipp server(fromServer ? "uas_registrar_mwi.xml" : "uas_registrar.xml", port, registrar);
+        const int line = ABI(torvi_account_add(domain, "2001", "x", "", "udp", 0));
+        QVERIFY(line >= 0);
+        QVERIFY(driver.waitFor(
+            [&](const Event &e) {
+                return e.type == TORVI_EVENT_REGISTRATION && e.id == line &&
+                       e.state == TORVI_REGISTRATION_REGISTERED;
+            },
+            10000));
+        if (fromServer) {
+            QVERIFY2(server.finished(), qPrintable(server.errors()));
+        } else {
+            static const QRegularExpression contactPort(
+                "Contact: <sip:2001@127\\.0\\.0\\.1:(\\d+)");
+            const QStringList registers = server.received("REGISTER");
+            QVERIFY(!registers.isEmpty());
+            const QString phonePort = contactPort.match(registers[0]).captured(1);
+            QVERIFY2(!phonePort.isEmpty(), qPrintable(registers[0]));
+            const int own = nextPeerPort();
+            const QByteArray self = "127.0.0.1:" + QByteArray::number(own);
+            QMap<QByteArray, QByteArray> fill = summary;
+            fill.insert("FROM", QByteArray(from).replace("SERVER", domain).replace("SELF", self));
+            fill.insert("VIA", QByteArray(via).replace("SERVER", domain).replace("SELF", self));
+            fill.insert("WAITING", "yes");
+            fill.insert("NEW_URGENT", "0");
+            fill.insert("OLD_URGENT", "0");
+            Sipp sender("uac_unsolicited_mwi.xml", own, fill,
+                        {"-s", "2001", "127.0.0.1:" + phonePort});
+            QVERIFY2(sender.finished(), qPrintable(sender.errors()));
+        }
+        const auto voicemail = [&] {
+            return driver.all(TORVI_EVENT_VOICEMAIL, line);
+        };
+        if (counted) {
+            QTRY_COMPARE_WITH_TIMEOUT(voicemail().size(), 1, 5000);
+            QCOMPARE(voicemail()[0],
+                     (Event{TORVI_EVENT_VOICEMAIL, line, 42, 1, line, "sip:*98@127.0.0.1"}));
+        } else {
+            QTest::qWait(500); // the event would be queued before the answer went
+            QCOMPARE(voicemail().size(), 0);
+        }
+        QCOMPARE(ABI(torvi_account_remove(line)), TORVI_RESULT_OK);
     }
 
     // A colleague's line watched through our line's server (sipp): ringing,

@@ -49,26 +49,49 @@ private slots:
     }
 
     // Summaries of the line's voicemail: the counts on the line, the
-    // server's address for the voicemail action, else the user's number.
+    // server's address for the voicemail action when it lies in the line's
+    // domain, else the number the user set (nothing without one).
     void voicemailOnTheLine_data() {
         QTest::addColumn<int>("fresh");
         QTest::addColumn<int>("old");
         QTest::addColumn<QByteArray>("address");
-        QTest::addColumn<QString>("dialled");
+        QTest::addColumn<QString>("number"); // the user's voicemail number
+        QTest::addColumn<QStringList>("dialled");
+        const QString own = "torvi_make_call(3,\"*97\")";
         QTest::newRow("new and old, with the server's address")
-            << 2 << 8 << QByteArray("sip:*98-box@pbx.example.com")
-            << "torvi_make_call(3,\"sip:*98-box@pbx.example.com\")";
+            << 2 << 8 << QByteArray("sip:*98-box@pbx.example.com") << "*97"
+            << QStringList{"torvi_make_call(3,\"sip:*98-box@pbx.example.com\")"};
+        QTest::newRow("the line's domain, other case and a port")
+            << 1 << 0 << QByteArray("sips:*98@PBX.example.com:5061;transport=tls") << ""
+            << QStringList{"torvi_make_call(3,\"sips:*98@PBX.example.com:5061\")"};
         QTest::newRow("none waiting, no address: the user's number")
-            << 0 << 8 << QByteArray() << "torvi_make_call(3,\"*97\")";
+            << 0 << 8 << QByteArray() << "*97" << QStringList{own};
         QTest::newRow("waiting, number not given")
-            << -1 << 0 << QByteArray("") << "torvi_make_call(3,\"*97\")";
+            << -1 << 0 << QByteArray("") << "*97" << QStringList{own};
+        QTest::newRow("another domain: the user's number")
+            << 42 << 0 << QByteArray("sip:premium-line@198.51.100.7") << "*97" << QStringList{own};
+        QTest::newRow("another domain, no number of the user")
+            << 42 << 0 << QByteArray("sip:premium-line@198.51.100.7") << "" << QStringList{};
+        QTest::newRow("a look-alike domain")
+            << 42 << 0 << QByteArray("sip:premium-line@pbx.example.com.example.net") << "*97"
+            << QStringList{own};
+        QTest::newRow("the line's domain as the user part")
+            << 42 << 0 << QByteArray("sip:pbx.example.com@example.net") << "*97"
+            << QStringList{own};
+        QTest::newRow("the line's domain in a parameter")
+            << 42 << 0 << QByteArray("sip:premium-line@example.net;x=@pbx.example.com") << "*97"
+            << QStringList{own};
+        QTest::newRow("not a SIP address")
+            << 42 << 0 << QByteArray("tel:+900555123@pbx.example.com") << "*97" << QStringList{own};
     }
 
     void voicemailOnTheLine() {
         QFETCH(int, fresh);
         QFETCH(int, old);
         QFETCH(QByteArray, address);
-        QFETCH(QString, dialled);
+        QFETCH(QString, number);
+        QFETCH(QStringList, dialled);
+        edit(*service).accounts[0].voicemailNumber = number;
         fake->pushEvent(EventType::voicemail, lineId, fresh, old, lineId, address);
         fake->pushEvent(EventType::voicemail, lineId + 7, 9, 9, lineId + 7, ""); // not our line
         WAIT_FOR_DRAIN();
@@ -76,7 +99,7 @@ private slots:
         QCOMPARE(line.voicemailNew, std::optional<int>(fresh));
         QCOMPARE(line.voicemailOld, old);
         service->callVoicemail();
-        QCOMPARE(fake->callsOf("torvi_make_call"), QStringList{dialled});
+        QCOMPARE(fake->callsOf("torvi_make_call"), dialled);
     }
 
     void voicemailWithoutAnyAddress() {
