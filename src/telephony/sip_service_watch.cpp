@@ -3,6 +3,7 @@
 #include "sip_service.h"
 
 #include "engine_codes.h"
+#include "torvi_log.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -49,7 +50,8 @@ bool SipService::applyVoicemail(const SipEvent &event) {
     const bool own =
         !host.isEmpty() && host == sipHost(QStringLiteral("sip:") + line->domain.trimmed());
     if (!account.isEmpty() && !own)
-        qInfo("[Torvi] voicemail: an address outside the line's domain was not taken");
+        torviLog(QStringLiteral("[Torvi] applyVoicemail: an address outside the line's domain "
+                                "was not taken"));
     line->voicemailAccount = own ? account : QString();
     return true;
 }
