@@ -35,7 +35,7 @@ int main(int argc, char **argv) {
     }
     if (args[0] == QStringLiteral("read")) {
         for (const QString &uid : args.mid(1))
-            out << uid << '=' << QCoro::waitFor(store.getPassword(uid)) << '\n';
+            out << uid << '=' << QCoro::waitFor(store.getPassword(uid)).value_or(QString()) << '\n';
         return 0;
     }
     return 2;
