@@ -5,8 +5,7 @@ import Torvi
 
 // One account card: status dot, title with the line badge, subtitle, a note
 // on a password not stored yet, the waiting voice messages, the voicemail
-// button and a menu. Tapping the card
-// edits the account.
+// button and a menu. Tapping the card edits the account.
 Rectangle {
     id: card
     required property accountTile tile
