@@ -38,16 +38,17 @@ struct KeyResult {
     QString error;
 };
 
-KeyResult loadPlatform() {
+KeyResult loadPlatform(bool mayPrompt) {
     KeyResult result;
     std::string error;
 #if defined(Q_OS_WIN)
+    Q_UNUSED(mayPrompt);
     result.ok = platform_vault::load(&error);
     result.final = result.ok;
 #else
     using platform_vault::KeyOutcome;
     std::string key;
-    const KeyOutcome outcome = platform_vault::fetchOrCreateKey(&key, &error);
+    const KeyOutcome outcome = platform_vault::fetchOrCreateKey(&key, &error, mayPrompt);
     result.ok = outcome == KeyOutcome::found || outcome == KeyOutcome::created;
     if (result.ok)
         result.key = QByteArray(key.data(), qsizetype(key.size()));
@@ -85,31 +86,60 @@ QString strictUtf8(const QByteArray &bytes) {
     return text;
 }
 
+// What this process learnt about the key: the key once had, or why the
+// keyring refused it, and the request under way.
+struct Vault {
+    std::unique_ptr<Dpapi> held;
+    std::optional<KeyResult> refused;
+    QFuture<KeyResult> pending;
+};
+
+Vault &vault() {
+    static Vault v;
+    return v;
+}
+
+// One fetch at a time: two first uses must not both create a key, nor both
+// ask to unlock the keyring; a caller that comes while one runs shares it.
+QCoro::Task<Dpapi *> fetchKey(bool mayPrompt) {
+    Vault &v = vault();
+    if (!v.pending.isValid())
+        v.pending = QtConcurrent::run(loadPlatform, mayPrompt);
+    QFuture<KeyResult> mine = v.pending;
+    const KeyResult result = co_await mine;
+    v.pending = QFuture<KeyResult>();
+    if (v.held)
+        co_return v.held.get();
+    if (!result.ok) {
+        if (result.final)
+            v.refused = result;
+        throw VaultError(result.error.toStdString(), result.cause);
+    }
+    v.refused.reset();
+    v.held = std::make_unique<Dpapi>(result.key);
+    co_return v.held.get();
+}
+
 } // namespace
 
 QCoro::Task<Dpapi *> Dpapi::instance() {
-    static std::unique_ptr<Dpapi> held;
-    static std::optional<KeyResult> refused;
-    static QFuture<KeyResult> pending;
-    if (held)
-        co_return held.get();
-    if (refused)
-        throw VaultError(refused->error.toStdString(), refused->cause);
-    // One fetch at a time: two first uses must not both create a key, nor
-    // both ask to unlock the keyring.
-    if (!pending.isValid())
-        pending = QtConcurrent::run(loadPlatform);
-    QFuture<KeyResult> mine = pending;
-    const KeyResult result = co_await mine;
-    pending = QFuture<KeyResult>();
-    if (!result.ok) {
-        if (result.final && !refused)
-            refused = result;
-        throw VaultError(result.error.toStdString(), result.cause);
+    Vault &v = vault();
+    if (v.held)
+        co_return v.held.get();
+    if (v.refused)
+        throw VaultError(v.refused->error.toStdString(), v.refused->cause);
+    co_return co_await fetchKey(true);
+}
+
+QCoro::Task<bool> Dpapi::reopen() {
+    if (vault().held)
+        co_return true;
+    try {
+        co_await fetchKey(false);
+        co_return true;
+    } catch (const VaultError &) {
     }
-    if (!held)
-        held = std::make_unique<Dpapi>(result.key);
-    co_return held.get();
+    co_return false;
 }
 
 Dpapi::Dpapi(QByteArray key) : key(std::move(key)) {}

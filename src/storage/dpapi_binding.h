@@ -17,10 +17,14 @@ class Dpapi {
 public:
     // The single instance, made on first use. Throws VaultError when the
     // platform facility cannot give the key. A keyring that stayed locked or
-    // a damaged key is remembered for the rest of the run and thrown again
-    // without asking the keyring; after any other failure the next use tries
-    // again.
+    // a damaged key is remembered and thrown again without asking the
+    // keyring, until reopen() gets the key; after any other failure the next
+    // use tries again.
     static QCoro::Task<Dpapi *> instance();
+    // Asks the keyring for the key again after it was refused, never with an
+    // unlock prompt: for when the keyring may have been unlocked. True when
+    // the key is held now.
+    static QCoro::Task<bool> reopen();
 
     // Throw VaultError on failure.
     QString protect(const QString &text) const;

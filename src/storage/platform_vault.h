@@ -28,10 +28,11 @@ enum class KeyOutcome {
 
 // The user's 256-bit vault key from the desktop's Secret Service. A new key
 // is made only when the default collection is unlocked and a search finds no
-// key item at all; a locked keyring is asked to unlock once. Blocks on D-Bus
-// (and on the user, while the unlock prompt is up): call it off the UI
-// thread. *key is set for `found` and `created`, *error for the others.
-KeyOutcome fetchOrCreateKey(std::string *key, std::string *error);
+// key item at all. A locked keyring is asked to unlock once when mayPrompt,
+// else it is `locked` with no prompt shown. Blocks on D-Bus (and on the user,
+// while the unlock prompt is up): call it off the UI thread. *key is set for
+// `found` and `created`, *error for the others.
+KeyOutcome fetchOrCreateKey(std::string *key, std::string *error, bool mayPrompt = true);
 #endif
 
 } // namespace platform_vault

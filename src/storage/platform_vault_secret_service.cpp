@@ -155,7 +155,7 @@ KeyOutcome create(SecretCollection *collection, std::string *key, std::string *e
     return KeyOutcome::created;
 }
 
-KeyOutcome fetchWithin(std::string *key, std::string *error) {
+KeyOutcome fetchWithin(std::string *key, std::string *error, bool mayPrompt) {
     GError *gerror = nullptr;
     // A service object of our own, not libsecret's shared one, whose cached
     // collections could show an earlier locked state.
@@ -172,17 +172,22 @@ KeyOutcome fetchWithin(std::string *key, std::string *error) {
         return KeyOutcome::noService;
     }
     if (collection && secret_collection_get_locked(collection.get())) {
+        if (!mayPrompt) {
+            *error = "the keyring is locked";
+            return KeyOutcome::locked;
+        }
         const KeyOutcome opened = unlock(service.get(), collection.get(), error);
         if (opened != KeyOutcome::found)
             return opened;
     }
 
     // Every collection is searched: a key stored elsewhere is still ours. A
-    // key item in another locked collection asks for that one's unlock.
-    ItemList items(secret_service_search_sync(
-        service.get(), schema(), keyAttributes().get(),
-        SecretSearchFlags(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS),
-        nullptr, &gerror));
+    // key item in another locked collection asks for that one's unlock, when
+    // a prompt may be shown.
+    const int flags = SECRET_SEARCH_ALL | SECRET_SEARCH_LOAD_SECRETS |
+                      (mayPrompt ? SECRET_SEARCH_UNLOCK : SECRET_SEARCH_NONE);
+    ItemList items(secret_service_search_sync(service.get(), schema(), keyAttributes().get(),
+                                              SecretSearchFlags(flags), nullptr, &gerror));
     if (gerror) {
         *error = takeError(gerror, "the Secret Service could not be searched for the vault key");
         return KeyOutcome::failed;
@@ -216,14 +221,14 @@ KeyOutcome fetchWithin(std::string *key, std::string *error) {
 
 } // namespace
 
-KeyOutcome fetchOrCreateKey(std::string *key, std::string *error) {
+KeyOutcome fetchOrCreateKey(std::string *key, std::string *error, bool mayPrompt) {
     // The D-Bus objects made here tie their signal subscriptions to the
     // thread's main context, and let go of them there when they are freed.
     // This runs on a pooled thread that runs no main loop, so the request has
     // a context of its own, run dry once every object is gone.
     GMainContext *context = g_main_context_new();
     g_main_context_push_thread_default(context);
-    const KeyOutcome outcome = fetchWithin(key, error);
+    const KeyOutcome outcome = fetchWithin(key, error, mayPrompt);
     while (g_main_context_iteration(context, FALSE)) {
     }
     g_main_context_pop_thread_default(context);

@@ -28,12 +28,20 @@ QString DpapiSecretStore::keyFor(const QString &uid) {
     return QStringLiteral("sip_pw_") + uid;
 }
 
-QCoro::Task<QString> DpapiSecretStore::getPassword(QString uid) {
+QCoro::Task<std::optional<QString>> DpapiSecretStore::getPassword(QString uid) {
     const std::optional<QString> stored = preferences.text(keyFor(uid));
     if (!stored || stored->isEmpty())
         co_return QString();
+    Dpapi *vault = nullptr;
     try {
-        Dpapi *vault = co_await Dpapi::instance();
+        vault = co_await Dpapi::instance();
+    } catch (const std::exception &e) {
+        qInfo().noquote()
+            << QStringLiteral("Şifre çözülemedi (%1): %2").arg(uid, QString::fromUtf8(e.what()));
+        note(e);
+        co_return std::nullopt;
+    }
+    try {
         co_return vault->unprotect(*stored);
     } catch (const std::exception &e) {
         qInfo().noquote()
@@ -58,6 +66,13 @@ QCoro::Task<bool> DpapiSecretStore::setPassword(QString uid, QString password) {
         note(e);
     }
     co_return false;
+}
+
+QCoro::Task<bool> DpapiSecretStore::reopen() {
+    const bool open = co_await Dpapi::reopen();
+    if (open)
+        firstProblem = KeyringProblem::none;
+    co_return open;
 }
 
 QCoro::Task<> DpapiSecretStore::deletePassword(QString uid) {

@@ -5,6 +5,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <exception>
+#include <optional>
 
 class Preferences;
 
@@ -17,19 +18,24 @@ enum class KeyringProblem {
 
 // The passwords of the lines, protected, in the preference store under
 // "sip_pw_" + uid. Failures never reach the caller: they are written to the
-// console and read as an empty password; problem() tells the first one that
-// the user can mend.
+// console; problem() tells the first one that the user can mend.
 class DpapiSecretStore {
 public:
     explicit DpapiSecretStore(Preferences &preferences);
 
     static QString keyFor(const QString &uid);
 
-    QCoro::Task<QString> getPassword(QString uid);
+    // The stored password; empty when none is stored or the stored value
+    // does not decrypt. None when a password is stored but the vault cannot
+    // be opened (the keyring is locked, say): the password is there, unread.
+    QCoro::Task<std::optional<QString>> getPassword(QString uid);
     // An empty password removes the stored one. True when the store now
     // holds what was asked for.
     QCoro::Task<bool> setPassword(QString uid, QString password);
     QCoro::Task<> deletePassword(QString uid);
+    // Tries the vault again, without an unlock prompt, after the keyring may
+    // have been unlocked. True when it opens; problem() is cleared then.
+    QCoro::Task<bool> reopen();
 
     KeyringProblem problem() const { return firstProblem; }
 

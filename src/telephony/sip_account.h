@@ -11,7 +11,16 @@
 
 struct SipEvent;
 
-enum class RegistrationStatus { idle, registering, registered, failed };
+// waitingForKeyring: not added to the engine because the keyring holding
+// the vault key is locked and the line's stored password is not known yet.
+enum class RegistrationStatus { idle, registering, registered, failed, waitingForKeyring };
+
+// What the line's password in memory is to the vault.
+enum class PasswordState {
+    known,   // the vault's password, or none stored
+    unread,  // the vault was closed: a stored password is there, unread; `password` is empty
+    unsaved, // held in memory only: the vault was closed when it was to be stored
+};
 
 // Media encryption of a line; the number is what is stored and what the engine takes.
 enum class SrtpMode { disabled = 0, optional = 1, mandatory = 2 };
@@ -33,6 +42,7 @@ struct SipAccount {
     QString pickupCode;
 
     // Run-time state, never stored.
+    PasswordState passwordState = PasswordState::known;
     std::optional<int> nativeId;
     RegistrationStatus status = RegistrationStatus::idle;
     // What the line shows under its name: statusText, written from

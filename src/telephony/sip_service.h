@@ -8,6 +8,7 @@
 #include "contact.h"
 #include "contact_book.h"
 #include "engine_codes.h"
+#include "keyring_watch.h"
 #include "l10n.h"
 #include "preferences.h"
 #include "secret_store.h"
@@ -115,6 +116,11 @@ public:
     std::optional<SipAccount> migrateLegacyAccount();
     // Shows what keeps the vault from the passwords, once per run.
     void noteKeyringProblem();
+    // The keyring may have been unlocked: asks the vault again, without a
+    // prompt, and when it opens stores the passwords held in memory, reads
+    // those left unread, closes the keyring notice and registers the lines
+    // that waited. Nothing when no line waits for the vault.
+    QCoro::Task<> reopenVault();
 
     // --- lines -------------------------------------------------------------
     SipAccount *accountByNativeId(int nativeId);
@@ -405,4 +411,15 @@ private:
     quint64 bookWrites = 0;       // writes begun so far
     quint64 contactsRequests = 0; // refreshContacts calls so far
     bool keyringProblemShown = false;
+    // While a line's password waits for the vault (unread or unsaved): the
+    // watch that tells when the keyring may be open.
+    QPointer<KeyringWatch> keyringWatch;
+    void watchKeyringWhileWaiting();
+    QCoro::Task<> reopenVaultOnce();
+    bool reopeningVault = false;
+    bool reopenVaultAgain = false;
+    // What loadAccounts left for the vault to open: the list to be written
+    // without the passwords of earlier versions, and their old key removed.
+    bool listRewriteWaits = false;
+    bool legacyPasswordWaits = false;
 };

@@ -4,6 +4,8 @@
 
 #include "torvi_log.h"
 
+#include <algorithm>
+
 namespace {
 const QString accountsKey = QStringLiteral("accounts");
 const QString unreadableAccountsKey = QStringLiteral("accounts.unreadable");
@@ -36,6 +38,8 @@ QCoro::Task<> SipService::loadAccounts() {
         fromLegacy = true;
     }
 
+    listRewriteWaits = false;
+    legacyPasswordWaits = false;
     bool writeBack = !text && !st.accounts.isEmpty();
     bool legacyPasswordStored = false;
     bool everyMoveStored = true;
@@ -51,22 +55,31 @@ QCoro::Task<> SipService::loadAccounts() {
             continue;
         if (!line->password.isEmpty()) {
             const bool stored = co_await secrets.setPassword(uid, line->password);
+            if (SipAccount *again = accountByUid(uid))
+                again->passwordState = stored ? PasswordState::known : PasswordState::unsaved;
             everyMoveStored = everyMoveStored && stored;
             legacyPasswordStored = fromLegacy && stored;
             writeBack = true;
         } else {
-            const QString password = co_await secrets.getPassword(uid);
-            if (SipAccount *again = accountByUid(uid))
-                again->password = password;
+            const std::optional<QString> password = co_await secrets.getPassword(uid);
+            if (SipAccount *again = accountByUid(uid)) {
+                again->password = password.value_or(QString());
+                again->passwordState = password ? PasswordState::known : PasswordState::unread;
+            }
         }
     }
     // A password that the vault could not take stays where it was: the list
     // is rewritten without passwords only once every one of them is safe.
     if (writeBack && everyMoveStored)
         saveAccounts();
+    else if (writeBack)
+        listRewriteWaits = true;
     if (legacyPasswordStored)
         preferences.remove(QStringLiteral("password"));
+    else if (fromLegacy && !everyMoveStored)
+        legacyPasswordWaits = true;
     noteKeyringProblem();
+    watchKeyringWhileWaiting();
 
     emit changed();
 
@@ -136,6 +149,12 @@ SipAccount SipService::newAccountTemplate() {
 
 QCoro::Task<> SipService::upsertAccount(SipAccount account) {
     const QString uid = account.uid;
+    // The editor holds an empty password for a line whose stored one could
+    // not be read: that empty field is no wish to remove the stored one.
+    const SipAccount *before = accountByUid(uid);
+    const bool keepStored =
+        account.password.isEmpty() && before && before->passwordState == PasswordState::unread;
+    account.passwordState = keepStored ? PasswordState::unread : PasswordState::known;
     if (SipAccount *old = accountByUid(uid)) {
         unregisterAccount(*old);
         *old = account;
@@ -146,9 +165,106 @@ QCoro::Task<> SipService::upsertAccount(SipAccount account) {
     }
     if (!st.selectedUid)
         st.selectedUid = uid;
-    co_await secrets.setPassword(uid, account.password);
+    if (!keepStored) {
+        const bool stored = co_await secrets.setPassword(uid, account.password);
+        // Kept in memory, and stored once the vault opens.
+        SipAccount *line = accountByUid(uid);
+        if (!stored && line && line->password == account.password)
+            line->passwordState = PasswordState::unsaved;
+    }
     saveAccounts();
     noteKeyringProblem();
+    watchKeyringWhileWaiting();
+    co_await applyRegistrationMode();
+}
+
+void SipService::watchKeyringWhileWaiting() {
+    const bool waits =
+        std::any_of(st.accounts.cbegin(), st.accounts.cend(), [](const SipAccount &line) {
+            return line.passwordState != PasswordState::known;
+        });
+    if (!waits) {
+        // Possibly from within the watch's own signal.
+        if (keyringWatch)
+            keyringWatch->deleteLater();
+        keyringWatch = nullptr;
+        return;
+    }
+    if (keyringWatch)
+        return;
+    keyringWatch = new KeyringWatch(this);
+    connect(keyringWatch, &KeyringWatch::mayHaveOpened, this, [this] {
+        // Runs on by itself; the outcome arrives through `changed`.
+        QCoro::Task<> reopening = reopenVault();
+        Q_UNUSED(reopening);
+    });
+}
+
+QCoro::Task<> SipService::reopenVault() {
+    if (disposed)
+        co_return;
+    // One at a time; a signal meanwhile asks once more when it is done.
+    if (reopeningVault) {
+        reopenVaultAgain = true;
+        co_return;
+    }
+    reopeningVault = true;
+    do {
+        reopenVaultAgain = false;
+        co_await reopenVaultOnce();
+    } while (reopenVaultAgain && !disposed);
+    reopeningVault = false;
+}
+
+QCoro::Task<> SipService::reopenVaultOnce() {
+    QStringList waiting;
+    for (const SipAccount &line : st.accounts) {
+        if (line.passwordState != PasswordState::known)
+            waiting.append(line.uid);
+    }
+    if (waiting.isEmpty())
+        co_return;
+    const bool open = co_await secrets.reopen();
+    if (!open || disposed)
+        co_return;
+    torviLog(QStringLiteral("[Torvi] vault: the keyring is open; %1 line(s) waited for it")
+                 .arg(waiting.size()));
+    bool everyStored = true;
+    for (const QString &uid : waiting) {
+        const SipAccount *line = accountByUid(uid);
+        if (!line)
+            continue;
+        if (line->passwordState == PasswordState::unsaved) {
+            const QString password = line->password;
+            const bool stored = co_await secrets.setPassword(uid, password);
+            everyStored = everyStored && stored;
+            // Unless the line was saved again meanwhile.
+            SipAccount *again = accountByUid(uid);
+            if (stored && again && again->passwordState == PasswordState::unsaved &&
+                again->password == password)
+                again->passwordState = PasswordState::known;
+        } else if (line->passwordState == PasswordState::unread) {
+            const std::optional<QString> password = co_await secrets.getPassword(uid);
+            SipAccount *again = accountByUid(uid);
+            if (password && again && again->passwordState == PasswordState::unread) {
+                again->password = *password;
+                again->passwordState = PasswordState::known;
+            }
+        }
+    }
+    if (everyStored && listRewriteWaits) {
+        listRewriteWaits = false;
+        saveAccounts();
+    }
+    if (everyStored && legacyPasswordWaits) {
+        legacyPasswordWaits = false;
+        preferences.remove(QStringLiteral("password"));
+    }
+    // The notice's reason is gone.
+    if (st.keyringProblem == KeyringProblem::locked)
+        st.keyringProblem = KeyringProblem::none;
+    watchKeyringWhileWaiting();
+    emit changed();
     co_await applyRegistrationMode();
 }
 

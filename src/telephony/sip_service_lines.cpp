@@ -82,9 +82,22 @@ bool SipService::tlsAvailable() {
 }
 
 QCoro::Task<> SipService::registerAccount(QString uid) {
-    const SipAccount *candidate = accountByUid(uid);
+    SipAccount *candidate = accountByUid(uid);
     if (!candidate || !candidate->isConfigured())
         co_return;
+    // Never with an empty password in place of the stored one that the
+    // locked keyring keeps: the server would call it wrong.
+    if (candidate->passwordState == PasswordState::unread) {
+        if (candidate->status != RegistrationStatus::waitingForKeyring) {
+            candidate->status = RegistrationStatus::waitingForKeyring;
+            candidate->setStatusText(ServiceText::of(TextKey::waitingForKeyring), st.language);
+            torviLog(QStringLiteral("[Torvi] _registerAccount: domain=%1 user=%2 waits for the "
+                                    "keyring")
+                         .arg(candidate->domain, candidate->user));
+            emit changed();
+        }
+        co_return;
+    }
     // Awaited into a local: GCC 12 leaks a task awaited inside a condition.
     const bool running = co_await ensureEngine();
     if (!running)
@@ -146,7 +159,8 @@ QCoro::Task<> SipService::applyRegistrationMode() {
         const bool wanted = st.allLinesActive || uid == selectedLine;
         if (wanted && !line->nativeId) {
             co_await registerAccount(uid);
-        } else if (!wanted && line->nativeId) {
+        } else if (!wanted &&
+                   (line->nativeId || line->status == RegistrationStatus::waitingForKeyring)) {
             unregisterAccount(*line);
         }
     }

@@ -46,7 +46,7 @@ private slots:
         // Standard Base64 of the protected bytes.
         QVERIFY(QByteArray::fromBase64Encoding(stored.toLatin1(),
                                                QByteArray::AbortOnBase64DecodingErrors));
-        QCOMPARE(QCoro::waitFor(store->getPassword("u1")), password);
+        QCOMPARE(QCoro::waitFor(store->getPassword("u1")), std::optional(password));
         QVERIFY(log.lines.isEmpty());
     }
 
@@ -61,7 +61,8 @@ private slots:
         QVERIFY(preferences->contains("sip_pw_u2"));
         QVERIFY(QCoro::waitFor(store->setPassword("u2", QString())));
         QVERIFY(!preferences->contains("sip_pw_u2"));
-        QCOMPARE(QCoro::waitFor(store->getPassword("u2")), QString());
+        // Known to be none, not unread.
+        QCOMPARE(QCoro::waitFor(store->getPassword("u2")), std::optional(QString()));
         QCoro::waitFor(store->deletePassword("never-stored")); // not an error
     }
 
@@ -100,7 +101,8 @@ private slots:
         }
         preferences->setText("sip_pw_v", value);
         LogCapture log;
-        QCOMPARE(QCoro::waitFor(store->getPassword("v")), QString());
+        // The vault is open: the value is known to be lost, not unread.
+        QCOMPARE(QCoro::waitFor(store->getPassword("v")), std::optional(QString()));
         QCOMPARE(log.lines.size(), 1);
         QVERIFY2(log.lines[0].startsWith("Şifre çözülemedi (v): "), qPrintable(log.lines[0]));
     }

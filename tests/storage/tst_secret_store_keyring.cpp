@@ -190,6 +190,33 @@ private slots:
         QCOMPARE(keyring.keyItems(), key);
     }
 
+    // The keyring is unlocked while the program runs, after its prompt was
+    // dismissed: the Secret Service tells, and the vault opens without a
+    // second prompt and reads every password.
+    void passwordsAreReadOnceTheKeyringIsUnlocked() {
+        DismissingPrompter prompter;
+        QVERIFY(prompter.registered());
+        const QByteArray stored = preferenceBytes();
+        QVERIFY(keyring.lock());
+        QProcess process;
+        QByteArray out;
+        connect(&process, &QProcess::readyReadStandardOutput, &process,
+                [&] { out += process.readAllStandardOutput(); });
+        process.start(QStringLiteral(VAULT_PROBE),
+                      QStringList{QStringLiteral("read-until-open")} + uids);
+        QTRY_VERIFY_WITH_TIMEOUT(out.contains("waiting\n"), 30000);
+        QCOMPARE(prompter.prompts, 1);
+        QVERIFY(keyring.unlock());
+        QTRY_COMPARE_WITH_TIMEOUT(process.state(), QProcess::NotRunning, 30000);
+        out += process.readAllStandardOutput();
+        QCOMPARE(process.exitCode(), 0);
+        const QStringList lines = QString::fromUtf8(out).split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines, readOut(false) + QStringList{QStringLiteral("waiting")} + readOut(true));
+        QCOMPARE(prompter.prompts, 1);
+        QCOMPARE(preferenceBytes(), stored);
+        QCOMPARE(keyring.keyItems(), key);
+    }
+
     // A case that failed halfway leaves the next one a working keyring.
     void cleanup() {
         if (!key.isEmpty())

@@ -27,10 +27,11 @@ private slots:
                  qPrintable(log.lines[0]));
         QVERIFY(!log.lines[0].contains("gizli"));
 
-        // A value stored on another day cannot be read now.
+        // A value stored on another day cannot be read now: it is there,
+        // unread, not an empty password.
         preferences.setText("sip_pw_u1", "AQIDBAUGBwgJCgsMDQ4PEBESExQVFhcYGRobHB0=");
         log.lines.clear();
-        QCOMPARE(QCoro::waitFor(store.getPassword("u1")), QString());
+        QCOMPARE(QCoro::waitFor(store.getPassword("u1")), std::optional<QString>());
         QCOMPARE(log.lines.size(), 1);
         QVERIFY(log.lines[0].startsWith("Şifre çözülemedi (u1): Secret Service unavailable"));
     }

@@ -7,16 +7,24 @@
 //   vault_probe read UID [UID...]
 //       prints "UID=PASSWORD" for each, an empty password for one that could
 //       not be read
+//   vault_probe read-until-open UID [UID...]
+//       reads as above; when a password is unread because the vault did not
+//       open, prints "waiting", waits (30 s at most) until the keyring is
+//       unlocked and the vault opens without a prompt, and reads again;
+//       exits 1 when it did not open
 //
 // The preference store and the session bus are those of the environment.
 // The vault's console lines go to stderr as usual.
+#include "keyring_watch.h"
 #include "preferences.h"
 #include "secret_store.h"
 
 #include "app_paths.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QTextStream>
+#include <QTimer>
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
@@ -33,9 +41,39 @@ int main(int argc, char **argv) {
             all = QCoro::waitFor(store.setPassword(args[i], args[i + 1])) && all;
         return all ? 0 : 1;
     }
+    // True when every password was read.
+    const auto readAll = [&] {
+        bool all = true;
+        for (const QString &uid : args.mid(1)) {
+            const std::optional<QString> password = QCoro::waitFor(store.getPassword(uid));
+            all = all && password.has_value();
+            out << uid << '=' << password.value_or(QString()) << '\n';
+        }
+        out.flush();
+        return all;
+    };
     if (args[0] == QStringLiteral("read")) {
-        for (const QString &uid : args.mid(1))
-            out << uid << '=' << QCoro::waitFor(store.getPassword(uid)) << '\n';
+        readAll();
+        return 0;
+    }
+    if (args[0] == QStringLiteral("read-until-open")) {
+        if (readAll())
+            return 0;
+        out << "waiting\n";
+        out.flush();
+        KeyringWatch watch;
+        QEventLoop loop;
+        bool opened = false;
+        QObject::connect(&watch, &KeyringWatch::mayHaveOpened, &loop, [&] {
+            opened = QCoro::waitFor(store.reopen());
+            if (opened)
+                loop.quit();
+        });
+        QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+        loop.exec();
+        if (!opened)
+            return 1;
+        readAll();
         return 0;
     }
     return 2;

@@ -16,6 +16,8 @@ StatusLook statusOf(RegistrationStatus status) {
         return {green, TextKey::connected};
     case RegistrationStatus::failed:
         return {red, TextKey::error};
+    case RegistrationStatus::waitingForKeyring:
+        return {orange, TextKey::waitingForKeyring};
     }
     return {grey, TextKey::notConnected};
 }
@@ -104,7 +106,8 @@ QString dialerNotice(const SipService &service, AppLang lang) {
     if (service.accounts().isEmpty())
         return T(lang, TextKey::connectToCall);
     const SipAccount *line = service.activeAccount();
-    if (line && line->status == RegistrationStatus::failed) {
+    if (line && (line->status == RegistrationStatus::failed ||
+                 line->status == RegistrationStatus::waitingForKeyring)) {
         const QString reason =
             line->statusSource.isEmpty() ? line->statusText : line->statusSource.in(lang);
         if (!reason.isEmpty())

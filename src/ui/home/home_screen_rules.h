@@ -91,8 +91,9 @@ QList<SwitcherEntry> switcherEntries(const SipService &service, AppLang lang);
 QString durationText(std::chrono::milliseconds duration);
 
 // The dialer's notice under the number field; empty with a registered line.
-// Without a line: how to add one. When the selected line failed to register:
-// its name and why, in lang. Otherwise "No account connected".
+// Without a line: how to add one. When the selected line failed to register
+// or waits for the keyring: its name and why, in lang. Otherwise "No account
+// connected".
 QString dialerNotice(const SipService &service, AppLang lang);
 
 // The error banner's text on the dialer and settings pages: the service's

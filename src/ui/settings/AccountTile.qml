@@ -3,9 +3,9 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Torvi
 
-// One account card: status dot, title with the line badge, subtitle, the
-// waiting voice messages, the voicemail button and a menu. Tapping the card
-// edits the account.
+// One account card: status dot, title with the line badge, subtitle, a note
+// on a password not stored yet, the waiting voice messages, the voicemail
+// button and a menu. Tapping the card edits the account.
 Rectangle {
     id: card
     required property accountTile tile
@@ -31,7 +31,8 @@ Rectangle {
     activeFocusOnTab: true
     Accessible.role: Accessible.Button
     Accessible.name: card.tile.title
-    Accessible.description: card.tile.subtitle
+    Accessible.description: card.tile.note !== "" ? card.tile.subtitle + ". " + card.tile.note
+                                                  : card.tile.subtitle
     Accessible.onPressAction: card.editRequested()
     Keys.onSpacePressed: card.editRequested()
     Keys.onReturnPressed: card.editRequested()
@@ -91,6 +92,17 @@ Rectangle {
                 wrapMode: Text.Wrap
                 maximumLineCount: 2
                 elide: Text.ElideRight
+                Layout.fillWidth: true
+            }
+            // A password that waits for the keyring to be stored.
+            Label {
+                objectName: "tileNote"
+                visible: card.tile.note !== ""
+                text: card.tile.note
+                color: Theme.onSurfaceVariant
+                font.pixelSize: 12
+                font.italic: true
+                wrapMode: Text.Wrap
                 Layout.fillWidth: true
             }
             Label {

@@ -33,6 +33,8 @@ AccountTile accountTile(const SipAccount &account, const LineContext &context, A
             T(lang, context.allLinesActive ? TextKey::callFromThisLine : TextKey::useThisLine);
         tile.lineEntryEnabled = context.allLinesActive || !context.anyCall;
     }
+    if (account.passwordState == PasswordState::unsaved)
+        tile.note = T(lang, TextKey::passwordNotStoredYet);
     tile.voicemail = screen::voicemailText(account.voicemailNew, lang);
     const screen::VoicemailAction voicemail = screen::voicemailAction(&account);
     tile.voicemailButton = voicemail.shown;

@@ -33,6 +33,7 @@ struct AccountTile {
     Q_PROPERTY(QString lineEntry MEMBER lineEntry)
     Q_PROPERTY(bool lineEntryEnabled MEMBER lineEntryEnabled)
     Q_PROPERTY(QString voicemail MEMBER voicemail)
+    Q_PROPERTY(QString note MEMBER note)
     Q_PROPERTY(bool voicemailButton MEMBER voicemailButton)
     Q_PROPERTY(bool voicemailEnabled MEMBER voicemailEnabled)
 
@@ -48,6 +49,7 @@ public:
     QString lineEntry; // the menu's first entry; empty when there is none
     bool lineEntryEnabled = false;
     QString voicemail;            // under the status; empty: no such line
+    QString note;                 // what waits for the keyring; empty: nothing
     bool voicemailButton = false; // "Listen to voicemail" is offered
     bool voicemailEnabled = false;
     bool operator==(const AccountTile &) const = default;

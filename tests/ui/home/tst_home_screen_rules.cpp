@@ -82,6 +82,8 @@ private slots:
         QTest::newRow("one registered")
             << 1 << S::registered << screen::green << "Connected" << false;
         QTest::newRow("one failed") << 1 << S::failed << screen::red << "Error" << false;
+        QTest::newRow("one waiting for the keyring")
+            << 1 << S::waitingForKeyring << screen::orange << "Waiting for the keyring" << false;
         // With several lines the badge names the active line.
         QTest::newRow("two registered") << 2 << S::registered << screen::green << "Ofis" << true;
         QTest::newRow("two failed") << 2 << S::failed << screen::red << "Ofis" << true;
@@ -344,6 +346,12 @@ private slots:
         QTest::newRow("line failed de")
             << 1 << RegistrationStatus::failed << AppLang::de
             << "Leitung Ofis ist nicht verbunden: Benutzername oder Passwort falsch (SIP 403)";
+        QTest::newRow("line waiting for the keyring en")
+            << 1 << RegistrationStatus::waitingForKeyring << AppLang::en
+            << "Line Ofis is not connected: Waiting for the keyring";
+        QTest::newRow("line waiting for the keyring tr")
+            << 1 << RegistrationStatus::waitingForKeyring << AppLang::tr
+            << "Ofis hattı bağlı değil: Anahtarlık bekleniyor";
         QTest::newRow("line still connecting")
             << 1 << RegistrationStatus::registering << AppLang::en << "No account connected";
         QTest::newRow("line off") << 1 << RegistrationStatus::idle << AppLang::en
@@ -363,6 +371,8 @@ private slots:
                 account.setStatusText(
                     ServiceText([](AppLang in) { return registrationFailureText(403, {}, in); }),
                     AppLang::de);
+            if (status == RegistrationStatus::waitingForKeyring)
+                account.setStatusText(ServiceText::of(TextKey::waitingForKeyring), AppLang::de);
             edit(*service).accounts.append(account);
         }
         QTEST(screen::dialerNotice(*service, lang), "notice");
@@ -381,16 +391,17 @@ private slots:
             << callFailed << KeyringProblem::locked << AppLang::en << callFailed;
         QTest::newRow("keyring locked, Turkish")
             << "" << KeyringProblem::locked << AppLang::tr
-            << "Anahtarlık kilitli: hat şifreleri okunamadı. Kilidini açıp Torvi'yi yeniden "
-               "başlatın.";
+            << "Anahtarlık kilitli: hat şifreleri okunamadı. Kilidini açın; hatlar, anahtarlık "
+               "açılır açılmaz bağlanır.";
         QTest::newRow("keyring locked, English")
             << "" << KeyringProblem::locked << AppLang::en
-            << "The keyring is locked: line passwords could not be read. Unlock it and restart "
-               "Torvi.";
+            << "The keyring is locked: line passwords could not be read. Unlock it: the lines "
+               "connect as soon as it is open.";
         QTest::newRow("keyring locked, German")
             << "" << KeyringProblem::locked << AppLang::de
             << "Der Schlüsselbund ist gesperrt: Die Passwörter der Leitungen konnten nicht "
-               "gelesen werden. Entsperren Sie ihn und starten Sie Torvi neu.";
+               "gelesen werden. Entsperren Sie ihn: Die Leitungen verbinden sich, sobald er offen "
+               "ist.";
         QTest::newRow("kept preference file, German")
             << "" << KeyringProblem::none << AppLang::de
             << "Die Einstellungsdatei war nicht lesbar, die Einstellungen beginnen neu. Die alte "

@@ -782,8 +782,8 @@ private slots:
         emit service->changed();
         QVERIFY(ui.shown("errorBanner"));
         QCOMPARE(ui.textOf("errorText"), QStringLiteral("Anahtarlık kilitli: hat şifreleri "
-                                                        "okunamadı. Kilidini açıp Torvi'yi "
-                                                        "yeniden başlatın."));
+                                                        "okunamadı. Kilidini açın; hatlar, "
+                                                        "anahtarlık açılır açılmaz bağlanır."));
         ui.click("errorClose");
         QCOMPARE(service->keyringProblem(), KeyringProblem::none);
         QVERIFY(!ui.shown("errorBanner"));

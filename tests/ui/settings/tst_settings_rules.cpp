@@ -12,6 +12,7 @@
 #include <memory>
 
 Q_DECLARE_METATYPE(RegistrationStatus)
+Q_DECLARE_METATYPE(PasswordState)
 Q_DECLARE_METATYPE(std::optional<int>)
 
 namespace {
@@ -145,6 +146,62 @@ private slots:
         QTEST(tile.lineEntry, "lineEntry");
         QTEST(tile.lineEntryEnabled, "entryEnabled");
         QCOMPARE(tile.title, label.isEmpty() ? QStringLiteral("7001@pbx.example.com") : label);
+    }
+
+    // A line while the keyring stays locked: one whose stored password is
+    // unread waits, one whose password is held in memory only says so, in
+    // each language, live or passive.
+    void accountTileWhileTheKeyringIsLocked_data() {
+        QTest::addColumn<RegistrationStatus>("status");
+        QTest::addColumn<PasswordState>("password");
+        QTest::addColumn<bool>("selected");
+        QTest::addColumn<AppLang>("lang");
+        QTest::addColumn<QColor>("dot");
+        QTest::addColumn<QString>("subtitle");
+        QTest::addColumn<QString>("note");
+        const auto waiting = RegistrationStatus::waitingForKeyring;
+        QTest::newRow("unread, waiting") << waiting << PasswordState::unread << true << AppLang::en
+                                         << screen::orange << "Waiting for the keyring"
+                                         << "";
+        QTest::newRow("unread, waiting, German")
+            << waiting << PasswordState::unread << true << AppLang::de << screen::orange
+            << "Warte auf den Schlüsselbund"
+            << "";
+        QTest::newRow("unread, passive") << RegistrationStatus::idle << PasswordState::unread
+                                         << false << AppLang::en << screen::grey << "Passive"
+                                         << "";
+        QTest::newRow("unsaved, registered")
+            << RegistrationStatus::registered << PasswordState::unsaved << true << AppLang::en
+            << screen::green << "Connected"
+            << "Password not saved yet: it is saved once the keyring is unlocked";
+        QTest::newRow("unsaved, Turkish")
+            << RegistrationStatus::registering << PasswordState::unsaved << true << AppLang::tr
+            << screen::orange << "Bağlanıyor"
+            << "Şifre henüz kaydedilmedi: anahtarlığın kilidi açılınca kaydedilecek";
+        QTest::newRow("unsaved, passive, German")
+            << RegistrationStatus::idle << PasswordState::unsaved << false << AppLang::de
+            << screen::grey << "Passiv"
+            << "Passwort noch nicht gespeichert: Es wird gespeichert, sobald der Schlüsselbund "
+               "entsperrt ist";
+        QTest::newRow("known") << RegistrationStatus::registered << PasswordState::known << true
+                               << AppLang::en << screen::green << "Connected"
+                               << "";
+    }
+    void accountTileWhileTheKeyringIsLocked() {
+        QFETCH(RegistrationStatus, status);
+        QFETCH(PasswordState, password);
+        QFETCH(bool, selected);
+        QFETCH(AppLang, lang);
+        SipAccount line = account(QStringLiteral("7001"), status);
+        line.passwordState = password;
+        if (status == RegistrationStatus::waitingForKeyring)
+            line.setStatusText(ServiceText::of(TextKey::waitingForKeyring), lang);
+        const settings::LineContext context{selected ? line.uid : QStringLiteral("other"), false, 2,
+                                            false};
+        const settings::AccountTile tile = settings::accountTile(line, context, lang);
+        QTEST(tile.dot, "dot");
+        QTEST(tile.subtitle, "subtitle");
+        QTEST(tile.note, "note");
     }
 
     // The voicemail line under the status and the voicemail button, for the
