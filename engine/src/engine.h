@@ -104,6 +104,8 @@ public:
     static void onPlayerEof(LinphonePlayer *player);
     void onNotify(LinphoneEvent *event, const std::string &name, const std::string &body);
     void onSubscriptionState(LinphoneEvent *event, LinphoneSubscriptionState state);
+    // liblinphone wrote a call into its history (engine_calls.cpp).
+    void onCallLogged();
     // The key that finds a line's proxy configuration (subscriptions go
     // through the line's server).
     static std::string lineIdKey(int accountId);
@@ -239,6 +241,8 @@ private:
     void reportCallState(int id, Call &entry, int state, int code, const std::string &text,
                          const char *message);
     void forgetCall(int id, LinphoneCall *call);
+    // Empties liblinphone's call history once a call has been written to it.
+    void dropCallLogs();
     void emitRegistration(int id, Account &account, int state, int code, const std::string &text);
     int callIdFor(LinphoneCall *call);
     int accountIdFor(LinphoneCall *call) const;
@@ -308,6 +312,8 @@ private:
     int nextAccountId_ = 0;
     int nextCallId_ = 0;
     int pendingOutgoingId_ = -1;
+    // liblinphone has written a call into its history since the last tick.
+    bool callLogged_ = false;
     // Outgoing calls that must be encrypted and have no answer yet.
     // The TLS client configuration shared by all connections; outlives the core.
     struct TlsConfig;
