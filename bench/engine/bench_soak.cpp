@@ -259,7 +259,7 @@ struct Peers {
 bool callOut(int account, Peers &peers, const char *&failed) {
     const int port = peers.nextPort();
     const pid_t callee = startSipp(peers.callee, port, {});
-    std::this_thread::sleep_for(150ms); // the socket is bound
+    std::this_thread::sleep_for(300ms); // the socket is bound
     const std::string target = "sip:soak@127.0.0.1:" + std::to_string(port);
     seen.clear();
     const int call = api.torvi_make_call(account, target.c_str());
@@ -292,7 +292,7 @@ bool callIn(Peers &peers, const char *&failed) {
         5000ms);
     bool ok = rang && api.torvi_answer(call) == 0 && waitState(call, TORVI_CALL_STATE_CONFIRMED);
     if (!ok) {
-        failed = "incoming call";
+        failed = rang ? "answer of the incoming call" : "incoming call";
         if (call >= 0) {
             api.torvi_hangup(call);
             waitState(call, TORVI_CALL_STATE_DISCONNECTED);
@@ -368,7 +368,8 @@ int main(int argc, char **argv) {
         const auto until = Clock::now() + std::chrono::seconds(period);
         const char *failed = nullptr;
         if (!callOut(account, peers, failed) || !callIn(peers, failed)) {
-            ++failures;
+            if (++failures <= 10)
+                std::printf("  minute %4d: the %s did not happen\n", minute, failed);
             lastFailure = failed;
         }
         seen.clear();
