@@ -277,19 +277,31 @@ bool callOut(int account, Peers &peers, const char *&failed) {
     return ok;
 }
 
+// kamailio counts a registration's lifetime in whole seconds, so a 3 s
+// registration may lapse for a moment before its refresh; a call that
+// reaches the line then is refused (404) and is placed once more.
+int incomingRetries = 0;
+
 bool callIn(Peers &peers, const char *&failed) {
-    seen.clear();
-    const pid_t caller =
-        startSipp(peers.caller, peers.nextPort(), {"-s", peers.user, peers.registrar});
     int call = -1;
-    const bool rang = waitFor(
-        [&](const TorviEvent &e) {
-            if (e.type != TORVI_EVENT_INCOMING_CALL)
-                return false;
-            call = e.id;
-            return true;
-        },
-        5000ms);
+    pid_t caller = -1;
+    bool rang = false;
+    for (int attempt = 0; attempt < 2 && !rang; ++attempt) {
+        if (attempt > 0) {
+            ++incomingRetries;
+            endPeer(caller);
+        }
+        seen.clear();
+        caller = startSipp(peers.caller, peers.nextPort(), {"-s", peers.user, peers.registrar});
+        rang = waitFor(
+            [&](const TorviEvent &e) {
+                if (e.type != TORVI_EVENT_INCOMING_CALL)
+                    return false;
+                call = e.id;
+                return true;
+            },
+            2500ms);
+    }
     bool ok = rang && api.torvi_answer(call) == 0 && waitState(call, TORVI_CALL_STATE_CONFIRMED);
     if (!ok) {
         failed = rang ? "answer of the incoming call" : "incoming call";
@@ -400,9 +412,10 @@ int main(int argc, char **argv) {
                 "hour)\n",
                 start.files, first.files, kWarmUpMinutes, last.files,
                 hours > 0 ? double(last.files - first.files) / hours : 0.0);
-    std::printf("  registrations refreshed: %d (%.1f per minute of use), failed cycles: %d%s%s\n",
-                refreshed, double(refreshed) / minutes, failures, failures ? ", last: " : "",
-                lastFailure);
+    std::printf("  registrations refreshed: %d (%.1f per minute of use), incoming calls placed "
+                "again: %d, failed cycles: %d%s%s\n",
+                refreshed, double(refreshed) / minutes, incomingRetries, failures,
+                failures ? ", last: " : "", lastFailure);
     std::printf("RSS growth per hour of use:  %8.1f kB (target < %.0f)\n",
                 slopePerHour(samples, &Sample::rss), kTargetKbPerHour);
     std::printf("heap growth per hour of use: %8.1f kB (target < %.0f)\n",
