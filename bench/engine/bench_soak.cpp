@@ -277,9 +277,10 @@ bool callOut(int account, Peers &peers, const char *&failed) {
     return ok;
 }
 
-// kamailio counts a registration's lifetime in whole seconds, so a 3 s
-// registration may lapse for a moment before its refresh; a call that
-// reaches the line then is refused (404) and is placed once more.
+// Now and then (about once in ten minutes of use) an incoming call does not
+// reach the line; probably the 3 s registration lapsing just before its
+// refresh, kamailio counting lifetimes in whole seconds. Such a call is
+// placed once more; what still fails counts as a failed cycle.
 int incomingRetries = 0;
 
 bool callIn(Peers &peers, const char *&failed) {
