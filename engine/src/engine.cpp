@@ -185,6 +185,12 @@ void notifyCb(LinphoneCore *core, LinphoneEvent *event, const char *name,
         engine->onNotify(event, name, text ? text : "");
 }
 
+// Not activity of its own: it comes with the call's last state.
+void callLogUpdatedCb(LinphoneCore *core, LinphoneCallLog *) {
+    if (auto *engine = static_cast<Engine *>(linphone_core_get_user_data(core)))
+        engine->onCallLogged();
+}
+
 void subscriptionStateCb(LinphoneCore *core, LinphoneEvent *event,
                          LinphoneSubscriptionState state) {
     if (auto *engine = engineOf(core))
@@ -407,6 +413,7 @@ int Engine::createCore() {
     linphone_core_cbs_set_call_id_updated(coreCbs_, callIdUpdatedCb);
     linphone_core_cbs_set_notify_received(coreCbs_, notifyCb);
     linphone_core_cbs_set_subscription_state_changed(coreCbs_, subscriptionStateCb);
+    linphone_core_cbs_set_call_log_updated(coreCbs_, callLogUpdatedCb);
     linphone_core_add_callbacks(core_, coreCbs_);
     return TORVI_RESULT_OK;
 }
@@ -546,6 +553,7 @@ void Engine::tick() {
     if (!core_)
         return;
     linphone_core_iterate(core_);
+    dropCallLogs();
 
     const auto now = std::chrono::steady_clock::now();
     // Devices come and go in bursts (a headset's speaker and microphone):

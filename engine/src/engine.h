@@ -108,6 +108,8 @@ public:
     void onSubscriptionState(LinphoneEvent *event, LinphoneSubscriptionState state);
     // true when an unsolicited request's packet came from the line's server.
     bool fromLineServer(int accountId, LinphoneEvent *event) const;
+    // liblinphone wrote a call into its history (engine_calls.cpp).
+    void onCallLogged();
     // The key that finds a line's proxy configuration (subscriptions go
     // through the line's server).
     static std::string lineIdKey(int accountId);
@@ -243,6 +245,8 @@ private:
     void reportCallState(int id, Call &entry, int state, int code, const std::string &text,
                          const char *message);
     void forgetCall(int id, LinphoneCall *call);
+    // Empties liblinphone's call history once a call has been written to it.
+    void dropCallLogs();
     void emitRegistration(int id, Account &account, int state, int code, const std::string &text);
     int callIdFor(LinphoneCall *call);
     int accountIdFor(LinphoneCall *call) const;
@@ -315,6 +319,8 @@ private:
     int nextAccountId_ = 0;
     int nextCallId_ = 0;
     int pendingOutgoingId_ = -1;
+    // liblinphone has written a call into its history since the last tick.
+    bool callLogged_ = false;
     // Outgoing calls that must be encrypted and have no answer yet.
     // The TLS client configuration shared by all connections; outlives the core.
     struct TlsConfig;

@@ -294,6 +294,24 @@ void Engine::forgetCall(int id, LinphoneCall *call) {
     calls_.erase(id);
 }
 
+// liblinphone keeps every call it had in a history of its own, in memory
+// (each entry with its addresses and quality report, about 4 kB a call, and
+// a row in its in-memory database) and never forgets any while the engine
+// runs: a phone that runs for weeks would grow without end. The program
+// keeps its own call log, so liblinphone's is emptied after each call has
+// been written to it, outside liblinphone's own callbacks. A call keeps its
+// own reference to its entry, so a running call is not affected.
+void Engine::onCallLogged() {
+    callLogged_ = true;
+}
+
+void Engine::dropCallLogs() {
+    if (!callLogged_ || !core_)
+        return;
+    callLogged_ = false;
+    linphone_core_clear_call_logs(core_);
+}
+
 // A call's or a watch's target as an address: a SIP address as it is, a
 // user@host on SIP, a bare number on the account's own server, reached the
 // way the account is. nullptr when it is no address.

@@ -5,6 +5,8 @@
 #   TORVI_TEST_REGISTRAR  host:port of kamailio (UDP and TCP)
 #   TORVI_TEST_USER, TORVI_TEST_PASSWORD  the account kamailio accepts
 #   TORVI_TEST_PORT_BASE  first of 88 ports the test may use for its own peers
+# TORVI_TEST_REGISTRATION_EXPIRES, when set, is the most kamailio grants a
+# registration (seconds), and each accepted REGISTER is logged.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 work=$(mktemp -d "${TMPDIR:-/tmp}/torvi-peers-XXXXXX")
@@ -31,10 +33,19 @@ pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --system=no \
     --disable-shm=yes -F "$here/pulse-null.pa" >"$work/pulse.log" 2>&1 &
 pids+=($!)
 
-sed -e "s/@PORT@/$base/g" -e "s/@USER@/$TORVI_TEST_USER/g" \
+expires=${TORVI_TEST_REGISTRATION_EXPIRES:-}
+defines=()
+if [ -n "$expires" ]; then
+    if ! [[ "$expires" =~ ^[0-9]+$ ]]; then
+        echo "TORVI_TEST_REGISTRATION_EXPIRES must be a number of seconds" >&2
+        exit 2
+    fi
+    defines=(-A SHORT_REGISTRATIONS)
+fi
+sed -e "s/@PORT@/$base/g" -e "s/@USER@/$TORVI_TEST_USER/g" -e "s/@EXPIRES@/${expires:-3600}/g" \
     -e "s/@PASSWORD@/$TORVI_TEST_PASSWORD/g" "$here/kamailio.cfg.in" >"$work/kamailio.cfg"
-kamailio -DD -E -f "$work/kamailio.cfg" -P "$work/kamailio.pid" -Y "$work" -w "$work" \
-    >"$work/kamailio.log" 2>&1 &
+kamailio -DD -E "${defines[@]}" -f "$work/kamailio.cfg" -P "$work/kamailio.pid" -Y "$work" \
+    -w "$work" >"$work/kamailio.log" 2>&1 &
 pids+=($!)
 
 for _ in $(seq 100); do
