@@ -116,6 +116,17 @@ QString importedCount(AppLang lang, qint64 n) {
     return T(lang, TextKey::importedCount).arg(number(n));
 }
 
+QStringList importSkipped(AppLang lang, const CsvSkipped &skipped) {
+    QStringList out;
+    if (skipped.controlCharacters > 0)
+        out.append(T(lang, TextKey::importSkippedControl).arg(number(skipped.controlCharacters)));
+    if (skipped.tooLong > 0)
+        out.append(T(lang, TextKey::importSkippedTooLong)
+                       .arg(number(skipped.tooLong), number(csvLimits::name),
+                            number(csvLimits::number), number(csvLimits::note)));
+    return out;
+}
+
 QString advancedCodecsSubtitle(AppLang lang, qint64 enabled, qint64 total) {
     return T(lang, TextKey::advancedCodecsSubtitle).arg(number(enabled), number(total));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "contacts_csv.h"
 #include "l10n_texts.h"
 #include "preferences.h"
 
@@ -7,6 +8,7 @@
 #include <QLocale>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 #include <QVariant>
 
@@ -48,6 +50,8 @@ std::optional<TextKey> keyByName(QStringView name);
 // The composed texts. Numbers are written in plain decimal digits.
 QString seconds(AppLang lang, qint64 n);
 QString importedCount(AppLang lang, qint64 n);
+// What an import did not take and why, one text per reason that occurred.
+QStringList importSkipped(AppLang lang, const CsvSkipped &skipped);
 QString advancedCodecsSubtitle(AppLang lang, qint64 enabled, qint64 total);
 QString deleteAccountBody(AppLang lang, const QString &accountTitle);
 QString onHoldFor(AppLang lang, const QString &duration);

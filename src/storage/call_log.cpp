@@ -3,11 +3,14 @@
 #include "app_paths.h"
 #include "contacts_csv.h"
 #include "database.h"
+#include "torvi_log.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QMutex>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -49,10 +52,67 @@ void createContacts(QSqlDatabase &db) {
     Database::exec(db, QStringLiteral("CREATE INDEX idx_contacts_norm ON contacts(number_norm)"));
 }
 
+} // namespace
+
+// What is known of damage to the open file; written on the worker, read on
+// the UI thread.
+struct CallLogRepository::Damage {
+    QString path;
+    QMutex mutex;
+    bool handled = false;
+    std::optional<QString> copy;
+};
+
+namespace {
+
+// Runs on the worker, once per file: copies the damaged file and its
+// write-ahead log aside as they are. Without a copy nothing more may be
+// written into the file: the connection becomes read-only.
+void keepDamagedFile(QSqlDatabase &db, CallLogRepository::Damage &damage) {
+    const QMutexLocker lock(&damage.mutex);
+    if (damage.handled)
+        return;
+    damage.handled = true;
+    const QString where =
+        damage.path + QStringLiteral(".unreadable-") +
+        QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmsszzz"));
+    const QString wal = damage.path + QStringLiteral("-wal");
+    bool copied = QFile::copy(damage.path, where);
+    if (copied && QFileInfo(wal).size() > 0)
+        copied = QFile::copy(wal, where + QStringLiteral("-wal"));
+    if (copied) {
+        damage.copy = QDir::toNativeSeparators(where);
+        torviLog(QStringLiteral("[Torvi] call log: %1 is damaged; copied as it was to %2")
+                     .arg(damage.path, where));
+        return;
+    }
+    QFile::remove(where);
+    QSqlQuery(db).exec(QStringLiteral("PRAGMA query_only = ON"));
+    torviLog(QStringLiteral("[Torvi] call log: %1 is damaged and could not be copied aside; "
+                            "nothing more is written into it")
+                 .arg(damage.path));
+}
+
+// Whether SQLite finds every page of the file whole. Reads only.
+bool pagesAreWhole(QSqlDatabase &db) {
+    try {
+        QSqlQuery check = Database::exec(db, QStringLiteral("PRAGMA quick_check"));
+        const bool whole =
+            check.next() && check.value(0).toString() == QLatin1String("ok") && !check.next();
+        check.finish();
+        return whole;
+    } catch (const DatabaseError &e) {
+        if (e.damaged)
+            return false;
+        throw;
+    }
+}
+
 // Runs on the worker: opens the file and brings the schema to version 3. The
 // version is read before anything is written, so a file that is not a
-// database fails here untouched.
-void openAndMigrate(QSqlDatabase &db, const QString &path) {
+// database fails here untouched; so are the pages, and a damaged file is
+// copied aside before the first write.
+void openAndMigrate(QSqlDatabase &db, const QString &path, CallLogRepository::Damage &damage) {
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         throw DatabaseError(QStringLiteral("%1: klasör oluşturulamadı")
                                 .arg(QFileInfo(path).absolutePath())
@@ -64,6 +124,8 @@ void openAndMigrate(QSqlDatabase &db, const QString &path) {
         QSqlQuery version = Database::exec(db, QStringLiteral("PRAGMA user_version"));
         const int stored = version.next() ? version.value(0).toInt() : 0;
         version.finish();
+        if (stored != 0 && !pagesAreWhole(db))
+            keepDamagedFile(db, damage);
         // A history row must survive the program being killed right after a
         // call; WAL with NORMAL sync keeps every committed row without a
         // flush per statement.
@@ -120,10 +182,21 @@ QCoro::Task<> CallLogRepository::open(QString path) {
     if (path.isEmpty())
         path = defaultPath();
     auto database = std::make_unique<Database>();
+    auto found = std::make_shared<Damage>();
+    found->path = path;
+    database->onDamage([found](QSqlDatabase &c) { keepDamagedFile(c, *found); });
     QFuture<void> opening =
-        database->run<void>([path](QSqlDatabase &c) { openAndMigrate(c, path); });
+        database->run<void>([path, found](QSqlDatabase &c) { openAndMigrate(c, path, *found); });
     co_await opening; // rethrows a failure of the job
+    damage = found;
     db = std::move(database);
+}
+
+std::optional<QString> CallLogRepository::keptCopy() const {
+    if (!damage)
+        return std::nullopt;
+    const QMutexLocker lock(&damage->mutex);
+    return damage->copy;
 }
 
 QCoro::Task<> CallLogRepository::close() {
@@ -405,10 +478,7 @@ public:
     }
 
 private:
-    [[noreturn]] void fail() const {
-        throw DatabaseError(
-            QStringLiteral("%1: %2").arg(sql, query.lastError().text()).toStdString());
-    }
+    [[noreturn]] void fail() const { throw DatabaseError(sql, query.lastError()); }
     QString sql;
     QSqlQuery query;
 };
@@ -423,7 +493,7 @@ CallLogRepository::importContactsCsv(QString text, std::function<void(int, int)>
         [text = std::move(text), progress = std::move(progress)](QSqlDatabase &c) {
             constexpr int progressStep = 5000;
             ContactsCsvImport out;
-            const QList<Contact> rows = contactsFromCsv(text);
+            const QList<Contact> rows = contactsFromCsv(text, &out.skipped);
             out.read = int(rows.size());
             if (rows.isEmpty())
                 return out;

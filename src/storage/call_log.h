@@ -2,6 +2,7 @@
 
 #include "call_log_entry.h"
 #include "contact.h"
+#include "contacts_csv.h"
 
 #include <QDateTime>
 #include <QList>
@@ -21,6 +22,8 @@ class QSqlQuery;
 struct ContactsCsvImport {
     int read = 0;   // entries in the text
     int stored = 0; // entries written, kept even when a later write failed
+    // Records of the text that the phone book does not take, by reason.
+    CsvSkipped skipped;
     // Why writing stopped before the end: the database's own words.
     std::optional<QString> error;
 };
@@ -40,7 +43,15 @@ public:
     // default torvi.db in the application-support folder. Throws
     // std::runtime_error with the reason when it cannot; the file is then
     // left exactly as it was.
+    //
+    // A file that opens but whose pages are damaged (found when it is
+    // opened, or by any statement later) is copied aside as it was, with its
+    // write-ahead log, before anything more is written into it:
+    // "torvi.db.unreadable-<UTC time>" beside it. The program goes on using
+    // the file as far as it can.
     QCoro::Task<> open(QString path = QString());
+    // Where the damaged file was copied, once it was.
+    std::optional<QString> keptCopy() const;
     QCoro::Task<> close();
     bool isOpen() const { return db != nullptr; }
     static QString defaultPath();
@@ -77,6 +88,10 @@ public:
     static CallLogEntry entryFromRow(const QSqlQuery &row);
     static Contact contactFromRow(const QSqlQuery &row);
 
+    // What is known of damage to the file (the copy, once made).
+    struct Damage;
+
 private:
     std::unique_ptr<Database> db;
+    std::shared_ptr<Damage> damage;
 };

@@ -2,6 +2,7 @@
 
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -118,16 +119,33 @@ QString csvEscape(const QString &field) {
 }
 
 QString csvTextFromBytes(const QByteArray &bytes) {
-    // Stateless, so that a sequence cut off at the end counts as an error too;
-    // the default flags drop a leading byte-order mark.
-    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    const QString text = utf8.decode(bytes);
-    if (!utf8.hasError())
-        return text;
+    QByteArrayView rest(bytes);
+    if (rest.startsWith("\xEF\xBB\xBF"))
+        rest = rest.sliced(3);
     QString decoded;
-    decoded.reserve(bytes.size());
-    for (const char byte : bytes)
-        decoded.append(QChar(fromCp1254(static_cast<unsigned char>(byte))));
+    decoded.reserve(rest.size());
+    // Line ends are the same byte in both encodings and never part of a
+    // UTF-8 sequence, so every line, with its end, is decoded by itself.
+    while (!rest.isEmpty()) {
+        qsizetype end = 0;
+        while (end < rest.size() && rest[end] != '\n' && rest[end] != '\r')
+            ++end;
+        if (end < rest.size())
+            ++end;
+        const QByteArrayView line = rest.first(end);
+        rest = rest.sliced(end);
+        // Stateless, so that a sequence cut off at the line's end counts as
+        // an error too; no byte-order mark is dropped inside the file.
+        QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless |
+                                                        QStringConverter::Flag::ConvertInitialBom);
+        const QString text = utf8.decode(line);
+        if (!utf8.hasError()) {
+            decoded += text;
+            continue;
+        }
+        for (const char byte : line)
+            decoded.append(QChar(fromCp1254(static_cast<unsigned char>(byte))));
+    }
     return decoded;
 }
 
@@ -139,7 +157,36 @@ QString contactsToCsv(const QList<Contact> &contacts) {
     return out;
 }
 
-QList<Contact> contactsFromCsv(const QString &text) {
+namespace {
+
+enum class Refusal { none, controlCharacter, tooLong };
+
+// Tab and line ends belong in a note (a quoted note goes over lines); the
+// C1 range too, as the Windows-1254 bytes it does not define arrive so.
+bool controlInNote(QChar c) {
+    return (c.unicode() < 0x20 && c != QLatin1Char('\t') && c != QLatin1Char('\n') &&
+            c != QLatin1Char('\r')) ||
+           c.unicode() == 0x7F;
+}
+
+bool hasControl(const QString &field) {
+    return std::any_of(field.cbegin(), field.cend(),
+                       [](QChar c) { return c.category() == QChar::Other_Control; });
+}
+
+Refusal refusalOf(const Contact &c) {
+    if (c.name.size() > csvLimits::name || c.number.size() > csvLimits::number ||
+        c.note.size() > csvLimits::note)
+        return Refusal::tooLong;
+    if (hasControl(c.name) || hasControl(c.number) ||
+        std::any_of(c.note.cbegin(), c.note.cend(), controlInNote))
+        return Refusal::controlCharacter;
+    return Refusal::none;
+}
+
+} // namespace
+
+QList<Contact> contactsFromCsv(const QString &text, CsvSkipped *skipped) {
     const QString body = text.startsWith(QChar(0xFEFF)) ? text.mid(1) : text;
     const QList<QStringList> records = parseCsvRecords(body);
     QList<Contact> out;
@@ -162,7 +209,19 @@ QList<Contact> contactsFromCsv(const QString &text) {
         if (contact.name.isEmpty() || contact.number.isEmpty())
             continue;
         contact.note = fields.size() >= 3 ? fields[2].trimmed() : QString();
-        out.append(contact);
+        switch (refusalOf(contact)) {
+        case Refusal::none:
+            out.append(contact);
+            break;
+        case Refusal::controlCharacter:
+            if (skipped)
+                ++skipped->controlCharacters;
+            break;
+        case Refusal::tooLong:
+            if (skipped)
+                ++skipped->tooLong;
+            break;
+        }
     }
     return out;
 }

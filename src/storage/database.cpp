@@ -41,12 +41,28 @@ void Database::post(std::function<void()> task) {
 QSqlQuery Database::exec(QSqlDatabase &db, const QString &sql, const QVariantList &binds) {
     QSqlQuery query(db);
     if (!query.prepare(sql))
-        throw DatabaseError(
-            QStringLiteral("%1: %2").arg(sql, query.lastError().text()).toStdString());
+        throw DatabaseError(sql, query.lastError());
     for (const QVariant &value : binds)
         query.addBindValue(value);
     if (!query.exec())
-        throw DatabaseError(
-            QStringLiteral("%1: %2").arg(sql, query.lastError().text()).toStdString());
+        throw DatabaseError(sql, query.lastError());
     return query;
+}
+
+void Database::onDamage(std::function<void(QSqlDatabase &)> handler) {
+    run<void>([this, handler = std::move(handler)](QSqlDatabase &) {
+        damageHandler = handler;
+    }).waitForFinished();
+}
+
+void Database::noteFailure(std::exception_ptr failure) {
+    if (!damageHandler)
+        return;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const DatabaseError &e) {
+        if (e.damaged)
+            damageHandler(connection);
+    } catch (...) {
+    }
 }

@@ -39,6 +39,7 @@ public:
                     promise->addResult(job(connection));
                 }
             } catch (...) {
+                noteFailure(std::current_exception());
                 promise->setException(std::current_exception());
             }
             promise->finish();
@@ -53,8 +54,15 @@ public:
     // The connection, for use inside jobs only.
     QSqlDatabase connection;
 
+    // handler runs on the worker, before the next job, after every job that
+    // failed because SQLite found the file's pages damaged.
+    void onDamage(std::function<void(QSqlDatabase &)> handler);
+
 private:
     void post(std::function<void()> task);
+    void noteFailure(std::exception_ptr failure);
+
+    std::function<void(QSqlDatabase &)> damageHandler; // used on the worker only
 
     QThread thread;
     QObject *worker = nullptr;

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <QList>
 #include <QSettings>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 // The per-user preference store: text, integer, flag and text-list values
 // under flat text keys. Backed by QSettings in its per-user location, in a
@@ -27,11 +30,27 @@ public:
     std::optional<QStringList> textList(const QString &key) const;
     bool contains(const QString &key) const;
 
-    void setText(const QString &key, const QString &value);
-    void setInteger(const QString &key, qint64 value);
-    void setFlag(const QString &key, bool value);
-    void setTextList(const QString &key, const QStringList &value);
-    void remove(const QString &key);
+    // Each write is true once it is on the disk. A write that the disk
+    // refuses (full, read-only) changes nothing: reads go on giving what the
+    // file holds, and no later write carries the refused value.
+    bool setText(const QString &key, const QString &value);
+    bool setInteger(const QString &key, qint64 value);
+    bool setFlag(const QString &key, bool value);
+    bool setTextList(const QString &key, const QStringList &value);
+    // Several values in one write, all or none: each a QString, a qint64, a
+    // bool or a QStringList.
+    bool setValues(const QList<std::pair<QString, QVariant>> &values);
+    bool remove(const QString &key);
+
+    // Puts text under a key of its own beside key, "<key>.unreadable" (with
+    // the time added when that one holds something else); the key used, or
+    // none when the disk refused it.
+    std::optional<QString> keepAside(const QString &key, const QString &text);
+    // The key that holds, as JSON text, the value that key held in the file
+    // when it was of no shape of this store (an array of other than texts, an
+    // object). The value is not under key then; the next write puts the
+    // text beside it in the file.
+    std::optional<QString> keptValue(const QString &key) const;
 
     // The file behind the store.
     QString fileName() const;
@@ -40,7 +59,8 @@ public:
     std::optional<QString> keptCopy() const;
 
 private:
-    void write(const QString &key, const QVariant &value);
+    bool write(const QList<std::pair<QString, std::optional<QVariant>>> &values);
 
     std::unique_ptr<QSettings> settings;
+    bool lastWriteFailed = false;
 };

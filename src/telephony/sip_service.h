@@ -36,6 +36,8 @@
 struct ContactsImport {
     int stored = 0;
     std::optional<QString> failure;
+    // Records of the file that the phone book does not take, by reason.
+    CsvSkipped skipped;
 };
 
 // The one telephony service. It owns the lines, the calls in progress, the
@@ -104,7 +106,8 @@ public:
     QCoro::Task<> upsertAccount(SipAccount account);
     QCoro::Task<> deleteAccount(QString uid);
     static SipAccount newAccountTemplate();
-    void saveOptions();
+    // True when the store took them.
+    bool saveOptions();
     // The plain options: each sets, stores all options and notifies.
     void setAutoAnswer(bool on);
     void setAutoAnswerDelay(int seconds);
@@ -322,6 +325,9 @@ private:
 
     // The selection and the eight options from the store.
     void readOptions();
+    // saveOptions, and when the store refuses the change, the banner says
+    // so; false then, and the caller puts the option back as stored.
+    bool storeOptions();
     // Places the waiting target, after the current batch of events, once the
     // selected line can place it.
     void releasePendingDial();

@@ -5,6 +5,7 @@
 #include "torvi_log.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 const QString accountsKey = QStringLiteral("accounts");
@@ -21,18 +22,36 @@ QCoro::Task<> SipService::loadAccounts() {
     const std::optional<QString> text = preferences.text(accountsKey);
     st.accounts.clear();
     bool fromLegacy = false;
+    // Lines of another shape (a JSON array rather than its text) the store
+    // has put aside itself; an earlier start may have put them there.
+    const std::optional<QString> keptByStore =
+        !text ? preferences.keptValue(accountsKey).value_or(unreadableAccountsKey)
+              : std::optional<QString>();
     if (text && !text->isEmpty()) {
         QString error;
         std::optional<QList<SipAccount>> decoded = SipAccount::listFromJson(*text, &error);
         if (!decoded) {
             // Nothing the user stored may be lost to a later save of the list.
-            preferences.setText(unreadableAccountsKey, *text);
+            const std::optional<QString> kept = preferences.keepAside(accountsKey, *text);
             torviLog(QStringLiteral("[Torvi] loadAccounts: stored lines unreadable (%1); kept "
                                     "under \"%2\"")
-                         .arg(error, unreadableAccountsKey));
+                         .arg(error, kept.value_or(accountsKey)));
+            st.lastError = ServiceText::of(TextKey::accountsKeptAside, kept.value_or(accountsKey),
+                                           preferences.fileName());
+            emit changed();
             co_return;
         }
         st.accounts = *decoded;
+    } else if (keptByStore && preferences.contains(*keptByStore)) {
+        // No list under the key, but one that could not be read beside it:
+        // not "no lines yet", and nothing of the earlier version is moved.
+        torviLog(QStringLiteral("[Torvi] loadAccounts: stored lines of another shape kept under "
+                                "\"%1\"")
+                     .arg(*keptByStore));
+        st.lastError =
+            ServiceText::of(TextKey::accountsKeptAside, *keptByStore, preferences.fileName());
+        emit changed();
+        co_return;
     } else if (std::optional<SipAccount> legacy = migrateLegacyAccount()) {
         st.accounts.append(*legacy);
         fromLegacy = true;
@@ -285,41 +304,56 @@ QCoro::Task<> SipService::deleteAccount(QString uid) {
     co_await applyRegistrationMode();
 }
 
-void SipService::saveOptions() {
-    preferences.setFlag(QStringLiteral("allLinesActive"), st.allLinesActive);
-    preferences.setFlag(QStringLiteral("autoAnswer"), st.autoAnswer);
-    preferences.setInteger(QStringLiteral("autoAnswerDelay"), st.autoAnswerDelay);
-    preferences.setFlag(QStringLiteral("autoRecord"), st.autoRecord);
-    preferences.setText(QStringLiteral("recordDir"), st.recordDir);
-    preferences.setInteger(QStringLiteral("captureDevice"), st.captureDevice);
-    preferences.setInteger(QStringLiteral("playbackDevice"), st.playbackDevice);
-    preferences.setInteger(QStringLiteral("ringDevice"), st.ringDevice);
-    preferences.setText(QStringLiteral("captureDeviceId"), st.captureIdentity);
-    preferences.setText(QStringLiteral("playbackDeviceId"), st.playbackIdentity);
-    preferences.setText(QStringLiteral("ringDeviceId"), st.ringIdentity);
+// One write: the options are stored together or not at all.
+bool SipService::saveOptions() {
+    return preferences.setValues({
+        {QStringLiteral("allLinesActive"), st.allLinesActive},
+        {QStringLiteral("autoAnswer"), st.autoAnswer},
+        {QStringLiteral("autoAnswerDelay"), qint64(st.autoAnswerDelay)},
+        {QStringLiteral("autoRecord"), st.autoRecord},
+        {QStringLiteral("recordDir"), st.recordDir},
+        {QStringLiteral("captureDevice"), qint64(st.captureDevice)},
+        {QStringLiteral("playbackDevice"), qint64(st.playbackDevice)},
+        {QStringLiteral("ringDevice"), qint64(st.ringDevice)},
+        {QStringLiteral("captureDeviceId"), st.captureIdentity},
+        {QStringLiteral("playbackDeviceId"), st.playbackIdentity},
+        {QStringLiteral("ringDeviceId"), st.ringIdentity},
+    });
 }
 
-// Each option is drawn with its new value first, then stored with the others.
+bool SipService::storeOptions() {
+    if (saveOptions())
+        return true;
+    st.lastError = ServiceText::of(TextKey::settingNotSaved, preferences.fileName());
+    return false;
+}
+
+// Each option is stored with the others; one that the store refuses stays as
+// it was, and the switch shows it so.
 void SipService::setAutoAnswer(bool on) {
-    st.autoAnswer = on;
+    const bool before = std::exchange(st.autoAnswer, on);
+    if (!storeOptions())
+        st.autoAnswer = before;
     emit changed();
-    saveOptions();
 }
 
 void SipService::setAutoAnswerDelay(int seconds) {
-    st.autoAnswerDelay = seconds;
+    const int before = std::exchange(st.autoAnswerDelay, seconds);
+    if (!storeOptions())
+        st.autoAnswerDelay = before;
     emit changed();
-    saveOptions();
 }
 
 void SipService::setAutoRecord(bool on) {
-    st.autoRecord = on;
+    const bool before = std::exchange(st.autoRecord, on);
+    if (!storeOptions())
+        st.autoRecord = before;
     emit changed();
-    saveOptions();
 }
 
 void SipService::setRecordDir(const QString &dir) {
-    st.recordDir = dir;
+    const QString before = std::exchange(st.recordDir, dir);
+    if (!storeOptions())
+        st.recordDir = before;
     emit changed();
-    saveOptions();
 }

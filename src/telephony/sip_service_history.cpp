@@ -18,6 +18,14 @@
 
 namespace {
 const QString missedSeenAtKey = QStringLiteral("missedSeenAt");
+
+// Why the history or the phone book cannot be read: where the damaged file
+// was copied, when it was, rather than the database's words alone.
+ServiceText historyFailure(const CallLogRepository &callLog, const QString &reason) {
+    if (const std::optional<QString> copy = callLog.keptCopy())
+        return ServiceText::of(TextKey::historyKeptAside, *copy);
+    return ServiceText::of(TextKey::historyOpenFailed, reason);
+}
 } // namespace
 
 QCoro::Task<> SipService::openHistory() {
@@ -30,6 +38,12 @@ QCoro::Task<> SipService::openHistory() {
         st.lastError = ServiceText::of(TextKey::historyOpenFailed, QString::fromUtf8(e.what()));
         emit changed();
         co_return;
+    }
+    if (callLog.keptCopy()) {
+        // Damaged pages: said before anything else, even when every read
+        // below still works.
+        st.lastError = historyFailure(callLog, QString());
+        emit changed();
     }
     co_await refreshContacts();
     co_await refreshHistory();
@@ -148,7 +162,7 @@ QCoro::Task<> SipService::refreshContacts(std::optional<QString> query) {
         // The whole phone book could not be read: said as the open failure it
         // is, not shown as an empty book. A failed search keeps the page.
         if (whole) {
-            st.lastError = ServiceText::of(TextKey::historyOpenFailed, failure);
+            st.lastError = historyFailure(callLog, failure);
             emit changed();
         }
         co_return;
@@ -260,6 +274,7 @@ QCoro::Task<ContactsImport> SipService::importContactsCsv(QString text) {
     st.importProgress.reset();
     emit importProgressChanged();
     result.stored = written.stored;
+    result.skipped = written.skipped;
     if (written.error) {
         // A full disk or a read-only file fails every later write the same way.
         result.failure = T(st.language, TextKey::phoneBookWriteFailed).arg(*written.error);

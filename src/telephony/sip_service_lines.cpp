@@ -187,6 +187,10 @@ QCoro::Task<> SipService::setAllLinesActive(bool on) {
     if (on == st.allLinesActive)
         co_return;
     st.allLinesActive = on;
-    saveOptions();
+    if (!storeOptions()) {
+        st.allLinesActive = !on;
+        emit changed();
+        co_return;
+    }
     co_await applyRegistrationMode();
 }

@@ -101,6 +101,7 @@ QCoro::Task<> SipService::setAudioDevices(std::optional<int> capture, std::optio
     const bool running = co_await ensureEngine();
     if (!running)
         co_return;
+    const State before = st;
     if (capture) {
         st.captureDevice = *capture;
         st.captureIdentity = identityOf(st.audioDevices, *capture);
@@ -113,6 +114,18 @@ QCoro::Task<> SipService::setAudioDevices(std::optional<int> capture, std::optio
         st.ringDevice = *ring;
         st.ringIdentity = identityOf(st.ringDevices, *ring);
     }
+    // A choice that the store refuses is not taken: the devices stay as
+    // stored, here and in the engine.
+    if (!storeOptions()) {
+        st.captureDevice = before.captureDevice;
+        st.captureIdentity = before.captureIdentity;
+        st.playbackDevice = before.playbackDevice;
+        st.playbackIdentity = before.playbackIdentity;
+        st.ringDevice = before.ringDevice;
+        st.ringIdentity = before.ringIdentity;
+        emit changed();
+        co_return;
+    }
     if (capture || playback) {
         const int r = ffi->setAudioDevices(st.captureDevice, st.playbackDevice);
         if (r != EngineResult::ok)
@@ -122,8 +135,7 @@ QCoro::Task<> SipService::setAudioDevices(std::optional<int> capture, std::optio
     }
     if (ring)
         ffi->setRingDevice(st.ringDevice);
-    // Kept even when the engine refused it: it is tried again at the next start.
-    saveOptions();
+    // Stored even when the engine refused it: it is tried again at the next start.
     emit changed();
 }
 

@@ -56,6 +56,51 @@ int childInsert(const QString &path) {
         QTest::qWait(1000);
 }
 
+// Stores the entry; false when the write failed (the task does not throw).
+QCoro::Task<bool> inserted(CallLogRepository &repo, CallLogEntry e) {
+    try {
+        co_await repo.insert(e);
+    } catch (const std::exception &) {
+        co_return false;
+    }
+    co_return true;
+}
+
+QByteArray fileBytes(const QString &path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Overwrites the root page of a table with bytes that are no b-tree page:
+// the file still opens and says its version, reading that table fails.
+QString damageTable(const QString &path, const QString &table) {
+    int root = 0;
+    int pageSize = 0;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "damage");
+        db.setDatabaseName(path);
+        if (!db.open())
+            return db.lastError().text();
+        QSqlQuery q(db);
+        if (q.exec("PRAGMA page_size") && q.next())
+            pageSize = q.value(0).toInt();
+        q.prepare("SELECT rootpage FROM sqlite_master WHERE type = 'table' AND name = ?");
+        q.addBindValue(table);
+        if (q.exec() && q.next())
+            root = q.value(0).toInt();
+        q.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("damage");
+    if (root < 2 || pageSize <= 0)
+        return QStringLiteral("no page for %1").arg(table);
+    QFile f(path);
+    if (!f.open(QIODevice::ReadWrite) || !f.seek(qint64(root - 1) * pageSize) ||
+        f.write(QByteArray(pageSize, '\x07')) != pageSize)
+        return f.errorString();
+    return {};
+}
+
 } // namespace
 
 class TestCallLog : public QObject {
@@ -332,6 +377,54 @@ private slots:
         QCOMPARE(fileHash(path), before);
         QCOMPARE(QFileInfo(path).size(), qint64(8192));
         QVERIFY(QCoro::waitFor(r.recent()).isEmpty());
+    }
+
+    // A file whose pages are damaged still opens; before anything is
+    // written into it, it is copied aside as it was, and the copy stays as
+    // it was while the program goes on writing into the file.
+    void damagedPagesAreCopiedAsideBeforeAnyWrite_data() {
+        QTest::addColumn<QString>("table");
+        QTest::newRow("phone book pages") << "contacts";
+        QTest::newRow("history pages") << "call_log";
+        QTest::newRow("nothing damaged") << "";
+    }
+
+    void damagedPagesAreCopiedAsideBeforeAnyWrite() {
+        QFETCH(QString, table);
+        const QString folder = home.path() + "/pages-" + QTest::currentDataTag();
+        const QString path = folder + "/torvi.db";
+        {
+            CallLogRepository r;
+            QCoro::waitFor(r.open(path));
+            for (int i = 0; i < 400; ++i) {
+                QCoro::waitFor(r.insert(entry(QString::number(5550000 + i), true, false, i)));
+                QCoro::waitFor(r.upsertContact(
+                    {std::nullopt, QStringLiteral("Kişi %1").arg(i), QString::number(i), ""}));
+            }
+            QCoro::waitFor(r.close());
+        }
+        QVERIFY(!QFile::exists(path + "-wal"));
+        if (!table.isEmpty())
+            QCOMPARE(damageTable(path, table), QString());
+        const QByteArray asFound = fileBytes(path);
+
+        CallLogRepository r;
+        QCOMPARE(QCoro::waitFor(openFailure(r, path)), QString());
+        QCoro::waitFor(inserted(r, entry("5559999", true, false, 9999)));
+        QCoro::waitFor(inserted(r, entry("5559998", true, false, 9998)));
+        const std::optional<QString> kept = r.keptCopy();
+        QCoro::waitFor(r.close());
+
+        const QStringList copies =
+            QDir(folder).entryList({"torvi.db.unreadable-*"}, QDir::Files, QDir::Name);
+        if (table.isEmpty()) {
+            QCOMPARE(copies, QStringList());
+            QCOMPARE(kept, std::nullopt);
+            return;
+        }
+        QCOMPARE(copies.size(), 1);
+        QCOMPARE(kept, std::optional(QDir::toNativeSeparators(folder + "/" + copies.first())));
+        QCOMPARE(fileBytes(folder + "/" + copies.first()), asFound);
     }
 
     void rowSurvivesTheProcessBeingKilled() {

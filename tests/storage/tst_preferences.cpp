@@ -5,11 +5,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
 
 #include <memory>
+
+#include <unistd.h>
 
 namespace {
 
@@ -129,6 +132,107 @@ private slots:
         QVERIFY(copy.open(QIODevice::ReadOnly));
         QCOMPARE(copy.readAll(), damaged);
         QCOMPARE(readFile(storeFile(home)).value("appLanguage").toString(), QStringLiteral("en"));
+    }
+
+    // A value of a shape this store does not hold (an array of other than
+    // texts, an object) is neither read as something else nor dropped: the
+    // next write keeps its JSON text under a key of its own beside it.
+    void valuesOfOtherShapesAreKeptAside_data() {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("asideKey");
+        QTest::newRow("lines as an array of objects")
+            << QByteArray(R"({"accounts": [{"uid": "k1", "domain": "pbx"}, {"uid": "k2"}]})")
+            << "accounts"
+            << "accounts.unreadable";
+        QTest::newRow("numbers in a text list")
+            << QByteArray(R"({"codecOrder": [8, 0, "opus/48000/2"]})") << "codecOrder"
+            << "codecOrder.unreadable";
+        QTest::newRow("an object") << QByteArray(R"({"window": {"w": 640, "h": 480}})") << "window"
+                                   << "window.unreadable";
+        QTest::newRow("the first place beside it is taken")
+            << QByteArray(R"({"accounts": [{"uid": "k1"}], "accounts.unreadable": "older"})")
+            << "accounts"
+            << "accounts.unreadable-";
+    }
+
+    void valuesOfOtherShapesAreKeptAside() {
+        QFETCH(QByteArray, json);
+        QFETCH(QString, key);
+        QFETCH(QString, asideKey);
+        ThrowawayHome home;
+        writeFile(storeFile(home), json);
+        const QJsonValue original = QJsonDocument::fromJson(json).object().value(key);
+        QString keptUnder;
+        {
+            LogCapture log;
+            Preferences p;
+            QVERIFY(!p.textList(key));
+            QVERIFY(!p.text(key));
+            QVERIFY(p.keptValue(key));
+            keptUnder = *p.keptValue(key);
+            QVERIFY(!p.keptValue("appLanguage"));
+            QVERIFY(p.setText("appLanguage", "en"));
+            QCOMPARE(log.lines.filter("[Torvi] preferences: the value of \"" + key).size(), 1);
+        }
+        const QJsonObject o = readFile(storeFile(home));
+        QCOMPARE(o.value("appLanguage").toString(), QStringLiteral("en"));
+        QStringList kept;
+        for (const QString &k : o.keys()) {
+            if (k.startsWith(asideKey) && o.value(k).toString() != QLatin1String("older"))
+                kept.append(k);
+        }
+        QCOMPARE(kept, QStringList{keptUnder});
+        // As it was, not as text list or a shape of ours.
+        QCOMPARE(QJsonDocument::fromJson(o.value(kept.first()).toString().toUtf8()).array(),
+                 original.isArray() ? original.toArray() : QJsonArray());
+        if (original.isObject())
+            QCOMPARE(QJsonDocument::fromJson(o.value(kept.first()).toString().toUtf8()).object(),
+                     original.toObject());
+        QVERIFY(!o.contains(key));
+        if (json.contains("older"))
+            QCOMPARE(o.value("accounts.unreadable").toString(), QStringLiteral("older"));
+    }
+
+    // A write the disk refuses changes nothing: the store goes on saying
+    // what the file holds, and the refused value does not reach the file
+    // with a later write either.
+    void refusedWriteKeepsWhatIsStored_data() {
+        QTest::addColumn<bool>("readOnly");
+        QTest::newRow("folder replaced by a file") << false;
+        QTest::newRow("folder read-only") << true;
+    }
+
+    void refusedWriteKeepsWhatIsStored() {
+        QFETCH(bool, readOnly);
+        if (readOnly && geteuid() == 0)
+            QSKIP("root writes into a read-only folder");
+        ThrowawayHome home;
+        Preferences p;
+        p.setFlag("autoAnswer", false);
+        p.setText("recordDir", "/home/ayşe/Kayıtlar");
+        {
+            UnwritableFolder blocked(QFileInfo(p.fileName()).path(), readOnly);
+            QVERIFY(blocked.ok());
+            LogCapture log;
+            QVERIFY(!p.setFlag("autoAnswer", true));
+            QVERIFY(!p.setText("appLanguage", "de"));
+            QVERIFY(!p.remove("recordDir"));
+            QCOMPARE(p.flag("autoAnswer"), std::optional(false));
+            QVERIFY(!p.contains("appLanguage"));
+            QCOMPARE(p.text("recordDir"), std::optional<QString>("/home/ayşe/Kayıtlar"));
+            QCOMPARE(log.lines.filter("[Torvi] preferences: could not write").size(), 3);
+        }
+        // Writable again: the next write stores itself and nothing refused.
+        QVERIFY(p.setInteger("ringDevice", 2));
+        const QJsonObject o = readFile(storeFile(home));
+        QCOMPARE(o.value("autoAnswer"), QJsonValue(false));
+        QVERIFY(!o.contains("appLanguage"));
+        QCOMPARE(o.value("recordDir").toString(), QStringLiteral("/home/ayşe/Kayıtlar"));
+        QCOMPARE(o.value("ringDevice").toInt(), 2);
+        Preferences again;
+        QCOMPARE(again.flag("autoAnswer"), std::optional(false));
+        QCOMPARE(again.integer("ringDevice"), std::optional<qint64>(2));
     }
 };
 

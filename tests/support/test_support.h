@@ -7,6 +7,8 @@
 #include "contact.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -110,6 +112,49 @@ private:
     }
 
     QString path;
+};
+
+// While it exists nothing can be written in a folder, as on a full disk: the
+// folder is moved aside and a plain file takes its place (which stops root
+// too), or with readOnly it loses its write permission (which root ignores).
+// What the folder held is read back as it was once the object is gone.
+class UnwritableFolder {
+public:
+    UnwritableFolder(const QString &folder, bool readOnly)
+        : folder(QDir::cleanPath(folder)), readOnly(readOnly) {
+        if (readOnly) {
+            done = QFile::setPermissions(this->folder,
+                                         QFileDevice::ReadOwner | QFileDevice::ExeOwner |
+                                             QFileDevice::ReadGroup | QFileDevice::ExeGroup);
+            return;
+        }
+        if (!QDir().rename(this->folder, aside()))
+            return;
+        QFile stand(this->folder);
+        done = stand.open(QIODevice::WriteOnly);
+    }
+    ~UnwritableFolder() {
+        if (readOnly) {
+            QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                              QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+                                              QFileDevice::ExeGroup);
+            return;
+        }
+        if (QFileInfo(folder).isFile())
+            QFile::remove(folder);
+        QDir().rename(aside(), folder);
+    }
+    UnwritableFolder(const UnwritableFolder &) = delete;
+    UnwritableFolder &operator=(const UnwritableFolder &) = delete;
+
+    // The folder is unwritable now.
+    bool ok() const { return done; }
+
+private:
+    QString aside() const { return folder + QStringLiteral(".away"); }
+    QString folder;
+    bool readOnly;
+    bool done = false;
 };
 
 // name|number|note per entry, so that a table row reads as the phone book.

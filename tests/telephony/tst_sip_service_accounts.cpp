@@ -8,7 +8,10 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
@@ -17,6 +20,7 @@
 #include <memory>
 
 #include <signal.h>
+#include <unistd.h>
 
 namespace {
 
@@ -218,6 +222,106 @@ private slots:
         QCoro::waitFor(service->upsertAccount(configured("n1", "3001")));
         QVERIFY(service->preferences.text("accounts")->contains("n1"));
         QCOMPARE(service->preferences.text("accounts.unreadable"), std::optional(damaged));
+    }
+
+    // Lines stored as a JSON array of objects (by hand, or by another
+    // version) are not "no lines": they are kept as they were, the banner
+    // says where, and a settings change does not write them over.
+    void linesOfAnotherShapeAreKeptAndShown() {
+        const QByteArray stored =
+            R"({"accounts": [{"uid": "k1", "domain": "pbx.example.com", "user": "1001"},)"
+            R"( {"uid": "k2", "domain": "pbx.example.com", "user": "1002"}],)"
+            R"( "autoAnswer": false})";
+        {
+            QFile f(service->preferences.fileName());
+            QVERIFY(QDir().mkpath(QFileInfo(f).path()));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(stored);
+        }
+        restart();
+        QCoro::waitFor(service->loadAccounts());
+        QVERIFY(service->accounts().isEmpty());
+        QVERIFY(fake->callsOf("torvi_init").isEmpty());
+        QVERIFY2(service->lastError().contains("accounts.unreadable"),
+                 qPrintable(service->lastError()));
+        QVERIFY2(service->lastError().contains(service->preferences.fileName()),
+                 qPrintable(service->lastError()));
+
+        service->setAutoAnswer(true);
+        const QJsonObject o = storeFileJson();
+        QCOMPARE(o.value("autoAnswer"), QJsonValue(true));
+        QVERIFY(!o.contains("accounts"));
+        QCOMPARE(
+            QJsonDocument::fromJson(o.value("accounts.unreadable").toString().toUtf8()).array(),
+            QJsonDocument::fromJson(stored).object().value("accounts").toArray());
+
+        // The next start still says so.
+        restart();
+        QCoro::waitFor(service->loadAccounts());
+        QVERIFY(service->lastError().contains("accounts.unreadable"));
+    }
+
+    // A settings change that the disk refuses is said, and the setting stays
+    // as stored, in the service and in the file.
+    void refusedSettingsChangeIsSaidAndUndone_data() {
+        QTest::addColumn<int>("change");
+        QTest::addColumn<bool>("readOnly");
+        QTest::newRow("auto answer, folder replaced by a file") << 0 << false;
+        QTest::newRow("auto record, folder replaced by a file") << 1 << false;
+        QTest::newRow("answer delay, folder replaced by a file") << 2 << false;
+        QTest::newRow("all lines, folder replaced by a file") << 3 << false;
+        QTest::newRow("recording folder, folder replaced by a file") << 4 << false;
+        QTest::newRow("auto answer, folder read-only") << 0 << true;
+    }
+
+    void refusedSettingsChangeIsSaidAndUndone() {
+        QFETCH(int, change);
+        QFETCH(bool, readOnly);
+        if (readOnly && geteuid() == 0)
+            QSKIP("root writes into a read-only folder");
+        QCoro::waitFor(service->loadAccounts());
+        service->saveOptions();
+        const QJsonObject before = storeFileJson();
+        QVERIFY(!before.isEmpty());
+        const auto current = [this] {
+            return QStringList{QString::number(service->autoAnswer()),
+                               QString::number(service->autoRecord()),
+                               QString::number(service->autoAnswerDelay()),
+                               QString::number(service->allLinesActive()), service->recordDir()};
+        };
+        const QStringList stored = current();
+        {
+            UnwritableFolder blocked(QFileInfo(service->preferences.fileName()).path(), readOnly);
+            QVERIFY(blocked.ok());
+            LogCapture log;
+            switch (change) {
+            case 0:
+                service->setAutoAnswer(true);
+                break;
+            case 1:
+                service->setAutoRecord(true);
+                break;
+            case 2:
+                service->setAutoAnswerDelay(9);
+                break;
+            case 3:
+                QCoro::waitFor(service->setAllLinesActive(true));
+                break;
+            default:
+                service->setRecordDir("/home/ayşe/Kayıtlar");
+                break;
+            }
+            QCOMPARE(current(), stored);
+            QVERIFY2(service->lastError().contains(service->preferences.fileName()),
+                     qPrintable(service->lastError()));
+        }
+        QCOMPARE(storeFileJson(), before);
+        // A later change that the disk takes stores only itself.
+        service->setAutoAnswerDelay(4);
+        QJsonObject after = storeFileJson();
+        QCOMPARE(after.value("autoAnswerDelay").toInt(), 4);
+        after.insert("autoAnswerDelay", before.value("autoAnswerDelay"));
+        QCOMPARE(after, before);
     }
 
     void optionsAreReadAndWrittenWithTheirTypes() {

@@ -169,6 +169,58 @@ private slots:
         QCOMPARE(QFileInfo(path).size(), qint64(4096));
     }
 
+    // Pages of the phone book damaged: the banner says where the file was
+    // copied before anything was written into it, and the copy is the file
+    // as it was found.
+    void damagedPagesAreKeptAsideAndTheBannerSaysWhere() {
+        for (int i = 0; i < 300; ++i)
+            QCoro::waitFor(service->upsertContact(
+                {std::nullopt, QStringLiteral("Kişi %1").arg(i), QString::number(100000 + i), ""}));
+        service.reset();
+        const QString path = CallLogRepository::defaultPath();
+        QVERIFY(!QFile::exists(path + "-wal"));
+        int root = 0;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "damageContacts");
+            db.setDatabaseName(path);
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.exec("SELECT rootpage FROM sqlite_master WHERE name = 'contacts'") &&
+                    q.next());
+            root = q.value(0).toInt();
+            q.finish();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase("damageContacts");
+        QVERIFY(root > 1);
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.seek(qint64(root - 1) * 4096));
+            QCOMPARE(f.write(QByteArray(4096, '\x07')), qint64(4096));
+        }
+        QFile original(path);
+        QVERIFY(original.open(QIODevice::ReadOnly));
+        const QByteArray asFound = original.readAll();
+        original.close();
+
+        service = std::make_unique<SipService>();
+        QCoro::waitFor(service->openHistory());
+        ActiveCall call;
+        call.remote = "<sip:2001@pbx>";
+        QCoro::waitFor(service->recordHistory(call, 0));
+
+        const QStringList copies =
+            QDir(QFileInfo(path).path()).entryList({"torvi.db.unreadable-*"}, QDir::Files);
+        QCOMPARE(copies.size(), 1);
+        const QString copy = QDir(QFileInfo(path).path()).filePath(copies.first());
+        QVERIFY2(service->lastError().contains(QDir::toNativeSeparators(copy)),
+                 qPrintable(service->lastError()));
+        QFile kept(copy);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QVERIFY(kept.readAll() == asFound);
+    }
+
     // A database that opens but whose phone book cannot be read is an open
     // failure too: not a phone book that looks empty.
     void unreadablePhoneBookIsReported() {

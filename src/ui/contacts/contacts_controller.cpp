@@ -108,8 +108,11 @@ QCoro::Task<std::optional<int>> ContactsController::importContacts(QUrl file) {
     const QPointer<ContactsController> alive(this);
     const ContactsImport result = co_await service.importContactsCsv(text);
     if (alive) {
-        // The count is what was stored; a failed write says why it stopped.
+        // The count is what was stored; the lines not taken say why, and a
+        // failed write why it stopped.
         QString shown = l10n::importedCount(locale.lang(), result.stored);
+        for (const QString &skipped : l10n::importSkipped(locale.lang(), result.skipped))
+            shown += QStringLiteral(" · ") + skipped;
         if (result.failure)
             shown += QStringLiteral(" · ") + *result.failure;
         emit message(shown);

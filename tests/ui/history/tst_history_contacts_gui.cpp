@@ -24,6 +24,8 @@
 
 #include <memory>
 
+Q_DECLARE_METATYPE(AppLang)
+
 class TestHistoryContactsGui : public QObject, private ServiceFixture {
     Q_OBJECT
 
@@ -580,6 +582,51 @@ private slots:
         QCOMPARE(service->contacts().size(), 1);
         QCOMPARE(service->contacts().first().name, QStringLiteral("Ayşe Yılmaz"));
         QCOMPARE(service->contacts().first().note, QStringLiteral("Doğum günü"));
+    }
+
+    // Lines that the phone book does not take (a control character, a field
+    // beyond any real one) are counted by reason in the import's message, in
+    // the language shown.
+    void importSaysWhatItSkippedAndWhy_data() {
+        QTest::addColumn<AppLang>("lang");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("English")
+            << AppLang::en
+            << "1 contacts imported · 2 lines skipped: a control character in the name, number "
+               "or note · 1 lines skipped: a name may have at most 200 characters, a number 64, "
+               "a note 2000";
+        QTest::newRow("Turkish") << AppLang::tr
+                                 << "1 kişi içe aktarıldı · 2 satır atlandı: ad, numara ya da "
+                                    "notta denetim karakteri var · 1 satır atlandı: ad 200, "
+                                    "numara 64, not 2000 karakterden uzun olamaz";
+        QTest::newRow("German") << AppLang::de
+                                << "1 Kontakte importiert · 2 Zeilen übersprungen: ein "
+                                   "Steuerzeichen in Name, Nummer oder Notiz · 1 Zeilen "
+                                   "übersprungen: ein Name darf höchstens 200 Zeichen haben, eine "
+                                   "Nummer 64, eine Notiz 2000";
+    }
+
+    void importSaysWhatItSkippedAndWhy() {
+        QFETCH(AppLang, lang);
+        QFETCH(QString, shown);
+        locale->set(lang);
+        openContacts();
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("rehber.csv"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("isim,numara,not\nA\0li,1001,\nVeli,10\x1B"
+                              "02,\n",
+                              39));
+        file.write(QByteArray(300, 'x') + ",1003,\nAyşe,1004,\n");
+        file.close();
+        QSignalSpy messages(phoneBook, &ContactsController::message);
+        QCOMPARE(QCoro::waitFor(phoneBook->importContacts(QUrl::fromLocalFile(path))),
+                 std::optional<int>(1));
+        QCOMPARE(messages.count(), 1);
+        QCOMPARE(messages.first().first().toString(), shown);
+        QTRY_COMPARE(service->contacts().size(), 1);
+        QCOMPARE(service->contacts().first().name, QStringLiteral("Ayşe"));
     }
 
     // A phone book that cannot be written: the message bar gives the number
