@@ -4,6 +4,7 @@
 # registrar. Tells the command where they are through the environment:
 #   TORVI_TEST_REGISTRAR  host:port of kamailio (UDP and TCP)
 #   TORVI_TEST_USER, TORVI_TEST_PASSWORD  the account kamailio accepts
+#   TORVI_TEST_USER2  a second user with the same password (a second line)
 #   TORVI_TEST_PORT_BASE  first of 88 ports the test may use for its own peers
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -24,14 +25,14 @@ mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 # A port range of our own, spread by process id so that two runs side by side
 # (a normal and a sanitizer build) do not meet.
 base=$((20000 + ($$ % 400) * 100))
-export TORVI_TEST_REGISTRAR="127.0.0.1:$base" TORVI_TEST_USER=1001 \
+export TORVI_TEST_REGISTRAR="127.0.0.1:$base" TORVI_TEST_USER=1001 TORVI_TEST_USER2=1011 \
        TORVI_TEST_PASSWORD="Gizli-Parola-7391" TORVI_TEST_PORT_BASE=$((base + 10))
 
 pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --system=no \
     --disable-shm=yes -F "$here/pulse-null.pa" >"$work/pulse.log" 2>&1 &
 pids+=($!)
 
-sed -e "s/@PORT@/$base/g" -e "s/@USER@/$TORVI_TEST_USER/g" \
+sed -e "s/@PORT@/$base/g" -e "s/@USER@/$TORVI_TEST_USER/g" -e "s/@USER2@/$TORVI_TEST_USER2/g" \
     -e "s/@PASSWORD@/$TORVI_TEST_PASSWORD/g" "$here/kamailio.cfg.in" >"$work/kamailio.cfg"
 kamailio -DD -E -f "$work/kamailio.cfg" -P "$work/kamailio.pid" -Y "$work" -w "$work" \
     >"$work/kamailio.log" 2>&1 &
