@@ -565,6 +565,7 @@ void Engine::tick() {
         followDevices();
     }
     retrySubscriptions(now);
+    endWaitingCalls(now);
     for (auto &[id, account] : accounts_) {
         if (account.pendingSince && now - *account.pendingSince > kRegistrationTimeout) {
             account.pendingSince.reset();

@@ -174,6 +174,11 @@ private:
         // A failed transfer gives this call back at this time: the report of
         // the failure (NOTIFY) has to be answered before a re-INVITE can go.
         std::optional<std::chrono::steady_clock::time_point> resumeAt;
+        // Until then a report on a transfer asked of us (NOTIFY) may still
+        // wait for its answer on this call, and ending the call waits.
+        std::chrono::steady_clock::time_point reportUnansweredUntil{};
+        // When this call, ended here while a report waited, is ended.
+        std::optional<std::chrono::steady_clock::time_point> endAt;
     };
     // The one recorder: liblinphone writes each call's audio (both directions
     // mixed) to the call's private file; the part from start to stop is
@@ -236,9 +241,18 @@ private:
     // reports a change of the call's hold.
     void followHold(int id, Call &entry, LinphoneCallState state);
     void reportHold(int id, Call &entry, bool held, int code);
-    // A call liblinphone placed because the other party of one of ours
-    // transferred us: reported, and on the line of the call it replaces.
+    // The other party of a call asked us to call somebody else (REFER): the
+    // new call goes out on the call's line (engine_transfer.cpp).
+    void placeReferredCall(int id, const Call &entry, LinphoneCall *call);
+    // A call placed because the other party of one of ours transferred us:
+    // reported, and on the line of the call it replaces.
     void adoptReferredCall(int id, Call &entry, LinphoneCall *call);
+    // liblinphone reports the progress of a transfer asked of us on the call
+    // that asked for it; that call is not ended before the report could be
+    // answered.
+    void noteTransferReport(Call &referrer);
+    // Ends the calls whose end waited for a report's answer.
+    void endWaitingCalls(std::chrono::steady_clock::time_point now);
     // true when a call that must be encrypted would carry plain RTP and is
     // being ended for it (engine_security.cpp).
     bool endUnencrypted(int id, Call &entry, LinphoneCall *call, const std::string &why);

@@ -166,6 +166,16 @@ void Engine::onCallState(LinphoneCall *call, LinphoneCallState state, const char
     Call &entry = calls_[id];
     if (!known && linphone_call_get_dir(call) == LinphoneCallOutgoing)
         adoptReferredCall(id, entry, call);
+    // Each step of a call asked for by the other party of one of ours is
+    // reported to that party in a NOTIFY on its call; one queued behind the
+    // call's own re-INVITE goes once that is over.
+    if (entry.referredBy >= 0) {
+        if (Call *first = findCall(entry.referredBy))
+            noteTransferReport(*first);
+    } else if ((state == LinphoneCallStateStreamsRunning || state == LinphoneCallStatePaused) &&
+               std::chrono::steady_clock::now() < entry.reportUnansweredUntil) {
+        noteTransferReport(entry);
+    }
     if (state == LinphoneCallStateStreamsRunning) {
         if (entry.lastState != TORVI_CALL_STATE_CONFIRMED)
             logMediaSecurity(id, call);
@@ -177,6 +187,10 @@ void Engine::onCallState(LinphoneCall *call, LinphoneCallState state, const char
     }
     publishState(id, ended ? std::nullopt : std::optional(state));
 
+    if (state == LinphoneCallStateReferred) {
+        placeReferredCall(id, entry, call);
+        return;
+    }
     if (state == LinphoneCallStateIncomingReceived) {
         reportIncoming(id, entry, call);
         return;
@@ -390,14 +404,26 @@ int Engine::hangup(int callId) {
     Call *entry = findCall(callId);
     if (!entry)
         return TORVI_RESULT_UNKNOWN_CALL;
+    if (entry->endAt)
+        return TORVI_RESULT_OK; // ends once its report is answered
     entry->localEnd = true;
     const LinphoneCallState state = linphone_call_get_state(entry->call);
     int result;
-    if (state == LinphoneCallStateIncomingReceived || state == LinphoneCallStateIncomingEarlyMedia)
+    if (state == LinphoneCallStateIncomingReceived ||
+        state == LinphoneCallStateIncomingEarlyMedia) {
         // A rejected call is answered 603 Decline: the person declined it.
         result = linphone_call_decline(entry->call, LinphoneReasonDeclined);
-    else
+    } else if (std::chrono::steady_clock::now() < entry->reportUnansweredUntil) {
+        // liblinphone sends its BYE again for every answer that reaches the
+        // call after the first BYE (and before that BYE's own answer): the
+        // BYE waits until the NOTIFY has had its answer.
+        entry->endAt = entry->reportUnansweredUntil;
+        LogSink::get().info("call " + std::to_string(callId) +
+                            ": ending it once its transfer report is answered");
+        return TORVI_RESULT_OK;
+    } else {
         result = linphone_call_terminate(entry->call);
+    }
     return result == 0 ? TORVI_RESULT_OK : TORVI_RESULT_WRONG_CALL_STATE;
 }
 

@@ -1,15 +1,32 @@
 // Blind and attended transfer: a REFER on the call, its progress followed
 // through the NOTIFYs the transferee sends, and our call (or both calls of an
 // attended transfer) ended once the transferee reports success.
+//
+// The other way round, a REFER from the other party of one of our calls: the
+// new call goes out from that call's line (its address, credentials and
+// server) with the line's media encryption, its progress goes back to the
+// other party in NOTIFYs, and the first call ends once the new party has
+// answered and that report could be answered too.
 #include "engine.h"
 
+#include "engine_support.h"
 #include "log_sink.h"
 
 #include <cctype>
+#include <chrono>
+#include <string>
+#include <vector>
 
 namespace torvi {
 
 namespace {
+
+using namespace std::chrono_literals;
+
+// How long a NOTIFY about a transfer asked of us is given for its answer
+// before the call it went on may be ended: enough for a NOTIFY lost once or
+// twice over UDP (sent again after 0.5 and 1.5 s).
+constexpr auto kReportAnswerWait = 2s;
 
 std::string trimmed(const std::string &text) {
     std::size_t begin = 0;
@@ -115,6 +132,64 @@ int Engine::transferReplace(int callId, int otherCallId) {
     LogSink::get().info("transfer_replace: call " + std::to_string(callId) +
                         " referred to the party of call " + std::to_string(otherCallId));
     return TORVI_RESULT_OK;
+}
+
+// liblinphone places the new call itself unless it is placed during the
+// notification of the REFER; it would go out on liblinphone's default line,
+// unencrypted. Placed here, it carries the line of the call that was
+// transferred and that line's media encryption, as a call made from that line
+// would.
+void Engine::placeReferredCall(int id, const Call &entry, LinphoneCall *call) {
+    ParamsRef params(linphone_core_create_call_params(core_, nullptr));
+    if (!params)
+        return;
+    linphone_call_params_enable_video(params.get(), FALSE);
+    applyMediaSecurity(params.get(), srtpOf(entry.accountId));
+    LinphoneProxyConfig *line =
+        linphone_core_get_proxy_config_by_idkey(core_, lineIdKey(entry.accountId).c_str());
+    if (line)
+        linphone_call_params_set_proxy_config(params.get(), line);
+    const int newId = nextCallId_++;
+    linphone_call_params_set_record_file(params.get(), recordFileFor(newId).c_str());
+    pendingOutgoingId_ = newId;
+    LinphoneCall *placed = linphone_core_start_refered_call(core_, call, params.get());
+    if (pendingOutgoingId_ == newId) {
+        // No state change was reported while placing it.
+        pendingOutgoingId_ = -1;
+        if (placed) {
+            const int taken = callIdFor(placed);
+            adoptReferredCall(taken, calls_[taken], placed);
+        }
+    }
+    if (!placed)
+        LogSink::get().warning("call " + std::to_string(id) +
+                               ": the call its other party asked for could not be placed");
+    else if (!line)
+        LogSink::get().warning("call " + std::to_string(id) +
+                               ": on no line; the call its other party asked for goes out on "
+                               "the default line");
+}
+
+void Engine::noteTransferReport(Call &referrer) {
+    referrer.reportUnansweredUntil = std::chrono::steady_clock::now() + kReportAnswerWait;
+    if (referrer.endAt)
+        referrer.endAt = referrer.reportUnansweredUntil;
+}
+
+void Engine::endWaitingCalls(std::chrono::steady_clock::time_point now) {
+    std::vector<int> due;
+    for (const auto &[id, call] : calls_)
+        if (call.endAt && now >= *call.endAt)
+            due.push_back(id);
+    // Ending a call may forget it at once.
+    for (int id : due) {
+        Call *entry = findCall(id);
+        if (!entry)
+            continue;
+        entry->endAt.reset();
+        LogSink::get().info("call " + std::to_string(id) + ": ending it");
+        linphone_call_terminate(entry->call);
+    }
 }
 
 void Engine::onTransferState(LinphoneCall *call, LinphoneCallState state) {

@@ -1,6 +1,7 @@
 // What the engine tests that talk to real peers share: the engine driven
-// through its C interface (events, waits), sipp and baresip runs, and WAV
-// analysis. The peers and the sound server are started by with-peers.sh.
+// through its C interface (events, waits), sipp and baresip runs, packet
+// captures of the media, and WAV analysis. The peers and the sound server are started by
+// with-peers.sh.
 #pragma once
 
 #include "torvi_sip.h"
@@ -149,6 +150,10 @@ public:
         QByteArray text = in.readAll();
         for (auto it = fill.begin(); it != fill.end(); ++it)
             text.replace("@" + it.key() + "@", it.value());
+        // What a test may leave as it is: how long a callee stays after the
+        // call's BYE to see a second one, how long a referrer talks before
+        // its REFER.
+        text.replace("@LATE_BYE_WAIT_MS@", "200").replace("@REFER_AFTER_MS@", "800");
         const QString file = dir.filePath(scenario);
         QFile out(file);
         out.open(QIODevice::WriteOnly);
@@ -233,6 +238,18 @@ inline QString tagOf(const QString &fromOrTo) {
     return QRegularExpression(";\\s*tag=([^;>\\s]+)").match(fromOrTo).captured(1);
 }
 
+// The audio line of a message's SDP body in short: its transport protocol,
+// followed by " crypto" when the body carries SRTP keys (a=crypto). Empty
+// without SDP.
+inline QString audioMedia(const QString &message) {
+    static const QRegularExpression line("^m=audio \\d+ (\\S+)",
+                                         QRegularExpression::MultilineOption);
+    const auto match = line.match(message);
+    if (!match.hasMatch())
+        return {};
+    return match.captured(1) + (message.contains("\na=crypto:") ? " crypto" : "");
+}
+
 // baresip on port: answers every call at once, sends a sine tone of the
 // given frequency and writes what it receives to dump-*-dec.wav files.
 class Baresip {
@@ -313,6 +330,96 @@ public:
 
     QTemporaryDir dir;
     QProcess process;
+};
+
+// A live packet capture (dumpcap, classic pcap format on its standard
+// output) of the UDP traffic on the loopback interface to and from a range of
+// ports, kept as the UDP payload sizes of the RTP packets (even ports; RTCP
+// and the engine's small opening packets left out).
+class Capture {
+public:
+    Capture(int first, int last) : first(first), last(last) {
+        process.setStandardErrorFile(dir.filePath("dumpcap.log"));
+        if (!env("TORVI_TEST_KEEP_LOG").isEmpty())
+            dir.setAutoRemove(false);
+        process.start("dumpcap",
+                      {"-i", "lo", "-P", "-q", "-f",
+                       QStringLiteral("udp portrange %1-%2").arg(first).arg(last), "-w", "-"});
+        process.waitForStarted();
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < 5000 && !logText().contains("Capturing on"))
+            QTest::qWait(20);
+    }
+    ~Capture() { stop(); }
+    void stop() {
+        if (process.state() != QProcess::NotRunning) {
+            QTest::qWait(200);
+            process.terminate();
+            if (!process.waitForFinished(15000))
+                qWarning("dumpcap did not end");
+        }
+        read();
+    }
+    QString logText() const {
+        QFile log(dir.filePath("dumpcap.log"));
+        return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
+    }
+    // Waits until at least count RTP packets went each way, or ms passed.
+    void waitForRtp(int count, int ms) {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < ms) {
+            read();
+            if (toRange.size() >= count && fromRange.size() >= count)
+                return;
+            QTest::qWait(50);
+        }
+    }
+
+    QList<int> toRange, fromRange;
+
+private:
+    // Takes in what dumpcap wrote so far.
+    void read() {
+        data += process.readAllStandardOutput();
+        auto u32 = [&](qsizetype at) {
+            return quint32(quint8(data[at])) | quint32(quint8(data[at + 1])) << 8 |
+                   quint32(quint8(data[at + 2])) << 16 | quint32(quint8(data[at + 3])) << 24;
+        };
+        auto u16be = [&](qsizetype at) {
+            return int(quint8(data[at])) << 8 | quint8(data[at + 1]);
+        };
+        // Little-endian pcap of an Ethernet-framed interface (the loopback).
+        if (data.size() < 24 || u32(0) != 0xa1b2c3d4 || u32(20) != 1)
+            return;
+        if (parsed < 24)
+            parsed = 24;
+        while (parsed + 16 <= data.size()) {
+            const qsizetype length = u32(parsed + 8);
+            if (parsed + 16 + length > data.size())
+                break; // not all there yet
+            const qsizetype ip = parsed + 16 + 14;
+            parsed += 16 + length;
+            if (length < 14 + 28 || quint8(data[ip]) >> 4 != 4 || quint8(data[ip + 9]) != 17)
+                continue;
+            const qsizetype udp = ip + (quint8(data[ip]) & 0x0f) * 4;
+            const int source = u16be(udp), destination = u16be(udp + 2);
+            const int size = u16be(udp + 4) - 8;
+            if (size <= 100)
+                continue;
+            if (destination >= first && destination <= last && destination % 2 == 0)
+                toRange << size;
+            else if (source >= first && source <= last && source % 2 == 0)
+                fromRange << size;
+        }
+    }
+
+    int first, last;
+    QTemporaryDir dir;
+    QProcess process;
+    QByteArray data;
+    qsizetype parsed = 0;
 };
 
 struct Wav {

@@ -6,6 +6,8 @@
 
 #include <QUrl>
 
+#include <utility>
+
 using namespace peers;
 
 namespace {
@@ -52,6 +54,14 @@ QStringList establishedWith(const QString &log) {
     return out;
 }
 
+// RTP packets a new call must carry before its media is judged.
+constexpr int kPackets = 10;
+
+// How long a sipp callee waits after its call's BYE for a second one, so
+// that a second BYE (a dialog ended twice) is seen and counted.
+const QByteArray kLateByeWaitMs = "2000";
+const QMap<QByteArray, QByteArray> kLateByeWait{{"LATE_BYE_WAIT_MS", kLateByeWaitMs}};
+
 } // namespace
 
 class TestEngineTransfer : public QObject {
@@ -60,6 +70,7 @@ class TestEngineTransfer : public QObject {
     QTemporaryDir work;
     Driver engine;
     int account = -1;
+    QList<int> lines; // added by the running test, beside account
 
     int connectedCall(const QString &uri) {
         const int call = torvi_make_call(account, uri.toUtf8().constData());
@@ -79,12 +90,29 @@ private slots:
     }
 
     void init() { engine.seen.clear(); }
+    // What a failed row leaves behind (calls, a second line) would disturb
+    // the rows after it.
+    void cleanup() {
+        QList<int> left;
+        for (const Event &e : std::as_const(engine.seen))
+            if (e.type == TORVI_EVENT_CALL_STATE && !left.contains(e.id) && !engine.ended(e.id))
+                left << e.id;
+        for (int id : std::as_const(left)) {
+            torvi_hangup(id);
+            engine.waitCallState(id, TORVI_CALL_STATE_DISCONNECTED, 5000);
+        }
+        for (int id : std::as_const(lines))
+            torvi_account_remove(id);
+        lines.clear();
+    }
 
     // The other party transfers us (its REFER): the engine calls the new
     // party on the same line and reports that call; once the new party
     // answers, the first call ends without waiting for the other party's
     // BYE. A new party that refuses leaves no call behind, and the first
-    // call goes on.
+    // call goes on. Either way the other party hears how the new call went
+    // (NOTIFY), and each far end gets one BYE for its call, none once the
+    // dialog is closed.
     void farEndTransfersUs_data() {
         QTest::addColumn<QString>("refusal"); // empty: the new party answers
         QTest::newRow("new party answers") << QString();
@@ -95,13 +123,14 @@ private slots:
         const int targetPort = nextPeerPort();
         std::optional<Sipp> target;
         if (refusal.isEmpty())
-            target.emplace("uas_answer.xml", targetPort);
+            target.emplace("uas_answer.xml", targetPort, kLateByeWait);
         else
             target.emplace("uas_reply.xml", targetPort,
                            QMap<QByteArray, QByteArray>{{"STATUS", refusal.toUtf8()}});
         const int port = nextPeerPort();
         const QByteArray newParty = "sip:target@127.0.0.1:" + QByteArray::number(targetPort);
-        Sipp referrer("uas_referrer.xml", port, {{"REFER_TO", newParty}});
+        Sipp referrer("uas_referrer.xml", port,
+                      {{"REFER_TO", newParty}, {"LATE_BYE_WAIT_MS", kLateByeWaitMs}});
         const int call = connectedCall(callee(port));
         QVERIFY(call >= 0);
         const auto referred = engine.waitFor(
@@ -118,8 +147,11 @@ private slots:
             QVERIFY2(first, "the first call ends once the new party answered");
             QCOMPARE(first->code, 200);
             QVERIFY2(referrer.finished(), qPrintable(referrer.errors()));
+            QCOMPARE(referrer.received("BYE").size(), 1);
             QCOMPARE(torvi_hangup(second), TORVI_RESULT_OK);
             QVERIFY(engine.waitCallState(second, TORVI_CALL_STATE_DISCONNECTED));
+            QVERIFY2(target->finished(), qPrintable(target->errors()));
+            QCOMPARE(target->received("BYE").size(), 1);
         } else {
             const auto refused = engine.waitCallState(second, TORVI_CALL_STATE_DISCONNECTED);
             QVERIFY(refused);
@@ -135,16 +167,136 @@ private slots:
             QVERIFY(engine.waitCallState(call, TORVI_CALL_STATE_DISCONNECTED));
             // (sipp's own script at times answers this BYE badly after the
             // resume and counts the call as failed; what matters here is
-            // the engine's side above.)
-            const QStringList byes = referrer.received("BYE");
-            QVERIFY(!byes.isEmpty());
+            // the engine's side above, and what sipp received.)
+            referrer.finished();
+            QCOMPARE(referrer.received("BYE").size(), 1);
         }
         QVERIFY(target->finished());
+        const QStringList notifies = referrer.received("NOTIFY");
+        QVERIFY(!notifies.isEmpty());
+        const QString outcome = refusal.isEmpty() ? "200" : refusal.left(3);
+        QVERIFY2(notifies.last().contains("\nSIP/2.0 " + outcome + " "),
+                 qPrintable(notifies.last()));
+    }
+
+    // A transfer asked for on the second line: the new call goes out from
+    // that line (its user in From, though another line was used since) with
+    // the line's media encryption. A line that requires SRTP offers it and
+    // sends no plain RTP to the new party: its packets are SRTP when the new
+    // party takes SRTP, and there are none when it does not (the new call is
+    // ended).
+    void farEndTransferKeepsTheLine_data() {
+        QTest::addColumn<int>("srtp");
+        QTest::addColumn<bool>("targetTakesSrtp");
+        QTest::addColumn<QString>("offer");
+        QTest::addColumn<QString>("media"); // of the new call: "plain", "SRTP", "none"
+        QTest::newRow("plain line") << 0 << false << "RTP/AVP"
+                                    << "plain";
+        QTest::newRow("SRTP optional") << 1 << true << "RTP/SAVP crypto"
+                                       << "SRTP";
+        QTest::newRow("SRTP required") << 2 << true << "RTP/SAVP crypto"
+                                       << "SRTP";
+        QTest::newRow("SRTP required, new party without") << 2 << false << "RTP/SAVP crypto"
+                                                          << "none";
+    }
+    void farEndTransferKeepsTheLine() {
+        QFETCH(int, srtp);
+        QFETCH(bool, targetTakesSrtp);
+        QFETCH(QString, offer);
+        QFETCH(QString, media);
+        const QByteArray user = env("TORVI_TEST_USER2").toUtf8();
+        QVERIFY(!user.isEmpty());
+        const int line = torvi_account_add(
+            env("TORVI_TEST_REGISTRAR").toUtf8().constData(), user.constData(),
+            env("TORVI_TEST_PASSWORD").toUtf8().constData(), "Second", "udp", srtp);
+        QVERIFY(line >= 0);
+        lines << line;
+        const auto registered = engine.waitFor(
+            [&](const Event &e) { return e.type == TORVI_EVENT_REGISTRATION && e.id == line; },
+            15000);
+        QVERIFY(registered && registered->state == TORVI_REGISTRATION_REGISTERED);
+
+        const int targetPort = nextPeerPort();
+        // The new party's media port, where the engine's RTP goes.
+        Capture toTarget(targetPort + 1000, targetPort + 1003);
+        std::optional<Sipp> target;
+        if (targetTakesSrtp)
+            target.emplace("uas_answer.xml", targetPort);
+        else
+            target.emplace("uas_answer_codec.xml", targetPort,
+                           QMap<QByteArray, QByteArray>{{"PT", "8"}, {"RTPMAP", "PCMA/8000"}});
+        const int port = nextPeerPort();
+        Sipp referrer("uas_referrer.xml", port,
+                      {{"REFER_TO", "sip:target@127.0.0.1:" + QByteArray::number(targetPort)},
+                       {"REFER_AFTER_MS", "2500"}});
+        const int call = torvi_make_call(line, callee(port).toUtf8().constData());
+        QVERIFY(call >= 0);
+        QVERIFY(engine.waitCallState(call, TORVI_CALL_STATE_CONFIRMED));
+        // Meanwhile a call from the first line, which liblinphone's own
+        // transfer would take for the new call.
+        const int ringPort = nextPeerPort();
+        Sipp ringing("uas_ring.xml", ringPort);
+        const int other = torvi_make_call(account, callee(ringPort).toUtf8().constData());
+        QVERIFY(other >= 0);
+        QVERIFY(engine.waitCallState(other, TORVI_CALL_STATE_EARLY));
+        QCOMPARE(torvi_hangup(other), TORVI_RESULT_OK);
+        QVERIFY(engine.waitCallState(other, TORVI_CALL_STATE_DISCONNECTED));
+
+        const auto referred = engine.waitFor(
+            [&](const Event &e) { return e.type == TORVI_EVENT_REFERRED_CALL && e.code == call; },
+            10000);
+        QVERIFY(referred);
+        QCOMPARE(referred->accountId, line);
+        const int second = referred->id;
+        const auto settled = engine.waitFor(
+            [&](const Event &e) {
+                return e.type == TORVI_EVENT_CALL_STATE && e.id == second &&
+                       e.state >= TORVI_CALL_STATE_CONFIRMED;
+            },
+            15000);
+        QVERIFY(settled);
+        if (settled->state == TORVI_CALL_STATE_CONFIRMED) {
+            toTarget.waitForRtp(kPackets, 10000);
+            QCOMPARE(torvi_hangup(second), TORVI_RESULT_OK);
+        }
+        QVERIFY(engine.waitCallState(second, TORVI_CALL_STATE_DISCONNECTED));
+        if (!engine.ended(call))
+            QCOMPARE(torvi_hangup(call), TORVI_RESULT_OK);
+        QVERIFY(engine.waitCallState(call, TORVI_CALL_STATE_DISCONNECTED));
+        toTarget.stop();
+        target->finished();
+        referrer.finished();
+        QCOMPARE(torvi_account_remove(line), TORVI_RESULT_OK);
+        lines.clear();
+
+        const QStringList invites = target->received("INVITE");
+        QVERIFY(!invites.isEmpty());
+        const QString from = header(invites[0], "From");
+        // A plain G.711 packet carries 172 bytes; SRTP adds its tag.
+        const QList<int> sizes = toTarget.toRange;
+        const qsizetype plain = sizes.count(172);
+        const qsizetype tagged = sizes.count(176) + sizes.count(182);
+        qInfo("new call from %s, offer %s, %s: %d RTP packets to the new party, %d plain, %d SRTP",
+              qPrintable(from), qPrintable(audioMedia(invites[0])),
+              settled->state == TORVI_CALL_STATE_CONFIRMED ? "up" : "ended", int(sizes.size()),
+              int(plain), int(tagged));
+        QVERIFY2(from.contains("<sip:" + user + "@"), qPrintable(from));
+        QCOMPARE(audioMedia(invites[0]), offer);
+        if (media == "none") {
+            QCOMPARE(settled->state, TORVI_CALL_STATE_DISCONNECTED);
+            QCOMPARE(sizes.size(), 0);
+        } else {
+            QCOMPARE(settled->state, TORVI_CALL_STATE_CONFIRMED);
+            QVERIFY2(sizes.size() >= kPackets, qPrintable(toTarget.logText()));
+            QCOMPARE(plain > 0, media == "plain");
+            QCOMPARE(tagged > 0, media == "SRTP");
+        }
     }
 
     // The REFER carries the target as a SIP URI (a bare number on the
     // account's domain, a URI as given); sipp accepts it, reports the new
-    // call's progress and success through NOTIFY, and our call then ends.
+    // call's progress and success through NOTIFY, and our call then ends
+    // with one BYE.
     void blindTransfer_data() {
         const QString registrar = env("TORVI_TEST_REGISTRAR");
         QTest::addColumn<QString>("target");
@@ -165,7 +317,8 @@ private slots:
         // An XML attribute in the scenario.
         const QByteArray pattern =
             ("^ *<?" + QString(referTo).replace(".", "\\.") + "(>|;|$)").toHtmlEscaped().toUtf8();
-        Sipp peer("uas_transferee.xml", port, {{"REFER_TO", pattern}});
+        Sipp peer("uas_transferee.xml", port,
+                  {{"REFER_TO", pattern}, {"LATE_BYE_WAIT_MS", kLateByeWaitMs}});
         const int call = connectedCall(callee(port));
         QVERIFY(call >= 0);
         QCOMPARE(torvi_transfer(call, target.toUtf8().constData()), TORVI_RESULT_OK);
@@ -259,12 +412,14 @@ private slots:
 
     // Attended: the REFER goes to the party of the first call and names the
     // second call's dialog in Replaces (its Call-ID, the callee's tag as
-    // to-tag, ours as from-tag); after the transferee's success both calls end.
+    // to-tag, ours as from-tag); after the transferee's success both calls
+    // end, with one BYE to each party.
     void attendedTransferNamesTheSecondDialog() {
         const int portA = nextPeerPort();
-        Sipp transferee("uas_transferee.xml", portA, {{"REFER_TO", "Replaces="}});
+        Sipp transferee("uas_transferee.xml", portA,
+                        {{"REFER_TO", "Replaces="}, {"LATE_BYE_WAIT_MS", kLateByeWaitMs}});
         const int portB = nextPeerPort();
-        Sipp target("uas_answer.xml", portB);
+        Sipp target("uas_answer.xml", portB, kLateByeWait);
         const int first = connectedCall(callee(portA));
         QVERIFY(first >= 0);
         QCOMPARE(torvi_set_hold(first, 1), TORVI_RESULT_OK);
@@ -283,6 +438,7 @@ private slots:
         const QString uri = referToUri(refers[0]);
         const auto replaces = replacesOf(uri);
         QVERIFY2(replaces, qPrintable(uri));
+        QCOMPARE(transferee.received("BYE").size(), 1);
         const QStringList bye = target.received("BYE");
         QCOMPARE(bye.size(), 1);
         // The target is named by the address of the second call's To header.

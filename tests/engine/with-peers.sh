@@ -4,6 +4,7 @@
 # registrar. Tells the command where they are through the environment:
 #   TORVI_TEST_REGISTRAR  host:port of kamailio (UDP and TCP)
 #   TORVI_TEST_USER, TORVI_TEST_PASSWORD  the account kamailio accepts
+#   TORVI_TEST_USER2  a second user with the same password (a second line)
 #   TORVI_TEST_PORT_BASE  first of 88 ports the test may use for its own peers
 # TORVI_TEST_REGISTRATION_EXPIRES, when set, is the most kamailio grants a
 # registration (seconds), and each accepted REGISTER is logged.
@@ -26,7 +27,7 @@ mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 # A port range of our own, spread by process id so that two runs side by side
 # (a normal and a sanitizer build) do not meet.
 base=$((20000 + ($$ % 400) * 100))
-export TORVI_TEST_REGISTRAR="127.0.0.1:$base" TORVI_TEST_USER=1001 \
+export TORVI_TEST_REGISTRAR="127.0.0.1:$base" TORVI_TEST_USER=1001 TORVI_TEST_USER2=1011 \
        TORVI_TEST_PASSWORD="Gizli-Parola-7391" TORVI_TEST_PORT_BASE=$((base + 10))
 
 pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --system=no \
@@ -42,7 +43,8 @@ if [ -n "$expires" ]; then
     fi
     defines=(-A SHORT_REGISTRATIONS)
 fi
-sed -e "s/@PORT@/$base/g" -e "s/@USER@/$TORVI_TEST_USER/g" -e "s/@EXPIRES@/${expires:-3600}/g" \
+sed -e "s/@PORT@/$base/g" -e "s/@USER@/$TORVI_TEST_USER/g" -e "s/@USER2@/$TORVI_TEST_USER2/g" \
+    -e "s/@EXPIRES@/${expires:-3600}/g" \
     -e "s/@PASSWORD@/$TORVI_TEST_PASSWORD/g" "$here/kamailio.cfg.in" >"$work/kamailio.cfg"
 kamailio -DD -E "${defines[@]}" -f "$work/kamailio.cfg" -P "$work/kamailio.pid" -Y "$work" \
     -w "$work" >"$work/kamailio.log" 2>&1 &
