@@ -332,10 +332,36 @@ public:
     QProcess process;
 };
 
+struct Wav {
+    int rate = 0;
+    int channels = 0;
+    int bits = 0;
+    QVector<double> samples; // first channel, -1..1
+};
+
+// G.711 to linear samples, -1..1.
+inline double fromALaw(quint8 byte) {
+    byte ^= 0x55;
+    const int exponent = (byte >> 4) & 7;
+    int magnitude = ((byte & 0x0f) << 4) + 8;
+    if (exponent > 0)
+        magnitude = (magnitude + 0x100) << (exponent - 1);
+    return ((byte & 0x80) ? magnitude : -magnitude) / 32768.0;
+}
+inline double fromMuLaw(quint8 byte) {
+    byte = ~byte;
+    const int exponent = (byte >> 4) & 7;
+    const int magnitude = ((((byte & 0x0f) << 3) + 0x84) << exponent) - 0x84;
+    return ((byte & 0x80) ? -magnitude : magnitude) / 32768.0;
+}
+
 // A live packet capture (dumpcap, classic pcap format on its standard
 // output) of the UDP traffic on the loopback interface to and from a range of
 // ports, kept as the UDP payload sizes of the RTP packets (even ports; RTCP
-// and the engine's small opening packets left out).
+// and the engine's small opening packets left out), and the RTP packets sent
+// to the range with their time, payload type and payload: what a peer on
+// those ports was sent, whatever it makes of it. Needs the right to capture
+// (root, or dumpcap's capabilities).
 class Capture {
 public:
     Capture(int first, int last) : first(first), last(last) {
@@ -377,9 +403,37 @@ public:
         }
     }
 
+    bool listening() const { return logText().contains("Capturing on"); }
+
+    // The G.711 audio sent to the range in the `seconds` before `until` (ms
+    // since the epoch), decoded at 8 kHz; other payload types are left out.
+    Wav audioTo(qint64 until, int seconds) {
+        stop();
+        Wav wav;
+        wav.rate = 8000;
+        wav.channels = 1;
+        wav.bits = 16;
+        for (const Packet &packet : sent) {
+            if (packet.atMs > until || packet.atMs < until - seconds * 1000 ||
+                (packet.payloadType != 0 && packet.payloadType != 8))
+                continue;
+            for (char c : packet.payload)
+                wav.samples << (packet.payloadType == 8 ? fromALaw(quint8(c))
+                                                        : fromMuLaw(quint8(c)));
+        }
+        return wav;
+    }
+
     QList<int> toRange, fromRange;
 
 private:
+    struct Packet {
+        qint64 atMs;
+        int payloadType;
+        QByteArray payload;
+    };
+    QList<Packet> sent;
+
     // Takes in what dumpcap wrote so far.
     void read() {
         data += process.readAllStandardOutput();
@@ -399,8 +453,10 @@ private:
             const qsizetype length = u32(parsed + 8);
             if (parsed + 16 + length > data.size())
                 break; // not all there yet
+            const qint64 atMs = qint64(u32(parsed)) * 1000 + u32(parsed + 4) / 1000;
             const qsizetype ip = parsed + 16 + 14;
-            parsed += 16 + length;
+            const qsizetype end = parsed + 16 + length;
+            parsed = end;
             if (length < 14 + 28 || quint8(data[ip]) >> 4 != 4 || quint8(data[ip + 9]) != 17)
                 continue;
             const qsizetype udp = ip + (quint8(data[ip]) & 0x0f) * 4;
@@ -408,9 +464,20 @@ private:
             const int size = u16be(udp + 4) - 8;
             if (size <= 100)
                 continue;
-            if (destination >= first && destination <= last && destination % 2 == 0)
+            if (destination >= first && destination <= last && destination % 2 == 0) {
                 toRange << size;
-            else if (source >= first && source <= last && source % 2 == 0)
+                // RTP version 2: the payload after the fixed header, the
+                // sources it names and an extension.
+                const qsizetype rtp = udp + 8;
+                if (quint8(data[rtp]) >> 6 == 2) {
+                    qsizetype body = rtp + 12 + (quint8(data[rtp]) & 0x0f) * 4;
+                    if ((quint8(data[rtp]) & 0x10) && body + 4 <= end)
+                        body += 4 + u16be(body + 2) * 4;
+                    if (body <= end)
+                        sent.append(
+                            {atMs, quint8(data[rtp + 1]) & 0x7f, data.mid(body, end - body)});
+                }
+            } else if (source >= first && source <= last && source % 2 == 0)
                 fromRange << size;
         }
     }
@@ -420,105 +487,6 @@ private:
     QProcess process;
     QByteArray data;
     qsizetype parsed = 0;
-};
-
-struct Wav {
-    int rate = 0;
-    int channels = 0;
-    int bits = 0;
-    QVector<double> samples; // first channel, -1..1
-};
-
-// G.711 to linear samples, -1..1.
-inline double fromALaw(quint8 byte) {
-    byte ^= 0x55;
-    const int exponent = (byte >> 4) & 7;
-    int magnitude = ((byte & 0x0f) << 4) + 8;
-    if (exponent > 0)
-        magnitude = (magnitude + 0x100) << (exponent - 1);
-    return ((byte & 0x80) ? magnitude : -magnitude) / 32768.0;
-}
-inline double fromMuLaw(quint8 byte) {
-    byte = ~byte;
-    const int exponent = (byte >> 4) & 7;
-    const int magnitude = ((((byte & 0x0f) << 3) + 0x84) << exponent) - 0x84;
-    return ((byte & 0x80) ? -magnitude : magnitude) / 32768.0;
-}
-
-// The RTP that reaches a peer's media ports on the loopback, as tshark
-// captures it: what that peer was sent, whatever it makes of it. Needs the
-// right to capture (root, or dumpcap's capabilities).
-class RtpCapture {
-public:
-    RtpCapture(int firstPort, int lastPort) {
-        const QString ports = QStringLiteral("%1-%2").arg(firstPort).arg(lastPort);
-        QStringList args{"-i", "lo", "-l", "-n", "-f", "udp dst portrange " + ports};
-        for (int port = firstPort; port <= lastPort; ++port)
-            args << "-d" << QStringLiteral("udp.port==%1,rtp").arg(port);
-        args << "-T"
-             << "fields"
-             << "-e"
-             << "frame.time_epoch"
-             << "-e"
-             << "rtp.p_type"
-             << "-e"
-             << "rtp.payload";
-        process.start("tshark", args);
-        process.waitForStarted();
-        // tshark says on its error output when it listens.
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < 10000 && process.state() == QProcess::Running &&
-               !stderrText.contains("Capturing on")) {
-            process.waitForReadyRead(100);
-            stderrText += QString::fromUtf8(process.readAllStandardError());
-        }
-        listening = stderrText.contains("Capturing on");
-    }
-    ~RtpCapture() { stop(); }
-    bool listening = false;
-    QString stderrText;
-
-    void stop() {
-        if (process.state() != QProcess::NotRunning) {
-            QTest::qWait(300); // the last packets through tshark's buffer
-            process.terminate();
-            if (!process.waitForFinished(5000))
-                process.kill();
-            process.waitForFinished(2000);
-        }
-        output += QString::fromUtf8(process.readAllStandardOutput());
-    }
-    // The G.711 audio captured in the last `seconds` before `until` (ms since
-    // the epoch), decoded at 8 kHz; packets of other payload types are left
-    // out.
-    Wav audioBefore(qint64 until, int seconds) {
-        stop();
-        Wav wav;
-        wav.rate = 8000;
-        wav.channels = 1;
-        wav.bits = 16;
-        for (const QString &line : output.split('\n', Qt::SkipEmptyParts)) {
-            const QStringList fields = line.split('\t');
-            if (fields.size() < 3)
-                continue;
-            const qint64 at = qint64(fields[0].toDouble() * 1000);
-            if (at > until || at < until - seconds * 1000)
-                continue;
-            const int type = fields[1].toInt();
-            if (type != 0 && type != 8)
-                continue;
-            const QByteArray payload =
-                QByteArray::fromHex(QString(fields[2]).remove(':').toLatin1());
-            for (char c : payload)
-                wav.samples << (type == 8 ? fromALaw(quint8(c)) : fromMuLaw(quint8(c)));
-        }
-        return wav;
-    }
-
-private:
-    QProcess process;
-    QString output;
 };
 
 // A PCM WAV file read chunk by chunk; rate 0 when it is not one.

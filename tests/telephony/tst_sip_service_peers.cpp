@@ -104,8 +104,8 @@ private slots:
         const int portB = nextPeerPort();
         // What the phones are sent, on their media ports (baresip's own
         // recording of it stops at the first re-INVITE that holds it).
-        RtpCapture toA(portA + 2000, portA + 2003);
-        RtpCapture toB(portB + 2000, portB + 2003);
+        Capture toA(portA + 2000, portA + 2003);
+        Capture toB(portB + 2000, portB + 2003);
         const QString us = "sip:" + env("TORVI_TEST_USER") + "@" + env("TORVI_TEST_REGISTRAR");
 
         service->makeCall(callee(portA, "ali"));
@@ -156,11 +156,11 @@ private slots:
         phoneA.stop();
         phoneB->stop();
 
-        if (!toA.listening || !toB.listening)
+        if (!toA.listening() || !toB.listening())
             QSKIP(qPrintable("what the phones heard is not checked, no capture on the loopback: " +
-                             toA.stderrText));
-        const Wav atA = toA.audioBefore(conferenceEnd, 5);
-        const Wav atB = toB.audioBefore(conferenceEnd, 5);
+                             toA.logText()));
+        const Wav atA = toA.audioTo(conferenceEnd, 5);
+        const Wav atB = toB.audioTo(conferenceEnd, 5);
         QVERIFY2(atA.samples.size() > 4 * 8000 && atB.samples.size() > 4 * 8000,
                  "five seconds of audio went to each phone");
         QVERIFY2(hasTone(atA, 700), "the second phone reaches the first");
