@@ -92,6 +92,15 @@ QString screenSafe(const QString &text) {
     return out;
 }
 
+QString nameAddress(const QString &displayName, const QString &address) {
+    const QString angle = u'<' + address + u'>';
+    if (displayName.isEmpty())
+        return angle;
+    QString quoted = displayName;
+    quoted.replace(u'\\', QStringLiteral("\\\\")).replace(u'"', QStringLiteral("\\\""));
+    return u'"' + quoted + QStringLiteral("\" ") + angle;
+}
+
 QString callerId(const QString &remote, AppLang lang) {
     static const QRegularExpression userPattern(QStringLiteral("^sips?:([^@>;\\s]+)"),
                                                 QRegularExpression::CaseInsensitiveOption);

@@ -18,3 +18,8 @@ QString callerId(const QString &remote, AppLang lang = AppLang::tr);
 // are removed, so that nothing a caller sends can reorder a number or break
 // the line. Everything else is kept.
 QString screenSafe(const QString &text);
+
+// A name-address from a display name (quoted, with its quotes and
+// backslashes escaped; left out when empty) and an address: what callerId
+// reads back as that name and that address, however long the name.
+QString nameAddress(const QString &displayName, const QString &address);

@@ -100,6 +100,7 @@ private slots:
         const QString remote = quoted(name) + u' ' + realAddress;
         QCOMPARE(::callerId(remote), realNumber);
         QCOMPARE(::callerId(quoted(name) + realAddress + ";tag=1"), realNumber);
+        QCOMPARE(::callerId(nameAddress(name, realAddress.mid(1).chopped(1))), realNumber);
     }
 
     // A display name given as the caller (the address has no number) never
