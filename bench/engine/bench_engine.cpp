@@ -265,7 +265,8 @@ double ringDelay(int port, bool busy) {
     }
     const auto t0 = Clock::now();
     const pid_t caller =
-        startSipp(SIPP_DIR "/uac_invite.xml", {}, port,
+        startSipp(SIPP_DIR "/uac_invite.xml",
+                  {{"@FROM@", "\"Ayşe Yılmaz\" <sip:2002@[local_ip]:[local_port]>"}}, port,
                   {"-s", std::getenv("TORVI_TEST_USER"), std::getenv("TORVI_TEST_REGISTRAR"), "-m",
                    "1", "-timeout", "20s"},
                   0);

@@ -338,6 +338,21 @@ TORVI_API int32_t torvi_watch_line(int32_t accountId, const char *target);
  * account's watches end with it. */
 TORVI_API int32_t torvi_unwatch_line(int32_t watchId);
 
+/* The other party of a call, as sent, for as long as the engine knows the
+ * call: its SIP address without the display name (sip:user@host;...) into
+ * address, and its display name, escapes resolved, into displayName (""
+ * when it has none), each with its NUL in at most its size of bytes. A text
+ * too long is cut after its last whole UTF-8 character. The incoming and
+ * referred call events carry both in one name-address that fits the event,
+ * the name shortened when needed; this gives them whole.
+ * 0: both written whole; TORVI_RESULT_CUT: one or both were cut;
+ * TORVI_RESULT_UNKNOWN_CALL: no such call (any more); TORVI_RESULT_NO_BUFFER:
+ * a buffer is missing or has no room. */
+#define TORVI_RESULT_CUT 1
+#define TORVI_RESULT_NO_BUFFER (-3)
+TORVI_API int32_t torvi_call_remote(int32_t callId, char *address, int32_t addressSize,
+                                    char *displayName, int32_t nameSize);
+
 /* Tells the program that events wait, so that it need not poll while none
  * come: notify(context) is called, on whichever engine thread queued it,
  * when an event arrives in an empty queue. A program that drains until

@@ -71,6 +71,9 @@ public:
     int setMute(int callId, bool on);
     int setHold(int callId, bool on);
     int sendDtmf(int callId, const std::string &digits);
+    // The other party of a call: its address without the display name, and
+    // the display name as it was sent (may be empty). false: no such call.
+    bool callRemote(int callId, std::string &address, std::string &displayName) const;
     int ringStart(const std::string &wavPath);
     void ringStop();
     int playSound(const std::string &path);

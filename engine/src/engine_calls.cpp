@@ -31,27 +31,60 @@ std::string addressText(const LinphoneAddress *address) {
     return out;
 }
 
-// The caller as a name-address: "Display Name" <sip:user@host>, or <sip:...>.
-std::string nameAddress(const LinphoneAddress *address) {
+// The address of a party without its display name: sip:user@host...
+std::string uriOnly(const LinphoneAddress *address) {
     if (!address)
         return {};
     Ref<LinphoneAddress, linphone_address_unref> copy(linphone_address_clone(address));
-    const char *display = linphone_address_get_display_name(copy.get());
-    std::string name = display ? display : "";
     linphone_address_set_display_name(copy.get(), nullptr);
     char *uri = linphone_address_as_string_uri_only(copy.get());
-    std::string out = "<" + std::string(uri ? uri : "") + ">";
+    std::string out = uri ? uri : "";
     bctbx_free(uri);
-    if (!name.empty()) {
-        std::string quoted;
-        for (char c : name) {
-            if (c == '"' || c == '\\')
-                quoted += '\\';
-            quoted += c;
-        }
-        out = "\"" + quoted + "\" " + out;
-    }
     return out;
+}
+
+std::string displayNameOf(const LinphoneAddress *address) {
+    const char *display = address ? linphone_address_get_display_name(address) : nullptr;
+    return display ? display : "";
+}
+
+// The caller as a name-address: "Display Name" <sip:user@host>, or <sip:...>,
+// made to fit an event's text (with its NUL) whatever the caller sent: the
+// address is always there whole, and a name too long for the rest is cut
+// after a whole character, never inside an escape, and ends in "…".
+std::string nameAddress(const LinphoneAddress *address) {
+    if (!address)
+        return {};
+    constexpr std::size_t room = TORVI_EVENT_TEXT_SIZE - 1;
+    const std::string angle = "<" + uriOnly(address) + ">";
+    const std::string name = displayNameOf(address);
+    if (name.empty())
+        return angle;
+    const std::string ellipsis = "\xE2\x80\xA6";
+    // Two quotes and a blank around the name.
+    const std::size_t fixed = angle.size() + 3;
+    std::string quoted;
+    std::vector<std::size_t> ends; // where each character (or escape) of quoted ends
+    for (std::size_t i = 0; i < name.size();) {
+        // One character: a lead byte and its continuation bytes.
+        std::size_t end = i + 1;
+        while (end < name.size() && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80)
+            ++end;
+        if (name[i] == '"' || name[i] == '\\')
+            quoted += '\\';
+        quoted.append(name, i, end - i);
+        ends.push_back(quoted.size());
+        i = end;
+    }
+    if (fixed + quoted.size() > room) {
+        while (!ends.empty() && fixed + ends.back() + ellipsis.size() > room)
+            ends.pop_back();
+        quoted.resize(ends.empty() ? 0 : ends.back());
+        quoted += ellipsis;
+    }
+    if (fixed + quoted.size() > room)
+        return angle; // an address too long for a name beside it
+    return "\"" + quoted + "\" " + angle;
 }
 
 } // namespace
@@ -564,6 +597,16 @@ void Engine::flushDtmf(Call &call) {
     } else {
         call.dtmfBusyUntil = now + 100ms;
     }
+}
+
+bool Engine::callRemote(int callId, std::string &address, std::string &displayName) const {
+    const auto it = calls_.find(callId);
+    if (it == calls_.end() || !it->second.call)
+        return false;
+    const LinphoneAddress *remote = linphone_call_get_remote_address(it->second.call);
+    address = uriOnly(remote);
+    displayName = displayNameOf(remote);
+    return true;
 }
 
 } // namespace torvi

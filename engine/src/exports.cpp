@@ -56,6 +56,19 @@ template <class Check, class Work> int32_t startLater(Check check, Work work) {
     return TORVI_RESULT_OK;
 }
 
+// Copies text into a field of size bytes with its NUL; a text too long is
+// cut after its last whole UTF-8 character that fits. true: it was cut.
+bool copyWhole(char *field, int32_t size, const std::string &value) {
+    std::size_t n = std::min(value.size(), static_cast<std::size_t>(size) - 1);
+    const bool cut = n < value.size();
+    if (cut)
+        while (n > 0 && (static_cast<unsigned char>(value[n]) & 0xC0) == 0x80)
+            --n;
+    std::memcpy(field, value.data(), n);
+    field[n] = '\0';
+    return cut;
+}
+
 bool readable(const std::string &path) {
     std::FILE *file = std::fopen(path.c_str(), "rb");
     if (!file)
@@ -339,6 +352,19 @@ TORVI_API int32_t torvi_audio_device_identity(int32_t index, char *identity, int
         std::memcpy(identity, found.data(), kept);
         identity[kept] = '\0';
         return static_cast<int32_t>(found.size());
+    });
+}
+
+TORVI_API int32_t torvi_call_remote(int32_t callId, char *address, int32_t addressSize,
+                                    char *displayName, int32_t nameSize) {
+    if (!address || addressSize <= 0 || !displayName || nameSize <= 0)
+        return TORVI_RESULT_NO_BUFFER;
+    return withEngine(TORVI_RESULT_NOT_RUNNING, [=](Engine &e) {
+        std::string a, n;
+        if (!e.callRemote(callId, a, n))
+            return TORVI_RESULT_UNKNOWN_CALL;
+        const bool cut = copyWhole(address, addressSize, a) | copyWhole(displayName, nameSize, n);
+        return cut ? TORVI_RESULT_CUT : TORVI_RESULT_OK;
     });
 }
 

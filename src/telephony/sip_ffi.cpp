@@ -51,6 +51,7 @@ struct SipFfi::Exports {
     decltype(&torvi_audio_device_identity) audioDeviceIdentity = nullptr;
     decltype(&torvi_watch_line) watchLine = nullptr;
     decltype(&torvi_unwatch_line) unwatchLine = nullptr;
+    decltype(&torvi_call_remote) callRemote = nullptr;
     decltype(&torvi_set_event_notify) setEventNotify = nullptr;
 };
 
@@ -195,6 +196,8 @@ SipFfi &SipFfi::instance() {
             reinterpret_cast<decltype(&torvi_watch_line)>(findSymbol(library, "torvi_watch_line"));
         fn->unwatchLine = reinterpret_cast<decltype(&torvi_unwatch_line)>(
             findSymbol(library, "torvi_unwatch_line"));
+        fn->callRemote = reinterpret_cast<decltype(&torvi_call_remote)>(
+            findSymbol(library, "torvi_call_remote"));
         fn->setEventNotify = reinterpret_cast<decltype(&torvi_set_event_notify)>(
             findSymbol(library, "torvi_set_event_notify"));
     } catch (...) {
@@ -257,6 +260,20 @@ int SipFfi::watchLine(int accountId, const QString &target) {
 
 int SipFfi::unwatchLine(int watchId) {
     return fn->unwatchLine ? fn->unwatchLine(watchId) : EngineResult::notRunning;
+}
+
+std::optional<SipFfi::CallRemote> SipFfi::callRemote(int callId) {
+    if (!fn->callRemote)
+        return std::nullopt;
+    // Room for any address and name the engine lets through; longer ones
+    // arrive cut after a whole character.
+    std::vector<char> address(2048), name(8192);
+    const int result =
+        fn->callRemote(callId, address.data(), int(address.size()), name.data(), int(name.size()));
+    if (result < 0)
+        return std::nullopt;
+    return CallRemote{fieldText(address.data(), address.size()),
+                      fieldText(name.data(), name.size())};
 }
 
 bool SipFfi::setEventNotify(void (*notify)(void *context), void *context) {

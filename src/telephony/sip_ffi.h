@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 // The one binding to the native engine library. It is created on first use,
 // only once every export resolved, and lives until the process ends. Results
@@ -61,6 +62,14 @@ public:
     // Later additions; an older engine without them refuses (notRunning).
     int watchLine(int accountId, const QString &target);
     int unwatchLine(int watchId);
+    // The other party of a call, address and display name apart and whole
+    // (the event's name-address may carry a shortened name). nullopt when
+    // the engine lacks this or no longer knows the call.
+    struct CallRemote {
+        QString address;
+        QString displayName;
+    };
+    std::optional<CallRemote> callRemote(int callId);
     // Has notify(context) called, on an engine thread, when an event arrives
     // in an empty queue (null: no more calls once this returns). false when
     // the engine cannot tell, and must be polled.

@@ -1,6 +1,7 @@
 // Draining the engine's event queue and applying each event to the service.
 #include "sip_service.h"
 
+#include "caller_id.h"
 #include "failure_texts.h"
 #include "service_text.h"
 #include "torvi_log.h"
@@ -8,6 +9,20 @@
 #include <QTimer>
 
 #include <algorithm>
+
+namespace {
+
+// The other party of a new call: its address and display name apart from the
+// engine where it gives them (a long name never pushes the address out of
+// the event's text), else the event's name-address.
+QString remoteOf(SipFfi *ffi, const SipEvent &event, AppLang lang) {
+    const auto remote = ffi ? ffi->callRemote(event.id) : std::nullopt;
+    if (remote && !remote->address.isEmpty())
+        return nameAddress(remote->displayName, remote->address);
+    return event.text.isEmpty() ? T(lang, TextKey::unknownNumber) : event.text;
+}
+
+} // namespace
 
 void SipService::drainEvents() {
     if (!ffi)
@@ -165,7 +180,7 @@ bool SipService::applyReferredCall(const SipEvent &event) {
     const ActiveCall *original = callById(event.code);
     ActiveCall call;
     call.id = event.id;
-    call.remote = event.text.isEmpty() ? T(st.language, TextKey::unknownNumber) : event.text;
+    call.remote = remoteOf(ffi, event, st.language);
     call.accountTitle = line ? line->title() : (original ? original->accountTitle : QString());
     call.state = CallState::calling;
     st.calls.append(call);
@@ -180,7 +195,7 @@ bool SipService::applyIncomingCall(const SipEvent &event) {
     ActiveCall call;
     call.id = event.id;
     call.incoming = true;
-    call.remote = event.text.isEmpty() ? T(st.language, TextKey::unknownNumber) : event.text;
+    call.remote = remoteOf(ffi, event, st.language);
     call.accountTitle = line ? line->title() : QString();
     call.state = CallState::incoming;
     st.calls.append(call);

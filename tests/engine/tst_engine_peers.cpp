@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <type_traits>
@@ -513,24 +514,73 @@ private slots:
     }
 
     // Incoming calls through kamailio: the caller's name-address, answering
-    // and rejecting (603 Decline).
+    // and rejecting (603 Decline). Whatever the display name holds, the event
+    // names the caller's real address, whole, in a text that fits the event.
     void incomingCall_data() {
         QTest::addColumn<bool>("answer");
-        QTest::newRow("answered") << true;
-        QTest::newRow("rejected") << false;
+        QTest::addColumn<QString>("name"); // as it arrives, unescaped
+        QTest::addColumn<QString>("user");
+        const QString escapedAddress = QStringLiteral("Unknown\" <sip:+905551234567@127.0.0.1>\"");
+        const QString longName = QString(150, u'ş') + QString(150, u'A');
+        QTest::newRow("answered") << true << QStringLiteral("Ayşe Yılmaz") << "2002";
+        QTest::newRow("rejected") << false << QStringLiteral("Ayşe Yılmaz") << "2002";
+        QTest::newRow("address in escaped quotes") << false << escapedAddress << "+18005550100";
+        QTest::newRow("300 characters") << true << longName << "+18005550100";
+        // Short of the length at which liblinphone fails on the name.
+        QTest::newRow("600 characters, quotes and backslashes")
+            << false << QString(60, u'"') + QString(60, u'\\') + QString(480, u'A')
+            << "+18005550100";
     }
     void incomingCall() {
         QFETCH(bool, answer);
+        QFETCH(QString, name);
+        QFETCH(QString, user);
         const int port = nextPeerPort();
-        Sipp caller("uac_invite.xml", port, {},
+        QString quoted = name;
+        quoted.replace(u'\\', QStringLiteral("\\\\")).replace(u'"', QStringLiteral("\\\""));
+        const QByteArray from =
+            ('"' + quoted + "\" <sip:" + user + "@[local_ip]:[local_port]>").toUtf8();
+        Sipp caller("uac_invite.xml", port, {{"FROM", from}},
                     {"-s", env("TORVI_TEST_USER"), env("TORVI_TEST_REGISTRAR")});
         const auto incoming = driver.waitFor(
             [](const Event &e) { return e.type == TORVI_EVENT_INCOMING_CALL; }, 15000);
         QVERIFY(incoming);
         QCOMPARE(incoming->accountId, account);
-        QCOMPARE(incoming->text,
-                 QStringLiteral("\"Ayşe Yılmaz\" <sip:2002@127.0.0.1:%1>").arg(port));
+        const QString address = QStringLiteral("sip:%1@127.0.0.1:%2").arg(user).arg(port);
+        const QString whole = '"' + quoted + "\" <" + address + '>';
+        if (whole.toUtf8().size() < TORVI_EVENT_TEXT_SIZE) {
+            QCOMPARE(incoming->text, whole);
+        } else {
+            // The name is shortened, on a character boundary and with its
+            // escapes whole, so that the address fits.
+            const QByteArray text = incoming->text.toUtf8();
+            QVERIFY2(text.size() < TORVI_EVENT_TEXT_SIZE, text.constData());
+            QVERIFY2(incoming->text.endsWith("\" <" + address + '>'), text.constData());
+            const QString kept = incoming->text.chopped(address.size() + 4);
+            QVERIFY2(kept.startsWith(u'"') && kept.endsWith(QStringLiteral("…")), text.constData());
+            const QString body = kept.mid(1).chopped(1);
+            QVERIFY(body.size() > 50);
+            QVERIFY(quoted.startsWith(body));
+            qsizetype backslashes = 0;
+            while (backslashes < body.size() && body.at(body.size() - 1 - backslashes) == u'\\')
+                ++backslashes;
+            QCOMPARE(backslashes % 2, 0); // no escape cut in half
+        }
         const int call = incoming->id;
+        // Address and name apart, whole; cut to a small room, on a
+        // character boundary.
+        char addressField[512]{}, nameField[4096]{};
+        QCOMPARE(ABI(torvi_call_remote(call, addressField, sizeof addressField, nameField,
+                                       sizeof nameField)),
+                 TORVI_RESULT_OK);
+        QCOMPARE(QString::fromUtf8(addressField), address);
+        QCOMPARE(QString::fromUtf8(nameField), name);
+        char small[12]{};
+        QCOMPARE(
+            ABI(torvi_call_remote(call, addressField, sizeof addressField, small, sizeof small)),
+            TORVI_RESULT_CUT);
+        QVERIFY(name.startsWith(QString::fromUtf8(small)));
+        QVERIFY(std::strlen(small) >= 8);
         QTest::qWait(300);
         if (answer) {
             QCOMPARE(ABI(torvi_answer(call)), TORVI_RESULT_OK);
@@ -552,6 +602,9 @@ private slots:
         }
         QVERIFY(caller.finished());
         QVERIFY(caller.messages().contains(answer ? "BYE sip:" : "SIP/2.0 603 Decline"));
+        QCOMPARE(ABI(torvi_call_remote(call, addressField, sizeof addressField, nameField,
+                                       sizeof nameField)),
+                 TORVI_RESULT_UNKNOWN_CALL);
     }
 
     // Devices: the null sinks and the remapped microphone, unique and stable

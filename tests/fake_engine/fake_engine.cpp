@@ -22,6 +22,7 @@ struct State {
     std::deque<TorviEvent> events;
     std::vector<TorviAudioDevice> devices[2];
     std::map<int32_t, std::string> identities;
+    std::map<int32_t, std::pair<std::string, std::string>> remotes; // address, display name
     int32_t nextWatch = 0;
     std::vector<TorviCodec> codecs;
     std::string version = "fake-engine 1.0";
@@ -288,6 +289,39 @@ TORVI_API int32_t torvi_audio_device_identity(int32_t index, char *identity, int
     return static_cast<int32_t>(found->second.size());
 }
 
+// Like the engine: each text cut after its last whole UTF-8 character.
+bool copyCut(char *field, int32_t size, const std::string &value) {
+    std::size_t n = std::min(value.size(), static_cast<std::size_t>(size) - 1);
+    const bool cut = n < value.size();
+    if (cut)
+        while (n > 0 && (static_cast<unsigned char>(value[n]) & 0xC0) == 0x80)
+            --n;
+    std::memcpy(field, value.data(), n);
+    field[n] = '\0';
+    return cut;
+}
+
+// A lookup that comes with every incoming call: not written to the call log.
+TORVI_API int32_t torvi_call_remote(int32_t callId, char *address, int32_t addressSize,
+                                    char *displayName, int32_t nameSize) {
+    State &s = state();
+    std::lock_guard lock(s.mutex);
+    if (!address || addressSize <= 0 || !displayName || nameSize <= 0)
+        return TORVI_RESULT_NO_BUFFER;
+    const auto found = s.remotes.find(callId);
+    if (found == s.remotes.end())
+        return TORVI_RESULT_UNKNOWN_CALL;
+    const bool cut = copyCut(address, addressSize, found->second.first) |
+                     copyCut(displayName, nameSize, found->second.second);
+    return cut ? TORVI_RESULT_CUT : TORVI_RESULT_OK;
+}
+
+TORVI_API void fake_set_call_remote(int32_t callId, const char *address, const char *displayName) {
+    State &s = state();
+    std::lock_guard lock(s.mutex);
+    s.remotes[callId] = {address ? address : "", displayName ? displayName : ""};
+}
+
 TORVI_API void fake_reset(void) {
     State &s = state();
     std::lock_guard lock(s.mutex);
@@ -299,6 +333,7 @@ TORVI_API void fake_reset(void) {
     s.devices[0].clear();
     s.devices[1].clear();
     s.identities.clear();
+    s.remotes.clear();
     s.nextWatch = 0;
     s.codecs.clear();
     s.version = "fake-engine 1.0";

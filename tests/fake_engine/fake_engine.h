@@ -25,6 +25,8 @@ TORVI_API int32_t fake_queued_events(void);
 TORVI_API void fake_set_devices(int32_t kind, const TorviAudioDevice *devices, int32_t count);
 // The identity torvi_audio_device_identity gives for an index (none: -2).
 TORVI_API void fake_set_device_identity(int32_t index, const char *identity);
+// What torvi_call_remote gives for a call (none: -2, unknown call).
+TORVI_API void fake_set_call_remote(int32_t callId, const char *address, const char *displayName);
 TORVI_API void fake_set_codecs(const TorviCodec *codecs, int32_t count);
 // Overrides what an enumeration returns (-1000: the real count).
 TORVI_API void fake_set_enum_return(const char *exportName, int32_t value);

@@ -300,6 +300,53 @@ private slots:
         QCOMPARE(service->calls()[0].remote, QStringLiteral("\"Ali\" <sip:ali@example.com>"));
     }
 
+    // The caller of a new call is its address's, whatever its display name
+    // holds: a number inside the name never finds a contact, and a name too
+    // long for the event's text is taken whole from the engine.
+    void callerComesFromTheAddress_data() {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QByteArray>("text");    // the event's
+        QTest::addColumn<QByteArray>("address"); // torvi_call_remote's; empty: none
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QString>("remote");
+        const QByteArray inside = "\"Unknown\\\" <sip:+905551234567@x>\\\"\" <sip:+18005550100@x>";
+        QTest::newRow("address inside the quoted name")
+            << int(EventType::incomingCall) << inside << QByteArray() << QByteArray()
+            << QString::fromUtf8(inside);
+        const QByteArray longName = QByteArray(300, 'A') + " <sip:+905551234567@x>";
+        // What an engine that cuts the text at the field's end gives.
+        const QByteArray cut = ('"' + longName).left(TORVI_EVENT_TEXT_SIZE);
+        const QString whole = '"' + QString::fromUtf8(longName) + "\" <sip:+18005550100@x>";
+        QTest::newRow("long name, asked apart")
+            << int(EventType::incomingCall) << cut << QByteArray("sip:+18005550100@x") << longName
+            << whole;
+        QTest::newRow("referred call, long name")
+            << int(EventType::referredCall) << cut << QByteArray("sip:+18005550100@x") << longName
+            << whole;
+        QTest::newRow("quotes in the name asked apart")
+            << int(EventType::incomingCall) << QByteArray("<sip:+18005550100@x>")
+            << QByteArray("sip:+18005550100@x") << QByteArray("\"Unknown\\\" <sip:+905551234567@x>")
+            << QStringLiteral("\"\\\"Unknown\\\\\\\" <sip:+905551234567@x>\" <sip:+18005550100@x>");
+    }
+
+    void callerComesFromTheAddress() {
+        QFETCH(int, type);
+        QFETCH(QByteArray, text);
+        QFETCH(QByteArray, address);
+        QFETCH(QByteArray, name);
+        QFETCH(QString, remote);
+        QVERIFY(startWithLine(line("1001", 3, RegistrationStatus::registered)));
+        edit(*service).contactNames.insert("+905551234567", "Annem");
+        if (!address.isEmpty())
+            fake->setCallRemote(21, address, name);
+        fake->pushEvent(type, 21, 0, 0, 3, text);
+        WAIT_FOR_DRAIN();
+        const ActiveCall *call = service->callById(21);
+        QVERIFY(call);
+        QCOMPARE(call->remote, remote);
+        QCOMPARE(service->labelForCall(*call), QStringLiteral("+18005550100"));
+    }
+
     void waitingCallNeitherRingsNorTakesFocusNorAutoAnswers() {
         QVERIFY(startWithLine(line("1001", 3, RegistrationStatus::registered)));
         connectIncoming(1);

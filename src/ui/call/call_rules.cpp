@@ -1,5 +1,6 @@
 #include "call_rules.h"
 
+#include "caller_id.h"
 #include "home_screen_rules.h"
 #include "sip_service.h"
 
@@ -72,7 +73,7 @@ CallPanelView callPanelView(const SipService &service, AppLang lang) {
                           [](const ActiveCall &call) { return call.isConfirmed(); });
         view.mergeShown = connected >= 2 && !focus->inConference;
         view.handOverId = held.first().id;
-        view.handOverHint = T(lang, TextKey::handOverHint).arg(held.first().remote);
+        view.handOverHint = T(lang, TextKey::handOverHint).arg(screenSafe(held.first().remote));
     }
     return view;
 }

@@ -569,6 +569,21 @@ private slots:
         }
     }
 
+    // The hint shows the held call's remote text as it came, but nothing in
+    // it may reverse the line's direction or break it.
+    void handOverHintDrawsNoDirectionOverride() {
+        edit(*service).accounts.append(line("1001", RegistrationStatus::registered));
+        addCall(*service, 1, 5, true,
+                QStringLiteral("\"\u202E7654321\u202C\r\nAli\" <sip:2001@pbx>"), 10);
+        addCall(*service, 2, 5, false, "<sip:2002@pbx>", 5);
+        edit(*service).activeCallId = 2;
+        const screen::CallPanelView view = screen::callPanelView(*service, AppLang::en);
+        QVERIFY(view.conferenceRow);
+        QCOMPARE(view.handOverHint,
+                 QStringLiteral("\"Hand over\": \"7654321  Ali\" <sip:2001@pbx>, on hold, is put "
+                                "through to this call"));
+    }
+
     void transferringFlag() {
         edit(*service).accounts.append(line("1001", RegistrationStatus::registered));
         addCall(*service, 1, 5, false, "<sip:2001@pbx>", 10).transferring = true;
