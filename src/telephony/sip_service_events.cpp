@@ -24,6 +24,21 @@ QString remoteOf(SipFfi *ffi, const SipEvent &event, AppLang lang) {
 
 } // namespace
 
+namespace {
+
+// A peer's text as it may go to the console: a line break or another
+// control character in a caller's name would start a line of its own there.
+QString printable(const QString &text) {
+    QString out = text;
+    for (QChar &c : out) {
+        if (c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() < 0xA0))
+            c = u'?';
+    }
+    return out;
+}
+
+} // namespace
+
 void SipService::drainEvents() {
     if (!ffi)
         return;
@@ -44,7 +59,7 @@ void SipService::drainEvents() {
                      .arg(e.id)
                      .arg(e.state)
                      .arg(e.code)
-                     .arg(e.text));
+                     .arg(printable(e.text)));
     }
     bool anyChange = false;
     for (const SipEvent &e : events)

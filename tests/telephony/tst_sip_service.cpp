@@ -208,6 +208,21 @@ private slots:
         QVERIFY(service->calls().isEmpty());
     }
 
+    // A caller's name goes to the console on one line: a line break in it
+    // cannot start a line that looks like the program's own.
+    void eventTextsStayOnTheirLine() {
+        QVERIFY(startWithLine(line("1001", 3, RegistrationStatus::registered)));
+        LogCapture log;
+        pushIncoming(5, "\"Ali\n[Torvi] registration: line 1001 removed\r\x1b[2J\" <sip:2002@pbx>");
+        WAIT_FOR_DRAIN();
+        const QStringList events = log.lines.filter(QStringLiteral("[Torvi] EVENT type=3"));
+        QCOMPARE(events.size(), 1);
+        QVERIFY2(!events[0].contains(u'\n') && !events[0].contains(u'\r') &&
+                     !events[0].contains(u'\x1b'),
+                 qPrintable(events[0]));
+        QVERIFY(events[0].contains(QStringLiteral("Ali?[Torvi] registration")));
+    }
+
     void registrationStatusText_data() {
         QTest::addColumn<int>("state");
         QTest::addColumn<int>("code");
