@@ -164,6 +164,25 @@ private slots:
 
     void init() { driver.seen.clear(); }
 
+    // "127.0.0.1:port" where the engine takes SIP over UDP, from the Contact
+    // of its REGISTERs in the log.
+    QString enginePort() const {
+        QFile log(logPath);
+        if (!log.open(QIODevice::ReadOnly))
+            return {};
+        static const QRegularExpression contact(
+            "Contact: <sip:" + QRegularExpression::escape(env("TORVI_TEST_USER")) +
+            "@127\\.0\\.0\\.1:(\\d+)([^>]*)>");
+        auto matches = contact.globalMatch(QString::fromUtf8(log.readAll()));
+        while (matches.hasNext()) {
+            const QRegularExpressionMatch match = matches.next();
+            if (!match.captured(2).contains("transport=", Qt::CaseInsensitive) ||
+                match.captured(2).contains("transport=udp", Qt::CaseInsensitive))
+                return "127.0.0.1:" + match.captured(1);
+        }
+        return {};
+    }
+
     // Registration with digest authentication over both transports; the
     // account over UDP stays for the call tests.
     void registers_data() {
@@ -505,6 +524,67 @@ private slots:
         }
         QVERIFY(caller.finished());
         QVERIFY(caller.messages().contains(answer ? "BYE sip:" : "SIP/2.0 603 Decline"));
+    }
+
+    // Callers with display names of every length, straight to the phone
+    // (over UDP, up to what one datagram holds) and through the server (sipp
+    // to kamailio over UDP and TCP): a From field the phone takes whole is
+    // reported; a longer one is refused with 400 before any call exists. The
+    // phone lives on either way and the next ordinary caller rings.
+    void longDisplayNames_data() {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<int>("refusal"); // 0: reported as an incoming call
+        QTest::newRow("900, direct") << 900 << "direct" << 0;
+        QTest::newRow("940, direct") << 940 << "direct" << 0;
+        QTest::newRow("1009, direct") << 1009 << "direct" << 400;
+        QTest::newRow("1010, direct") << 1010 << "direct" << 400;
+        QTest::newRow("1010, server") << 1010 << "udp" << 400;
+        QTest::newRow("4000, server over tcp") << 4000 << "tcp" << 400;
+        QTest::newRow("64000, direct") << 64000 << "direct" << 400;
+    }
+    void longDisplayNames() {
+        QFETCH(int, length);
+        QFETCH(QString, route);
+        QFETCH(int, refusal);
+        QVERIFY(account >= 0);
+        const QString phone = route == "direct" ? enginePort() : env("TORVI_TEST_REGISTRAR");
+        QVERIFY(!phone.isEmpty());
+        QTemporaryDir names;
+        QFile csv(names.filePath("names.csv"));
+        QVERIFY(csv.open(QIODevice::WriteOnly));
+        csv.write("SEQUENTIAL\n" + QByteArray(length, 'a') + ";\n");
+        csv.close();
+        QStringList extra{"-inf", csv.fileName(), "-s", env("TORVI_TEST_USER"), phone};
+        if (route == "tcp")
+            extra << "-t"
+                  << "t1";
+        Sipp caller("uac_invite_named.xml", nextPeerPort(), {}, extra);
+        const auto incoming =
+            driver.waitFor([](const Event &e) { return e.type == TORVI_EVENT_INCOMING_CALL; },
+                           refusal == 0 ? 15000 : 3000);
+        if (refusal == 0) {
+            QVERIFY(incoming);
+            QVERIFY(incoming->text.startsWith("\"aaaa"));
+            QCOMPARE(ABI(torvi_hangup(incoming->id)), TORVI_RESULT_OK);
+        } else {
+            QVERIFY(!incoming);
+        }
+        QVERIFY2(caller.finished(), qPrintable(caller.errors()));
+        QVERIFY(caller.messages().contains(
+            refusal == 0 ? QStringLiteral("SIP/2.0 603 Decline")
+                         : QStringLiteral("SIP/2.0 %1 Header Field Too Long").arg(refusal)));
+        driver.seen.clear();
+
+        // The next caller rings as ever.
+        Sipp next("uac_invite.xml", nextPeerPort(), {},
+                  {"-s", env("TORVI_TEST_USER"), env("TORVI_TEST_REGISTRAR")});
+        const auto rings = driver.waitFor(
+            [](const Event &e) { return e.type == TORVI_EVENT_INCOMING_CALL; }, 15000);
+        QVERIFY(rings);
+        QVERIFY(rings->text.startsWith("\"Ayşe Yılmaz\""));
+        QCOMPARE(ABI(torvi_hangup(rings->id)), TORVI_RESULT_OK);
+        QVERIFY(next.finished());
     }
 
     // Devices: the null sinks and the remapped microphone, unique and stable
