@@ -581,7 +581,7 @@ private slots:
                   {"-s", env("TORVI_TEST_USER"), env("TORVI_TEST_REGISTRAR")});
         const auto rings = driver.waitFor(
             [](const Event &e) { return e.type == TORVI_EVENT_INCOMING_CALL; }, 15000);
-        QVERIFY(rings);
+        QVERIFY2(rings, qPrintable(next.messages().right(3000)));
         QVERIFY(rings->text.startsWith("\"Ayşe Yılmaz\""));
         QCOMPARE(ABI(torvi_hangup(rings->id)), TORVI_RESULT_OK);
         QVERIFY(next.finished());
