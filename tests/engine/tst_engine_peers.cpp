@@ -265,19 +265,52 @@ private slots:
         QCOMPARE(ABI(torvi_account_remove(id)), TORVI_RESULT_OK);
     }
 
+    // Bad lines are refused at once; a field over its limit before any
+    // parser of the SIP stack looks at it (a 70,000-character domain kept
+    // the caller waiting for minutes).
     void accountAddRefusesBadInput_data() {
-        QTest::addColumn<QString>("domain");
-        QTest::addColumn<QString>("transport");
-        QTest::newRow("no domain") << ""
-                                   << "udp";
-        QTest::newRow("unknown transport") << "127.0.0.1"
-                                           << "sctp";
+        QTest::addColumn<QByteArray>("domain");
+        QTest::addColumn<QByteArray>("user");
+        QTest::addColumn<QByteArray>("password");
+        QTest::addColumn<QByteArray>("displayName");
+        QTest::addColumn<QByteArray>("transport");
+        QTest::addColumn<int>("result");
+        const QByteArray host = "127.0.0.1";
+        QTest::newRow("no domain") << QByteArray() << QByteArray("1001") << QByteArray("x")
+                                   << QByteArray() << QByteArray("udp") << TORVI_RESULT_BAD_ACCOUNT;
+        QTest::newRow("unknown transport")
+            << host << QByteArray("1001") << QByteArray("x") << QByteArray() << QByteArray("sctp")
+            << TORVI_RESULT_BAD_OPTION;
+        QTest::newRow("domain of 254")
+            << QByteArray(254, 'd') << QByteArray("1001") << QByteArray("x") << QByteArray()
+            << QByteArray("udp") << TORVI_RESULT_BAD_ACCOUNT;
+        QTest::newRow("domain of 70000")
+            << QByteArray(70000, 'd') << QByteArray("1001") << QByteArray("x") << QByteArray()
+            << QByteArray("udp") << TORVI_RESULT_BAD_ACCOUNT;
+        QTest::newRow("user over its limit")
+            << host << QByteArray(TORVI_MAX_USER_LENGTH + 1, 'u') << QByteArray("x") << QByteArray()
+            << QByteArray("udp") << TORVI_RESULT_BAD_ACCOUNT;
+        QTest::newRow("password over its limit")
+            << host << QByteArray("1001") << QByteArray(TORVI_MAX_PASSWORD_LENGTH + 1, 'p')
+            << QByteArray() << QByteArray("udp") << TORVI_RESULT_BAD_ACCOUNT;
+        QTest::newRow("display name over its limit")
+            << host << QByteArray("1001") << QByteArray("x")
+            << QByteArray(TORVI_MAX_DISPLAY_NAME_LENGTH + 1, 'n') << QByteArray("udp")
+            << TORVI_RESULT_BAD_ACCOUNT;
     }
     void accountAddRefusesBadInput() {
-        QFETCH(QString, domain);
-        QFETCH(QString, transport);
-        QVERIFY(ABI(torvi_account_add(domain.toUtf8().constData(), "1001", "x", "",
-                                      transport.toUtf8().constData(), 0)) < 0);
+        QFETCH(QByteArray, domain);
+        QFETCH(QByteArray, user);
+        QFETCH(QByteArray, password);
+        QFETCH(QByteArray, displayName);
+        QFETCH(QByteArray, transport);
+        QFETCH(int, result);
+        QElapsedTimer timer;
+        timer.start();
+        QCOMPARE(ABI(torvi_account_add(domain.constData(), user.constData(), password.constData(),
+                                       displayName.constData(), transport.constData(), 0)),
+                 result);
+        qInfo("refused after %.2f ms", double(timer.nsecsElapsed()) / 1e6);
     }
 
     // Outgoing calls: the state numbers in order, each once, and the end code.
@@ -334,6 +367,13 @@ private slots:
     void makeCallRefusesBadInput() {
         QVERIFY(ABI(torvi_make_call(account + 100, "1002")) < 0);
         QVERIFY(ABI(torvi_make_call(account, "")) < 0);
+        // Targets over their limit, before the SIP stack parses them.
+        const QByteArray tooLong = "sip:" + QByteArray(TORVI_MAX_TARGET_LENGTH, '1') + "@x";
+        QCOMPARE(ABI(torvi_make_call(account, tooLong.constData())), TORVI_RESULT_BAD_TARGET);
+        QCOMPARE(ABI(torvi_watch_line(account, tooLong.constData())), TORVI_RESULT_BAD_TARGET);
+        const QByteArray huge(70000, '1');
+        QCOMPARE(ABI(torvi_make_call(account, huge.constData())), TORVI_RESULT_BAD_TARGET);
+        QCOMPARE(ABI(torvi_watch_line(account, huge.constData())), TORVI_RESULT_BAD_TARGET);
     }
 
     // A bare number goes to the account's own server: kamailio answers 404
