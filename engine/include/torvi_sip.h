@@ -113,9 +113,9 @@ extern "C" {
  * torvi_account_add answers TORVI_RESULT_BAD_ACCOUNT, torvi_make_call and
  * torvi_watch_line TORVI_RESULT_BAD_TARGET. */
 #define TORVI_MAX_DOMAIN_LENGTH 253 /* a DNS name's longest; with ":port" or "[v6]" */
-#define TORVI_MAX_USER_LENGTH 128
-#define TORVI_MAX_PASSWORD_LENGTH 256
-#define TORVI_MAX_DISPLAY_NAME_LENGTH 128
+#define TORVI_MAX_USER_LENGTH 256
+#define TORVI_MAX_PASSWORD_LENGTH 1024
+#define TORVI_MAX_DISPLAY_NAME_LENGTH 512
 #define TORVI_MAX_TARGET_LENGTH 512 /* a number or a SIP address */
 
 /* torvi_account_add. */

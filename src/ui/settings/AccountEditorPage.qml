@@ -72,6 +72,7 @@ OverlayPage {
             TextField {
                 cursorDelegate: TextCursor {}
                 id: labelField
+                maximumLength: form.limits.label
                 objectName: "labelField"
                 onAccepted: editor.submit()
                 Accessible.name: Tr.t("accountName") // qmllint disable type
@@ -88,6 +89,7 @@ OverlayPage {
             TextField {
                 cursorDelegate: TextCursor {}
                 id: domainField
+                maximumLength: form.limits.domain
                 objectName: "domainField"
                 onAccepted: editor.submit()
                 Accessible.name: Tr.t("sipServerRequired") // qmllint disable type
@@ -112,6 +114,7 @@ OverlayPage {
             TextField {
                 cursorDelegate: TextCursor {}
                 id: userField
+                maximumLength: form.limits.user
                 objectName: "userField"
                 onAccepted: editor.submit()
                 Accessible.name: Tr.t("usernameFieldRequired") // qmllint disable type
@@ -143,6 +146,7 @@ OverlayPage {
                 TextField {
                     cursorDelegate: TextCursor {}
                     id: passwordField
+                    maximumLength: form.limits.password
                     objectName: "passwordField"
                     onAccepted: editor.submit()
                     Accessible.name: Tr.t("password") // qmllint disable type
@@ -167,6 +171,7 @@ OverlayPage {
             TextField {
                 cursorDelegate: TextCursor {}
                 id: displayNameField
+                maximumLength: form.limits.displayName
                 objectName: "displayNameField"
                 onAccepted: editor.submit()
                 Accessible.name: Tr.t("displayName") // qmllint disable type
@@ -241,6 +246,7 @@ OverlayPage {
             TextField {
                 cursorDelegate: TextCursor {}
                 id: voicemailField
+                maximumLength: form.limits.voicemailNumber
                 objectName: "voicemailField"
                 onAccepted: editor.submit()
                 Accessible.name: Tr.t("voicemailNumber") // qmllint disable type
@@ -259,6 +265,7 @@ OverlayPage {
             TextField {
                 cursorDelegate: TextCursor {}
                 id: pickupField
+                maximumLength: form.limits.pickupCode
                 objectName: "pickupField"
                 onAccepted: editor.submit()
                 Accessible.name: Tr.t("pickupCode") // qmllint disable type
