@@ -3,8 +3,9 @@
 // time of a call with PCMA and with opus (sipp echoes the RTP back, so the
 // engine encodes and decodes a full stream), how soon an incoming call is
 // reported while the engine idles compared with while it is busy,
-// torvi_init and torvi_shutdown times, and the slowest export seen here and
-// in the integration run.
+// torvi_init and torvi_shutdown times, the slowest export seen here and in
+// the integration run, and the slowest one given over-long input (domains,
+// names and targets of 16,000 and 70,000 characters).
 //
 // Usage: bench_engine [seconds per measurement, default 10] [latency file]
 #include "torvi_sip.h"
@@ -421,6 +422,28 @@ int main(int argc, char **argv) {
         api.torvi_shutdown();
         return 1;
     }
+    // Over-long input must be refused within a frame: a stored line with a
+    // 70,000-character domain once held the window in torvi_account_add.
+    double hostileWorstMs = 0;
+    std::string hostileWorst;
+    {
+        const double before = slowestMs;
+        const std::string beforeName = slowestName;
+        slowestMs = 0;
+        const std::string huge(70000, 'd'), long16k(16000, 'd');
+        ABI(api.torvi_account_add(huge.c_str(), "1001", "x", "", "udp", 0));
+        ABI(api.torvi_account_add(long16k.c_str(), "1001", "x", "", "udp", 0));
+        ABI(api.torvi_account_add("127.0.0.1", huge.c_str(), huge.c_str(), huge.c_str(), "udp", 0));
+        ABI(api.torvi_make_call(account, huge.c_str()));
+        if (api.torvi_watch_line)
+            ABI(api.torvi_watch_line(account, huge.c_str()));
+        hostileWorstMs = slowestMs;
+        hostileWorst = slowestName;
+        if (before > slowestMs) {
+            slowestMs = before;
+            slowestName = beforeName;
+        }
+    }
     std::this_thread::sleep_for(std::chrono::seconds(2));
     const double idleCpu = cpuShare(seconds);
     const long rssIdle = rssKb();
@@ -470,6 +493,8 @@ int main(int argc, char **argv) {
                 "(target < 16)\n",
                 stops.median, stops.worst, stops.count);
     std::printf("slowest export here:           %8.2f ms (%s)\n", slowestMs, slowestName.c_str());
+    std::printf("worst export, over-long input: %8.2f ms (%s; target < 16, one frame)\n",
+                hostileWorstMs, hostileWorst.c_str());
     if (argc > 2) {
         std::ifstream latency(argv[2]);
         std::string line;

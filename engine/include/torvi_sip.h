@@ -108,17 +108,28 @@ extern "C" {
 #define TORVI_RESULT_UNKNOWN_CALL (-2)     /* no call with that id */
 #define TORVI_RESULT_WRONG_CALL_STATE (-3) /* the call is in no state for it */
 
+/* The longest texts (in bytes of UTF-8) the engine takes. A text over its
+ * limit is refused at once, before the SIP stack parses it:
+ * torvi_account_add answers TORVI_RESULT_BAD_ACCOUNT, torvi_make_call and
+ * torvi_watch_line TORVI_RESULT_BAD_TARGET. */
+#define TORVI_MAX_DOMAIN_LENGTH 253 /* a DNS name's longest; with ":port" or "[v6]" */
+#define TORVI_MAX_USER_LENGTH 256
+#define TORVI_MAX_PASSWORD_LENGTH 1024
+#define TORVI_MAX_DISPLAY_NAME_LENGTH 512
+#define TORVI_MAX_TARGET_LENGTH 512 /* a number or a SIP address */
+
 /* torvi_account_add. */
-#define TORVI_RESULT_BAD_ACCOUNT (-2)     /* domain or user empty or not an address */
-#define TORVI_RESULT_BAD_OPTION (-3)      /* unknown transport or SRTP mode */
-#define TORVI_RESULT_NO_TLS (-4)          /* TLS asked for and not available */
+#define TORVI_RESULT_BAD_ACCOUNT                                                                   \
+    (-2)                             /* domain or user empty, not an address, or a field too long */
+#define TORVI_RESULT_BAD_OPTION (-3) /* unknown transport or SRTP mode */
+#define TORVI_RESULT_NO_TLS (-4)     /* TLS asked for and not available */
 #define TORVI_RESULT_ACCOUNT_REFUSED (-5) /* the SIP stack refused the account */
 
 /* torvi_account_remove and torvi_make_call. */
 #define TORVI_RESULT_UNKNOWN_ACCOUNT (-2) /* no account with that id */
 
 /* torvi_make_call. */
-#define TORVI_RESULT_BAD_TARGET (-3)  /* empty or not an address */
+#define TORVI_RESULT_BAD_TARGET (-3)  /* empty, not an address, or too long */
 #define TORVI_RESULT_CALL_FAILED (-4) /* the SIP stack could not place the call */
 
 /* torvi_send_dtmf. */

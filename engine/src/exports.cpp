@@ -69,6 +69,22 @@ bool copyWhole(char *field, int32_t size, const std::string &value) {
     return cut;
 }
 
+// true when value (null counts as empty) is at most limit bytes long; reads
+// no more than limit + 1 bytes of it.
+bool fits(const char *value, std::size_t limit) {
+    return !value || strnlen(value, limit + 1) <= limit;
+}
+
+// An export's refusal of input over its limit, given at once without the
+// engine thread; -1 still when the engine is not running.
+int32_t refuseTooLong(int32_t code, const char *what) {
+    std::shared_lock lock(lifecycle);
+    if (!engine)
+        return TORVI_RESULT_NOT_RUNNING;
+    torvi::LogSink::get().warning(std::string(what) + ": refused, a text is over its limit");
+    return code;
+}
+
 bool readable(const std::string &path) {
     std::FILE *file = std::fopen(path.c_str(), "rb");
     if (!file)
@@ -121,6 +137,10 @@ TORVI_API const char *torvi_version(void) {
 
 TORVI_API int32_t torvi_account_add(const char *domain, const char *user, const char *password,
                                     const char *displayName, const char *transport, int32_t srtp) {
+    if (!fits(domain, TORVI_MAX_DOMAIN_LENGTH) || !fits(user, TORVI_MAX_USER_LENGTH) ||
+        !fits(password, TORVI_MAX_PASSWORD_LENGTH) ||
+        !fits(displayName, TORVI_MAX_DISPLAY_NAME_LENGTH) || !fits(transport, 16))
+        return refuseTooLong(TORVI_RESULT_BAD_ACCOUNT, "account_add");
     return withEngine(TORVI_RESULT_NOT_RUNNING,
                       [d = text(domain), u = text(user), p = text(password), n = text(displayName),
                        t = text(transport),
@@ -133,6 +153,8 @@ TORVI_API int32_t torvi_account_remove(int32_t accountId) {
 }
 
 TORVI_API int32_t torvi_make_call(int32_t accountId, const char *target) {
+    if (!fits(target, TORVI_MAX_TARGET_LENGTH))
+        return refuseTooLong(TORVI_RESULT_BAD_TARGET, "make_call");
     return withEngine(TORVI_RESULT_NOT_RUNNING, [accountId, t = text(target)](Engine &e) {
         return e.makeCall(accountId, t);
     });
@@ -369,6 +391,8 @@ TORVI_API int32_t torvi_call_remote(int32_t callId, char *address, int32_t addre
 }
 
 TORVI_API int32_t torvi_watch_line(int32_t accountId, const char *target) {
+    if (!fits(target, TORVI_MAX_TARGET_LENGTH))
+        return refuseTooLong(TORVI_RESULT_BAD_TARGET, "watch_line");
     return withEngine(TORVI_RESULT_NOT_RUNNING, [accountId, t = text(target)](Engine &e) {
         return e.watchLine(accountId, t);
     });

@@ -20,7 +20,7 @@ QString jsonString(const QString &value) {
 // Reads an optional text member: absent or null gives the fallback, any
 // other non-text type is an error.
 bool readText(const QJsonObject &object, const char *name, QString &out, const QString &fallback,
-              QString *error) {
+              int limit, QString *error) {
     const QJsonValue v = object.value(QLatin1String(name));
     if (v.isUndefined() || v.isNull()) {
         out = fallback;
@@ -32,6 +32,14 @@ bool readText(const QJsonObject &object, const char *name, QString &out, const Q
         return false;
     }
     out = v.toString();
+    if (out.size() > limit) {
+        if (error)
+            *error = QStringLiteral("\"%1\" is longer than %2 characters")
+                         .arg(QLatin1String(name))
+                         .arg(limit);
+        out.clear();
+        return false;
+    }
     return true;
 }
 
@@ -88,15 +96,18 @@ std::optional<SipAccount> SipAccount::fromJson(const QJsonObject &object, QStrin
         return std::nullopt;
     }
     SipAccount a;
-    a.uid = uidValue.toString();
-    if (!readText(object, "domain", a.domain, {}, error) ||
-        !readText(object, "user", a.user, {}, error) ||
-        !readText(object, "password", a.password, {}, error) ||
-        !readText(object, "label", a.label, {}, error) ||
-        !readText(object, "displayName", a.displayName, {}, error) ||
-        !readText(object, "transport", a.transport, QStringLiteral("udp"), error) ||
-        !readText(object, "voicemailNumber", a.voicemailNumber, {}, error) ||
-        !readText(object, "pickupCode", a.pickupCode, {}, error))
+    namespace limits = SipAccountLimits;
+    if (!readText(object, "uid", a.uid, {}, limits::uid, error) ||
+        !readText(object, "domain", a.domain, {}, limits::domain, error) ||
+        !readText(object, "user", a.user, {}, limits::user, error) ||
+        !readText(object, "password", a.password, {}, limits::password, error) ||
+        !readText(object, "label", a.label, {}, limits::label, error) ||
+        !readText(object, "displayName", a.displayName, {}, limits::displayName, error) ||
+        !readText(object, "transport", a.transport, QStringLiteral("udp"), limits::transport,
+                  error) ||
+        !readText(object, "voicemailNumber", a.voicemailNumber, {}, limits::voicemailNumber,
+                  error) ||
+        !readText(object, "pickupCode", a.pickupCode, {}, limits::pickupCode, error))
         return std::nullopt;
     const QJsonValue srtpValue = object.value(QLatin1String("srtp"));
     if (!srtpValue.isUndefined() && !srtpValue.isNull()) {

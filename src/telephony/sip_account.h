@@ -25,6 +25,22 @@ enum class PasswordState {
 // Media encryption of a line; the number is what is stored and what the engine takes.
 enum class SrtpMode { disabled = 0, optional = 1, mandatory = 2 };
 
+// The longest text (in characters) each stored field of a line may hold:
+// the editor's fields take no more, and a stored line with a longer field is
+// unreadable. A character is at most 4 bytes of UTF-8, so what fits here
+// fits the engine's limits too (a domain is a DNS name, 253 at most).
+namespace SipAccountLimits {
+inline constexpr int label = 64;
+inline constexpr int domain = 253;
+inline constexpr int user = 64;
+inline constexpr int password = 256;
+inline constexpr int displayName = 128;
+inline constexpr int transport = 8;
+inline constexpr int voicemailNumber = 64;
+inline constexpr int pickupCode = 16;
+inline constexpr int uid = 64;
+} // namespace SipAccountLimits
+
 // One SIP line of the user.
 struct SipAccount {
     QString uid;
@@ -69,8 +85,9 @@ struct SipAccount {
     // The stored JSON object, members in a fixed order, without the password.
     QString toJson() const;
     // Reads one stored object. Missing or null members take their defaults and
-    // srtp is clamped to 0..2; a missing or non-text uid or a member of the
-    // wrong type is an error (described in *error). A "password" member of
+    // srtp is clamped to 0..2; a missing or non-text uid, a member of the
+    // wrong type or a text longer than its SipAccountLimits is an error
+    // (described in *error). A "password" member of
     // earlier versions is taken as the password.
     static std::optional<SipAccount> fromJson(const QJsonObject &object, QString *error);
 

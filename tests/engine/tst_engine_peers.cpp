@@ -212,6 +212,25 @@ private slots:
 
     void init() { driver.seen.clear(); }
 
+    // "127.0.0.1:port" where the engine takes SIP over UDP, from the Contact
+    // of its REGISTERs in the log.
+    QString enginePort() const {
+        QFile log(logPath);
+        if (!log.open(QIODevice::ReadOnly))
+            return {};
+        static const QRegularExpression contact(
+            "Contact: <sip:" + QRegularExpression::escape(env("TORVI_TEST_USER")) +
+            "@127\\.0\\.0\\.1:(\\d+)([^>]*)>");
+        auto matches = contact.globalMatch(QString::fromUtf8(log.readAll()));
+        while (matches.hasNext()) {
+            const QRegularExpressionMatch match = matches.next();
+            if (!match.captured(2).contains("transport=", Qt::CaseInsensitive) ||
+                match.captured(2).contains("transport=udp", Qt::CaseInsensitive))
+                return "127.0.0.1:" + match.captured(1);
+        }
+        return {};
+    }
+
     // Registration with digest authentication over both transports; the
     // account over UDP stays for the call tests.
     void registers_data() {
@@ -294,19 +313,52 @@ private slots:
         QCOMPARE(ABI(torvi_account_remove(id)), TORVI_RESULT_OK);
     }
 
+    // Bad lines are refused at once; a field over its limit before any
+    // parser of the SIP stack looks at it (a 70,000-character domain kept
+    // the caller waiting for minutes).
     void accountAddRefusesBadInput_data() {
-        QTest::addColumn<QString>("domain");
-        QTest::addColumn<QString>("transport");
-        QTest::newRow("no domain") << ""
-                                   << "udp";
-        QTest::newRow("unknown transport") << "127.0.0.1"
-                                           << "sctp";
+        QTest::addColumn<QByteArray>("domain");
+        QTest::addColumn<QByteArray>("user");
+        QTest::addColumn<QByteArray>("password");
+        QTest::addColumn<QByteArray>("displayName");
+        QTest::addColumn<QByteArray>("transport");
+        QTest::addColumn<int>("result");
+        const QByteArray host = "127.0.0.1";
+        QTest::newRow("no domain") << QByteArray() << QByteArray("1001") << QByteArray("x")
+                                   << QByteArray() << QByteArray("udp") << TORVI_RESULT_BAD_ACCOUNT;
+        QTest::newRow("unknown transport")
+            << host << QByteArray("1001") << QByteArray("x") << QByteArray() << QByteArray("sctp")
+            << TORVI_RESULT_BAD_OPTION;
+        QTest::newRow("domain of 254")
+            << QByteArray(254, 'd') << QByteArray("1001") << QByteArray("x") << QByteArray()
+            << QByteArray("udp") << TORVI_RESULT_BAD_ACCOUNT;
+        QTest::newRow("domain of 70000")
+            << QByteArray(70000, 'd') << QByteArray("1001") << QByteArray("x") << QByteArray()
+            << QByteArray("udp") << TORVI_RESULT_BAD_ACCOUNT;
+        QTest::newRow("user over its limit")
+            << host << QByteArray(TORVI_MAX_USER_LENGTH + 1, 'u') << QByteArray("x") << QByteArray()
+            << QByteArray("udp") << TORVI_RESULT_BAD_ACCOUNT;
+        QTest::newRow("password over its limit")
+            << host << QByteArray("1001") << QByteArray(TORVI_MAX_PASSWORD_LENGTH + 1, 'p')
+            << QByteArray() << QByteArray("udp") << TORVI_RESULT_BAD_ACCOUNT;
+        QTest::newRow("display name over its limit")
+            << host << QByteArray("1001") << QByteArray("x")
+            << QByteArray(TORVI_MAX_DISPLAY_NAME_LENGTH + 1, 'n') << QByteArray("udp")
+            << TORVI_RESULT_BAD_ACCOUNT;
     }
     void accountAddRefusesBadInput() {
-        QFETCH(QString, domain);
-        QFETCH(QString, transport);
-        QVERIFY(ABI(torvi_account_add(domain.toUtf8().constData(), "1001", "x", "",
-                                      transport.toUtf8().constData(), 0)) < 0);
+        QFETCH(QByteArray, domain);
+        QFETCH(QByteArray, user);
+        QFETCH(QByteArray, password);
+        QFETCH(QByteArray, displayName);
+        QFETCH(QByteArray, transport);
+        QFETCH(int, result);
+        QElapsedTimer timer;
+        timer.start();
+        QCOMPARE(ABI(torvi_account_add(domain.constData(), user.constData(), password.constData(),
+                                       displayName.constData(), transport.constData(), 0)),
+                 result);
+        qInfo("refused after %.2f ms", double(timer.nsecsElapsed()) / 1e6);
     }
 
     // Outgoing calls: the state numbers in order, each once, and the end code.
@@ -363,6 +415,13 @@ private slots:
     void makeCallRefusesBadInput() {
         QVERIFY(ABI(torvi_make_call(account + 100, "1002")) < 0);
         QVERIFY(ABI(torvi_make_call(account, "")) < 0);
+        // Targets over their limit, before the SIP stack parses them.
+        const QByteArray tooLong = "sip:" + QByteArray(TORVI_MAX_TARGET_LENGTH, '1') + "@x";
+        QCOMPARE(ABI(torvi_make_call(account, tooLong.constData())), TORVI_RESULT_BAD_TARGET);
+        QCOMPARE(ABI(torvi_watch_line(account, tooLong.constData())), TORVI_RESULT_BAD_TARGET);
+        const QByteArray huge(70000, '1');
+        QCOMPARE(ABI(torvi_make_call(account, huge.constData())), TORVI_RESULT_BAD_TARGET);
+        QCOMPARE(ABI(torvi_watch_line(account, huge.constData())), TORVI_RESULT_BAD_TARGET);
     }
 
     // A bare number goes to the account's own server: kamailio answers 404
@@ -605,6 +664,67 @@ private slots:
         QCOMPARE(ABI(torvi_call_remote(call, addressField, sizeof addressField, nameField,
                                        sizeof nameField)),
                  TORVI_RESULT_UNKNOWN_CALL);
+    }
+
+    // Callers with display names of every length, straight to the phone
+    // (over UDP, up to what one datagram holds) and through the server (sipp
+    // to kamailio over UDP and TCP): a From field the phone takes whole is
+    // reported; a longer one is refused with 400 before any call exists. The
+    // phone lives on either way and the next ordinary caller rings.
+    void longDisplayNames_data() {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<int>("refusal"); // 0: reported as an incoming call
+        QTest::newRow("900, direct") << 900 << "direct" << 0;
+        QTest::newRow("940, direct") << 940 << "direct" << 0;
+        QTest::newRow("1009, direct") << 1009 << "direct" << 400;
+        QTest::newRow("1010, direct") << 1010 << "direct" << 400;
+        QTest::newRow("1010, server") << 1010 << "udp" << 400;
+        QTest::newRow("4000, server over tcp") << 4000 << "tcp" << 400;
+        QTest::newRow("64000, direct") << 64000 << "direct" << 400;
+    }
+    void longDisplayNames() {
+        QFETCH(int, length);
+        QFETCH(QString, route);
+        QFETCH(int, refusal);
+        QVERIFY(account >= 0);
+        const QString phone = route == "direct" ? enginePort() : env("TORVI_TEST_REGISTRAR");
+        QVERIFY(!phone.isEmpty());
+        QTemporaryDir names;
+        QFile csv(names.filePath("names.csv"));
+        QVERIFY(csv.open(QIODevice::WriteOnly));
+        csv.write("SEQUENTIAL\n" + QByteArray(length, 'a') + ";\n");
+        csv.close();
+        QStringList extra{"-inf", csv.fileName(), "-s", env("TORVI_TEST_USER"), phone};
+        if (route == "tcp")
+            extra << "-t"
+                  << "t1";
+        Sipp caller("uac_invite_named.xml", nextPeerPort(), {}, extra);
+        const auto incoming =
+            driver.waitFor([](const Event &e) { return e.type == TORVI_EVENT_INCOMING_CALL; },
+                           refusal == 0 ? 15000 : 3000);
+        if (refusal == 0) {
+            QVERIFY(incoming);
+            QVERIFY(incoming->text.startsWith("\"aaaa"));
+            QCOMPARE(ABI(torvi_hangup(incoming->id)), TORVI_RESULT_OK);
+        } else {
+            QVERIFY(!incoming);
+        }
+        QVERIFY2(caller.finished(), qPrintable(caller.errors()));
+        QVERIFY(caller.messages().contains(
+            refusal == 0 ? QStringLiteral("SIP/2.0 603 Decline")
+                         : QStringLiteral("SIP/2.0 %1 Header Field Too Long").arg(refusal)));
+        driver.seen.clear();
+
+        // The next caller rings as ever.
+        Sipp next("uac_invite.xml", nextPeerPort(), {},
+                  {"-s", env("TORVI_TEST_USER"), env("TORVI_TEST_REGISTRAR")});
+        const auto rings = driver.waitFor(
+            [](const Event &e) { return e.type == TORVI_EVENT_INCOMING_CALL; }, 15000);
+        QVERIFY2(rings, qPrintable(next.messages().right(3000)));
+        QVERIFY(rings->text.startsWith("\"Ayşe Yılmaz\""));
+        QCOMPARE(ABI(torvi_hangup(rings->id)), TORVI_RESULT_OK);
+        QVERIFY(next.finished());
     }
 
     // Devices: the null sinks and the remapped microphone, unique and stable

@@ -174,6 +174,40 @@ private slots:
         QVERIFY(!error.isEmpty());
     }
 
+    // Every text member is bounded: at its limit it reads, one character
+    // more makes the stored line unreadable (a 70,000-character domain
+    // froze the window at every start).
+    void fieldsAreBoundedAtLoad_data() {
+        QTest::addColumn<QString>("member");
+        QTest::addColumn<int>("limit");
+        namespace limits = SipAccountLimits;
+        QTest::newRow("uid") << "uid" << limits::uid;
+        QTest::newRow("label") << "label" << limits::label;
+        QTest::newRow("domain") << "domain" << 253;
+        QTest::newRow("user") << "user" << limits::user;
+        QTest::newRow("password") << "password" << limits::password;
+        QTest::newRow("display name") << "displayName" << limits::displayName;
+        QTest::newRow("transport") << "transport" << limits::transport;
+        QTest::newRow("voicemail number") << "voicemailNumber" << limits::voicemailNumber;
+        QTest::newRow("pick-up code") << "pickupCode" << limits::pickupCode;
+    }
+    void fieldsAreBoundedAtLoad() {
+        QFETCH(QString, member);
+        QFETCH(int, limit);
+        for (const int length : {limit, limit + 1, 70000}) {
+            QJsonObject object{{"uid", "a"}};
+            // Multi-byte characters count as one each.
+            object[member] = QString(length, QChar(0x015F));
+            QString error;
+            const std::optional<SipAccount> a = SipAccount::fromJson(object, &error);
+            QCOMPARE(bool(a), length <= limit);
+            QCOMPARE(error.contains(member) && error.contains(QString::number(limit)),
+                     length > limit);
+            const QString list = "[" + QJsonDocument(object).toJson(QJsonDocument::Compact) + "]";
+            QCOMPARE(bool(SipAccount::listFromJson(list, &error)), length <= limit);
+        }
+    }
+
     void titleAndConfigured() {
         SipAccount a;
         a.domain = "sip.example.com";

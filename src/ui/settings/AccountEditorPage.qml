@@ -72,6 +72,7 @@ OverlayPage {
             TextField {
                 cursorDelegate: TextCursor {}
                 id: labelField
+                maximumLength: form.limits.label
                 objectName: "labelField"
                 onAccepted: editor.submit()
                 Accessible.name: Tr.t("accountName") // qmllint disable type
@@ -88,6 +89,7 @@ OverlayPage {
             TextField {
                 cursorDelegate: TextCursor {}
                 id: domainField
+                maximumLength: form.limits.domain
                 objectName: "domainField"
                 onAccepted: editor.submit()
                 Accessible.name: Tr.t("sipServerRequired") // qmllint disable type
@@ -112,6 +114,7 @@ OverlayPage {
             TextField {
                 cursorDelegate: TextCursor {}
                 id: userField
+                maximumLength: form.limits.user
                 objectName: "userField"
                 onAccepted: editor.submit()
                 Accessible.name: Tr.t("usernameFieldRequired") // qmllint disable type
@@ -148,6 +151,7 @@ OverlayPage {
                 TextField {
                     cursorDelegate: TextCursor {}
                     id: passwordField
+                    maximumLength: form.limits.password
                     objectName: "passwordField"
                     onAccepted: editor.submit()
                     Accessible.name: Tr.t("password") // qmllint disable type
@@ -172,6 +176,7 @@ OverlayPage {
             TextField {
                 cursorDelegate: TextCursor {}
                 id: displayNameField
+                maximumLength: form.limits.displayName
                 objectName: "displayNameField"
                 onAccepted: editor.submit()
                 Accessible.name: Tr.t("displayName") // qmllint disable type
@@ -246,6 +251,7 @@ OverlayPage {
             TextField {
                 cursorDelegate: TextCursor {}
                 id: voicemailField
+                maximumLength: form.limits.voicemailNumber
                 objectName: "voicemailField"
                 onAccepted: editor.submit()
                 Accessible.name: Tr.t("voicemailNumber") // qmllint disable type
@@ -264,6 +270,7 @@ OverlayPage {
             TextField {
                 cursorDelegate: TextCursor {}
                 id: pickupField
+                maximumLength: form.limits.pickupCode
                 objectName: "pickupField"
                 onAccepted: editor.submit()
                 Accessible.name: Tr.t("pickupCode") // qmllint disable type

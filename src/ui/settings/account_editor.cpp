@@ -3,6 +3,7 @@
 #include "l10n.h"
 #include "qml_singletons.h"
 #include "settings_rules.h"
+#include "sip_account.h"
 #include "sip_service.h"
 
 namespace {
@@ -86,4 +87,15 @@ bool AccountEditor::submit() {
     QCoro::Task<> storing = service.upsertAccount(account);
     Q_UNUSED(storing);
     return true;
+}
+
+QVariantMap AccountEditor::limits() {
+    namespace limits = SipAccountLimits;
+    return {{QStringLiteral("label"), limits::label},
+            {QStringLiteral("domain"), limits::domain},
+            {QStringLiteral("user"), limits::user},
+            {QStringLiteral("password"), limits::password},
+            {QStringLiteral("displayName"), limits::displayName},
+            {QStringLiteral("voicemailNumber"), limits::voicemailNumber},
+            {QStringLiteral("pickupCode"), limits::pickupCode}};
 }

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 class LocaleController;
@@ -48,6 +49,8 @@ class AccountEditor : public QObject {
     // the field is fine.
     Q_PROPERTY(QString serverError READ serverError NOTIFY errorsChanged)
     Q_PROPERTY(QString userError READ userError NOTIFY errorsChanged)
+    // The longest text each field takes (SipAccountLimits), by field name.
+    Q_PROPERTY(QVariantMap limits READ limits CONSTANT)
 
 public:
     explicit AccountEditor(QObject *parent = nullptr);
@@ -57,6 +60,7 @@ public:
     void load(const QString &uid);
     bool isNew() const { return fresh; }
     QStringList transportValues() const { return values; }
+    static QVariantMap limits();
     QStringList transportTexts() const { return texts; }
     int transportIndex() const { return int(values.indexOf(transport)); }
     QString transportText() const;

@@ -9,6 +9,7 @@
 #include "service_access.h"
 #include "service_fixture.h"
 #include "settings_state.h"
+#include "sip_account.h"
 #include "test_support.h"
 #include "theme.h"
 
@@ -258,6 +259,31 @@ private slots:
 
     // The editor belongs to the window: a call that comes in while it is
     // open takes the page underneath it away, and the editor still saves.
+    // The editor's fields take no more than a stored line may hold.
+    void editorFieldsAreBounded_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<int>("limit");
+        QTest::newRow("label") << "labelField" << SipAccountLimits::label;
+        QTest::newRow("domain") << "domainField" << 253;
+        QTest::newRow("user") << "userField" << SipAccountLimits::user;
+        QTest::newRow("password") << "passwordField" << SipAccountLimits::password;
+        QTest::newRow("display name") << "displayNameField" << SipAccountLimits::displayName;
+        QTest::newRow("voicemail number") << "voicemailField" << SipAccountLimits::voicemailNumber;
+        QTest::newRow("pick-up code") << "pickupField" << SipAccountLimits::pickupCode;
+    }
+    void editorFieldsAreBounded() {
+        QFETCH(QString, field);
+        QFETCH(int, limit);
+        ui.click("addAccountButton");
+        QTRY_VERIFY(ui.shown("accountEditor"));
+        QQuickItem *input = ui.item(field);
+        QVERIFY(input);
+        // A pasted text longer than the limit is cut to it.
+        QMetaObject::invokeMethod(input, "insert", Q_ARG(int, 0),
+                                  Q_ARG(QString, QString(70000, QLatin1Char('d'))));
+        QCOMPARE(input->property("text").toString().size(), limit);
+    }
+
     void editorOutlivesThePageUnderIt() {
         SipAccount stored = line(QStringLiteral("7001"), RegistrationStatus::registered, 4);
         stored.label = QStringLiteral("Ofis");
