@@ -193,6 +193,28 @@ private slots:
         QVERIFY(!invite.contains("Injected"));
     }
 
+    // One INVITE whose display name is too long for liblinphone would end
+    // the program; with the engine loaded as the program loads it, the
+    // caller is refused and the next call rings as ever.
+    void callerWithAnEndlessNameIsRefused() {
+        QTemporaryDir names;
+        QFile csv(names.filePath("names.csv"));
+        QVERIFY(csv.open(QIODevice::WriteOnly));
+        csv.write("SEQUENTIAL\n" + QByteArray(1010, 'a') + ";\n");
+        csv.close();
+        Sipp caller(
+            "uac_invite_named.xml", nextPeerPort(), {},
+            {"-inf", csv.fileName(), "-s", env("TORVI_TEST_USER"), env("TORVI_TEST_REGISTRAR")});
+        QVERIFY2(caller.finished(), qPrintable(caller.errors()));
+        QVERIFY(caller.messages().contains("SIP/2.0 400 Header Field Too Long"));
+        QVERIFY(service->calls().isEmpty());
+
+        const int port = nextPeerPort();
+        Baresip phone(port, 440, 0, "veli",
+                      "sip:" + env("TORVI_TEST_USER") + "@" + env("TORVI_TEST_REGISTRAR"));
+        QTRY_VERIFY_WITH_TIMEOUT(callTo("veli") && callTo("veli")->isRingingIn(), 15000);
+    }
+
     // A case that failed half-way leaves no call to the next one.
     void cleanup() {
         for (const ActiveCall &call : service->calls())
