@@ -211,6 +211,22 @@ QList<ScreenStates::State> settingsStates() {
          [](Home &h) {
              h.nav.goTo(Page::Settings);
          }},
+        // The keyring locked at start: one line waits for its password, one
+        // was added meanwhile and keeps its password in memory.
+        {QStringLiteral("settings-keyring-locked"),
+         [](SipService &s) {
+             edit(s).accounts = {line(QStringLiteral("1001"), QStringLiteral("Ofis"),
+                                      RegistrationStatus::waitingForKeyring),
+                                 line(QStringLiteral("1002"), QStringLiteral("Ev"),
+                                      RegistrationStatus::registered)};
+             edit(s).accounts[0].passwordState = PasswordState::unread;
+             edit(s).accounts[0].setStatusText(ServiceText::of(TextKey::waitingForKeyring),
+                                               s.language());
+             edit(s).accounts[1].passwordState = PasswordState::unsaved;
+             edit(s).selectedUid = QStringLiteral("1001");
+             edit(s).lastError = ServiceText::of(TextKey::keyringLocked);
+         },
+         {}}, // the chosen line is not connected: the window opens on the settings
         {QStringLiteral("settings-scrolled"),
          [](SipService &s) {
              twoLines(s);
