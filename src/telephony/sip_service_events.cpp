@@ -82,7 +82,7 @@ bool SipService::applyCallState(const SipEvent &event) {
     ActiveCall *call = callById(event.id);
     if (!call)
         return false;
-    call->state = CallState(event.state);
+    call->state = event.callState();
 
     const bool anyRingingIn = std::any_of(st.calls.cbegin(), st.calls.cend(),
                                           [](const ActiveCall &c) { return c.isRingingIn(); });
@@ -100,7 +100,7 @@ bool SipService::applyCallState(const SipEvent &event) {
     } else if (call->state == CallState::disconnected) {
         if (call->recording && ffi)
             ffi->recordStop();
-        recordHistory(*call, event.code);
+        recordHistory(*call, event.sipStatus());
         st.calls.removeIf([&](const ActiveCall &c) { return c.id == event.id; });
         if (st.activeCallId == event.id) {
             st.activeCallId =
@@ -114,9 +114,10 @@ bool SipService::applyCallState(const SipEvent &event) {
         // A call rejected here ends with the engine's reject code (603): that
         // is the user's own choice, not a failure.
         const bool ourOwnEnd = endedHere.remove(event.id);
-        if (event.code >= SipStatus::firstFailure && event.code != SipStatus::requestTerminated &&
+        const int status = event.sipStatus();
+        if (status >= SipStatus::firstFailure && status != SipStatus::requestTerminated &&
             !ourOwnEnd)
-            st.lastError = ServiceText([code = event.code, text = event.text](AppLang lang) {
+            st.lastError = ServiceText([code = status, text = event.reason()](AppLang lang) {
                 return describeCallFailure(code, text, lang);
             });
     }
@@ -128,7 +129,7 @@ bool SipService::applyTransfer(const SipEvent &event) {
     if (!call)
         return false;
     call->transferring = false;
-    switch (TransferOutcome(event.state)) {
+    switch (event.transferOutcome()) {
     case TransferOutcome::done:
         // The engine ends the call next.
         emit confirmed(T(st.language, TextKey::callTransferred));
@@ -148,8 +149,8 @@ bool SipService::applyHold(const SipEvent &event) {
     ActiveCall *call = callById(event.id);
     if (!call)
         return false;
-    const bool held = event.state == 1;
-    if (event.code != 0)
+    const bool held = event.held();
+    if (event.holdFailed())
         st.lastError = ServiceText::of(held ? TextKey::resumeFailed : TextKey::holdFailed);
     call->held = held;
     return true;
@@ -161,8 +162,8 @@ bool SipService::applyHold(const SipEvent &event) {
 bool SipService::applyReferredCall(const SipEvent &event) {
     if (callById(event.id))
         return false;
-    const SipAccount *line = accountByNativeId(event.accountId);
-    const ActiveCall *original = callById(event.code);
+    const SipAccount *line = accountByNativeId(event.lineId());
+    const ActiveCall *original = callById(event.referringCallId());
     ActiveCall call;
     call.id = event.id;
     call.remote = event.text.isEmpty() ? T(st.language, TextKey::unknownNumber) : event.text;
