@@ -120,6 +120,7 @@ bool SipService::applyCallState(const SipEvent &event) {
             st.lastError = ServiceText([code = status, text = event.reason()](AppLang lang) {
                 return describeCallFailure(code, text, lang);
             });
+        emit callEnded(event.id);
     }
     return true;
 }
@@ -193,5 +194,6 @@ bool SipService::applyIncomingCall(const SipEvent &event) {
         if (st.autoAnswer)
             armAutoAnswer(event.id);
     }
+    emit callArrived(event.id);
     return true;
 }
