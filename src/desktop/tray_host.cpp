@@ -34,6 +34,8 @@ TrayHost::TrayHost(SipService &service, QWindow &window, TrayIcon &tray, Desktop
             quit();
     });
     connect(&service, &SipService::changed, this, &TrayHost::onSipChanged);
+    connect(&service, &SipService::firstCallStarted, this, &TrayHost::onFirstCallStarted);
+    connect(&service, &SipService::lastCallEnded, this, &TrayHost::onLastCallEnded);
     if (notifier)
         connect(notifier, &DesktopNotifier::actionInvoked, this, &TrayHost::onNotificationAction);
     if (clickToCall) {
@@ -203,31 +205,34 @@ void TrayHost::onSipChanged() {
     refreshMenu();
     const ActiveCall *call = service.activeCall();
     followCallForMediaKeys(call);
-    const bool hasCall = call != nullptr;
     const bool ringing = call && call->incoming && isRinging(call->state);
-    if (ringing && !hadCall) {
-        if (hiddenFlag && canNotify())
-            showIncomingNotification(*call);
-        else
-            showWindow();
-    }
-    if (hasCall && !hadCall) {
-        service.playCallStartSound();
-        callLabel = service.labelForCall(*call);
-    }
-    if (!hasCall && hadCall) {
-        service.playCallEndSound();
-        if (hiddenFlag)
-            showCallEndedNotification(callLabel.value_or(QString()));
-        callLabel.reset();
-    }
     if (ringing) {
         if (call->id != notifiedCall)
             closeIncomingNotification();
     } else {
         closeIncomingNotification();
     }
-    hadCall = hasCall;
+}
+
+// Heard before onSipChanged of the same change notification: an incoming
+// notification shown here is already the notified call's when that runs.
+void TrayHost::onFirstCallStarted(int id) {
+    const ActiveCall *call = service.callById(id);
+    if (!call)
+        return;
+    if (call->incoming && isRinging(call->state)) {
+        if (hiddenFlag && canNotify())
+            showIncomingNotification(*call);
+        else
+            showWindow();
+    }
+    callLabel = service.labelForCall(*call);
+}
+
+void TrayHost::onLastCallEnded() {
+    if (hiddenFlag)
+        showCallEndedNotification(callLabel.value_or(QString()));
+    callLabel.reset();
 }
 
 bool TrayHost::canNotify() const {

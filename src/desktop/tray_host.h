@@ -21,10 +21,10 @@ class QWindow;
 struct ActiveCall;
 
 // Everything around the window: the tray icon and its menu, what close and
-// minimise do, the desktop notifications for calls, the start and end sounds,
-// click-to-call requests and quitting. Its texts are in the service's
-// language, the window's: the menu follows a change at once, a notification
-// already shown keeps the language it was shown in.
+// minimise do, the desktop notifications for calls, click-to-call requests
+// and quitting. Its texts are in the service's language, the window's: the
+// menu follows a change at once, a notification already shown keeps the
+// language it was shown in.
 class TrayHost : public QObject {
     Q_OBJECT
 public:
@@ -62,6 +62,11 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The run of calls as the service announces it: the first call of a run
+    // that rings here brings the window up or shows the incoming
+    // notification; the end of the run shows the call-ended one.
+    void onFirstCallStarted(int id);
+    void onLastCallEnded();
     void showIncomingNotification(const ActiveCall &call);
     void closeIncomingNotification();
     void showCallEndedNotification(const QString &label);
@@ -80,8 +85,7 @@ private:
     DesktopNotifier *notifier;
     QPointer<MediaPlayerBus> mediaKeys;
     bool trayAvailable;
-    bool hadCall = false;
-    std::optional<QString> callLabel;
+    std::optional<QString> callLabel; // of the call that started the run
     bool hiddenFlag = false;
     bool quitting = false;
     std::optional<uint> incomingNotification;

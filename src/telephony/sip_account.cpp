@@ -164,13 +164,13 @@ QString SipAccount::newUid() {
 }
 
 void SipAccount::applyRegistrationEvent(const SipEvent &event, AppLang lang) {
-    if (event.state == EngineResult::registered) {
+    if (event.registered()) {
         status = RegistrationStatus::registered;
         setStatusText({}, lang);
     } else {
         status = RegistrationStatus::failed;
-        const int code = event.code;
-        const QString reason = event.text;
+        const int code = event.sipStatus();
+        const QString reason = event.reason();
         setStatusText(ServiceText([code, reason](AppLang in) {
                           return registrationFailureText(code, reason, in);
                       }),

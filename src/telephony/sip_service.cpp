@@ -31,7 +31,11 @@ void stopListening(SipFfi *ffi, const SipService *service) {
 }
 } // namespace
 
-SipService::SipService(QObject *parent) : QObject(parent) {}
+SipService::SipService(QObject *parent) : QObject(parent) {
+    // The first listener: the run of calls is announced before the others
+    // hear of the change.
+    connect(this, &SipService::changed, this, &SipService::followCallRun);
+}
 
 SipService::~SipService() {
     stopListening(ffi, this);

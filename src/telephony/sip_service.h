@@ -210,6 +210,8 @@ public:
     void stopRing();
     void startTicker();
     void stopTicker();
+    // The sounds of a run of calls; the service plays them itself when the
+    // first call of a run appears and when the last one is gone.
     void playCallStartSound();
     void playCallEndSound();
 
@@ -318,6 +320,21 @@ signals:
     void confirmed(const QString &text);
     // importProgress() changed; `changed` is not emitted for it.
     void importProgressChanged();
+    // An incoming call was added; its record (callById) is in place. Once
+    // per call, as the poll applies the engine's report, before that poll's
+    // change notification.
+    void callArrived(int id);
+    // A call ended: its history row is on its way, its record is gone and
+    // the focus has moved. Once per call, as for callArrived.
+    void callEnded(int id);
+    // A run of calls: from the change notification in which the service
+    // first has a call, whatever its direction, to the one in which it has
+    // none left; a second call that comes and goes during a run does not
+    // start another. `id` is the call in focus when the run starts. Both
+    // are emitted while `changed` is delivered, before other listeners hear
+    // it; the start and the end sound play just before them.
+    void firstCallStarted(int id);
+    void lastCallEnded();
 
 private:
     // Tests put the service into a state directly (tests/support).
@@ -386,6 +403,9 @@ private:
 
     void armAutoAnswer(int callId);
     void cancelAutoAnswer();
+    // At every change notification: starts or ends the run of calls.
+    void followCallRun();
+    bool inCallRun = false;
     bool applyRegistration(const SipEvent &event);
     bool applyCallState(const SipEvent &event);
     bool applyIncomingCall(const SipEvent &event);

@@ -281,6 +281,19 @@ void SipService::playCallEndSound() {
         ffi->playSound(*st.callEndSoundPath);
 }
 
+void SipService::followCallRun() {
+    const ActiveCall *call = activeCall();
+    if (call && !inCallRun) {
+        inCallRun = true;
+        playCallStartSound();
+        emit firstCallStarted(call->id);
+    } else if (!call && inCallRun) {
+        inCallRun = false;
+        playCallEndSound();
+        emit lastCallEnded();
+    }
+}
+
 const ActiveCall *SipService::callById(int id) const {
     for (const ActiveCall &call : st.calls) {
         if (call.id == id)

@@ -112,7 +112,7 @@ bool SipService::applyCallState(const SipEvent &event) {
     ActiveCall *call = callById(event.id);
     if (!call)
         return false;
-    call->state = CallState(event.state);
+    call->state = event.callState();
 
     const bool anyRingingIn = std::any_of(st.calls.cbegin(), st.calls.cend(),
                                           [](const ActiveCall &c) { return c.isRingingIn(); });
@@ -130,7 +130,7 @@ bool SipService::applyCallState(const SipEvent &event) {
     } else if (call->state == CallState::disconnected) {
         if (call->recording && ffi)
             ffi->recordStop();
-        recordHistory(*call, event.code);
+        recordHistory(*call, event.sipStatus());
         st.calls.removeIf([&](const ActiveCall &c) { return c.id == event.id; });
         if (st.activeCallId == event.id) {
             st.activeCallId =
@@ -144,11 +144,13 @@ bool SipService::applyCallState(const SipEvent &event) {
         // A call rejected here ends with the engine's reject code (603): that
         // is the user's own choice, not a failure.
         const bool ourOwnEnd = endedHere.remove(event.id);
-        if (event.code >= SipStatus::firstFailure && event.code != SipStatus::requestTerminated &&
+        const int status = event.sipStatus();
+        if (status >= SipStatus::firstFailure && status != SipStatus::requestTerminated &&
             !ourOwnEnd)
-            st.lastError = ServiceText([code = event.code, text = event.text](AppLang lang) {
+            st.lastError = ServiceText([code = status, text = event.reason()](AppLang lang) {
                 return describeCallFailure(code, text, lang);
             });
+        emit callEnded(event.id);
     }
     return true;
 }
@@ -158,7 +160,7 @@ bool SipService::applyTransfer(const SipEvent &event) {
     if (!call)
         return false;
     call->transferring = false;
-    switch (TransferOutcome(event.state)) {
+    switch (event.transferOutcome()) {
     case TransferOutcome::done:
         // The engine ends the call next.
         emit confirmed(T(st.language, TextKey::callTransferred));
@@ -178,8 +180,8 @@ bool SipService::applyHold(const SipEvent &event) {
     ActiveCall *call = callById(event.id);
     if (!call)
         return false;
-    const bool held = event.state == 1;
-    if (event.code != 0)
+    const bool held = event.held();
+    if (event.holdFailed())
         st.lastError = ServiceText::of(held ? TextKey::resumeFailed : TextKey::holdFailed);
     call->held = held;
     return true;
@@ -191,8 +193,8 @@ bool SipService::applyHold(const SipEvent &event) {
 bool SipService::applyReferredCall(const SipEvent &event) {
     if (callById(event.id))
         return false;
-    const SipAccount *line = accountByNativeId(event.accountId);
-    const ActiveCall *original = callById(event.code);
+    const SipAccount *line = accountByNativeId(event.lineId());
+    const ActiveCall *original = callById(event.referringCallId());
     ActiveCall call;
     call.id = event.id;
     call.remote = remoteOf(ffi, event, st.language);
@@ -222,5 +224,6 @@ bool SipService::applyIncomingCall(const SipEvent &event) {
         if (st.autoAnswer)
             armAutoAnswer(event.id);
     }
+    emit callArrived(event.id);
     return true;
 }

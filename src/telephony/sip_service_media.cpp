@@ -85,7 +85,7 @@ bool SipService::applyDevices(const SipEvent &event) {
     st.audioDevices = ffi->enumAudioDevices();
     st.ringDevices = ffi->enumRingDevices();
     followChosenDevices();
-    const int gone = event.state & (DevicesGone::captureGone | DevicesGone::playbackGone);
+    const int gone = event.devicesGone() & (DevicesGone::captureGone | DevicesGone::playbackGone);
     if (gone && !st.calls.isEmpty()) {
         const TextKey text = gone == DevicesGone::captureGone    ? TextKey::micGoneInCall
                              : gone == DevicesGone::playbackGone ? TextKey::speakerGoneInCall

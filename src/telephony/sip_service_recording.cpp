@@ -73,7 +73,7 @@ void SipService::stopRecording() {
 // A complete file needs no word; a disk that refused the samples has ended
 // the recording (the file keeps what it got), and the user learns why.
 bool SipService::applyRecording(const SipEvent &event) {
-    if (event.state != RecordingOutcome::recordingFailed)
+    if (event.recordingOutcome() != RecordingOutcome::recordingFailed)
         return false;
     ActiveCall *call = callById(event.id);
     QString path = event.text;
@@ -81,7 +81,7 @@ bool SipService::applyRecording(const SipEvent &event) {
         call->recording = false;
         path = call->recordingPath.value_or(path);
     }
-    const int code = event.code;
+    const int code = event.writeError();
     st.lastError =
         ServiceText([code, path](AppLang lang) { return describeRecordFailure(code, path, lang); });
     return true;

@@ -43,8 +43,8 @@ bool SipService::applyVoicemail(const SipEvent &event) {
     SipAccount *line = accountByNativeId(event.id);
     if (!line)
         return false;
-    line->voicemailNew = event.state;
-    line->voicemailOld = std::max(event.code, 0);
+    line->voicemailNew = event.newMessages();
+    line->voicemailOld = event.oldMessages();
     const QString account = event.text.trimmed();
     const QString host = sipHost(account);
     const bool own =
@@ -60,10 +60,7 @@ bool SipService::applyLineStatus(const SipEvent &event) {
     const auto watched = st.watches.constFind(event.id);
     if (watched == st.watches.cend())
         return false;
-    const LineActivity activity =
-        event.state >= int(LineActivity::unknown) && event.state <= int(LineActivity::busy)
-            ? LineActivity(event.state)
-            : LineActivity::unknown;
+    const LineActivity activity = event.lineActivity();
     st.lineStatus[*watched] = {activity,
                                activity == LineActivity::ringing ? event.text : QString()};
     return true;

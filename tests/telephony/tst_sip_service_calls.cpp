@@ -30,6 +30,14 @@ private:
         return edit(*service).calls.last();
     }
 
+    // The calls added so far shown as the program would have shown them, so
+    // that their run (and its start sound) has begun before the operation
+    // under test; the stand-in forgets the sound.
+    void announceCalls() {
+        emit service->changed();
+        fake->reset();
+    }
+
 private slots:
     void initTestCase() { loadBinding(); }
 
@@ -123,6 +131,7 @@ private slots:
         addCall(2, CallState::incoming, true);
         QCOMPARE(service->waitingCall()->id, 2);
         QCOMPARE(service->activeCall()->id, 1);
+        announceCalls();
         service->answer(2);
         QCOMPARE(fake->calls(), (QStringList{"torvi_set_hold(1,1)", "torvi_answer(2)"}));
         QVERIFY(service->callById(1)->held);
@@ -334,6 +343,7 @@ private slots:
         addCall(1, CallState::confirmed).held = true;
         addCall(2, CallState::confirmed);
         edit(*service).activeCallId = 2;
+        announceCalls();
         service->switchToCall(1);
         QCOMPARE(fake->calls(), (QStringList{"torvi_set_hold(2,1)", "torvi_set_hold(1,0)"}));
         QCOMPARE(service->activeCallId(), 1);
@@ -362,6 +372,113 @@ private slots:
         ActiveCall call;
         call.remote = "\"x\" <sip:+905321112233@pbx>";
         QCOMPARE(service->labelForCall(call), QStringLiteral("Ayşe"));
+    }
+
+    // What the service announces of the calls, in order, as the engine
+    // reports them one poll at a time: each incoming call arrives once and
+    // each removed call ends once, and a run of calls (its sounds with it)
+    // spans the change notifications that show at least one call. Steps:
+    // "in N", "ok N", "end N", "refer N M" (M's party asks for call N),
+    // "dial" (a placed call, id 6), "in+cancel N" (both in one poll),
+    // "line" (a registration event), "lang" (a change of language).
+    void callsAreAnnounced_data() {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QStringList>("announced");
+        QTest::newRow("one incoming call") << QStringList{"in 1", "ok 1", "end 1"}
+                                           << QStringList{"arrived 1", "start sound", "run from 1",
+                                                          "ended 1",   "end sound",   "run over"};
+        QTest::newRow("news that is not about calls")
+            << QStringList{"in 1", "line", "lang", "ok 1", "line", "end 1", "line", "lang"}
+            << QStringList{"arrived 1", "start sound", "run from 1",
+                           "ended 1",   "end sound",   "run over"};
+        QTest::newRow("a second call during the run")
+            << QStringList{"in 1", "ok 1", "in 2", "ok 2", "end 1", "end 2"}
+            << QStringList{"arrived 1", "start sound", "run from 1", "arrived 2",
+                           "ended 1",   "ended 2",     "end sound",  "run over"};
+        QTest::newRow("two runs") << QStringList{"in 1", "end 1", "in 2", "end 2"}
+                                  << QStringList{"arrived 1", "start sound", "run from 1",
+                                                 "ended 1",   "end sound",   "run over",
+                                                 "arrived 2", "start sound", "run from 2",
+                                                 "ended 2",   "end sound",   "run over"};
+        QTest::newRow("a placed call")
+            << QStringList{"dial", "ok 6", "end 6"}
+            << QStringList{"start sound", "run from 6", "ended 6", "end sound", "run over"};
+        // No change notification ever showed the call: no run, no sounds.
+        QTest::newRow("arrived and cancelled in one poll")
+            << QStringList{"in+cancel 1"} << QStringList{"arrived 1", "ended 1"};
+        QTest::newRow("a referred call continues the run")
+            << QStringList{"dial", "ok 6", "refer 7 6", "ok 7", "end 6", "end 7"}
+            << QStringList{"start sound", "run from 6", "ended 6",
+                           "ended 7",     "end sound",  "run over"};
+    }
+
+    void callsAreAnnounced() {
+        QFETCH(QStringList, steps);
+        QFETCH(QStringList, announced);
+        // The history open as in the program: a call's row is written off
+        // the UI thread, after the poll that ended the call.
+        QCoro::waitFor(service->openHistory());
+        QStringList log;
+        qsizetype soundsLogged = 0;
+        // The sounds played so far, logged before the announcement at hand.
+        const auto logSounds = [&] {
+            const QStringList played = fake->callsOf("torvi_play_sound");
+            for (; soundsLogged < played.size(); ++soundsLogged)
+                log.append(played[soundsLogged].contains("call_start") ? "start sound"
+                                                                       : "end sound");
+        };
+        connect(service.get(), &SipService::callArrived, this, [&](int id) {
+            logSounds();
+            const ActiveCall *call = service->callById(id);
+            log.append(call && call->incoming ? QString("arrived %1").arg(id)
+                                              : QString("arrived %1 without its record").arg(id));
+        });
+        connect(service.get(), &SipService::callEnded, this, [&](int id) {
+            logSounds();
+            log.append(service->callById(id) ? QString("ended %1 still listed").arg(id)
+                                             : QString("ended %1").arg(id));
+        });
+        connect(service.get(), &SipService::firstCallStarted, this, [&](int id) {
+            logSounds();
+            log.append(QString("run from %1").arg(id));
+        });
+        connect(service.get(), &SipService::lastCallEnded, this, [&] {
+            logSounds();
+            log.append("run over");
+        });
+        fake->setResult("torvi_make_call", 6);
+        const auto ended = [&](int id, int status, const QByteArray &reason) {
+            fake->pushEvent(EventType::callState, id, CallState::disconnected, status, 0, reason);
+        };
+        for (const QString &step : steps) {
+            const QStringList word = step.split(' ');
+            const int id = word.value(1).toInt();
+            if (word[0] == "in")
+                pushIncoming(id, "<sip:2002@pbx>");
+            else if (word[0] == "ok")
+                pushConfirmed(id);
+            else if (word[0] == "end")
+                ended(id, 200, "OK");
+            else if (word[0] == "refer")
+                fake->pushEvent(EventType::referredCall, id, CallState::calling,
+                                word.value(2).toInt(), lineId, "<sip:3003@pbx>");
+            else if (word[0] == "dial")
+                service->makeCall("2002");
+            else if (word[0] == "in+cancel") {
+                pushIncoming(id, "<sip:2002@pbx>");
+                ended(id, 487, "Request Terminated");
+            } else if (word[0] == "line")
+                fake->pushEvent(EventType::registration, lineId, TORVI_REGISTRATION_REGISTERED, 200,
+                                0, "OK");
+            else if (word[0] == "lang")
+                service->setLanguage(service->language() == AppLang::tr ? AppLang::en
+                                                                        : AppLang::tr);
+            else
+                QFAIL(qPrintable("unknown step " + step));
+            WAIT_FOR_DRAIN();
+        }
+        logSounds();
+        QCOMPARE(log, announced);
     }
 
     void soundsPlayTheResolvedFiles() {

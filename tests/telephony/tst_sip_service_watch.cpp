@@ -102,6 +102,14 @@ private slots:
         QCOMPARE(fake->callsOf("torvi_make_call"), dialled);
     }
 
+    // A server that counts below zero has no old messages for the line.
+    void negativeOldCountIsNone() {
+        fake->pushEvent(EventType::voicemail, lineId, 3, -4, lineId, "");
+        WAIT_FOR_DRAIN();
+        QCOMPARE(service->accounts()[0].voicemailNew, std::optional<int>(3));
+        QCOMPARE(service->accounts()[0].voicemailOld, 0);
+    }
+
     void voicemailWithoutAnyAddress() {
         edit(*service).accounts[0].voicemailNumber.clear();
         service->callVoicemail();
@@ -129,6 +137,10 @@ private slots:
         lineStatus(0, LineActivity::busy);
         QCOMPARE(service->lineStatusOf("+905321112233").activity, LineActivity::busy);
         lineStatus(9, LineActivity::busy); // no such watch
+        // A state this version does not know: nothing is claimed about the line.
+        fake->pushEvent(EventType::lineStatus, 0, int(LineActivity::busy) + 1, 0, lineId, "");
+        WAIT_FOR_DRAIN();
+        QCOMPARE(service->lineStatusOf("+905321112233").activity, LineActivity::unknown);
         QCOMPARE(service->lineStatusOf("2003").activity, LineActivity::unknown);
 
         service->pickUp("2002");
