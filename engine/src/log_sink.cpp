@@ -57,8 +57,8 @@ bool startsWithNoCase(const std::string &text, std::size_t at, const char *word)
 
 // The header fields whose digests would let someone who reads the log try
 // passwords offline, and the parameters that carry them.
-constexpr const char *kAuthHeaders[] = {"authorization:", "proxy-authorization:",
-                                        "authentication-info:", "proxy-authentication-info:"};
+constexpr const char *kAuthHeaders[] = {
+    "authorization:", "proxy-authorization:", "authentication-info:", "proxy-authentication-info:"};
 constexpr const char *kDigestParameters[] = {"response=", "rspauth="};
 
 // Replaces the digest parameters' values in one header field, [from, end).
