@@ -1,13 +1,13 @@
 #include "l10n.h"
 
 #include "app_paths.h"
+#include "composed_texts.h"
 #include "torvi_log.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJSEngine>
-#include <QQmlEngine>
 
 #include <array>
 #include <iterator>
@@ -194,7 +194,14 @@ std::optional<QString> textByName(AppLang lang, QStringView name, const QVariant
 
 } // namespace l10n
 
-LocaleController::LocaleController(QObject *parent) : QObject(parent) {}
+LocaleController::LocaleController(QObject *parent)
+    : QObject(parent), composedTexts(new ComposedTexts(current, this)) {
+    QJSEngine::setObjectOwnership(composedTexts, QJSEngine::CppOwnership);
+}
+
+ComposedTexts *LocaleController::composed() const {
+    return composedTexts;
+}
 
 QString LocaleController::markerPath() {
     const QString folder = AppPaths::appSupportDir();
@@ -267,32 +274,10 @@ QString LocaleController::localeName() const {
     return l10n::locale(current).name();
 }
 
-QString LocaleController::text(const QString &key, const QVariant &a, const QVariant &b) const {
-    if (std::optional<QString> found = l10n::textByName(current, key, a, b))
-        return *found;
-    torviLog(QStringLiteral("[Torvi] text: unknown key %1").arg(key));
-    return key;
-}
-
 QString LocaleController::languageLabel(int index) const {
     for (AppLang lang : l10n::languages) {
         if (int(lang) == index)
             return l10n::label(lang);
     }
     return {};
-}
-
-// The bound method `text` of this object, handed out as a property so that a
-// binding calling it depends on `changed`.
-QJSValue LocaleController::textFunction() {
-    QJSEngine *engine = qjsEngine(this);
-    if (!engine)
-        return {};
-    QJSEngine::setObjectOwnership(this, QJSEngine::CppOwnership);
-    return engine->toScriptValue(static_cast<QObject *>(this)).property(QStringLiteral("text"));
-}
-
-void LocaleController::exposeToQml() {
-    QJSEngine::setObjectOwnership(this, QJSEngine::CppOwnership);
-    qmlRegisterSingletonInstance("Torvi.L10n", 1, 0, "Tr", this);
 }

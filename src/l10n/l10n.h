@@ -4,7 +4,6 @@
 #include "l10n_texts.h"
 #include "preferences.h"
 
-#include <QJSValue>
 #include <QLocale>
 #include <QObject>
 #include <QString>
@@ -17,6 +16,8 @@
 // The user-interface languages, in this order; the value is the index that
 // text selection goes by. A default-constructed AppLang is Turkish.
 enum class AppLang { tr = 0, en = 1, de = 2 };
+
+class ComposedTexts;
 
 // One key per text of the tables in l10n_texts.h, in table order: the
 // screens' texts, then those of the service, the tray and the notifications.
@@ -62,8 +63,8 @@ QString linkOpenFailed(AppLang lang, const QString &url);
 // A line's SRTP setting by its stored number: 0 off, 1 optional, 2 required.
 QString srtpDescription(AppLang lang, qint64 mode);
 
-// Any text by its name, the way QML asks for it: plain keys take no argument,
-// composed keys take theirs in the order of the functions above
+// Any text by its name, for C++ that holds a key's name: plain keys take no
+// argument, composed keys take theirs in the order of the functions above
 // ("srtpDescription" takes the mode number). None for an unknown name.
 std::optional<QString> textByName(AppLang lang, QStringView name, const QVariant &a = {},
                                   const QVariant &b = {});
@@ -74,19 +75,25 @@ std::optional<QString> textByName(AppLang lang, QStringView name, const QVariant
 // stored (or first-run) language in load() and changes only through set().
 // Every change is announced once through `changed`.
 //
-// QML reaches it as one singleton (see exposeToQml). A binding such as
-//     text: Tr.t("call")
-// reads the property `t`, a function that looks up the current language's
-// text; because `t` announces `changed`, every such binding is evaluated again
-// when the language changes, and no other binding is disturbed. Composed texts
-// take their arguments after the key: Tr.t("seconds", 10). There is no scope
-// smaller than the whole program, so nothing can sit outside it: whatever asks
-// before load() or without a chosen language gets Turkish.
+// QML reaches it as the singleton Tr of the module "Torvi" (qml_singletons.h).
+// Every plain text of l10n_texts.h is a property of its own, named after its
+// key (l10n_text_properties.h, generated from the table at build time), so
+// that qmllint knows each one and a wrong name fails the lint:
+//     text: Tr.call
+// The composed texts are functions with typed arguments behind the property
+// `composed` (composed_texts.h):
+//     text: Tr.composed.seconds(10)
+// Every text and `composed` announce `changed`, so each such binding is
+// evaluated again when the language changes, and no other binding is
+// disturbed. There is no scope smaller than the whole program, so nothing can
+// sit outside it: whatever asks before load() or without a chosen language
+// gets Turkish.
 class LocaleController : public QObject {
     Q_OBJECT
-    Q_PROPERTY(int language READ languageIndex WRITE setLanguageIndex NOTIFY changed)
+    Q_MOC_INCLUDE("composed_texts.h")
+    Q_PROPERTY(int languageIndex READ languageIndex WRITE setLanguageIndex NOTIFY changed)
     Q_PROPERTY(QString localeName READ localeName NOTIFY changed)
-    Q_PROPERTY(QJSValue t READ textFunction NOTIFY changed)
+    Q_PROPERTY(ComposedTexts *composed READ composed NOTIFY changed)
 
 public:
     explicit LocaleController(QObject *parent = nullptr);
@@ -106,22 +113,14 @@ public:
     static std::optional<AppLang> readInstallerMarker();
     static QString markerPath();
 
-    // Registers this controller as the QML singleton Tr of the module
-    // "Torvi.L10n" 1.0; QML files then `import Torvi.L10n`. The controller
-    // stays owned by C++ and must outlive every engine that uses it.
-    void exposeToQml();
-
-    // The text of a key by name in the current language; an unknown key gives
-    // the key itself. `t` in QML calls this.
-    Q_INVOKABLE QString text(const QString &key, const QVariant &a = {},
-                             const QVariant &b = {}) const;
+    // The composed texts in the current language.
+    ComposedTexts *composed() const;
     // The label of the language at index, for the settings page's choice.
     Q_INVOKABLE QString languageLabel(int index) const;
 
     int languageIndex() const { return int(current); }
     void setLanguageIndex(int index);
     QString localeName() const;
-    QJSValue textFunction();
 
 signals:
     void changed();
@@ -129,4 +128,8 @@ signals:
 private:
     AppLang current = AppLang::tr;
     Preferences preferences;
+    ComposedTexts *composedTexts;
+
+    // One property per plain text with its reader, written from the table.
+#include "l10n_text_properties.h"
 };

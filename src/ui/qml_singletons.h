@@ -5,6 +5,7 @@
 // engine that uses them. The screens' own types are declared where they are
 // defined (QML_ELEMENT).
 
+#include "composed_texts.h"
 #include "l10n.h"
 #include "sip_service.h"
 
@@ -33,6 +34,14 @@ struct TrSingleton {
 public:
     static LocaleController *create(QQmlEngine *, QJSEngine *);
     static inline LocaleController *instance = nullptr;
+};
+
+// The composed texts that Tr hands out as `composed`: a type without a name,
+// declared so that qmllint knows its functions.
+struct ComposedTextsForeign {
+    Q_GADGET
+    QML_FOREIGN(ComposedTexts)
+    QML_ANONYMOUS
 };
 
 // Hands the service and the language to the screens, keeps the service's

@@ -1,19 +1,18 @@
 // Languages and texts: the table is complete in every language, the composed
 // texts put their arguments in place, the controller takes the stored or
-// first-run language, and QML bindings follow a language change.
+// first-run language, and every text the screens read is a member of Tr.
+#include "composed_texts.h"
 #include "l10n.h"
 #include "test_support.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QQmlComponent>
-#include <QQmlEngine>
+#include <QJSEngine>
+#include <QMetaProperty>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
-
-#include <memory>
 
 Q_DECLARE_METATYPE(AppLang)
 
@@ -187,7 +186,8 @@ void writeFile(const QString &path, const QByteArray &content) {
     f.write(content);
 }
 
-// A text key that a QML file asks for, and where.
+// A member of Tr that a QML file reads (a text, a composed text's function
+// or the language's own members), and where.
 struct KeyInQml {
     QString file;
     int line;
@@ -195,54 +195,23 @@ struct KeyInQml {
     bool operator==(const KeyInQml &) const = default;
 };
 
-// The keys a QML text asks for, in the forms the screens use: the first
-// argument of Tr.t() when it is a literal; every literal inside a computed
-// first argument (a fallback such as `list[i] || "key"`); and the literals
-// of a property whose name ends in "Key" or "Keys" (a list a screen
-// indexes into before it asks Tr.t()).
+// The members of Tr that a QML text reads: every `Tr.name`, whether a plain
+// text or the language's own members, and every composed text
+// `Tr.composed.name(...)`, named "composed.name".
 QList<KeyInQml> keysInQmlText(const QString &file, const QString &text) {
-    static const QRegularExpression call(QStringLiteral("\\bTr\\.t\\("));
-    static const QRegularExpression literal(QStringLiteral("\"([^\"\\\\]*)\""));
-    static const QRegularExpression keyList(
-        QStringLiteral("\\bproperty\\s+\\w+\\s+\\w*Keys?\\s*:\\s*(\\[[^\\]]*\\]|\"[^\"]*\")"));
+    static const QRegularExpression member(
+        QStringLiteral("\\bTr\\.((?:composed\\.)?[A-Za-z_]\\w*)"));
     const auto lineAt = [&text](qsizetype at) {
         return int(text.left(at).count(u'\n')) + 1;
     };
     QList<KeyInQml> found;
-    const auto literalsIn = [&](qsizetype from, qsizetype to) {
-        for (const QRegularExpressionMatch &m : literal.globalMatch(text.left(to), from))
-            found.append({file, lineAt(m.capturedStart(1)), m.captured(1)});
-    };
-    for (const QRegularExpressionMatch &m : call.globalMatch(text)) {
-        // The first argument: up to a comma or the closing parenthesis at
-        // the call's own depth, skipping over string literals.
-        const qsizetype from = m.capturedEnd();
-        qsizetype at = from;
-        int depth = 0;
-        for (; at < text.size(); ++at) {
-            const QChar c = text.at(at);
-            if (c == u'"') {
-                at = text.indexOf(u'"', at + 1);
-                if (at < 0)
-                    at = text.size();
-            } else if (c == u'(' || c == u'[' || c == u'{') {
-                ++depth;
-            } else if (c == u')' || c == u']' || c == u'}') {
-                if (depth-- == 0)
-                    break;
-            } else if (c == u',' && depth == 0) {
-                break;
-            }
-        }
-        literalsIn(from, at);
-    }
-    for (const QRegularExpressionMatch &m : keyList.globalMatch(text))
-        literalsIn(m.capturedStart(1), m.capturedEnd(1));
+    for (const QRegularExpressionMatch &m : member.globalMatch(text))
+        found.append({file, lineAt(m.capturedStart(1)), m.captured(1)});
     return found;
 }
 
-// Every key that the QML files under `folder` ask for, file names relative
-// to it.
+// Every member of Tr that the QML files under `folder` read, file names
+// relative to it.
 QList<KeyInQml> keysInQmlFiles(const QString &folder) {
     QList<KeyInQml> found;
     QDirIterator files(folder, {QStringLiteral("*.qml")}, QDir::Files,
@@ -276,20 +245,21 @@ private slots:
         const auto at = [](int line, const char *key) {
             return KeyInQml{QStringLiteral("a.qml"), line, QString::fromLatin1(key)};
         };
-        QTest::newRow("literal") << "Text { text: Tr.t(\"call\") }" << QList{at(1, "call")};
-        QTest::newRow("with arguments")
-            << "x\ntext: Tr.t( \"seconds\", page.delay, \"b\")" << QList{at(2, "seconds")};
-        QTest::newRow("nested call in the arguments")
-            << "text: Tr.t(\"onHoldFor\", fmt(Tr.t(\"x\"), \"y\"))"
-            << QList{at(1, "onHoldFor"), at(1, "x")};
-        QTest::newRow("computed with a fallback")
-            << "displayText: Tr.t(keys[i] || \"srtpDisabled\")\ntext: Tr.t(keys[m])"
-            << QList{at(1, "srtpDisabled")};
-        QTest::newRow("list of keys") << "readonly property var srtpKeys: [\"a\",\n    "
-                                         "\"b\"]\nproperty string titleKey: \"c\""
-                                      << QList{at(1, "a"), at(2, "b"), at(3, "c")};
-        QTest::newRow("other strings are no keys")
-            << "objectName: \"callButton\"\nproperty var names: [\"x\"]\nTr.languageLabel(\"de\")"
+        QTest::newRow("property") << "Text { text: Tr.call }" << QList{at(1, "call")};
+        QTest::newRow("composed with arguments")
+            << "x\ntext: Tr.composed.seconds(page.delay)" << QList{at(2, "composed.seconds")};
+        QTest::newRow("nested in the arguments") << "text: Tr.composed.onHoldFor(fmt(Tr.x, \"y\"))"
+                                                 << QList{at(1, "composed.onHoldFor"), at(1, "x")};
+        QTest::newRow("two on a line, keyword name") << "subtitle: on ? Tr.allLinesOn : Tr.delete"
+                                                     << QList{at(1, "allLinesOn"), at(1, "delete")};
+        QTest::newRow("list of texts") << "readonly property var srtpTexts: [Tr.a,\n    "
+                                          "Tr.b]\ndisplayText: srtpTexts[i] || Tr.c"
+                                       << QList{at(1, "a"), at(2, "b"), at(3, "c")};
+        QTest::newRow("the language's own members")
+            << "displayText: Tr.languageLabel(Tr.languageIndex)"
+            << QList{at(1, "languageLabel"), at(1, "languageIndex")};
+        QTest::newRow("other names are none")
+            << "objectName: \"callButton\"\nproperty var names: [\"x\"]\nmyTr.call\nTrace.x"
             << QList<KeyInQml>{};
     }
     void keysAreFoundInQml() {
@@ -302,22 +272,64 @@ private slots:
         QVERIFY2(found == keys, qPrintable(seen.join(u' ')));
     }
 
-    // Every key that a QML file of the program asks for is in the table of
-    // l10n_texts.h (or is one of the composed texts that pick their row, as
-    // "srtpDescription" does), looked up by name as Tr.t() looks it up; a
-    // missing one is named with its file and line.
+    // Every member of Tr that a QML file of the program reads exists: a
+    // property (each plain text of l10n_texts.h is one) or a function (the
+    // language's label, the composed texts behind `composed`); a missing one is named with its file
+    // and line. The QML linter fails the build on the same names.
     void everyKeyInTheQmlFilesExists() {
         const QList<KeyInQml> keys = keysInQmlFiles(QStringLiteral(TORVI_QML_DIR));
         QVERIFY2(keys.size() > 100,
                  qPrintable(QString::number(keys.size()))); // the screens were read
+        const QMetaObject &tr = LocaleController::staticMetaObject;
+        QSet<QString> functions;
+        for (int i = tr.methodOffset(); i < tr.methodCount(); ++i)
+            functions.insert(QString::fromLatin1(tr.method(i).name()));
+        const QMetaObject &composed = ComposedTexts::staticMetaObject;
+        for (int i = composed.methodOffset(); i < composed.methodCount(); ++i)
+            functions.insert(QStringLiteral("composed.") +
+                             QString::fromLatin1(composed.method(i).name()));
         QStringList missing;
         for (const KeyInQml &use : keys) {
-            if (!l10n::textByName(AppLang::en, use.key))
+            if (tr.indexOfProperty(use.key.toLatin1().constData()) < 0 &&
+                !functions.contains(use.key))
                 missing.append(
                     QStringLiteral("%1:%2: %3").arg(use.file).arg(use.line).arg(use.key));
         }
         QVERIFY2(missing.isEmpty(),
-                 qPrintable(QStringLiteral("not in l10n_texts.h:\n") + missing.join(u'\n')));
+                 qPrintable(QStringLiteral("not a member of Tr:\n") + missing.join(u'\n')));
+    }
+
+    // Each plain text of the table is a property of Tr named after its key,
+    // reading the text of the current language and announcing `changed`; a
+    // text that takes arguments is none (it is a function, or C++ fills it).
+    void everyPlainTextIsAProperty() {
+        ThrowawayHome home;
+        LocaleController controller;
+        const QMetaObject &tr = LocaleController::staticMetaObject;
+        const QMetaMethod changed = QMetaMethod::fromSignal(&LocaleController::changed);
+        int plain = 0;
+        for (int i = 0; i < l10n::keyCount(); ++i) {
+            const TextKey key = TextKey(i);
+            const QByteArray name = l10n::keyName(key).toLatin1();
+            const int index = tr.indexOfProperty(name.constData());
+            if (!placeholders(T(AppLang::en, key)).isEmpty()) {
+                QVERIFY2(index < 0, name.constData());
+                continue;
+            }
+            ++plain;
+            QVERIFY2(index >= 0, name.constData());
+            const QMetaProperty property = tr.property(index);
+            QCOMPARE(property.metaType(), QMetaType::fromType<QString>());
+            QVERIFY2(property.notifySignal() == changed, name.constData());
+            QVERIFY2(!property.isWritable(), name.constData());
+            for (AppLang lang : l10n::languages) {
+                controller.set(lang);
+                QCOMPARE(property.read(&controller).toString(), T(lang, key));
+            }
+        }
+        QVERIFY2(plain > 150, qPrintable(QString::number(plain)));
+        QVERIFY(tr.indexOfProperty("delete") >= 0);
+        QCOMPARE(tr.indexOfProperty("delete_"), -1);
     }
 
     // Every row has a text in every language, and a composed text takes the
@@ -341,22 +353,40 @@ private slots:
         QCOMPARE(l10n::keyByName(u"delete_"), std::nullopt);
     }
 
-    // The keys the screens ask for all exist, by name as QML asks, and come
-    // out complete: no key echoed back, no argument left unfilled.
+    // The keys the screens ask for all exist, by name and as QML asks (a
+    // property, or a composed text's function taking the arguments), and come
+    // out complete:
+    // no key echoed back, no argument left unfilled.
     void everyScreenKeyResolvesInEveryLanguage() {
         QCOMPARE(screenKeys().size(), 136);
+        ThrowawayHome home;
+        LocaleController controller;
+        QJSEngine js;
+        QJSEngine::setObjectOwnership(&controller, QJSEngine::CppOwnership);
+        js.globalObject().setProperty(QStringLiteral("Tr"), js.newQObject(&controller));
         for (const KeyUse &use : screenKeys()) {
+            const QString name = QString::fromLatin1(use.name);
+            js.globalObject().setProperty(QStringLiteral("a"), js.toScriptValue(use.a));
+            js.globalObject().setProperty(QStringLiteral("b"), js.toScriptValue(use.b));
+            const QString expression =
+                use.b.isValid()   ? QStringLiteral("Tr.composed.%1(a, b)").arg(name)
+                : use.a.isValid() ? QStringLiteral("Tr.composed.%1(a)").arg(name)
+                                  : QStringLiteral("Tr.%1").arg(name);
             for (AppLang lang : l10n::languages) {
-                const std::optional<QString> text =
-                    l10n::textByName(lang, QString::fromLatin1(use.name), use.a, use.b);
+                const std::optional<QString> text = l10n::textByName(lang, name, use.a, use.b);
                 QVERIFY2(text.has_value(), use.name);
                 QVERIFY2(!text->trimmed().isEmpty(), use.name);
                 QVERIFY2(placeholders(*text).isEmpty(), use.name);
                 if (use.a.isValid() && qstrcmp(use.name, "srtpDescription") != 0)
                     QVERIFY2(text->contains(use.a.toString()), use.name);
+                controller.set(lang);
+                const QJSValue asked = js.evaluate(expression);
+                QVERIFY2(asked.isString(), qPrintable(expression + u' ' + asked.toString()));
+                QCOMPARE(asked.toString(), *text);
             }
         }
         QCOMPARE(l10n::textByName(AppLang::en, u"noSuchKey"), std::nullopt);
+        QVERIFY(js.evaluate(QStringLiteral("Tr.noSuchKey")).isUndefined());
     }
 
     // Rows whose wording matters exactly, among them words that one language
@@ -666,56 +696,6 @@ private slots:
         QCOMPARE(controller.lang(), AppLang::de);
         QCOMPARE(notifications, 2);
         QVERIFY(QFile::exists(storeFile(home)));
-    }
-
-    // Bindings that call Tr.t(...) follow every language change, composed
-    // texts included, and QML can choose the language.
-    void qmlBindingsFollowTheLanguage() {
-        ThrowawayHome home;
-        LocaleController controller;
-        controller.load();
-        controller.exposeToQml();
-
-        // A plain object type, so that nothing but the language module is needed.
-        qmlRegisterType<QObject>("Torvi.L10nTest", 1, 0, "Holder");
-        QQmlEngine engine;
-        QQmlComponent component(&engine);
-        component.setData(R"(
-            import Torvi.L10n
-            import Torvi.L10nTest
-            Holder {
-                property string plain: Tr.t("call")
-                property string composed: Tr.t("seconds", 10)
-                property string pair: Tr.t("advancedCodecsSubtitle", 3, 8)
-                property string mode: Tr.t("srtpDescription", 2)
-                property string unknown: Tr.t("noSuchKey")
-                property int language: Tr.language
-                property string label: Tr.languageLabel(2)
-                function choose(index) { Tr.language = index }
-            }
-        )",
-                          QUrl(QStringLiteral("qrc:/test.qml")));
-        LogCapture log;
-        std::unique_ptr<QObject> object(component.create());
-        QVERIFY2(object, qPrintable(component.errorString()));
-        QCOMPARE(object->property("plain").toString(), QStringLiteral("Ara"));
-        QCOMPARE(object->property("composed").toString(), QStringLiteral("10 saniye"));
-        QCOMPARE(object->property("unknown").toString(), QStringLiteral("noSuchKey"));
-        QCOMPARE(object->property("label").toString(), QStringLiteral("Deutsch"));
-
-        controller.set(AppLang::en);
-        QCOMPARE(object->property("plain").toString(), QStringLiteral("Call"));
-        QCOMPARE(object->property("pair").toString(),
-                 QStringLiteral("3/8 codecs enabled · tap to reorder"));
-        QCOMPARE(object->property("language").toInt(), 1);
-
-        QMetaObject::invokeMethod(object.get(), "choose", Q_ARG(QVariant, 2));
-        QCOMPARE(controller.lang(), AppLang::de);
-        QCOMPARE(object->property("composed").toString(), QStringLiteral("10 Sekunden"));
-        QCOMPARE(object->property("mode").toString(),
-                 QStringLiteral("Anruf schlägt fehl, wenn keine Verschlüsselung möglich ist"));
-        QCOMPARE(Preferences().text("appLanguage"), std::optional<QString>("de"));
-        QVERIFY(log.lines.contains(QStringLiteral("[Torvi] text: unknown key noSuchKey")));
     }
 };
 

@@ -144,21 +144,21 @@ Item {
                 CallAction {
                     objectName: "muteAction"
                     iconName: panel.st.muted ? "mic_off" : "mic"
-                    label: panel.st.muted ? Tr.t("unmute") : Tr.t("mute") // qmllint disable type
+                    label: panel.st.muted ? Tr.unmute : Tr.mute
                     active: panel.st.muted
                     onTriggered: Service.toggleMute()
                 }
                 CallAction {
                     objectName: "holdAction"
                     iconName: "pause"
-                    label: panel.st.held ? Tr.t("resume") : Tr.t("hold") // qmllint disable type
+                    label: panel.st.held ? Tr.resume : Tr.hold
                     active: panel.st.held
                     onTriggered: Service.toggleHold()
                 }
                 CallAction {
                     objectName: "recordAction"
                     iconName: panel.st.recording ? "stop" : "fiber_manual_record"
-                    label: panel.st.recording ? Tr.t("stop") : Tr.t("record") // qmllint disable type
+                    label: panel.st.recording ? Tr.stop : Tr.record
                     active: panel.st.recording
                     accent: Theme.hangupRed
                     onTriggered: Service.toggleRecording()
@@ -166,7 +166,7 @@ Item {
                 CallAction {
                     objectName: "transferAction"
                     iconName: "phone_forwarded"
-                    label: Tr.t("transfer") // qmllint disable type
+                    label: Tr.transfer
                     active: panel.st.transferring
                     available: !panel.st.transferring
                     onTriggered: panel.transferRequested()
@@ -176,7 +176,7 @@ Item {
                 objectName: "transferringNote"
                 visible: panel.st.transferring
                 anchors.horizontalCenter: parent.horizontalCenter
-                text: Tr.t("transferring") // qmllint disable type
+                text: Tr.transferring
                 color: Theme.primary
             }
             Row {
@@ -192,7 +192,7 @@ Item {
                     color: Theme.hangupRed
                 }
                 Label {
-                    text: Tr.t("recording") // qmllint disable type
+                    text: Tr.recording
                     color: Theme.hangupRed
                 }
             }
@@ -214,7 +214,7 @@ Item {
                         Layout.fillWidth: true
                         objectName: "mergeButton"
                         visible: panel.st.mergeShown
-                        text: Tr.t("merge") // qmllint disable type
+                        text: Tr.merge
                         iconName: "call_merge"
                         onClicked: Service.mergeCalls()
                     }
@@ -222,7 +222,7 @@ Item {
                         id: handOverButton
                         Layout.fillWidth: true
                         objectName: "handOverButton"
-                        text: Tr.t("handOver") // qmllint disable type
+                        text: Tr.handOver
                         iconName: "swap_calls"
                         onClicked: Service.attendedTransfer(panel.st.handOverId)
                     }
@@ -251,7 +251,7 @@ Item {
             PillButton {
                 objectName: "answerButton"
                 visible: panel.st.ringing
-                text: Tr.t("answer") // qmllint disable type
+                text: Tr.answer
                 iconName: "call"
                 implicitHeight: 52
                 fill: Theme.callGreen
@@ -260,7 +260,7 @@ Item {
             }
             PillButton {
                 objectName: "hangupButton"
-                text: panel.st.ringing ? Tr.t("reject") : Tr.t("hangup") // qmllint disable type
+                text: panel.st.ringing ? Tr.reject : Tr.hangup
                 iconName: "call_end"
                 implicitHeight: 52
                 fill: Theme.hangupRed

@@ -66,7 +66,7 @@ Rectangle {
         Button {
             objectName: "heldSwitch"
             flat: true
-            text: Tr.t("switchTo") // qmllint disable type
+            text: Tr.switchTo
             font.capitalization: Font.MixedCase
             onClicked: tile.switchRequested()
         }
@@ -74,7 +74,7 @@ Rectangle {
             objectName: "heldHangup"
             iconName: "call_end"
             iconColor: Theme.hangupRed
-            tip: Tr.t("hangup") // qmllint disable type
+            tip: Tr.hangup
             onClicked: tile.hangupRequested()
         }
     }

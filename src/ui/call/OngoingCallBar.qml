@@ -22,7 +22,7 @@ Rectangle {
     activeFocusOnTab: true
     Accessible.role: Accessible.Button
     Accessible.name: bar.panel.barText
-    Accessible.description: Tr.t("returnToCall") // qmllint disable type
+    Accessible.description: Tr.returnToCall
     Accessible.onPressAction: bar.returnRequested()
     Keys.onSpacePressed: bar.returnRequested()
     Keys.onReturnPressed: bar.returnRequested()
@@ -56,7 +56,7 @@ Rectangle {
             color: "white"
         }
         Label {
-            text: Tr.t("returnToCall") // qmllint disable type
+            text: Tr.returnToCall
             color: "white"
             font.weight: Font.Bold
         }

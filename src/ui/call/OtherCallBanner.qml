@@ -44,7 +44,7 @@ Rectangle {
             objectName: "otherCallHangup"
             iconName: "call_end"
             iconColor: Theme.hangupRed
-            tip: Tr.t("hangup") // qmllint disable type
+            tip: Tr.hangup
             onClicked: banner.hangupRequested()
         }
     }

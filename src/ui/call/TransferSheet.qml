@@ -58,12 +58,12 @@ Drawer {
         spacing: 12
 
         Label {
-            text: Tr.t("transferCallTitle") // qmllint disable type
+            text: Tr.transferCallTitle
             font.pixelSize: 20
             font.weight: Font.Medium
         }
         Label {
-            text: Tr.t("transferInfo") // qmllint disable type
+            text: Tr.transferInfo
             color: Theme.onSurfaceVariant
             wrapMode: Text.Wrap
             Layout.fillWidth: true
@@ -79,7 +79,7 @@ Drawer {
                 spacing: 0
                 Layout.fillWidth: true
                 Label {
-                    text: Tr.t("targetNumber") // qmllint disable type
+                    text: Tr.targetNumber
                     font.pixelSize: 12
                     color: Theme.primary
                 }
@@ -87,8 +87,8 @@ Drawer {
                     cursorDelegate: TextCursor {}
                     id: target
                     objectName: "transferField"
-                    placeholderText: Tr.t("example") + ": 1002" // qmllint disable type
-                    Accessible.name: Tr.t("targetNumber") // qmllint disable type
+                    placeholderText: Tr.example + ": 1002"
+                    Accessible.name: Tr.targetNumber
                     Layout.fillWidth: true
                     onAccepted: sheet.finish(text)
                 }
@@ -99,7 +99,7 @@ Drawer {
             Layout.fillWidth: true
             PillButton {
                 objectName: "transferCancel"
-                text: Tr.t("cancel") // qmllint disable type
+                text: Tr.cancel
                 outlined: true
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
@@ -107,7 +107,7 @@ Drawer {
             }
             PillButton {
                 objectName: "transferSubmit"
-                text: Tr.t("transfer") // qmllint disable type
+                text: Tr.transfer
                 iconName: "check"
                 fill: Theme.primary
                 ink: Theme.onPrimary

@@ -36,7 +36,7 @@ Rectangle {
                 Layout.fillWidth: true
             }
             Label {
-                text: Tr.t("waitingCall") // qmllint disable type
+                text: Tr.waitingCall
                 font.pixelSize: 12
                 color: Theme.onPrimaryContainer
                 Layout.fillWidth: true
@@ -56,7 +56,7 @@ Rectangle {
                 color: "white"
             }
             ToolTip.visible: hovered
-            ToolTip.text: Tr.t("answerWithHold") // qmllint disable type
+            ToolTip.text: Tr.answerWithHold
             Accessible.name: ToolTip.text
             onClicked: banner.answerRequested()
         }
@@ -74,7 +74,7 @@ Rectangle {
                 color: "white"
             }
             ToolTip.visible: hovered
-            ToolTip.text: Tr.t("reject") // qmllint disable type
+            ToolTip.text: Tr.reject
             Accessible.name: ToolTip.text
             onClicked: banner.rejectRequested()
         }

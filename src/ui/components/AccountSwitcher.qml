@@ -33,7 +33,7 @@ Item {
         padding: 6
         Keys.onReturnPressed: clicked()
         Keys.onEnterPressed: clicked()
-        Accessible.name: Tr.t("switchLine") // qmllint disable type
+        Accessible.name: Tr.switchLine
         contentItem: Loader {
             active: switcher.lines.hasMenu
             sourceComponent: switcher.child
@@ -73,7 +73,7 @@ Item {
                 visible: switcher.lines.voicemailEntryShown
                 height: visible ? implicitHeight : 0
                 enabled: switcher.lines.voicemailEntryEnabled
-                text: Tr.t("callVoicemail") // qmllint disable type
+                text: Tr.callVoicemail
                 onTriggered: Service.callVoicemail()
             }
         }

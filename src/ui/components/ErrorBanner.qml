@@ -35,7 +35,7 @@ Rectangle {
         IconButton {
             objectName: "errorClose"
             iconName: "close"
-            Accessible.name: Tr.t("close") // qmllint disable type
+            Accessible.name: Tr.close
             iconSize: 20
             iconColor: Theme.onErrorContainer
             onClicked: banner.closeRequested()

@@ -28,7 +28,7 @@ Dialog {
     anchors.centerIn: parent
     width: Math.min(parent ? parent.width - 32 : 360, 380)
     padding: 20
-    title: editing ? Tr.t("editContact") : Tr.t("addContact") // qmllint disable type
+    title: editing ? Tr.editContact : Tr.addContact
 
     function openFor(entry, prefillNumber) {
         existing = entry && entry.name !== undefined ? entry : null;
@@ -143,28 +143,28 @@ Dialog {
         Field {
             id: nameFieldBox
             objectName: "editorName"
-            label: Tr.t("nameFieldRequired") // qmllint disable type
+            label: Tr.nameFieldRequired
             symbol: "person"
             error: editor.nameError
         }
         Field {
             id: numberFieldBox
             objectName: "editorNumber"
-            label: Tr.t("numberFieldRequired") // qmllint disable type
+            label: Tr.numberFieldRequired
             symbol: "dialpad"
             error: editor.numberError
         }
         Field {
             id: noteFieldBox
             objectName: "editorNote"
-            label: Tr.t("note") // qmllint disable type
+            label: Tr.note
             symbol: "notes"
         }
         SwitchRow {
             objectName: "editorWatch"
             Layout.fillWidth: true
-            title: Tr.t("watchLine") // qmllint disable type
-            subtitle: Tr.t("watchLineInfo") // qmllint disable type
+            title: Tr.watchLine
+            subtitle: Tr.watchLineInfo
             on: editor.watchOn
             onToggled: checked => editor.watchOn = checked
         }
@@ -194,7 +194,7 @@ Dialog {
                 id: deleteButton
                 objectName: "contactDelete"
                 visible: editor.editing
-                text: Tr.t("delete") // qmllint disable type
+                text: Tr.delete
                 fill: "transparent"
                 ink: Theme.hangupRed
                 onClicked: {
@@ -208,7 +208,7 @@ Dialog {
             PillButton {
                 id: cancelButton
                 objectName: "contactCancel"
-                text: Tr.t("cancel") // qmllint disable type
+                text: Tr.cancel
                 fill: "transparent"
                 ink: Theme.primary
                 onClicked: editor.close()
@@ -217,7 +217,7 @@ Dialog {
                 id: saveButton
                 objectName: "contactSave"
                 Layout.alignment: Qt.AlignRight
-                text: Tr.t("save") // qmllint disable type
+                text: Tr.save
                 fill: Theme.primary
                 ink: Theme.onPrimary
                 onClicked: editor.save()

@@ -108,7 +108,7 @@ ItemDelegate {
             visible: row.canPickUp
             iconName: "phone_callback"
             iconColor: Theme.ringingAmber
-            tip: Tr.t("pickUp") // qmllint disable type
+            tip: Tr.pickUp
             onClicked: row.pickUpRequested(row.number)
         }
         IconButton {
@@ -116,14 +116,14 @@ ItemDelegate {
             enabled: Service.registered
             iconName: "phone"
             iconColor: Theme.callGreen
-            tip: Tr.t("call") // qmllint disable type
+            tip: Tr.call
             onClicked: row.callRequested(row.number)
         }
         IconButton {
             objectName: "contactEdit"
             iconName: "edit"
             iconSize: 20
-            tip: Tr.t("edit") // qmllint disable type
+            tip: Tr.edit
             onClicked: row.editRequested({
                 "contactId": row.contactId,
                 "name": row.name,

@@ -32,7 +32,7 @@ Item {
             spacing: 4
             Label {
                 objectName: "contactsHeading"
-                text: Tr.t("contactsTitle") // qmllint disable type
+                text: Tr.contactsTitle
                 font.pixelSize: 22
                 font.weight: Font.Medium
                 elide: Text.ElideRight
@@ -42,7 +42,7 @@ Item {
                 id: menuButton
                 objectName: "contactsMenuButton"
                 iconName: "more_vert"
-                Accessible.name: Tr.t("moreOptions") // qmllint disable type
+                Accessible.name: Tr.moreOptions
                 onClicked: csvMenu.open()
                 Menu {
                     id: csvMenu
@@ -63,7 +63,7 @@ Item {
                                 anchors.verticalCenter: parent.verticalCenter
                             }
                             Label {
-                                text: Tr.t("importContacts") // qmllint disable type
+                                text: Tr.importContacts
                                 anchors.verticalCenter: parent.verticalCenter
                             }
                         }
@@ -81,7 +81,7 @@ Item {
                                 anchors.verticalCenter: parent.verticalCenter
                             }
                             Label {
-                                text: Tr.t("exportContacts") // qmllint disable type
+                                text: Tr.exportContacts
                                 anchors.verticalCenter: parent.verticalCenter
                             }
                         }
@@ -92,7 +92,7 @@ Item {
             PillButton {
                 objectName: "contactsAdd"
                 iconName: "person_add"
-                text: Tr.t("addContact") // qmllint disable type
+                text: Tr.addContact
                 implicitHeight: 40
                 fill: "transparent"
                 ink: Theme.primary
@@ -107,7 +107,7 @@ Item {
             Layout.fillWidth: true
             Layout.preferredHeight: 44
             leftPadding: 40
-            placeholderText: Tr.t("searchContacts") // qmllint disable type
+            placeholderText: Tr.searchContacts
             Accessible.name: placeholderText
             onTextChanged: page.contacts.searchContacts(text)
             background: Rectangle {
@@ -133,7 +133,7 @@ Item {
             Layout.fillWidth: true
             spacing: 4
             Label {
-                text: Tr.t("importingContacts") // qmllint disable type
+                text: Tr.importingContacts
                 color: Theme.onSurfaceVariant
                 elide: Text.ElideRight
                 Layout.fillWidth: true
@@ -158,7 +158,7 @@ Item {
                 width: parent.width - 32
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
-                text: Tr.t("noContacts") // qmllint disable type
+                text: Tr.noContacts
             }
 
             ListView {

@@ -88,7 +88,7 @@ Item {
                 text: page.dialer.number
                 onTextEdited: page.dialer.number = text
                 onAccepted: page.dialer.submitNumber()
-                placeholderText: Tr.t("enterNumber") // qmllint disable type
+                placeholderText: Tr.enterNumber
                 Accessible.name: placeholderText
                 horizontalAlignment: TextInput.AlignHCenter
                 font.pixelSize: 24
@@ -100,7 +100,7 @@ Item {
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
                 iconName: "backspace"
-                Accessible.name: Tr.t("deleteLastDigit") // qmllint disable type
+                Accessible.name: Tr.deleteLastDigit
                 iconColor: Theme.onSurfaceVariant
                 onClicked: page.dialer.backspace()
             }
@@ -152,7 +152,7 @@ Item {
                     focusPolicy: Qt.TabFocus
                     Keys.onReturnPressed: clicked()
                     Keys.onEnterPressed: clicked()
-                    Accessible.name: Tr.t("call") // qmllint disable type
+                    Accessible.name: Tr.call
                     background: Rectangle {
                         radius: height / 2
                         color: Theme.callGreen

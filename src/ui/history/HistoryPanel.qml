@@ -55,7 +55,7 @@ Rectangle {
             }
             Label {
                 objectName: "historyHeading"
-                text: Tr.t("history") // qmllint disable type
+                text: Tr.history
                 font.pixelSize: 16
                 font.weight: Font.Medium
                 elide: Text.ElideRight
@@ -66,14 +66,14 @@ Rectangle {
                 visible: !rows.historyEmpty
                 iconName: "cleaning_services"
                 iconSize: 20
-                tip: Tr.t("clear") // qmllint disable type
+                tip: Tr.clear
                 onClicked: rows.clearHistory()
             }
             IconButton {
                 objectName: "historyClose"
                 iconName: "close"
                 iconSize: 20
-                tip: Tr.t("close") // qmllint disable type
+                tip: Tr.close
                 onClicked: panel.navigation.goTo(Pages.History)
             }
         }
@@ -93,7 +93,7 @@ Rectangle {
             leftPadding: 36
             rightPadding: clearSearch.visible ? 36 : 12
             font.pixelSize: 13
-            placeholderText: Tr.t("searchHistory") // qmllint disable type
+            placeholderText: Tr.searchHistory
             Accessible.name: placeholderText
             onTextChanged: rows.typed(text)
             background: Rectangle {
@@ -120,7 +120,7 @@ Rectangle {
                 implicitHeight: 32
                 iconName: "close"
                 iconSize: 16
-                Accessible.name: Tr.t("clearSearch") // qmllint disable type
+                Accessible.name: Tr.clearSearch
                 onClicked: search.text = ""
             }
         }
@@ -142,7 +142,7 @@ Rectangle {
                 width: parent.width - 32
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
-                text: rows.search === "" ? Tr.t("noHistory") : "—" // qmllint disable type
+                text: rows.search === "" ? Tr.noHistory : "—"
                 color: rows.search === "" ? Theme.onSurface : Theme.onSurfaceVariant
             }
 

@@ -104,7 +104,7 @@ ItemDelegate {
                 implicitHeight: 32
                 iconName: "person_add"
                 iconSize: 18
-                tip: Tr.t("addToContacts") // qmllint disable type
+                tip: Tr.addToContacts
                 onClicked: tile.addToContacts(tile.number)
             }
             IconButton {
@@ -116,7 +116,7 @@ ItemDelegate {
                 iconName: "phone"
                 iconSize: 20
                 iconColor: Theme.callGreen
-                tip: Tr.t("callBack") // qmllint disable type
+                tip: Tr.callBack
                 onClicked: tile.callBack(tile.number)
             }
             IconButton {
@@ -127,7 +127,7 @@ ItemDelegate {
                 implicitHeight: 32
                 iconName: "close"
                 iconSize: 16
-                tip: Tr.t("deleteRecord") // qmllint disable type
+                tip: Tr.deleteRecord
                 onClicked: tile.remove(tile.entryId)
             }
         }

@@ -28,13 +28,13 @@ Item {
     FolderDialog {
         id: folderDialog
         objectName: "recordFolderDialog"
-        title: Tr.t("pickRecordFolderDialog") // qmllint disable type
+        title: Tr.pickRecordFolderDialog
         onAccepted: pickers.settings.chooseRecordFolder(selectedFolder)
     }
     FileDialog {
         id: importDialog
         objectName: "importDialog"
-        title: Tr.t("importContacts") // qmllint disable type
+        title: Tr.importContacts
         fileMode: FileDialog.OpenFile
         nameFilters: ["CSV (*.csv)"]
         onAccepted: pickers.contacts.importContactsFrom(selectedFile)
@@ -42,7 +42,7 @@ Item {
     FolderDialog {
         id: exportDialog
         objectName: "exportDialog"
-        title: Tr.t("exportContacts") // qmllint disable type
+        title: Tr.exportContacts
         onAccepted: pickers.contacts.exportContactsTo(selectedFolder, pickers.pendingCsv)
     }
 }

@@ -11,7 +11,7 @@ IconButton {
 
     iconName: open ? "history_toggle_off" : "history"
     selected: open
-    tip: Tr.t("historyTitle") // qmllint disable type
+    tip: Tr.historyTitle
 
     Rectangle {
         objectName: "missedBadge"

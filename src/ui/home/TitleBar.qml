@@ -62,7 +62,7 @@ Rectangle {
             objectName: "contactsButton"
             iconName: bar.navigation.currentPage === Pages.Contacts ? "people" : "people_outline"
             selected: bar.navigation.currentPage === Pages.Contacts
-            tip: Tr.t("contactsTitle") // qmllint disable type
+            tip: Tr.contactsTitle
             onClicked: bar.navigation.goTo(Pages.Contacts)
         }
         HistoryButton {
@@ -74,7 +74,7 @@ Rectangle {
         IconButton {
             objectName: "settingsButton"
             iconName: bar.navigation.currentPage === Pages.Settings ? "close" : "settings"
-            tip: bar.navigation.currentPage === Pages.Settings ? Tr.t("close") : Tr.t("settings") // qmllint disable type
+            tip: bar.navigation.currentPage === Pages.Settings ? Tr.close : Tr.settings
             onClicked: bar.navigation.goTo(Pages.Settings)
         }
         Item {

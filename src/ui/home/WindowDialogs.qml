@@ -65,7 +65,7 @@ Item {
         Material.foreground: Theme.onSurface
         width: Math.min(parent ? parent.width - 48 : 320, 360)
         modal: true
-        title: Tr.t("deleteAccountTitle") // qmllint disable type
+        title: Tr.deleteAccountTitle
         contentItem: Label {
             objectName: "deleteDialogBody"
             text: deleteDialog.body
@@ -75,7 +75,7 @@ Item {
             Button {
                 objectName: "deleteCancel"
                 flat: true
-                text: Tr.t("cancel") // qmllint disable type
+                text: Tr.cancel
                 font.capitalization: Font.MixedCase
                 DialogButtonBox.buttonRole: DialogButtonBox.RejectRole // qmllint disable type
             }
@@ -83,7 +83,7 @@ Item {
             // own text colour (a highlighted button would take the style's).
             Button {
                 objectName: "deleteConfirm"
-                text: Tr.t("delete") // qmllint disable type
+                text: Tr.delete
                 font.capitalization: Font.MixedCase
                 Material.background: Theme.error
                 Material.foreground: Theme.onError

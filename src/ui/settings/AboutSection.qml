@@ -16,7 +16,7 @@ ColumnLayout {
     spacing: 10
 
     SettingsSection {
-        title: Tr.t("about") // qmllint disable type
+        title: Tr.about
         Layout.fillWidth: true
     }
     RowLayout {
@@ -88,7 +88,7 @@ ColumnLayout {
                 }
                 Label {
                     objectName: "promoTitle"
-                    text: Tr.t("funnelTitle") // qmllint disable type
+                    text: Tr.funnelTitle
                     font.bold: true
                     wrapMode: Text.Wrap
                     Layout.fillWidth: true
@@ -96,7 +96,7 @@ ColumnLayout {
             }
             Label {
                 objectName: "promoBody"
-                text: Tr.t("funnelBody") // qmllint disable type
+                text: Tr.funnelBody
                 wrapMode: Text.Wrap
                 font.pixelSize: 13
                 Layout.fillWidth: true

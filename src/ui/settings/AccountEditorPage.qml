@@ -11,18 +11,18 @@ OverlayPage {
     id: editor
     // The account to edit, empty for a new one.
     required property string accountUid
-    readonly property var srtpKeys: ["srtpDisabled", "srtpOptional", "srtpMandatory"]
+    readonly property var srtpTexts: [Tr.srtpDisabled, Tr.srtpOptional, Tr.srtpMandatory]
     readonly property bool isNew: form.isNew
     property bool passwordHidden: true
 
     objectName: "accountEditor"
-    title: isNew ? Tr.t("addAccount") : Tr.t("editAccount") // qmllint disable type
+    title: isNew ? Tr.addAccount : Tr.editAccount
     actions: [
         Button {
             objectName: "editorSaveButton"
             flat: true
             font.capitalization: Font.MixedCase
-            text: Tr.t("save") // qmllint disable type
+            text: Tr.save
             onClicked: editor.submit()
         }
     ]
@@ -65,7 +65,7 @@ OverlayPage {
                 implicitHeight: 8
             }
             Label {
-                text: Tr.t("accountName") // qmllint disable type
+                text: Tr.accountName
                 font.pixelSize: 12
                 color: Theme.onSurfaceVariant
             }
@@ -75,13 +75,13 @@ OverlayPage {
                 maximumLength: form.limits.label
                 objectName: "labelField"
                 onAccepted: editor.submit()
-                Accessible.name: Tr.t("accountName") // qmllint disable type
+                Accessible.name: Tr.accountName
                 text: form.label
-                placeholderText: Tr.t("example") + ": " + Tr.t("sampleLineName") // qmllint disable type
+                placeholderText: Tr.example + ": " + Tr.sampleLineName
                 Layout.fillWidth: true
             }
             Label {
-                text: Tr.t("sipServerRequired") // qmllint disable type
+                text: Tr.sipServerRequired
                 font.pixelSize: 12
                 color: Theme.onSurfaceVariant
                 Layout.topMargin: 8
@@ -92,9 +92,9 @@ OverlayPage {
                 maximumLength: form.limits.domain
                 objectName: "domainField"
                 onAccepted: editor.submit()
-                Accessible.name: Tr.t("sipServerRequired") // qmllint disable type
+                Accessible.name: Tr.sipServerRequired
                 text: form.domain
-                placeholderText: Tr.t("example") + ": 203.0.113.10:7000" // qmllint disable type
+                placeholderText: Tr.example + ": 203.0.113.10:7000"
                 inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhUrlCharactersOnly
                 Layout.fillWidth: true
             }
@@ -106,7 +106,7 @@ OverlayPage {
                 font.pixelSize: 12
             }
             Label {
-                text: Tr.t("usernameFieldRequired") // qmllint disable type
+                text: Tr.usernameFieldRequired
                 font.pixelSize: 12
                 color: Theme.onSurfaceVariant
                 Layout.topMargin: 8
@@ -117,9 +117,9 @@ OverlayPage {
                 maximumLength: form.limits.user
                 objectName: "userField"
                 onAccepted: editor.submit()
-                Accessible.name: Tr.t("usernameFieldRequired") // qmllint disable type
+                Accessible.name: Tr.usernameFieldRequired
                 text: form.user
-                placeholderText: Tr.t("example") + ": 1017" // qmllint disable type
+                placeholderText: Tr.example + ": 1017"
                 inputMethodHints: Qt.ImhNoAutoUppercase
                 Layout.fillWidth: true
             }
@@ -131,7 +131,7 @@ OverlayPage {
                 font.pixelSize: 12
             }
             Label {
-                text: Tr.t("password") // qmllint disable type
+                text: Tr.password
                 font.pixelSize: 12
                 color: Theme.onSurfaceVariant
                 Layout.topMargin: 8
@@ -142,11 +142,11 @@ OverlayPage {
                 // Qt Quick withholds every text of a field that hides what is
                 // typed, its name too: the group around it carries the name.
                 Accessible.role: Accessible.Grouping
-                Accessible.name: Tr.t("password") // qmllint disable type
+                Accessible.name: Tr.password
                 // The bus reads the field as it shows: masked while hidden.
                 HiddenTextAccessible {
                     field: passwordField
-                    name: Tr.t("password") // qmllint disable type
+                    name: Tr.password
                 }
                 TextField {
                     cursorDelegate: TextCursor {}
@@ -154,7 +154,7 @@ OverlayPage {
                     maximumLength: form.limits.password
                     objectName: "passwordField"
                     onAccepted: editor.submit()
-                    Accessible.name: Tr.t("password") // qmllint disable type
+                    Accessible.name: Tr.password
                     text: form.password
                     echoMode: editor.passwordHidden ? TextInput.Password : TextInput.Normal
                     inputMethodHints: Qt.ImhSensitiveData | Qt.ImhNoPredictiveText
@@ -163,12 +163,12 @@ OverlayPage {
                 IconButton {
                     objectName: "eyeButton"
                     iconName: editor.passwordHidden ? "visibility" : "visibility_off"
-                    Accessible.name: editor.passwordHidden ? Tr.t("showPassword") : Tr.t("hidePassword") // qmllint disable type
+                    Accessible.name: editor.passwordHidden ? Tr.showPassword : Tr.hidePassword
                     onClicked: editor.passwordHidden = !editor.passwordHidden
                 }
             }
             Label {
-                text: Tr.t("displayName") // qmllint disable type
+                text: Tr.displayName
                 font.pixelSize: 12
                 color: Theme.onSurfaceVariant
                 Layout.topMargin: 8
@@ -179,13 +179,13 @@ OverlayPage {
                 maximumLength: form.limits.displayName
                 objectName: "displayNameField"
                 onAccepted: editor.submit()
-                Accessible.name: Tr.t("displayName") // qmllint disable type
+                Accessible.name: Tr.displayName
                 text: form.displayName
                 Layout.fillWidth: true
             }
 
             Label {
-                text: Tr.t("transportType") // qmllint disable type
+                text: Tr.transportType
                 font.pixelSize: 12
                 color: Theme.onSurfaceVariant
                 Layout.topMargin: 12
@@ -194,7 +194,7 @@ OverlayPage {
                 id: transportBox
                 objectName: "transportBox"
                 Component.onCompleted: Shadows.keepDrawable(transportBox)
-                Accessible.name: Tr.t("transportType") // qmllint disable type
+                Accessible.name: Tr.transportType
                 Layout.fillWidth: true
                 model: form.transportTexts
                 currentIndex: form.transportIndex
@@ -207,7 +207,7 @@ OverlayPage {
             }
 
             Label {
-                text: Tr.t("srtp") // qmllint disable type
+                text: Tr.srtp
                 font.pixelSize: 12
                 color: Theme.onSurfaceVariant
                 Layout.topMargin: 8
@@ -216,15 +216,15 @@ OverlayPage {
                 id: srtpBox
                 objectName: "srtpBox"
                 Component.onCompleted: Shadows.keepDrawable(srtpBox)
-                Accessible.name: Tr.t("srtp") // qmllint disable type
+                Accessible.name: Tr.srtp
                 Layout.fillWidth: true
                 model: [0, 1, 2]
                 currentIndex: form.srtp
-                displayText: Tr.t(editor.srtpKeys[form.srtp] || "srtpDisabled") // qmllint disable type
+                displayText: editor.srtpTexts[form.srtp] || Tr.srtpDisabled
                 delegate: ItemDelegate {
                     required property int modelData
                     width: srtpBox.width // qmllint disable unqualified
-                    text: Tr.t(editor.srtpKeys[modelData]) // qmllint disable unqualified
+                    text: editor.srtpTexts[modelData] // qmllint disable unqualified
                 }
                 onActivated: index => {
                     form.srtp = index >= 0 ? index : 0;
@@ -233,7 +233,7 @@ OverlayPage {
             }
             Label {
                 objectName: "srtpInfo"
-                text: Tr.t("srtpDescription", form.srtp) // qmllint disable type
+                text: Tr.composed.srtpDescription(form.srtp)
                 color: Theme.onSurfaceVariant
                 font.pixelSize: 12
                 wrapMode: Text.Wrap
@@ -241,7 +241,7 @@ OverlayPage {
             }
 
             Label {
-                text: Tr.t("voicemailNumber") // qmllint disable type
+                text: Tr.voicemailNumber
                 font.pixelSize: 12
                 color: Theme.onSurfaceVariant
                 wrapMode: Text.Wrap
@@ -254,13 +254,13 @@ OverlayPage {
                 maximumLength: form.limits.voicemailNumber
                 objectName: "voicemailField"
                 onAccepted: editor.submit()
-                Accessible.name: Tr.t("voicemailNumber") // qmllint disable type
+                Accessible.name: Tr.voicemailNumber
                 text: form.voicemailNumber
                 inputMethodHints: Qt.ImhNoAutoUppercase
                 Layout.fillWidth: true
             }
             Label {
-                text: Tr.t("pickupCode") // qmllint disable type
+                text: Tr.pickupCode
                 font.pixelSize: 12
                 color: Theme.onSurfaceVariant
                 wrapMode: Text.Wrap
@@ -273,7 +273,7 @@ OverlayPage {
                 maximumLength: form.limits.pickupCode
                 objectName: "pickupField"
                 onAccepted: editor.submit()
-                Accessible.name: Tr.t("pickupCode") // qmllint disable type
+                Accessible.name: Tr.pickupCode
                 text: form.pickupCode
                 inputMethodHints: Qt.ImhNoAutoUppercase
                 Layout.fillWidth: true
@@ -283,7 +283,7 @@ OverlayPage {
                 id: submitButton
                 objectName: "submitButton"
                 highlighted: true
-                text: editor.isNew ? Tr.t("addAndConnect") : Tr.t("saveAndConnect") // qmllint disable type
+                text: editor.isNew ? Tr.addAndConnect : Tr.saveAndConnect
                 contentItem: Item {
                     implicitHeight: 40
                     Row {

@@ -121,13 +121,13 @@ Rectangle {
             visible: card.tile.voicemailButton
             enabled: card.tile.voicemailEnabled
             iconName: "voicemail"
-            tip: Tr.t("callVoicemail") // qmllint disable type
+            tip: Tr.callVoicemail
             onClicked: card.voicemailRequested()
         }
         IconButton {
             objectName: "tileMenuButton"
             iconName: "more_vert"
-            Accessible.name: Tr.t("moreOptions") // qmllint disable type
+            Accessible.name: Tr.moreOptions
             onClicked: menu.popup()
 
             Menu {
@@ -144,13 +144,13 @@ Rectangle {
                 }
                 MenuItem {
                     objectName: "tileEdit"
-                    text: Tr.t("edit") // qmllint disable type
+                    text: Tr.edit
                     onTriggered: card.editRequested()
                 }
                 MenuSeparator {}
                 MenuItem {
                     objectName: "tileDelete"
-                    text: Tr.t("delete") // qmllint disable type
+                    text: Tr.delete
                     onTriggered: card.deleteRequested()
                 }
             }

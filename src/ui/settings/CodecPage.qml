@@ -12,7 +12,7 @@ OverlayPage {
     readonly property int rowHeight: 56
 
     objectName: "codecPage"
-    title: Tr.t("advanced") // qmllint disable type
+    title: Tr.advanced
 
     CodecListModel {
         id: codecList
@@ -35,7 +35,7 @@ OverlayPage {
             RowLayout {
                 Layout.fillWidth: true
                 Label {
-                    text: Tr.t("codecs") // qmllint disable type
+                    text: Tr.codecs
                     color: Theme.primary
                     font.pixelSize: 15
                     font.weight: Font.DemiBold
@@ -46,7 +46,7 @@ OverlayPage {
                     objectName: "restoreCodecsButton"
                     visible: codecList.count > 0
                     flat: true
-                    text: Tr.t("restoreDefault") // qmllint disable type
+                    text: Tr.restoreDefault
                     onClicked: codecList.resetCodecs()
                     contentItem: Row {
                         spacing: 6
@@ -66,7 +66,7 @@ OverlayPage {
                 }
             }
             Label {
-                text: Tr.t("codecsHint") // qmllint disable type
+                text: Tr.codecsHint
                 color: Theme.onSurfaceVariant
                 font.pixelSize: 12
                 wrapMode: Text.Wrap
@@ -75,7 +75,7 @@ OverlayPage {
             Label {
                 objectName: "codecsEmptyText"
                 visible: codecList.count === 0
-                text: Tr.t("codecsEmpty") // qmllint disable type
+                text: Tr.codecsEmpty
                 wrapMode: Text.Wrap
                 Layout.fillWidth: true
                 Layout.topMargin: 12

@@ -44,7 +44,7 @@ Popup {
                 IconButton {
                     objectName: "backButton"
                     iconName: "arrow_back"
-                    Accessible.name: Tr.t("back") // qmllint disable type
+                    Accessible.name: Tr.back
                     onClicked: overlayPage.close()
                 }
                 Label {

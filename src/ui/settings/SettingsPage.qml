@@ -41,20 +41,20 @@ Item {
 
             // Accounts
             SettingsSection {
-                title: Tr.t("accounts") // qmllint disable type
+                title: Tr.accounts
                 Layout.fillWidth: true
                 Button {
                     objectName: "addAccountButton"
                     flat: true
                     font.capitalization: Font.MixedCase
-                    text: "+ " + Tr.t("addAccount") // qmllint disable type
+                    text: "+ " + Tr.addAccount
                     onClicked: page.dialogs.editAccount("")
                 }
             }
             Label {
                 objectName: "noAccountsText"
                 visible: page.settings.accountTiles.length === 0
-                text: Tr.t("noAccountsYet") // qmllint disable type
+                text: Tr.noAccountsYet
                 color: Theme.onSurfaceVariant
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
@@ -77,8 +77,8 @@ Item {
             SwitchRow {
                 objectName: "allLinesRow"
                 visible: page.settings.showAllLinesSwitch
-                title: Tr.t("allLinesActive") // qmllint disable type
-                subtitle: page.settings.allLinesActive ? Tr.t("allLinesOn") : Tr.t("oneLineOn") // qmllint disable type
+                title: Tr.allLinesActive
+                subtitle: page.settings.allLinesActive ? Tr.allLinesOn : Tr.oneLineOn
                 on: page.settings.allLinesActive
                 onToggled: checked => page.settings.setAllLinesActive(checked)
                 Layout.fillWidth: true
@@ -89,24 +89,24 @@ Item {
                 Layout.fillWidth: true
             }
             SettingsSection {
-                title: Tr.t("general") // qmllint disable type
+                title: Tr.general
                 Layout.fillWidth: true
             }
             RowLayout {
                 spacing: 12
                 Layout.fillWidth: true
                 Label {
-                    text: Tr.t("language") // qmllint disable type
+                    text: Tr.language
                     Layout.fillWidth: true
                 }
                 ComboBox {
                     id: languageBox
                     objectName: "languageBox"
-                    Accessible.name: Tr.t("language") // qmllint disable type
+                    Accessible.name: Tr.language
                     implicitWidth: 160
                     model: [0, 1, 2]
-                    displayText: Tr.languageLabel(Tr.language)
-                    currentIndex: Tr.language
+                    displayText: Tr.languageLabel(Tr.languageIndex)
+                    currentIndex: Tr.languageIndex
                     delegate: ItemDelegate {
                         required property int modelData
                         width: languageBox.width // qmllint disable unqualified
@@ -114,15 +114,15 @@ Item {
                     }
                     Component.onCompleted: Shadows.keepDrawable(languageBox)
                     onActivated: index => {
-                        Tr.language = index;
-                        currentIndex = Qt.binding(() => Tr.language);
+                        Tr.languageIndex = index;
+                        currentIndex = Qt.binding(() => Tr.languageIndex);
                     }
                 }
             }
             SwitchRow {
                 objectName: "alwaysOnTopRow"
-                title: Tr.t("alwaysOnTop") // qmllint disable type
-                subtitle: Tr.t("alwaysOnTopInfo") // qmllint disable type
+                title: Tr.alwaysOnTop
+                subtitle: Tr.alwaysOnTopInfo
                 on: page.navigation.alwaysOnTop
                 onToggled: checked => page.navigation.setAlwaysOnTop(checked)
                 Layout.fillWidth: true
@@ -133,13 +133,13 @@ Item {
                 Layout.fillWidth: true
             }
             SettingsSection {
-                title: Tr.t("calls") // qmllint disable type
+                title: Tr.calls
                 Layout.fillWidth: true
             }
             SwitchRow {
                 objectName: "autoAnswerRow"
-                title: Tr.t("autoAnswer") // qmllint disable type
-                subtitle: Tr.t("autoAnswerInfo") // qmllint disable type
+                title: Tr.autoAnswer
+                subtitle: Tr.autoAnswerInfo
                 on: page.settings.autoAnswer
                 onToggled: checked => page.settings.setAutoAnswer(checked)
                 Layout.fillWidth: true
@@ -147,7 +147,7 @@ Item {
             DeviceDropdown {
                 objectName: "answerDelay"
                 visible: page.settings.autoAnswer
-                label: Tr.t("answerDelay") // qmllint disable type
+                label: Tr.answerDelay
                 iconName: "timer"
                 choice: page.settings.delayChoice
                 onChosen: id => page.settings.setAutoAnswerDelay(id)
@@ -159,19 +159,19 @@ Item {
                 Layout.fillWidth: true
             }
             SettingsSection {
-                title: Tr.t("audioDevices") // qmllint disable type
+                title: Tr.audioDevices
                 Layout.fillWidth: true
                 Button {
                     objectName: "refreshDevicesButton"
                     flat: true
                     font.capitalization: Font.MixedCase
-                    text: Tr.t("refresh") // qmllint disable type
+                    text: Tr.refresh
                     onClicked: page.settings.refreshDevices()
                 }
             }
             DeviceDropdown {
                 objectName: "microphoneChoice"
-                label: Tr.t("microphone") // qmllint disable type
+                label: Tr.microphone
                 iconName: "mic"
                 choice: page.settings.microphoneChoice
                 onChosen: id => page.settings.chooseMicrophone(id)
@@ -179,7 +179,7 @@ Item {
             }
             DeviceDropdown {
                 objectName: "speakerChoice"
-                label: Tr.t("speaker") // qmllint disable type
+                label: Tr.speaker
                 iconName: "volume_up"
                 choice: page.settings.speakerChoice
                 onChosen: id => page.settings.chooseSpeaker(id)
@@ -187,14 +187,14 @@ Item {
             }
             DeviceDropdown {
                 objectName: "ringChoice"
-                label: Tr.t("ringDevice") // qmllint disable type
+                label: Tr.ringDevice
                 iconName: "notifications_active"
                 choice: page.settings.ringChoice
                 onChosen: id => page.settings.chooseRing(id)
                 Layout.fillWidth: true
             }
             Label {
-                text: Tr.t("ringInfo") // qmllint disable type
+                text: Tr.ringInfo
                 color: Theme.onSurfaceVariant
                 font.pixelSize: 12
                 wrapMode: Text.Wrap
@@ -206,13 +206,13 @@ Item {
                 Layout.fillWidth: true
             }
             SettingsSection {
-                title: Tr.t("recordSection") // qmllint disable type
+                title: Tr.recordSection
                 Layout.fillWidth: true
             }
             SwitchRow {
                 objectName: "autoRecordRow"
-                title: Tr.t("autoRecord") // qmllint disable type
-                subtitle: Tr.t("autoRecordInfo") // qmllint disable type
+                title: Tr.autoRecord
+                subtitle: Tr.autoRecordInfo
                 on: page.settings.autoRecord
                 onToggled: checked => page.settings.setAutoRecord(checked)
                 Layout.fillWidth: true
@@ -228,7 +228,7 @@ Item {
                     spacing: 2
                     Layout.fillWidth: true
                     Label {
-                        text: Tr.t("recordFolder") // qmllint disable type
+                        text: Tr.recordFolder
                     }
                     Label {
                         objectName: "recordFolderSubtitle"
@@ -245,13 +245,13 @@ Item {
                     objectName: "restoreFolderButton"
                     visible: page.settings.recordDir !== ""
                     iconName: "restore"
-                    tip: Tr.t("restoreDefault") // qmllint disable type
+                    tip: Tr.restoreDefault
                     onClicked: page.settings.setRecordDir("")
                 }
                 IconButton {
                     objectName: "chooseFolderButton"
                     iconName: "edit"
-                    tip: Tr.t("chooseFolder") // qmllint disable type
+                    tip: Tr.chooseFolder
                     onClicked: page.dialogs.pickRecordDir()
                 }
             }
@@ -261,7 +261,7 @@ Item {
                 Layout.fillWidth: true
             }
             SettingsSection {
-                title: Tr.t("advanced") // qmllint disable type
+                title: Tr.advanced
                 Layout.fillWidth: true
             }
             ItemDelegate {
@@ -284,7 +284,7 @@ Item {
                         spacing: 2
                         Layout.fillWidth: true
                         Label {
-                            text: Tr.t("codecs") // qmllint disable type
+                            text: Tr.codecs
                         }
                         Label {
                             objectName: "codecsSubtitle"
@@ -320,7 +320,7 @@ Item {
                 visible: page.navigation.quitInWindow
                 flat: true
                 font.capitalization: Font.MixedCase
-                text: Tr.t("trayQuit") // qmllint disable type
+                text: Tr.trayQuit
                 onClicked: page.navigation.requestQuit()
                 Layout.alignment: Qt.AlignHCenter
                 Layout.bottomMargin: 16

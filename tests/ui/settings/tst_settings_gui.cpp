@@ -16,6 +16,7 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
@@ -563,6 +564,45 @@ private slots:
             QVERIFY2(!after.contains(text), qPrintable(text));
         QCOMPARE(ui.item("languageBox")->property("displayText").toString(),
                  QStringLiteral("Türkçe"));
+    }
+
+    // Bindings to the texts of Tr in the module "Torvi", plain and composed,
+    // follow every language change, and QML can choose the language.
+    void textBindingsFollowTheLanguage() {
+        QQmlComponent component(engine.get());
+        component.setData(R"(
+            import QtQml
+            import Torvi
+            QtObject {
+                property string plain: Tr.call
+                property string composed: Tr.composed.seconds(10)
+                property string pair: Tr.composed.advancedCodecsSubtitle(3, 8)
+                property string mode: Tr.composed.srtpDescription(2)
+                property int language: Tr.languageIndex
+                property string label: Tr.languageLabel(2)
+                function choose(index) { Tr.languageIndex = index }
+            }
+        )",
+                          QUrl(QStringLiteral("qrc:/test.qml")));
+        std::unique_ptr<QObject> object(component.create());
+        QVERIFY2(object, qPrintable(component.errorString()));
+        locale->set(AppLang::tr);
+        QCOMPARE(object->property("plain").toString(), QStringLiteral("Ara"));
+        QCOMPARE(object->property("composed").toString(), QStringLiteral("10 saniye"));
+        QCOMPARE(object->property("label").toString(), QStringLiteral("Deutsch"));
+
+        locale->set(AppLang::en);
+        QCOMPARE(object->property("plain").toString(), QStringLiteral("Call"));
+        QCOMPARE(object->property("pair").toString(),
+                 QStringLiteral("3/8 codecs enabled · tap to reorder"));
+        QCOMPARE(object->property("language").toInt(), 1);
+
+        QMetaObject::invokeMethod(object.get(), "choose", Q_ARG(QVariant, 2));
+        QCOMPARE(locale->lang(), AppLang::de);
+        QCOMPARE(object->property("composed").toString(), QStringLiteral("10 Sekunden"));
+        QCOMPARE(object->property("mode").toString(),
+                 QStringLiteral("Anruf schlägt fehl, wenn keine Verschlüsselung möglich ist"));
+        QCOMPARE(Preferences().text("appLanguage"), std::optional<QString>("de"));
     }
 
     // The page's scroll bar lies beside the controls, not over their arrows

@@ -1,0 +1,7 @@
+import QtQml
+import Torvi
+
+// A misspelt composed text.
+QtObject {
+    property string composed: Tr.composed.secondz(10)
+}
