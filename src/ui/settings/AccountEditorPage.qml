@@ -72,7 +72,7 @@ OverlayPage {
             TextField {
                 cursorDelegate: TextCursor {}
                 id: labelField
-                maximumLength: form.limits.label
+                maximumLength: form.labelLimit
                 objectName: "labelField"
                 onAccepted: editor.submit()
                 Accessible.name: Tr.accountName
@@ -89,7 +89,7 @@ OverlayPage {
             TextField {
                 cursorDelegate: TextCursor {}
                 id: domainField
-                maximumLength: form.limits.domain
+                maximumLength: form.domainLimit
                 objectName: "domainField"
                 onAccepted: editor.submit()
                 Accessible.name: Tr.sipServerRequired
@@ -114,7 +114,7 @@ OverlayPage {
             TextField {
                 cursorDelegate: TextCursor {}
                 id: userField
-                maximumLength: form.limits.user
+                maximumLength: form.userLimit
                 objectName: "userField"
                 onAccepted: editor.submit()
                 Accessible.name: Tr.usernameFieldRequired
@@ -151,7 +151,7 @@ OverlayPage {
                 TextField {
                     cursorDelegate: TextCursor {}
                     id: passwordField
-                    maximumLength: form.limits.password
+                    maximumLength: form.passwordLimit
                     objectName: "passwordField"
                     onAccepted: editor.submit()
                     Accessible.name: Tr.password
@@ -176,7 +176,7 @@ OverlayPage {
             TextField {
                 cursorDelegate: TextCursor {}
                 id: displayNameField
-                maximumLength: form.limits.displayName
+                maximumLength: form.displayNameLimit
                 objectName: "displayNameField"
                 onAccepted: editor.submit()
                 Accessible.name: Tr.displayName
@@ -251,7 +251,7 @@ OverlayPage {
             TextField {
                 cursorDelegate: TextCursor {}
                 id: voicemailField
-                maximumLength: form.limits.voicemailNumber
+                maximumLength: form.voicemailNumberLimit
                 objectName: "voicemailField"
                 onAccepted: editor.submit()
                 Accessible.name: Tr.voicemailNumber
@@ -270,7 +270,7 @@ OverlayPage {
             TextField {
                 cursorDelegate: TextCursor {}
                 id: pickupField
-                maximumLength: form.limits.pickupCode
+                maximumLength: form.pickupCodeLimit
                 objectName: "pickupField"
                 onAccepted: editor.submit()
                 Accessible.name: Tr.pickupCode

@@ -88,14 +88,3 @@ bool AccountEditor::submit() {
     Q_UNUSED(storing);
     return true;
 }
-
-QVariantMap AccountEditor::limits() {
-    namespace limits = SipAccountLimits;
-    return {{QStringLiteral("label"), limits::label},
-            {QStringLiteral("domain"), limits::domain},
-            {QStringLiteral("user"), limits::user},
-            {QStringLiteral("password"), limits::password},
-            {QStringLiteral("displayName"), limits::displayName},
-            {QStringLiteral("voicemailNumber"), limits::voicemailNumber},
-            {QStringLiteral("pickupCode"), limits::pickupCode}};
-}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sip_account.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -49,8 +51,14 @@ class AccountEditor : public QObject {
     // the field is fine.
     Q_PROPERTY(QString serverError READ serverError NOTIFY errorsChanged)
     Q_PROPERTY(QString userError READ userError NOTIFY errorsChanged)
-    // The longest text each field takes (SipAccountLimits), by field name.
-    Q_PROPERTY(QVariantMap limits READ limits CONSTANT)
+    // The longest text each field takes (SipAccountLimits).
+    Q_PROPERTY(int labelLimit MEMBER labelLimit CONSTANT)
+    Q_PROPERTY(int domainLimit MEMBER domainLimit CONSTANT)
+    Q_PROPERTY(int userLimit MEMBER userLimit CONSTANT)
+    Q_PROPERTY(int passwordLimit MEMBER passwordLimit CONSTANT)
+    Q_PROPERTY(int displayNameLimit MEMBER displayNameLimit CONSTANT)
+    Q_PROPERTY(int voicemailNumberLimit MEMBER voicemailNumberLimit CONSTANT)
+    Q_PROPERTY(int pickupCodeLimit MEMBER pickupCodeLimit CONSTANT)
 
 public:
     explicit AccountEditor(QObject *parent = nullptr);
@@ -60,12 +68,19 @@ public:
     void load(const QString &uid);
     bool isNew() const { return fresh; }
     QStringList transportValues() const { return values; }
-    static QVariantMap limits();
     QStringList transportTexts() const { return texts; }
     int transportIndex() const { return int(values.indexOf(transport)); }
     QString transportText() const;
     QString serverError() const { return serverText; }
     QString userError() const { return userText; }
+
+    int labelLimit = SipAccountLimits::label;
+    int domainLimit = SipAccountLimits::domain;
+    int userLimit = SipAccountLimits::user;
+    int passwordLimit = SipAccountLimits::password;
+    int displayNameLimit = SipAccountLimits::displayName;
+    int voicemailNumberLimit = SipAccountLimits::voicemailNumber;
+    int pickupCodeLimit = SipAccountLimits::pickupCode;
 
     // Checks the form; stores the account and gives true when it is fine,
     // otherwise gives false with the error texts set.
