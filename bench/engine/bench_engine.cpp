@@ -8,7 +8,7 @@
 // names and targets of 16,000 and 70,000 characters).
 //
 // Usage: bench_engine [seconds per measurement, default 10] [latency file]
-#include "torvi_sip.h"
+#include "bench_peers.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -35,48 +35,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The engine is opened as the program opens it, so that the memory it
-// brings (its libraries included) shows in the figures.
-struct Api {
-#define TORVI_FN(name) decltype(&::name) name = nullptr;
-    TORVI_FN(torvi_init)
-    TORVI_FN(torvi_shutdown)
-    TORVI_FN(torvi_version)
-    TORVI_FN(torvi_account_add)
-    TORVI_FN(torvi_make_call)
-    TORVI_FN(torvi_hangup)
-    TORVI_FN(torvi_poll_event)
-    TORVI_FN(torvi_enum_codecs)
-    TORVI_FN(torvi_set_codec_priority)
-    TORVI_FN(torvi_record_start)
-    TORVI_FN(torvi_record_stop)
-    TORVI_FN(torvi_watch_line)
-#undef TORVI_FN
-    bool load() {
-        void *lib = dlopen("libtorvi_sip.so", RTLD_NOW | RTLD_LOCAL);
-        if (!lib) {
-            std::fprintf(stderr, "%s\n", dlerror());
-            return false;
-        }
-#define TORVI_LOAD(name) name = reinterpret_cast<decltype(name)>(dlsym(lib, #name));
-        TORVI_LOAD(torvi_init)
-        TORVI_LOAD(torvi_shutdown)
-        TORVI_LOAD(torvi_version)
-        TORVI_LOAD(torvi_account_add)
-        TORVI_LOAD(torvi_make_call)
-        TORVI_LOAD(torvi_hangup)
-        TORVI_LOAD(torvi_poll_event)
-        TORVI_LOAD(torvi_enum_codecs)
-        TORVI_LOAD(torvi_set_codec_priority)
-        TORVI_LOAD(torvi_record_start)
-        TORVI_LOAD(torvi_record_stop)
-        TORVI_LOAD(torvi_watch_line)
-#undef TORVI_LOAD
-        return torvi_init && torvi_shutdown && torvi_version && torvi_account_add &&
-               torvi_make_call && torvi_hangup && torvi_poll_event && torvi_enum_codecs &&
-               torvi_set_codec_priority && torvi_record_start && torvi_record_stop;
-    }
-} api;
+bench::EngineApi api;
+using bench::endPeer;
+using bench::statusKb;
 
 double slowestMs = 0;
 std::string slowestName;
@@ -93,17 +54,6 @@ template <class F> auto timed(const char *name, F f) {
 }
 #define ABI(call) timed(#call, [&] { return call; })
 
-// A field of /proc/self/status in kB: VmRSS (everything resident, shared
-// library pages included) or RssAnon (the process's own memory).
-long statusKb(const char *field = "VmRSS:") {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::size_t length = std::strlen(field);
-    while (std::getline(status, line))
-        if (line.compare(0, length, field) == 0)
-            return std::strtol(line.c_str() + length, nullptr, 10);
-    return -1;
-}
 long rssKb() {
     return statusKb();
 }
@@ -153,51 +103,22 @@ bool waitRegistered(int account) {
 
 // One sipp run of a scenario with its @NAME@ placeholders filled in; its
 // process id. settleMs: how long it is given to start listening.
-pid_t startSipp(const std::string &file,
-                const std::vector<std::pair<std::string, std::string>> &fill, int port,
+pid_t startSipp(const std::string &file, const bench::Fill &fill, int port,
                 const std::vector<std::string> &extra, int settleMs = 400) {
-    std::ifstream in(file);
-    std::stringstream text;
-    text << in.rdbuf();
-    std::string scenario = text.str();
-    for (const auto &[key, value] : fill)
-        for (auto at = scenario.find(key); at != std::string::npos; at = scenario.find(key))
-            scenario.replace(at, key.size(), value);
-    char path[] = "/tmp/torvi-bench-XXXXXX.xml";
-    const int fd = mkstemps(path, 4);
-    if (fd < 0)
+    const std::string path = bench::scenarioFile(file, fill);
+    if (path.empty())
         return -1;
-    if (write(fd, scenario.data(), scenario.size()) != ssize_t(scenario.size())) {
-        close(fd);
-        return -1;
-    }
-    close(fd);
-    const std::string p = std::to_string(port), mp = std::to_string(port + 1000);
-    std::vector<std::string> args{"sipp", "-sf", path,        "-i",  "127.0.0.1", "-p",
-                                  p,      "-mi", "127.0.0.1", "-mp", mp,          "-nostdin"};
-    args.insert(args.end(), extra.begin(), extra.end());
-    std::vector<char *> argv;
-    for (auto &a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, "sipp", &actions, nullptr, argv.data(), environ) != 0)
-        pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t pid = bench::spawnSipp(path, port, extra);
     if (settleMs == 0) {
         // Not waited for: the file goes once sipp has surely read it.
-        std::thread([file = std::string(path)] {
+        std::thread([path] {
             std::this_thread::sleep_for(std::chrono::seconds(2));
-            unlink(file.c_str());
+            unlink(path.c_str());
         }).detach();
         return pid;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(settleMs));
-    unlink(path);
+    unlink(path.c_str());
     return pid;
 }
 
@@ -205,18 +126,6 @@ pid_t startSipp(const std::string &file,
 pid_t startEchoPeer(int port, const std::string &pt, const std::string &codec) {
     return startSipp(BENCH_DIR "/uas_echo.xml", {{"@PT@", pt}, {"@CODEC@", codec}}, port,
                      {"-rtp_echo", "-m", "1", "-timeout", "120s"});
-}
-
-void endPeer(pid_t pid) {
-    if (pid <= 0)
-        return;
-    for (int i = 0; i < 50; ++i) {
-        if (waitpid(pid, nullptr, WNOHANG) == pid)
-            return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
 }
 
 void enableOnly(const char *id) {

@@ -13,7 +13,7 @@
 // per hour of use against the target: under 100 kB an hour.
 //
 // Usage: bench_soak [minutes of use, default 40] [seconds per minute, default 6]
-#include "torvi_sip.h"
+#include "bench_peers.h"
 
 #include <dirent.h>
 #include <dlfcn.h>
@@ -46,51 +46,10 @@ using namespace std::chrono_literals;
 constexpr int kWarmUpMinutes = 10;
 constexpr double kTargetKbPerHour = 100;
 
-// The engine is opened as the program opens it.
-struct Api {
-#define TORVI_FN(name) decltype(&::name) name = nullptr;
-    TORVI_FN(torvi_init)
-    TORVI_FN(torvi_shutdown)
-    TORVI_FN(torvi_version)
-    TORVI_FN(torvi_account_add)
-    TORVI_FN(torvi_make_call)
-    TORVI_FN(torvi_answer)
-    TORVI_FN(torvi_hangup)
-    TORVI_FN(torvi_set_hold)
-    TORVI_FN(torvi_poll_event)
-#undef TORVI_FN
-    bool load() {
-        void *lib = dlopen("libtorvi_sip.so", RTLD_NOW | RTLD_LOCAL);
-        if (!lib) {
-            std::fprintf(stderr, "%s\n", dlerror());
-            return false;
-        }
-#define TORVI_LOAD(name) name = reinterpret_cast<decltype(name)>(dlsym(lib, #name));
-        TORVI_LOAD(torvi_init)
-        TORVI_LOAD(torvi_shutdown)
-        TORVI_LOAD(torvi_version)
-        TORVI_LOAD(torvi_account_add)
-        TORVI_LOAD(torvi_make_call)
-        TORVI_LOAD(torvi_answer)
-        TORVI_LOAD(torvi_hangup)
-        TORVI_LOAD(torvi_set_hold)
-        TORVI_LOAD(torvi_poll_event)
-#undef TORVI_LOAD
-        return torvi_init && torvi_shutdown && torvi_version && torvi_account_add &&
-               torvi_make_call && torvi_answer && torvi_hangup && torvi_set_hold &&
-               torvi_poll_event;
-    }
-} api;
-
-long statusKb(const char *field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::size_t length = std::strlen(field);
-    while (std::getline(status, line))
-        if (line.compare(0, length, field) == 0)
-            return std::strtol(line.c_str() + length, nullptr, 10);
-    return -1;
-}
+bench::EngineApi api;
+using bench::endPeer;
+using bench::scenarioFile;
+using bench::statusKb;
 
 // What malloc has handed out and not had back, in kB: the heap as the
 // engine and its libraries use it, without the pages malloc keeps cached.
@@ -169,57 +128,10 @@ bool waitHold(int call, int held) {
         5000ms);
 }
 
-// A scenario with its placeholders filled in, written once.
-std::string scenarioFile(const std::string &from,
-                         const std::vector<std::pair<std::string, std::string>> &fill) {
-    std::ifstream in(from);
-    std::stringstream text;
-    text << in.rdbuf();
-    std::string scenario = text.str();
-    for (const auto &[key, value] : fill)
-        for (auto at = scenario.find(key); at != std::string::npos; at = scenario.find(key))
-            scenario.replace(at, key.size(), value);
-    char path[] = "/tmp/torvi-soak-XXXXXX.xml";
-    const int fd = mkstemps(path, 4);
-    if (fd < 0)
-        return {};
-    const bool written = write(fd, scenario.data(), scenario.size()) == ssize_t(scenario.size());
-    close(fd);
-    return written ? path : std::string();
-}
-
 pid_t startSipp(const std::string &scenario, int port, const std::vector<std::string> &extra) {
-    const std::string p = std::to_string(port), mp = std::to_string(port + 1000);
-    std::vector<std::string> args{"sipp", "-sf",      scenario,    "-i",      "127.0.0.1", "-p",
-                                  p,      "-mi",      "127.0.0.1", "-mp",     mp,          "-m",
-                                  "1",    "-timeout", "20s",       "-nostdin"};
+    std::vector<std::string> args{"-m", "1", "-timeout", "20s"};
     args.insert(args.end(), extra.begin(), extra.end());
-    std::vector<char *> argv;
-    for (auto &a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, "sipp", &actions, nullptr, argv.data(), environ) != 0)
-        pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
-}
-
-void endPeer(pid_t pid) {
-    if (pid <= 0)
-        return;
-    for (int i = 0; i < 30; ++i) {
-        if (waitpid(pid, nullptr, WNOHANG) == pid)
-            return;
-        std::this_thread::sleep_for(100ms);
-    }
-    kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
+    return bench::spawnSipp(scenario, port, args);
 }
 
 // Holds and resumes a connected call, then hangs it up; false at the
@@ -273,7 +185,7 @@ bool callOut(int account, Peers &peers, const char *&failed) {
     } else {
         ok = holdResumeHangUp(call, failed);
     }
-    endPeer(callee);
+    endPeer(callee, 30);
     return ok;
 }
 
@@ -290,7 +202,7 @@ bool callIn(Peers &peers, const char *&failed) {
     for (int attempt = 0; attempt < 2 && !rang; ++attempt) {
         if (attempt > 0) {
             ++incomingRetries;
-            endPeer(caller);
+            endPeer(caller, 30);
         }
         seen.clear();
         caller = startSipp(peers.caller, peers.nextPort(), {"-s", peers.user, peers.registrar});
@@ -313,7 +225,7 @@ bool callIn(Peers &peers, const char *&failed) {
     } else {
         ok = holdResumeHangUp(call, failed);
     }
-    endPeer(caller);
+    endPeer(caller, 30);
     return ok;
 }
 
@@ -346,7 +258,7 @@ int main(int argc, char **argv) {
     peers.user = std::getenv("TORVI_TEST_USER");
     peers.registrar = registrar;
     peers.portBase = std::atoi(base);
-    peers.callee = scenarioFile(SIPP_DIR "/uas_answer.xml", {});
+    peers.callee = scenarioFile(SIPP_DIR "/uas_answer.xml", {{"@LATE_BYE_WAIT_MS@", "200"}});
     peers.caller = scenarioFile(BENCH_DIR "/uac_soak.xml", {});
     if (peers.callee.empty() || peers.caller.empty() || !api.load())
         return 1;

@@ -717,7 +717,8 @@ private slots:
         driver.seen.clear();
 
         // The next caller rings as ever.
-        Sipp next("uac_invite.xml", nextPeerPort(), {},
+        Sipp next("uac_invite.xml", nextPeerPort(),
+                  {{"FROM", "\"Ayşe Yılmaz\" <sip:2002@[local_ip]:[local_port]>"}},
                   {"-s", env("TORVI_TEST_USER"), env("TORVI_TEST_REGISTRAR")});
         const auto rings = driver.waitFor(
             [](const Event &e) { return e.type == TORVI_EVENT_INCOMING_CALL; }, 15000);
