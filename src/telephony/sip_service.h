@@ -10,8 +10,8 @@
 #include "engine_codes.h"
 #include "keyring_watch.h"
 #include "l10n.h"
+#include "password_vault.h"
 #include "preferences.h"
-#include "secret_store.h"
 #include "service_text.h"
 #include "sip_account.h"
 #include "sip_event.h"
@@ -69,7 +69,7 @@ public:
 
     // --- stores, engine and timers ----------------------------------------
     Preferences preferences;
-    DpapiSecretStore secrets{preferences};
+    PasswordVault secrets{preferences};
     SipFfi *ffi = nullptr; // set only once the engine runs
     std::unique_ptr<QTimer> pollTimer;
     bool pollsOnlyWhenTold = false; // the engine tells when events wait

@@ -250,28 +250,52 @@ inline QString audioMedia(const QString &message) {
     return match.captured(1) + (message.contains("\na=crypto:") ? " crypto" : "");
 }
 
-// baresip on port: answers every call at once, sends a sine tone of the
-// given frequency and writes what it receives to dump-*-dec.wav files.
+// How a Baresip phone protects its media and answers calls. mediaenc: ""
+// (no SRTP at all), "srtp" (SRTP when offered, RTP/AVP with crypto attributes
+// in its own offers) or "srtp-mand" (RTP/SAVP only). answers: whether it
+// picks up a call by itself. rtpPorts: how many RTP ports it may take from
+// port + 2000 on.
+struct BaresipOptions {
+    QString mediaenc;
+    bool answers = true;
+    int rtpPorts = 4;
+};
+
+// baresip on port: answers every call at once (unless its options say
+// otherwise), sends a sine tone of the given frequency and writes what it
+// receives to dump-*-dec.wav files.
 class Baresip {
 public:
+    // A SIP message as the phone's trace (-s) prints it.
+    struct Message {
+        bool received = false; // by the phone
+        QString firstLine;
+        QString text;
+    };
+
     // outboundPort: send every request through the phone on that port (so
     // that an address without a port reaches it). dial: a SIP address that
     // the phone calls as soon as it has started.
     Baresip(int port, int toneHz, int outboundPort = 0, const QByteArray &user = "peer",
-            const QString &dial = {}) {
-        const QString rtp = QString::number(port + 2000);
-        const QString rtpLast = QString::number(port + 2003);
+            const QString &dial = {}, const BaresipOptions &options = {})
+        : port(port), rtpPorts(options.rtpPorts) {
         for (const char *name : {"config", "accounts"}) {
             QFile in(QStringLiteral(BARESIP_DIR "/%1.in").arg(name));
             in.open(QIODevice::ReadOnly);
             QByteArray text = in.readAll();
             text.replace("@PORT@", QByteArray::number(port))
                 .replace("@DIR@", dir.path().toUtf8())
-                .replace("@RTP_FIRST@", rtp.toUtf8())
-                .replace("@RTP_LAST@", rtpLast.toUtf8())
+                .replace("@RTP_FIRST@", QByteArray::number(rtpFirst()))
+                .replace("@RTP_LAST@", QByteArray::number(rtpLast()))
                 .replace("ausine,440", "ausine," + QByteArray::number(toneHz))
                 .replace("sip:peer@", "sip:" + user + "@");
-            if (outboundPort > 0 && qstrcmp(name, "accounts") == 0)
+            const bool accounts = qstrcmp(name, "accounts") == 0;
+            if (accounts && !options.answers)
+                text.replace("answermode=auto", "answermode=manual");
+            if (!options.mediaenc.isEmpty())
+                text = accounts ? text.trimmed() + ";mediaenc=" + options.mediaenc.toUtf8() + "\n"
+                                : text + "module\t\t\tsrtp.so\n";
+            if (outboundPort > 0 && accounts)
                 text = text.trimmed() +
                        ";outbound=\"sip:127.0.0.1:" + QByteArray::number(outboundPort) + "\"\n";
             QFile out(dir.filePath(name));
@@ -305,6 +329,31 @@ public:
         QFile file(dir.filePath("baresip.log"));
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     }
+    // The SIP messages of the trace, in order.
+    QList<Message> messages() const {
+        QList<Message> out;
+        const QString text = log();
+        static const QRegularExpression header("^(?:UDP|TCP) \\S+:(\\d+) -> \\S+:(\\d+)\\r?$",
+                                               QRegularExpression::MultilineOption);
+        for (auto it = header.globalMatch(text); it.hasNext();) {
+            const auto match = it.next();
+            const int from = match.capturedEnd() + 1;
+            int to = int(text.indexOf(QChar(0x1b), from));
+            if (to < 0)
+                to = int(text.size());
+            Message message;
+            message.received = match.captured(2).toInt() == port;
+            message.text = text.mid(from, to - from);
+            message.text.remove('\r');
+            message.firstLine = message.text.section('\n', 0, 0);
+            out << message;
+        }
+        return out;
+    }
+    // Its RTP port range. baresip may take the even port just below an odd
+    // first port, so a capture should look a little wider.
+    int rtpFirst() const { return port + 2000; }
+    int rtpLast() const { return port + 2000 + rtpPorts - 1; }
     // What baresip received and decoded, one file per call it had.
     QStringList receivedAudio() const {
         QStringList out;
@@ -328,6 +377,8 @@ public:
             QTest::qWait(20);
     }
 
+    const int port;
+    const int rtpPorts;
     QTemporaryDir dir;
     QProcess process;
 };

@@ -16,119 +16,26 @@
 #include <functional>
 #include <optional>
 
-// The shared peer helpers; this test's phone (Baresip below) is its own, with
-// media encryption, a message trace and dialling out.
 using peers::audioMedia;
+using peers::Baresip;
+using peers::BaresipOptions;
 using peers::Capture;
 using peers::Driver;
 using peers::env;
 using peers::Event;
 using peers::nextPeerPort;
-
-namespace {
-
-// SIP messages as baresip's trace (-s) prints them.
-struct Message {
-    bool received = false; // by baresip
-    QString firstLine;
-    QString text;
-};
-
-// baresip as the other phone. mediaenc: "" (no SRTP at all), "srtp" (SRTP
-// when offered, RTP/AVP with crypto attributes in its own offers) or
-// "srtp-mand" (RTP/SAVP only). dial: a URI that it calls at start.
-class Baresip {
-public:
-    Baresip(int port, const QString &mediaenc, const QString &dial = {}, bool answers = true)
-        : port(port) {
-        QByteArray config = read("config");
-        QByteArray account = read("accounts").trimmed();
-        if (!answers)
-            account.replace("answermode=auto", "answermode=manual");
-        if (!mediaenc.isEmpty()) {
-            config += "module\t\t\tsrtp.so\n";
-            account += ";mediaenc=" + mediaenc.toUtf8();
-        }
-        write("config", config);
-        write("accounts", account + "\n");
-        QStringList args{"-f", dir.path(), "-s", "-v"};
-        if (!dial.isEmpty())
-            args << "-e"
-                 << "/dial " + dial;
-        process.setProcessChannelMode(QProcess::MergedChannels);
-        process.setStandardOutputFile(dir.filePath("baresip.log"));
-        process.start("baresip", args);
-        if (!env("TORVI_TEST_KEEP_LOG").isEmpty())
-            dir.setAutoRemove(false);
-        process.waitForStarted();
-        if (dial.isEmpty())
-            QTest::qWait(700);
-    }
-    ~Baresip() { stop(); }
-    void stop() {
-        if (process.state() != QProcess::NotRunning) {
-            process.terminate();
-            if (!process.waitForFinished(3000)) {
-                process.kill();
-                process.waitForFinished(2000);
-            }
-        }
-    }
-    QString log() const {
-        QFile file(dir.filePath("baresip.log"));
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-    }
-    // The SIP messages of the trace, in order.
-    QList<Message> messages() const {
-        QList<Message> out;
-        const QString text = log();
-        static const QRegularExpression header("^(?:UDP|TCP) \\S+:(\\d+) -> \\S+:(\\d+)\\r?$",
-                                               QRegularExpression::MultilineOption);
-        for (auto it = header.globalMatch(text); it.hasNext();) {
-            const auto match = it.next();
-            const int from = match.capturedEnd() + 1;
-            int to = int(text.indexOf(QChar(0x1b), from));
-            if (to < 0)
-                to = int(text.size());
-            Message message;
-            message.received = match.captured(2).toInt() == port;
-            message.text = text.mid(from, to - from);
-            message.text.remove('\r');
-            message.firstLine = message.text.section('\n', 0, 0);
-            out << message;
-        }
-        return out;
-    }
-    // Its RTP port range. baresip may take the even port just below an odd
-    // first port, so a capture should look a little wider.
-    int rtpFirst() const { return port + 2000; }
-    int rtpLast() const { return port + 2019; }
-
-    int port;
-    QTemporaryDir dir;
-    QProcess process;
-
-private:
-    QByteArray read(const char *name) const {
-        QFile in(QStringLiteral(BARESIP_DIR "/%1.in").arg(name));
-        in.open(QIODevice::ReadOnly);
-        return in.readAll()
-            .replace("@PORT@", QByteArray::number(port))
-            .replace("@DIR@", dir.path().toUtf8())
-            .replace("@RTP_FIRST@", QByteArray::number(rtpFirst()))
-            .replace("@RTP_LAST@", QByteArray::number(rtpLast()));
-    }
-    void write(const char *name, const QByteArray &text) const {
-        QFile out(dir.filePath(name));
-        out.open(QIODevice::WriteOnly);
-        out.write(text);
-    }
-};
-
-} // namespace
+using Message = peers::Baresip::Message;
 
 // RTP packets each way that a call must carry before it is judged.
 constexpr int kPackets = 10;
+// RTP ports of the other phone, from its SIP port + 2000 on.
+constexpr int kRtpPorts = 20;
+
+// The other phone's media encryption (see BaresipOptions) and whether it
+// answers by itself.
+static BaresipOptions phoneMedia(const QString &mediaenc, bool answers = true) {
+    return {mediaenc, answers, kRtpPorts};
+}
 
 class TestEngineSecurity : public QObject {
     Q_OBJECT
@@ -215,7 +122,7 @@ private slots:
         const auto registered = registration(account);
         QVERIFY(registered && registered->state == TORVI_REGISTRATION_REGISTERED);
         const int port = peerPort();
-        Baresip phone(port, peer);
+        Baresip phone(port, 440, 0, "peer", {}, phoneMedia(peer));
         Capture capture(phone.rtpFirst() - 10, phone.rtpLast() + 10);
         const int call = torvi_make_call(
             account, QStringLiteral("sip:peer@127.0.0.1:%1").arg(port).toUtf8().constData());
@@ -307,10 +214,11 @@ private slots:
         const auto registered = registration(account);
         QVERIFY(registered && registered->state == TORVI_REGISTRATION_REGISTERED);
         const int port = peerPort();
-        Capture capture(port + 2000 - 10, port + 2019 + 10);
+        Capture capture(port + 2000 - 10, port + 2000 + kRtpPorts - 1 + 10);
         Baresip phone(
-            port, peer,
-            QStringLiteral("sip:%1@%2").arg(env("TORVI_TEST_USER"), env("TORVI_TEST_REGISTRAR")));
+            port, 440, 0, "peer",
+            QStringLiteral("sip:%1@%2").arg(env("TORVI_TEST_USER"), env("TORVI_TEST_REGISTRAR")),
+            phoneMedia(peer));
         auto finalResponse = [&] {
             for (const Message &m : phone.messages())
                 if (m.received && m.firstLine.startsWith("SIP/2.0 ") &&
@@ -381,8 +289,8 @@ private slots:
         // Far enough apart that their RTP port ranges do not meet.
         const int ringingPort = env("TORVI_TEST_PORT_BASE").toInt() + 5;
         const int plainPort = ringingPort + 20;
-        Baresip ringing(ringingPort, "srtp-mand", {}, false);
-        Baresip plain(plainPort, "");
+        Baresip ringing(ringingPort, 440, 0, "peer", {}, phoneMedia("srtp-mand", false));
+        Baresip plain(plainPort, 440, 0, "peer", {}, phoneMedia(""));
         const int waiting = torvi_make_call(
             strict, QStringLiteral("sip:peer@127.0.0.1:%1").arg(ringingPort).toUtf8().constData());
         QVERIFY(waiting >= 0);

@@ -16,8 +16,8 @@
 // The preference store and the session bus are those of the environment.
 // The vault's console lines go to stderr as usual.
 #include "keyring_watch.h"
+#include "password_vault.h"
 #include "preferences.h"
-#include "secret_store.h"
 
 #include "app_paths.h"
 
@@ -33,7 +33,7 @@ int main(int argc, char **argv) {
     if (args.isEmpty())
         return 2;
     Preferences preferences;
-    DpapiSecretStore store(preferences);
+    PasswordVault store(preferences);
     QTextStream out(stdout);
     if (args[0] == QStringLiteral("seal") && args.size() % 2 == 1) {
         bool all = true;

@@ -161,8 +161,7 @@ private slots:
     void editingALineKeepsItsStoredPassword() {
         QFETCH(QString, uid);
         QFETCH(QString, field);
-        const std::optional<QString> before =
-            service->preferences.text(DpapiSecretStore::keyFor(uid));
+        const std::optional<QString> before = service->preferences.text(PasswordVault::keyFor(uid));
         QVERIFY(before && !before->isEmpty());
         SipAccount edited = line(uid)->copy();
         QVERIFY(edited.password.isEmpty());
@@ -174,8 +173,8 @@ private slots:
             edited.srtp = SrtpMode::optional;
         QCoro::waitFor(service->upsertAccount(edited));
 
-        QCOMPARE(service->preferences.text(DpapiSecretStore::keyFor(uid)), before);
-        QCOMPARE(Preferences().text(DpapiSecretStore::keyFor(uid)), before);
+        QCOMPARE(service->preferences.text(PasswordVault::keyFor(uid)), before);
+        QCOMPARE(Preferences().text(PasswordVault::keyFor(uid)), before);
         QVERIFY(service->preferences.text(QStringLiteral("accounts"))
                     ->contains(field == "label"         ? QStringLiteral("Ofis hattı")
                                : field == "displayName" ? QStringLiteral("Ayşe")
@@ -199,7 +198,7 @@ private slots:
         QVERIFY(l);
         QCOMPARE(l->password, addedPassword);
         QCOMPARE(l->passwordState, PasswordState::unsaved);
-        QVERIFY(!service->preferences.contains(DpapiSecretStore::keyFor(addedUid)));
+        QVERIFY(!service->preferences.contains(PasswordVault::keyFor(addedUid)));
         QCOMPARE(accountAdds(), QStringList{added(QStringLiteral("1004"), addedPassword)});
         QCOMPARE(prompter->prompts, 1);
         for (const QString &text : log.lines)

@@ -1,20 +1,20 @@
 // The password vault against a real Secret Service (a private gnome-keyring):
 // round trips, the stored form, and values that must not decrypt.
-#include "dpapi_binding.h"
+#include "password_vault.h"
 #include "preferences.h"
-#include "secret_store.h"
 #include "test_support.h"
+#include "vault_cipher.h"
 
 #include <QFile>
 #include <QTest>
 
-class TestSecretStore : public QObject {
+class TestPasswordVault : public QObject {
     Q_OBJECT
 
 private:
     ThrowawayHome home;
     std::unique_ptr<Preferences> preferences;
-    std::unique_ptr<DpapiSecretStore> store;
+    std::unique_ptr<PasswordVault> store;
 
     QByteArray storeFileBytes() {
         QFile f(preferences->fileName());
@@ -24,7 +24,7 @@ private:
 private slots:
     void init() {
         preferences = std::make_unique<Preferences>();
-        store = std::make_unique<DpapiSecretStore>(*preferences);
+        store = std::make_unique<PasswordVault>(*preferences);
     }
 
     void passwordsRoundTrip_data() {
@@ -108,14 +108,14 @@ private slots:
     }
 
     void emptyInputSealsToAnEnvelope() {
-        Dpapi *vault = QCoro::waitFor(Dpapi::instance());
+        VaultCipher *vault = QCoro::waitFor(VaultCipher::instance());
         QVERIFY(vault);
-        QCOMPARE(QCoro::waitFor(Dpapi::instance()), vault); // one per process
+        QCOMPARE(QCoro::waitFor(VaultCipher::instance()), vault); // one per process
         const QByteArray sealed = vault->protectBytes(QByteArray());
         QCOMPARE(sealed.size(), 1 + 12 + 16);
         QCOMPARE(vault->unprotectBytes(sealed), QByteArray());
     }
 };
 
-QTEST_GUILESS_MAIN(TestSecretStore)
-#include "tst_secret_store.moc"
+QTEST_GUILESS_MAIN(TestPasswordVault)
+#include "tst_password_vault.moc"

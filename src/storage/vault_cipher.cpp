@@ -1,4 +1,4 @@
-#include "dpapi_binding.h"
+#include "vault_cipher.h"
 
 #include "platform_vault.h"
 
@@ -89,7 +89,7 @@ QString strictUtf8(const QByteArray &bytes) {
 // What this process learnt about the key: the key once had, or why the
 // keyring refused it, and the request under way.
 struct Vault {
-    std::unique_ptr<Dpapi> held;
+    std::unique_ptr<VaultCipher> held;
     std::optional<KeyResult> refused;
     QFuture<KeyResult> pending;
 };
@@ -101,7 +101,7 @@ Vault &vault() {
 
 // One fetch at a time: two first uses must not both create a key, nor both
 // ask to unlock the keyring; a caller that comes while one runs shares it.
-QCoro::Task<Dpapi *> fetchKey(bool mayPrompt) {
+QCoro::Task<VaultCipher *> fetchKey(bool mayPrompt) {
     Vault &v = vault();
     if (!v.pending.isValid())
         v.pending = QtConcurrent::run(loadPlatform, mayPrompt);
@@ -116,13 +116,13 @@ QCoro::Task<Dpapi *> fetchKey(bool mayPrompt) {
         throw VaultError(result.error.toStdString(), result.cause);
     }
     v.refused.reset();
-    v.held = std::make_unique<Dpapi>(result.key);
+    v.held = std::make_unique<VaultCipher>(result.key);
     co_return v.held.get();
 }
 
 } // namespace
 
-QCoro::Task<Dpapi *> Dpapi::instance() {
+QCoro::Task<VaultCipher *> VaultCipher::instance() {
     Vault &v = vault();
     if (v.held)
         co_return v.held.get();
@@ -131,7 +131,7 @@ QCoro::Task<Dpapi *> Dpapi::instance() {
     co_return co_await fetchKey(true);
 }
 
-QCoro::Task<bool> Dpapi::reopen() {
+QCoro::Task<bool> VaultCipher::reopen() {
     if (vault().held)
         co_return true;
     try {
@@ -142,19 +142,19 @@ QCoro::Task<bool> Dpapi::reopen() {
     co_return false;
 }
 
-Dpapi::Dpapi(QByteArray key) : key(std::move(key)) {}
+VaultCipher::VaultCipher(QByteArray key) : key(std::move(key)) {}
 
-Dpapi::~Dpapi() {
+VaultCipher::~VaultCipher() {
 #if !defined(Q_OS_WIN)
     OPENSSL_cleanse(key.data(), size_t(key.size()));
 #endif
 }
 
-QString Dpapi::protect(const QString &text) const {
+QString VaultCipher::protect(const QString &text) const {
     return QString::fromLatin1(protectBytes(text.toUtf8()).toBase64());
 }
 
-QString Dpapi::unprotect(const QString &base64) const {
+QString VaultCipher::unprotect(const QString &base64) const {
     const auto decoded =
         QByteArray::fromBase64Encoding(base64.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded || base64.isEmpty())
@@ -164,14 +164,14 @@ QString Dpapi::unprotect(const QString &base64) const {
 
 #if defined(Q_OS_WIN)
 
-QByteArray Dpapi::protectBytes(const QByteArray &plain) const {
+QByteArray VaultCipher::protectBytes(const QByteArray &plain) const {
     std::string out, error;
     if (!platform_vault::run(true, plain.toStdString(), &out, &error))
         throw VaultError(error);
     return QByteArray(out.data(), qsizetype(out.size()));
 }
 
-QByteArray Dpapi::unprotectBytes(const QByteArray &sealed) const {
+QByteArray VaultCipher::unprotectBytes(const QByteArray &sealed) const {
     std::string out, error;
     if (!platform_vault::run(false, sealed.toStdString(), &out, &error))
         throw VaultError(error);
@@ -187,7 +187,7 @@ struct CipherContext {
 };
 } // namespace
 
-QByteArray Dpapi::protectBytes(const QByteArray &plain) const {
+QByteArray VaultCipher::protectBytes(const QByteArray &plain) const {
     QByteArray sealed(1 + nonceSize + plain.size() + tagSize, '\0');
     auto *out = reinterpret_cast<unsigned char *>(sealed.data());
     out[0] = envelopeVersion;
@@ -210,7 +210,7 @@ QByteArray Dpapi::protectBytes(const QByteArray &plain) const {
     return sealed;
 }
 
-QByteArray Dpapi::unprotectBytes(const QByteArray &sealed) const {
+QByteArray VaultCipher::unprotectBytes(const QByteArray &sealed) const {
     if (sealed.size() < 1 + nonceSize + tagSize || sealed[0] != envelopeVersion)
         throw VaultError("the stored value is not a protected password");
     const auto *in = reinterpret_cast<const unsigned char *>(sealed.constData());

@@ -19,9 +19,9 @@ enum class KeyringProblem {
 // The passwords of the lines, protected, in the preference store under
 // "sip_pw_" + uid. Failures never reach the caller: they are written to the
 // console; problem() tells the first one that the user can mend.
-class DpapiSecretStore {
+class PasswordVault {
 public:
-    explicit DpapiSecretStore(Preferences &preferences);
+    explicit PasswordVault(Preferences &preferences);
 
     static QString keyFor(const QString &uid);
 

@@ -7,7 +7,7 @@
 #include <QFile>
 #include <QTest>
 
-class TestSecretStoreUnavailable : public QObject {
+class TestPasswordVaultUnavailable : public QObject {
     Q_OBJECT
 
 private:
@@ -18,7 +18,7 @@ private slots:
 
     void storingFailsWithoutWriting() {
         Preferences preferences;
-        DpapiSecretStore store(preferences);
+        PasswordVault store(preferences);
         LogCapture log;
         QVERIFY(!QCoro::waitFor(store.setPassword("u1", "gizli")));
         QVERIFY(!preferences.contains("sip_pw_u1"));
@@ -57,5 +57,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSecretStoreUnavailable)
-#include "tst_secret_store_unavailable.moc"
+QTEST_GUILESS_MAIN(TestPasswordVaultUnavailable)
+#include "tst_password_vault_unavailable.moc"

@@ -1,14 +1,14 @@
-#include "secret_store.h"
+#include "password_vault.h"
 
-#include "dpapi_binding.h"
 #include "preferences.h"
+#include "vault_cipher.h"
 #include "vault_error.h"
 
 #include <QDebug>
 
-DpapiSecretStore::DpapiSecretStore(Preferences &preferences) : preferences(preferences) {}
+PasswordVault::PasswordVault(Preferences &preferences) : preferences(preferences) {}
 
-void DpapiSecretStore::note(const std::exception &e) {
+void PasswordVault::note(const std::exception &e) {
     const auto *vault = dynamic_cast<const VaultError *>(&e);
     if (!vault || firstProblem != KeyringProblem::none)
         return;
@@ -24,17 +24,17 @@ void DpapiSecretStore::note(const std::exception &e) {
     }
 }
 
-QString DpapiSecretStore::keyFor(const QString &uid) {
+QString PasswordVault::keyFor(const QString &uid) {
     return QStringLiteral("sip_pw_") + uid;
 }
 
-QCoro::Task<std::optional<QString>> DpapiSecretStore::getPassword(QString uid) {
+QCoro::Task<std::optional<QString>> PasswordVault::getPassword(QString uid) {
     const std::optional<QString> stored = preferences.text(keyFor(uid));
     if (!stored || stored->isEmpty())
         co_return QString();
-    Dpapi *vault = nullptr;
+    VaultCipher *vault = nullptr;
     try {
-        vault = co_await Dpapi::instance();
+        vault = co_await VaultCipher::instance();
     } catch (const std::exception &e) {
         qInfo().noquote()
             << QStringLiteral("Şifre çözülemedi (%1): %2").arg(uid, QString::fromUtf8(e.what()));
@@ -51,13 +51,13 @@ QCoro::Task<std::optional<QString>> DpapiSecretStore::getPassword(QString uid) {
     co_return QString();
 }
 
-QCoro::Task<bool> DpapiSecretStore::setPassword(QString uid, QString password) {
+QCoro::Task<bool> PasswordVault::setPassword(QString uid, QString password) {
     if (password.isEmpty()) {
         preferences.remove(keyFor(uid));
         co_return true;
     }
     try {
-        Dpapi *vault = co_await Dpapi::instance();
+        VaultCipher *vault = co_await VaultCipher::instance();
         preferences.setText(keyFor(uid), vault->protect(password));
         co_return true;
     } catch (const std::exception &e) {
@@ -68,14 +68,14 @@ QCoro::Task<bool> DpapiSecretStore::setPassword(QString uid, QString password) {
     co_return false;
 }
 
-QCoro::Task<bool> DpapiSecretStore::reopen() {
-    const bool open = co_await Dpapi::reopen();
+QCoro::Task<bool> PasswordVault::reopen() {
+    const bool open = co_await VaultCipher::reopen();
     if (open)
         firstProblem = KeyringProblem::none;
     co_return open;
 }
 
-QCoro::Task<> DpapiSecretStore::deletePassword(QString uid) {
+QCoro::Task<> PasswordVault::deletePassword(QString uid) {
     preferences.remove(keyFor(uid));
     co_return;
 }

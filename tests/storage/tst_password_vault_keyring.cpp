@@ -19,7 +19,7 @@
 
 #include <memory>
 
-class TestSecretStoreKeyring : public QObject {
+class TestPasswordVaultKeyring : public QObject {
     Q_OBJECT
 
 private:
@@ -224,5 +224,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSecretStoreKeyring)
-#include "tst_secret_store_keyring.moc"
+QTEST_GUILESS_MAIN(TestPasswordVaultKeyring)
+#include "tst_password_vault_keyring.moc"

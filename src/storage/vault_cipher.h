@@ -10,17 +10,14 @@
 // Per-user protection of small secrets. On Windows the data-protection API;
 // elsewhere AES-256-GCM under a random key that the desktop's Secret Service
 // keeps for the user. The protected form is Base64 text.
-//
-// The file is not called dpapi.h: that is a Windows SDK header, included by
-// wincrypt.h, and a file of that name on the include path would hide it.
-class Dpapi {
+class VaultCipher {
 public:
     // The single instance, made on first use. Throws VaultError when the
     // platform facility cannot give the key. A keyring that stayed locked or
     // a damaged key is remembered and thrown again without asking the
     // keyring, until reopen() gets the key; after any other failure the next
     // use tries again.
-    static QCoro::Task<Dpapi *> instance();
+    static QCoro::Task<VaultCipher *> instance();
     // Asks the keyring for the key again after it was refused, never with an
     // unlock prompt: for when the keyring may have been unlocked. True when
     // the key is held now.
@@ -34,8 +31,8 @@ public:
     QByteArray protectBytes(const QByteArray &plain) const;
     QByteArray unprotectBytes(const QByteArray &sealed) const;
 
-    explicit Dpapi(QByteArray key);
-    ~Dpapi();
+    explicit VaultCipher(QByteArray key);
+    ~VaultCipher();
 
 private:
     QByteArray key; // unused on Windows
