@@ -236,7 +236,6 @@
     X(conferenceNotJoined, "Konferans kurulamadı: SIP yığını görüşmeleri birleştiremedi (hata kodu: %1)", "The conference could not be set up: the SIP stack did not join the calls (code %1)", "Die Konferenz konnte nicht aufgebaut werden: Der SIP-Stack hat die Anrufe nicht verbunden (Code %1)") \
     X(conferenceSameParty, "Konferans kurulamadı: iki görüşme de aynı adrese gidiyor (hata kodu: %1)", "The conference could not be set up: both calls go to the same address (code %1)", "Die Konferenz konnte nicht aufgebaut werden: Beide Anrufe gehen an dieselbe Adresse (Code %1)") \
     X(unknownNumber, "Bilinmeyen numara", "Unknown number", "Unbekannte Nummer") \
-    X(unknownCaller, "Bilinmeyen", "Unknown", "Unbekannt") \
     X(callNotAllowed, "Arama yetkiniz yok", "You are not allowed to make this call", "Sie dürfen diesen Anruf nicht tätigen") \
     X(numberNotFound, "Numara bulunamadı", "Number not found", "Nummer nicht gefunden") \
     X(noAnswer, "Karşı taraf yanıt vermedi", "No answer", "Keine Antwort") \

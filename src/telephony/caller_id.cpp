@@ -101,7 +101,7 @@ QString nameAddress(const QString &displayName, const QString &address) {
     return u'"' + quoted + QStringLiteral("\" ") + angle;
 }
 
-QString callerId(const QString &remote, AppLang lang) {
+QString callerId(const QString &remote) {
     static const QRegularExpression userPattern(QStringLiteral("^sips?:([^@>;\\s]+)"),
                                                 QRegularExpression::CaseInsensitiveOption);
     const NameAddress parts = parseNameAddress(remote);
@@ -127,6 +127,9 @@ QString callerId(const QString &remote, AppLang lang) {
         return user;
     if (!name.isEmpty())
         return name;
-    const QString whole = screenSafe(remote).trimmed();
-    return whole.isEmpty() ? T(lang, TextKey::unknownCaller) : whole;
+    return screenSafe(remote).trimmed();
+}
+
+QString callerLabel(const QString &shown, AppLang lang) {
+    return shown.isEmpty() ? T(lang, TextKey::unknownNumber) : shown;
 }

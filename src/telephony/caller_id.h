@@ -6,11 +6,16 @@
 
 // The caller's number or name from a SIP remote-party text: a numeric user
 // part, else a numeric display name, else the user part, else the display
-// name, else the trimmed text, else "Unknown" in lang. The text is read as a
+// name, else the trimmed text, else nothing (an unknown caller). The text is read as a
 // name-address (a display name, quoted with backslash escapes or not, then
 // <addr-spec>) or a bare addr-spec, and the user part comes from the address
 // alone, never from inside the quoted name. The result is screenSafe.
-QString callerId(const QString &remote, AppLang lang = AppLang::tr);
+QString callerId(const QString &remote);
+
+// What is drawn for a caller: its name or number as given, or the words for an
+// unknown number in lang when there is none. Stored data keeps the caller
+// empty; only drawing puts the words in.
+QString callerLabel(const QString &shown, AppLang lang);
 
 // text as it may be drawn on one line: control characters and line or
 // paragraph separators become blanks, and the characters that set or

@@ -204,6 +204,8 @@ public:
 
     // The phone-book name for a number, or the number itself.
     QString displayName(const QString &number) const;
+    // What the call is drawn as: the phone-book name or caller id, or the
+    // words for an unknown number in the service's language.
     QString labelForCall(const ActiveCall &call) const;
 
     void startRing();

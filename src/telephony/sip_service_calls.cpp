@@ -268,7 +268,7 @@ QString SipService::displayName(const QString &number) const {
 }
 
 QString SipService::labelForCall(const ActiveCall &call) const {
-    return displayName(callerId(call.remote, st.language));
+    return callerLabel(displayName(callerId(call.remote)), st.language);
 }
 
 void SipService::playCallStartSound() {

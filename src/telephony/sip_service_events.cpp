@@ -14,12 +14,14 @@ namespace {
 
 // The other party of a new call: its address and display name apart from the
 // engine where it gives them (a long name never pushes the address out of
-// the event's text), else the event's name-address.
-QString remoteOf(SipFfi *ffi, const SipEvent &event, AppLang lang) {
+// the event's text), else the event's name-address. A caller the engine
+// gives no text for stays empty: the words for an unknown number are drawn in
+// the UI's language, never kept with the call or its history row.
+QString remoteOf(SipFfi *ffi, const SipEvent &event) {
     const auto remote = ffi ? ffi->callRemote(event.id) : std::nullopt;
     if (remote && !remote->address.isEmpty())
         return nameAddress(remote->displayName, remote->address);
-    return event.text.isEmpty() ? T(lang, TextKey::unknownNumber) : event.text;
+    return event.text;
 }
 
 } // namespace
@@ -197,7 +199,7 @@ bool SipService::applyReferredCall(const SipEvent &event) {
     const ActiveCall *original = callById(event.referringCallId());
     ActiveCall call;
     call.id = event.id;
-    call.remote = remoteOf(ffi, event, st.language);
+    call.remote = remoteOf(ffi, event);
     call.accountTitle = line ? line->title() : (original ? original->accountTitle : QString());
     call.state = CallState::calling;
     st.calls.append(call);
@@ -212,7 +214,7 @@ bool SipService::applyIncomingCall(const SipEvent &event) {
     ActiveCall call;
     call.id = event.id;
     call.incoming = true;
-    call.remote = remoteOf(ffi, event, st.language);
+    call.remote = remoteOf(ffi, event);
     call.accountTitle = line ? line->title() : QString();
     call.state = CallState::incoming;
     st.calls.append(call);

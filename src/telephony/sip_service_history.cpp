@@ -88,7 +88,7 @@ QCoro::Task<> SipService::clearHistory() {
 
 QCoro::Task<> SipService::recordHistory(ActiveCall call, int code) {
     CallLogEntry entry;
-    entry.number = callerId(call.remote, st.language);
+    entry.number = callerId(call.remote); // empty for an unknown caller, in any language
     entry.remote = call.remote;
     entry.incoming = call.incoming;
     entry.answered = call.connectedAt.has_value();

@@ -59,8 +59,12 @@ private slots:
                                       << "1004";
         QTest::newRow("bare number") << "  1002 "
                                      << "1002";
+        // Nothing to show is kept as nothing: the words for it are drawn
+        // in the UI's language, never stored.
         QTest::newRow("blank") << "   "
-                               << "Bilinmeyen";
+                               << "";
+        QTest::newRow("empty") << ""
+                               << "";
         QTest::newRow("address cut short") << "\"Ali\" <sip:+90555123"
                                            << "+90555123";
         QTest::newRow("name cut short, no address") << "\"Unknown <sip:+905551234567@x> and more"

@@ -288,7 +288,8 @@ private slots:
         WAIT_FOR_DRAIN();
         QCOMPARE(service->calls().size(), 1);
         const ActiveCall &call = service->calls()[0];
-        QCOMPARE(call.remote, QStringLiteral("Bilinmeyen numara"));
+        QCOMPARE(call.remote, QString()); // no text from the engine: none kept
+        QCOMPARE(service->labelForCall(call), QStringLiteral("Bilinmeyen numara"));
         QCOMPARE(call.accountTitle, QStringLiteral("Ofis"));
         QVERIFY(call.incoming);
         QCOMPARE(call.state, CallState::incoming);

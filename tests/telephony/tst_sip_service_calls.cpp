@@ -504,6 +504,10 @@ private slots:
                                        << "gelen_1001_2026-03-07_15-04-09.wav";
         QTest::newRow("Turkish letters only") << true << "\"Çağrı Ünlü\" <sip:çğı@pbx>"
                                               << "gelen_bilinmeyen_2026-03-07_15-04-09.wav";
+        QTest::newRow("unknown caller") << true << ""
+                                        << "gelen_bilinmeyen_2026-03-07_15-04-09.wav";
+        QTest::newRow("blank caller") << true << "  "
+                                      << "gelen_bilinmeyen_2026-03-07_15-04-09.wav";
         QTest::newRow("parent folders in the user part")
             << true << "<sip:../../etc/passwd@pbx>"
             << "gelen_etcpasswd_2026-03-07_15-04-09.wav";

@@ -1,10 +1,12 @@
 // The service's history and phone book over a real database file: the row a
 // finished call leaves, missed-call counting, and the CSV exchange.
+#include "service_access.h"
 #include "service_fixture.h"
 #include "test_support.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -74,6 +76,38 @@ private slots:
         QCOMPARE(service->missedSeenAt(), seen);
         QCOMPARE(service->missedCount(), 0);
         QCOMPARE(service->history().size(), 2);
+    }
+
+    // A caller the engine gives no text for is kept as nothing, whatever the
+    // language: the call, the row and the recording's name are the same in
+    // each, and only what is drawn for the call is in the language.
+    void unknownCallersAreStoredAsNothing_data() {
+        QTest::addColumn<AppLang>("lang");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("tr") << AppLang::tr << "Bilinmeyen numara";
+        QTest::newRow("en") << AppLang::en << "Unknown number";
+        QTest::newRow("de") << AppLang::de << "Unbekannte Nummer";
+    }
+
+    void unknownCallersAreStoredAsNothing() {
+        QFETCH(AppLang, lang);
+        QFETCH(QString, shown);
+        service->setLanguage(lang);
+        edit(*service).recordDir = home->path() + "/kayit";
+        pushIncoming(7, "");
+        WAIT_FOR_DRAIN();
+        QCOMPARE(service->calls().size(), 1);
+        const ActiveCall call = service->calls()[0];
+        QCOMPARE(call.remote, QString());
+        QCOMPARE(service->labelForCall(call), shown);
+        const QString path = QCoro::waitFor(service->buildRecordingPath(call));
+        QVERIFY2(QFileInfo(path).fileName().startsWith("gelen_bilinmeyen_"), qPrintable(path));
+
+        fake->pushEvent(EventType::callState, 7, CallState::disconnected, 487, 0, "");
+        WAIT_FOR_DRAIN();
+        QTRY_COMPARE(service->history().size(), 1);
+        QCOMPARE(service->history()[0].number, QString());
+        QCOMPARE(service->history()[0].remote, QString());
     }
 
     // The other party transfers us: the new call is listed on the same line

@@ -73,7 +73,8 @@ CallPanelView callPanelView(const SipService &service, AppLang lang) {
                           [](const ActiveCall &call) { return call.isConfirmed(); });
         view.mergeShown = connected >= 2 && !focus->inConference;
         view.handOverId = held.first().id;
-        view.handOverHint = T(lang, TextKey::handOverHint).arg(screenSafe(held.first().remote));
+        view.handOverHint =
+            T(lang, TextKey::handOverHint).arg(callerLabel(screenSafe(held.first().remote), lang));
     }
     return view;
 }

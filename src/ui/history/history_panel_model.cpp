@@ -1,5 +1,6 @@
 #include "history_panel_model.h"
 
+#include "caller_id.h"
 #include "history_contacts_rules.h"
 #include "l10n.h"
 #include "qml_singletons.h"
@@ -51,7 +52,10 @@ void HistoryPanelModel::rebuild() {
     beginResetModel();
     rows.clear();
     for (const CallLogEntry &entry : std::as_const(source)) {
-        const QString name = service.displayName(entry.number);
+        // An unknown caller's row holds no number: its words are the
+        // panel's language's. Rows an earlier version wrote with the words
+        // in them show those words.
+        const QString name = callerLabel(service.displayName(entry.number), locale.lang());
         if (screen::historyMatches(searchText, name, entry.number, entry.remote))
             rows.append({entry, name});
     }

@@ -329,6 +329,42 @@ private slots:
         QCOMPARE(shown(), QStringLiteral("Yesterday 23:00"));
     }
 
+    // What the panel draws for a caller with no number follows the language
+    // it is drawn in; a row an earlier version wrote with the words in it
+    // shows them as they are.
+    void unknownCallerRowsFollowTheLanguage_data() {
+        QTest::addColumn<QString>("number");    // as stored
+        QTest::addColumn<QStringList>("shown"); // in tr, en, de
+        QTest::newRow("stored as nothing")
+            << "" << QStringList{"Bilinmeyen numara", "Unknown number", "Unbekannte Nummer"};
+        QTest::newRow("written by an earlier version")
+            << "Bilinmeyen numara"
+            << QStringList{"Bilinmeyen numara", "Bilinmeyen numara", "Bilinmeyen numara"};
+    }
+
+    void unknownCallerRowsFollowTheLanguage() {
+        QFETCH(QString, number);
+        QFETCH(QStringList, shown);
+        ThrowawayHome home;
+        LocaleController locale;
+        locale.set(AppLang::en);
+        SipService service;
+        QCoro::waitFor(service.openHistory());
+        QCoro::waitFor(service.callLog.insert(
+            entry(number, "", true, false, QDateTime::currentDateTime().addSecs(-60), 0)));
+        QCoro::waitFor(service.refreshHistory());
+        HistoryPanelModel model(service, locale);
+        QCOMPARE(model.rowCount(), 1);
+        const QList<AppLang> langs{AppLang::tr, AppLang::en, AppLang::de};
+        for (qsizetype i = 0; i < langs.size(); ++i) {
+            locale.set(langs[i]);
+            const QModelIndex row = model.index(0);
+            QCOMPARE(model.data(row, HistoryPanelModel::NameRole).toString(), shown[i]);
+            QCOMPARE(model.data(row, HistoryPanelModel::NumberRole).toString(), number);
+            QCOMPARE(model.data(row, HistoryPanelModel::CanAddRole).toBool(), false);
+        }
+    }
+
     // The panel's model over a real call-log file: the database search, the
     // local filter with contact names, and one search per real change.
     void panelModelSearchesAndFilters() {

@@ -584,6 +584,28 @@ private slots:
                                 "through to this call"));
     }
 
+    // A held caller with no number is named in the hint in the language it
+    // is drawn in, as it is everywhere else.
+    void handOverHintForAnUnknownCaller_data() {
+        QTest::addColumn<AppLang>("lang");
+        QTest::addColumn<QString>("hint");
+        QTest::newRow("en")
+            << AppLang::en << "\"Hand over\": Unknown number, on hold, is put through to this call";
+        QTest::newRow("tr") << AppLang::tr
+                            << "\"Devret\": bekleyen Bilinmeyen numara bu görüşmeye aktarılır";
+    }
+
+    void handOverHintForAnUnknownCaller() {
+        QFETCH(AppLang, lang);
+        edit(*service).accounts.append(line("1001", RegistrationStatus::registered));
+        addCall(*service, 1, 5, true, "", 10);
+        addCall(*service, 2, 5, false, "<sip:2002@pbx>", 5);
+        edit(*service).activeCallId = 2;
+        const screen::CallPanelView view = screen::callPanelView(*service, lang);
+        QVERIFY(view.conferenceRow);
+        QTEST(view.handOverHint, "hint");
+    }
+
     void transferringFlag() {
         edit(*service).accounts.append(line("1001", RegistrationStatus::registered));
         addCall(*service, 1, 5, false, "<sip:2001@pbx>", 10).transferring = true;
