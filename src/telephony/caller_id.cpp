@@ -18,7 +18,7 @@ bool isDirectionControl(char16_t u) {
 }
 
 // A remote-party text taken apart: the display name (unquoted, escapes
-// resolved) and the addr-spec between the angle brackets. An address that
+// resolved) and the SIP address between the angle brackets. An address that
 // was cut short (no ">") runs to the end of the text.
 struct NameAddress {
     QString name;
@@ -59,7 +59,7 @@ NameAddress parseNameAddress(const QString &remote) {
     } else {
         open = remote.indexOf(u'<', i);
         if (open < 0) {
-            // A bare addr-spec, or no address at all.
+            // A bare SIP address, or no address at all.
             const QString bare = remote.mid(i).trimmed();
             if (bare.startsWith(QLatin1String("sip:"), Qt::CaseInsensitive) ||
                 bare.startsWith(QLatin1String("sips:"), Qt::CaseInsensitive))

@@ -6,10 +6,11 @@
 
 // The caller's number or name from a SIP remote-party text: a numeric user
 // part, else a numeric display name, else the user part, else the display
-// name, else the trimmed text, else nothing (an unknown caller). The text is read as a
-// name-address (a display name, quoted with backslash escapes or not, then
-// <addr-spec>) or a bare addr-spec, and the user part comes from the address
-// alone, never from inside the quoted name. The result is screenSafe.
+// name, else the trimmed text, else nothing (an unknown caller). The text is
+// read as a display name (quoted with backslash escapes or not) followed by
+// the SIP address in angle brackets, or as a bare SIP address, and the user
+// part comes from the address alone, never from inside the quoted name. The
+// result is screenSafe.
 QString callerId(const QString &remote);
 
 // What is drawn for a caller: its name or number as given, or the words for an
