@@ -187,6 +187,14 @@ QMap<QString, QPair<int, QString>> devicesByIdentity() {
     return out;
 }
 
+// A USB headset's two halves, as the sound server loads them when it is
+// plugged in.
+const QStringList headsetMic{"module-remap-source", "source_name=torvi_usb_mic",
+                             "master=torvi_mic_feed.monitor",
+                             "source_properties=device.description=Torvi-USB-Mic"};
+const QStringList headsetSpeaker{"module-null-sink", "sink_name=torvi_usb_speaker",
+                                 "sink_properties=device.description=Torvi-USB-Speaker"};
+
 } // namespace
 
 class TestEnginePeers : public QObject {
@@ -196,6 +204,11 @@ class TestEnginePeers : public QObject {
     QString logPath;
     int account = -1;
     Driver driver;
+
+    // The engine's word that the sound server's devices changed, within ms.
+    std::optional<Event> devicesEvent(int ms) {
+        return driver.waitFor([](const Event &e) { return e.type == TORVI_EVENT_DEVICES; }, ms);
+    }
 
 private slots:
     void initTestCase() {
@@ -783,14 +796,6 @@ private slots:
     // end still hears our microphone), and the headset keeps its identity
     // and its index when it comes back.
     void devicesComeAndGoDuringACall() {
-        const QStringList headsetMic{"module-remap-source", "source_name=torvi_usb_mic",
-                                     "master=torvi_mic_feed.monitor",
-                                     "source_properties=device.description=Torvi-USB-Mic"};
-        const QStringList headsetSpeaker{"module-null-sink", "sink_name=torvi_usb_speaker",
-                                         "sink_properties=device.description=Torvi-USB-Speaker"};
-        const auto devicesEvent = [this](int ms) {
-            return driver.waitFor([](const Event &e) { return e.type == TORVI_EVENT_DEVICES; }, ms);
-        };
         QVERIFY(!devicesEvent(300)); // nothing changed yet
 
         QElapsedTimer plugged;
@@ -872,14 +877,6 @@ private slots:
     // back to the headset once it is there again and chosen anew (what the
     // service does with the stored choice on the devices event).
     void chosenHeadsetComesBackToTheCall() {
-        const QStringList headsetMic{"module-remap-source", "source_name=torvi_usb_mic",
-                                     "master=torvi_mic_feed.monitor",
-                                     "source_properties=device.description=Torvi-USB-Mic"};
-        const QStringList headsetSpeaker{"module-null-sink", "sink_name=torvi_usb_speaker",
-                                         "sink_properties=device.description=Torvi-USB-Speaker"};
-        const auto devicesEvent = [this](int ms) {
-            return driver.waitFor([](const Event &e) { return e.type == TORVI_EVENT_DEVICES; }, ms);
-        };
         driver.seen.clear();
         int micModule = loadModule(headsetMic);
         int speakerModule = loadModule(headsetSpeaker);
