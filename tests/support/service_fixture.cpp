@@ -28,13 +28,13 @@ bool ServiceFixture::startEngine() {
 bool ServiceFixture::startWithLine(const SipAccount &account) {
     if (!startEngine())
         return false;
-    edit(*service).accounts = {account};
+    ServiceAccess::lines(*service).accounts = {account};
     fake->reset();
     return true;
 }
 
 void ServiceFixture::setLine(RegistrationStatus status) {
-    edit(*service).accounts = {standardLine(status)};
+    ServiceAccess::lines(*service).accounts = {standardLine(status)};
     emit service->changed();
 }
 
