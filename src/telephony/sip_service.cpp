@@ -3,6 +3,7 @@
 #include "app_paths.h"
 #include "failure_texts.h"
 #include "service_text.h"
+#include "sip_ffi.h"
 #include "torvi_log.h"
 
 #include <QDir>

@@ -20,14 +20,11 @@
 #include "service_options.h"
 #include "service_text.h"
 #include "sip_account.h"
-#include "sip_event.h"
-#include "sip_ffi.h"
 
 #include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
-#include <QSet>
 #include <QString>
 #include <QTimer>
 
@@ -36,6 +33,9 @@
 #include <memory>
 #include <optional>
 #include <utility>
+
+class SipFfi;
+struct SipEvent;
 
 // The one telephony service. It owns the lines, the calls in progress, the
 // options, the device and codec lists and the engine binding; screens read

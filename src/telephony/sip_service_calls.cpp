@@ -10,6 +10,7 @@
 #include "failure_texts.h"
 #include "number_layout.h"
 #include "service_text.h"
+#include "sip_ffi.h"
 
 void SipService::queueDial(const QString &target) {
     const SipAccount *line = activeAccount();

@@ -5,6 +5,7 @@
 #include "caller_id.h"
 #include "failure_texts.h"
 #include "service_text.h"
+#include "sip_ffi.h"
 #include "torvi_log.h"
 
 #include <QTimer>

@@ -4,6 +4,7 @@
 
 #include "failure_texts.h"
 #include "service_text.h"
+#include "sip_ffi.h"
 #include "torvi_log.h"
 
 #include <algorithm>

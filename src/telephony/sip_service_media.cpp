@@ -5,6 +5,7 @@
 #include "engine_codes.h"
 #include "failure_texts.h"
 #include "service_text.h"
+#include "sip_ffi.h"
 
 #include <algorithm>
 #include <iterator>

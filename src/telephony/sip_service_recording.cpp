@@ -5,6 +5,7 @@
 #include "failure_texts.h"
 #include "recording_name.h"
 #include "service_text.h"
+#include "sip_ffi.h"
 
 #include <QDir>
 #include <QStandardPaths>

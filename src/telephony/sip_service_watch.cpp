@@ -4,6 +4,7 @@
 #include "sip_service.h"
 
 #include "engine_codes.h"
+#include "sip_ffi.h"
 #include "torvi_log.h"
 
 #include <QRegularExpression>

@@ -2,6 +2,7 @@
 // failure is one console line, and passwords live in memory for the run.
 #include "fake_engine_client.h"
 #include "service_access.h"
+#include "sip_ffi.h"
 #include "test_support.h"
 
 #include <QFile>

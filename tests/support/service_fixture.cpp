@@ -1,5 +1,6 @@
 #include "service_fixture.h"
 #include "service_access.h"
+#include "sip_ffi.h"
 
 SipAccount ServiceFixture::standardLine(RegistrationStatus status) {
     SipAccount account;

@@ -4,6 +4,7 @@
 // search path and puts different files there between attempts.
 #include "fake_engine_client.h"
 #include "service_access.h"
+#include "sip_ffi.h"
 #include "test_support.h"
 
 #include <QDir>

@@ -3,6 +3,7 @@
 // engine event does to lines, calls, focus, ringing and auto-answer.
 #include "service_access.h"
 #include "service_fixture.h"
+#include "sip_ffi.h"
 #include "test_support.h"
 
 #include <QSignalSpy>

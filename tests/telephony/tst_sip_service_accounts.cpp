@@ -3,6 +3,7 @@
 // and the all-lines option.
 #include "fake_engine_client.h"
 #include "service_access.h"
+#include "sip_ffi.h"
 #include "sip_service.h"
 #include "test_support.h"
 

@@ -14,6 +14,7 @@
 #include "fake_engine_client.h"
 #include "private_keyring.h"
 #include "service_access.h"
+#include "sip_ffi.h"
 #include "sip_service.h"
 #include "test_support.h"
 
