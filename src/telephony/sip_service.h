@@ -101,6 +101,12 @@ public:
     void setAutoRecord(bool on);
     // An empty folder is the default folder.
     void setRecordDir(const QString &dir);
+    // Whether the window stays above the others, as stored for the next start.
+    bool storedAlwaysOnTop() const {
+        return preferences.flag(QStringLiteral("alwaysOnTop")) == true;
+    }
+    // Stores it; the window itself is the screen's.
+    void storeAlwaysOnTop(bool on) { preferences.setFlag(QStringLiteral("alwaysOnTop"), on); }
     void saveAccounts();
     void saveSelection();
     std::optional<SipAccount> migrateLegacyAccount();
@@ -259,12 +265,6 @@ public:
     QString exportContactsCsv() const;
 
     // --- state readers -------------------------------------------------------
-    // Whether the window stays above the others, as stored for the next start.
-    bool storedAlwaysOnTop() const {
-        return preferences.flag(QStringLiteral("alwaysOnTop")) == true;
-    }
-    // Stores it; the window itself is the screen's.
-    void storeAlwaysOnTop(bool on) { preferences.setFlag(QStringLiteral("alwaysOnTop"), on); }
     bool ringing() const { return callState.ringing; }
     const std::optional<QString> &ringtonePath() const { return mediaState.ringtonePath; }
     const std::optional<QString> &pendingDial() const { return callState.pendingDial; }
