@@ -8,7 +8,7 @@
 //  - a history search by contact name: 10,000 calls, those 100,000 contacts;
 //  - exporting 100,000 contacts.
 #include "call_log.h"
-#include "sip_service.h"
+#include "service_access.h"
 #include "test_support.h"
 
 #include <QCoreApplication>
@@ -137,12 +137,15 @@ int main(int argc, char *argv[]) {
                     "UI-thread gap %lld ms (target <= 16 ms)\n",
                     imported, double(importMs) / 1000.0, static_cast<long long>(longestGap));
 
-        const Figures search = timeIt(
-            20, [&] { QCoro::waitFor(service.callLog.contacts(QStringLiteral("Kişi 99"))); });
-        const Figures digits =
-            timeIt(20, [&] { QCoro::waitFor(service.callLog.contacts(QStringLiteral("0099"))); });
+        const Figures search = timeIt(20, [&] {
+            QCoro::waitFor(ServiceAccess::callLog(service).contacts(QStringLiteral("Kişi 99")));
+        });
+        const Figures digits = timeIt(20, [&] {
+            QCoro::waitFor(ServiceAccess::callLog(service).contacts(QStringLiteral("0099")));
+        });
         const Figures find = timeIt(20, [&] {
-            QCoro::waitFor(service.callLog.findByNumber(QStringLiteral("+90 532 100 5000")));
+            QCoro::waitFor(
+                ServiceAccess::callLog(service).findByNumber(QStringLiteral("+90 532 100 5000")));
         });
         std::printf("100,000 contacts: name search median %.2f ms, worst %.2f ms; digit search "
                     "median %.2f ms (target < 20 ms); findByNumber median %.2f ms\n",
@@ -151,10 +154,12 @@ int main(int argc, char *argv[]) {
         // The history searched by a contact's name: 10,000 calls, none of them
         // with a matching contact, so that every row is read.
         seedHistory(CallLogRepository::defaultPath(), 10000);
-        const Figures someNames =
-            timeIt(20, [&] { QCoro::waitFor(service.callLog.recent(QStringLiteral("Kişi 99"))); });
-        const Figures allNames =
-            timeIt(20, [&] { QCoro::waitFor(service.callLog.recent(QStringLiteral("Kişi"))); });
+        const Figures someNames = timeIt(20, [&] {
+            QCoro::waitFor(ServiceAccess::callLog(service).recent(QStringLiteral("Kişi 99")));
+        });
+        const Figures allNames = timeIt(20, [&] {
+            QCoro::waitFor(ServiceAccess::callLog(service).recent(QStringLiteral("Kişi")));
+        });
         std::printf("10,000 calls, 100,000 contacts: history search by a name of 1,111 contacts "
                     "median %.2f ms, worst %.2f ms; of all contacts median %.2f ms, worst "
                     "%.2f ms\n",

@@ -57,13 +57,13 @@ int main(int argc, char *argv[]) {
     line.user = QStringLiteral("1001");
     line.nativeId = 3;
     line.status = RegistrationStatus::registered;
-    edit(service).accounts = {line};
+    ServiceAccess::lines(service).accounts = {line};
 
     int notifications = 0;
     QObject::connect(&service, &SipService::changed, [&] { ++notifications; });
 
     // Drive the drains by hand for the timing; the timer comes back for the idle part.
-    service.pollTimer->stop();
+    ServiceAccess::pollTimer(service)->stop();
     fake.pushEvent(EventType::incomingCall, 1, 0, 0, 3,
                    "\"Ayşe Yılmaz\" <sip:+905321112233@pbx.example.com>");
     service.drainEvents();
@@ -96,7 +96,7 @@ int main(int argc, char *argv[]) {
     // Idle: engine running, queue empty; the poll's first tick finds nothing
     // and it then waits for the engine's word.
     fake.reset();
-    service.pollTimer->start();
+    ServiceAccess::pollTimer(service)->start();
     const double cpuBefore = processCpuSeconds();
     QElapsedTimer wall;
     wall.start();
@@ -106,7 +106,8 @@ int main(int argc, char *argv[]) {
     const double seconds = double(wall.elapsed()) / 1000.0;
     std::printf("idle over %.1f s: %.4f s CPU = %.4f %% of one core (target < 0.2 %%); poll %s\n",
                 seconds, cpu, 100.0 * cpu / seconds,
-                service.pollTimer->isActive() ? "still running" : "waiting for events");
+                ServiceAccess::pollTimer(service)->isActive() ? "still running"
+                                                              : "waiting for events");
     service.dispose();
     std::fclose(devNull);
     return 0;

@@ -50,8 +50,9 @@ int main(int argc, char *argv[]) {
         contact.id = i + 1;
         contact.name = QStringLiteral("Kişi %1").arg(i, 5, 10, QLatin1Char('0'));
         contact.number = QStringLiteral("+90532%1").arg(i, 7, 10, QLatin1Char('0'));
-        edit(service).contacts.append(contact);
-        edit(service).contactNames.insert(Contact::normalize(contact.number), contact.name);
+        ServiceAccess::history(service).contacts.append(contact);
+        ServiceAccess::history(service).contactNames.insert(Contact::normalize(contact.number),
+                                                            contact.name);
     }
     for (int i = 0; i < 200; ++i) {
         CallLogEntry row;
@@ -60,21 +61,21 @@ int main(int argc, char *argv[]) {
         row.remote = QStringLiteral("<sip:100%1@pbx>").arg(i);
         row.startedAt = QDateTime::currentDateTime().addSecs(-60 * i);
         row.durationSec = i;
-        edit(service).history.append(row);
+        ServiceAccess::history(service).history.append(row);
     }
     SipAccount line;
     line.uid = QStringLiteral("1001");
     line.user = QStringLiteral("1001");
     line.domain = QStringLiteral("pbx.example.com");
     line.status = RegistrationStatus::registered;
-    edit(service).accounts = {line};
+    ServiceAccess::lines(service).accounts = {line};
     ActiveCall call;
     call.id = 1;
     call.state = CallState::confirmed;
     call.remote = QStringLiteral("<sip:+905320000042@pbx>");
     call.connectedAt = QDateTime::currentDateTime();
-    edit(service).calls = {call};
-    edit(service).activeCallId = 1;
+    ServiceAccess::calls(service).calls = {call};
+    ServiceAccess::calls(service).activeCallId = 1;
     emit service.changed(); // the lists arrive: one rebuild each
     QTest::qWait(100);
     const int contactResets = contacts.resetCount();

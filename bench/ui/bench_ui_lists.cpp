@@ -124,7 +124,7 @@ int main(int argc, char *argv[]) {
             row.answered = i % 3 != 0;
             row.startedAt = QDateTime::currentDateTime().addSecs(-600 * i);
             row.durationSec = row.answered ? i % 600 : 0;
-            inserting.push_back(service.callLog.insert(row));
+            inserting.push_back(ServiceAccess::callLog(service).insert(row));
         }
         for (QCoro::Task<qint64> &task : inserting)
             QCoro::waitFor(std::move(task));
@@ -137,7 +137,7 @@ int main(int argc, char *argv[]) {
                                  QStringLiteral("0532"), QStringLiteral("zz")}) {
         QElapsedTimer timer;
         timer.start();
-        QCoro::waitFor(service.callLog.contacts(query));
+        QCoro::waitFor(ServiceAccess::callLog(service).contacts(query));
         searching.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
 
@@ -157,7 +157,7 @@ int main(int argc, char *argv[]) {
     line.user = QStringLiteral("1001");
     line.domain = QStringLiteral("pbx.example.com");
     line.status = RegistrationStatus::registered;
-    edit(service).accounts = {line};
+    ServiceAccess::lines(service).accounts = {line};
     emit service.changed();
     auto *nav = window->findChild<Navigation *>(QStringLiteral("navigation"));
     auto *contactsModel =
@@ -182,7 +182,7 @@ int main(int argc, char *argv[]) {
         // The page stays until its reload of the book is back (a job queued
         // behind the read comes back after it, the book is then made ready
         // on a worker).
-        QCoro::waitFor(service.callLog.missedCount(0));
+        QCoro::waitFor(ServiceAccess::callLog(service).missedCount(0));
         QTest::qWait(400);
         nav->goTo(Page::Dialer);
         QTest::qWait(50);

@@ -19,8 +19,7 @@ AppWiring::AppWiring(SipService &service, LocaleController &locale, ClickToCallS
     mainWindow = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
     if (!mainWindow)
         return;
-    applyWindowOptions(*mainWindow,
-                       service.preferences.flag(QStringLiteral("alwaysOnTop")) == true);
+    applyWindowOptions(*mainWindow, service.storedAlwaysOnTop());
     QObject::connect(
         mainWindow, &QQuickWindow::frameSwapped, mainWindow,
         [] {

@@ -3,6 +3,7 @@
 #include "app_paths.h"
 #include "failure_texts.h"
 #include "service_text.h"
+#include "sip_ffi.h"
 #include "torvi_log.h"
 
 #include <QDir>
@@ -69,21 +70,21 @@ QCoro::Task<bool> SipService::ensureEngine() {
         const int code = binding.init(logPath.value_or(QString()));
         torviLog(QStringLiteral("[Torvi] ensureEngine: init returned %1").arg(code));
         if (code != EngineResult::ok) {
-            st.lastError = refusal(EngineRequest::start, code);
+            noticeState.lastError = refusal(EngineRequest::start, code);
             torviLog(QStringLiteral("[Torvi] ensureEngine: FAILED — %1").arg(lastError()));
             emit changed();
         } else {
             ffi = &binding;
             try {
-                st.engineVersion = binding.stackVersion();
+                engineVersionText = binding.stackVersion();
             } catch (const SipFfiError &e) {
                 // The engine runs all the same; only its version text is unknown.
                 torviLog(QStringLiteral("[Torvi] ensureEngine: version unreadable — %1")
                              .arg(QString::fromLocal8Bit(e.what())));
             }
             torviLog(
-                QStringLiteral("[Torvi] ensureEngine: engine version=%1").arg(st.engineVersion));
-            st.ringtonePath = resolveRingtonePath();
+                QStringLiteral("[Torvi] ensureEngine: engine version=%1").arg(engineVersionText));
+            mediaState.ringtonePath = resolveRingtonePath();
             resolveSoundPaths();
             pollTimer = std::make_unique<QTimer>();
             pollTimer->setInterval(pollIntervalMs);
@@ -102,7 +103,7 @@ QCoro::Task<bool> SipService::ensureEngine() {
         }
     } catch (const std::exception &e) {
         const QString error = QString::fromLocal8Bit(e.what());
-        st.lastError = ServiceText::of(TextKey::engineLoadFailed, error);
+        noticeState.lastError = ServiceText::of(TextKey::engineLoadFailed, error);
         torviLog(QStringLiteral("[Torvi] ensureEngine: EXCEPTION — %1").arg(error));
         emit changed();
     }
@@ -124,15 +125,16 @@ std::optional<QString> SipService::resolveRingtonePath() {
 
 void SipService::resolveSoundPaths() {
     const QString folder = AppPaths::soundDir();
-    st.callStartSoundPath = AppPaths::existingFile(folder, QStringLiteral("call_start.mp3"));
-    st.callEndSoundPath = AppPaths::existingFile(folder, QStringLiteral("call_end.mp3"));
+    mediaState.callStartSoundPath =
+        AppPaths::existingFile(folder, QStringLiteral("call_start.mp3"));
+    mediaState.callEndSoundPath = AppPaths::existingFile(folder, QStringLiteral("call_end.mp3"));
 }
 
 void SipService::setLanguage(AppLang lang) {
-    if (lang == st.language)
+    if (lang == optionState.language)
         return;
-    st.language = lang;
-    for (SipAccount &line : st.accounts) {
+    optionState.language = lang;
+    for (SipAccount &line : lineState.accounts) {
         if (!line.statusSource.isEmpty())
             line.statusText = line.statusSource.in(lang);
     }
@@ -140,12 +142,12 @@ void SipService::setLanguage(AppLang lang) {
 }
 
 void SipService::clearError() {
-    if (!st.lastError.isEmpty())
-        st.lastError.clear();
-    else if (st.keyringProblem != KeyringProblem::none)
-        st.keyringProblem = KeyringProblem::none;
-    else if (st.keptPreferences)
-        st.keptPreferences.reset();
+    if (!noticeState.lastError.isEmpty())
+        noticeState.lastError.clear();
+    else if (noticeState.keyringProblem != KeyringProblem::none)
+        noticeState.keyringProblem = KeyringProblem::none;
+    else if (noticeState.keptPreferences)
+        noticeState.keptPreferences.reset();
     else
         return;
     emit changed();

@@ -6,22 +6,25 @@
 #include "call_log_entry.h"
 #include "codec.h"
 #include "contact.h"
-#include "contact_book.h"
+#include "contacts_import.h"
 #include "engine_codes.h"
-#include "keyring_watch.h"
 #include "l10n.h"
+#include "line_status.h"
 #include "password_vault.h"
 #include "preferences.h"
+#include "service_calls.h"
+#include "service_history.h"
+#include "service_lines.h"
+#include "service_media.h"
+#include "service_notices.h"
+#include "service_options.h"
 #include "service_text.h"
 #include "sip_account.h"
-#include "sip_event.h"
-#include "sip_ffi.h"
 
 #include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
-#include <QSet>
 #include <QString>
 #include <QTimer>
 
@@ -31,14 +34,8 @@
 #include <optional>
 #include <utility>
 
-// How a CSV import went: the entries really stored, and when a write failed,
-// why (the import stops there; what was stored before stays).
-struct ContactsImport {
-    int stored = 0;
-    std::optional<QString> failure;
-    // Records of the file that the phone book does not take, by reason.
-    CsvSkipped skipped;
-};
+class SipFfi;
+struct SipEvent;
 
 // The one telephony service. It owns the lines, the calls in progress, the
 // options, the device and codec lists and the engine binding; screens read
@@ -67,16 +64,6 @@ public:
     explicit SipService(QObject *parent = nullptr);
     ~SipService() override;
 
-    // --- stores, engine and timers ----------------------------------------
-    Preferences preferences;
-    PasswordVault secrets{preferences};
-    SipFfi *ffi = nullptr; // set only once the engine runs
-    std::unique_ptr<QTimer> pollTimer;
-    bool pollsOnlyWhenTold = false; // the engine tells when events wait
-    std::unique_ptr<QTimer> tickTimer;
-    QPointer<QTimer> autoAnswerTimer; // the most recently armed one
-    CallLogRepository callLog;
-
     // --- engine lifecycle --------------------------------------------------
     // Starts the engine on first need; true when it runs. Callers that arrive
     // while a start is under way share its outcome.
@@ -92,7 +79,7 @@ public:
     // screens hand over (provideQmlSingletons) and keep current. A change
     // rewrites the error and the lines' status texts already shown, and
     // notifies.
-    AppLang language() const { return st.language; }
+    AppLang language() const { return optionState.language; }
     void setLanguage(AppLang lang);
 
     static std::optional<QString> logFilePath();
@@ -114,6 +101,12 @@ public:
     void setAutoRecord(bool on);
     // An empty folder is the default folder.
     void setRecordDir(const QString &dir);
+    // Whether the window stays above the others, as stored for the next start.
+    bool storedAlwaysOnTop() const {
+        return preferences.flag(QStringLiteral("alwaysOnTop")) == true;
+    }
+    // Stores it; the window itself is the screen's.
+    void storeAlwaysOnTop(bool on) { preferences.setFlag(QStringLiteral("alwaysOnTop"), on); }
     void saveAccounts();
     void saveSelection();
     std::optional<SipAccount> migrateLegacyAccount();
@@ -160,7 +153,9 @@ public:
     // Replaces a target waiting for a line.
     void offerNumber(const QString &number);
     // The number offered last, once: the dial field takes it.
-    std::optional<QString> takeOfferedNumber() { return std::exchange(st.offeredNumber, {}); }
+    std::optional<QString> takeOfferedNumber() {
+        return std::exchange(callState.offeredNumber, {});
+    }
     Q_INVOKABLE void makeCall(const QString &target);
     // Dials the line's voicemail (the server's address for it, else the
     // number the user set); nothing when neither is known. An empty uid: the
@@ -169,12 +164,6 @@ public:
     // Picks up the call ringing at a watched colleague's number: dials the
     // line's pick-up code followed by the number. Nothing without a code.
     Q_INVOKABLE void pickUp(const QString &number);
-    // What a watched number's line is doing, and who calls it while it rings.
-    struct LineStatus {
-        LineActivity activity = LineActivity::unknown;
-        QString caller;
-        bool operator==(const LineStatus &) const = default;
-    };
     LineStatus lineStatusOf(const QString &number) const;
     // A negative id answers the call in focus.
     Q_INVOKABLE void answer(int callId = -1);
@@ -233,9 +222,9 @@ public:
     QList<AudioDevice> microphones() const;
     QList<AudioDevice> speakers() const;
     void applyStoredAudioDevices();
-    const QString &captureIdentity() const { return st.captureIdentity; }
-    const QString &playbackIdentity() const { return st.playbackIdentity; }
-    const QString &ringIdentity() const { return st.ringIdentity; }
+    const QString &captureIdentity() const { return mediaState.captureIdentity; }
+    const QString &playbackIdentity() const { return mediaState.playbackIdentity; }
+    const QString &ringIdentity() const { return mediaState.ringIdentity; }
     QCoro::Task<> refreshCodecs();
     QCoro::Task<> applyCodecOrder(QList<Codec> order);
     QCoro::Task<> toggleCodec(Codec codec, bool enabled);
@@ -272,46 +261,48 @@ public:
     // number, off the UI thread; importProgress() follows it.
     QCoro::Task<ContactsImport> importContactsCsv(QString text);
     // While an import runs: the share of its entries written so far, 0 to 1.
-    const std::optional<double> &importProgress() const { return st.importProgress; }
+    const std::optional<double> &importProgress() const { return historyState.importProgress; }
     QString exportContactsCsv() const;
 
     // --- state readers -------------------------------------------------------
-    bool ringing() const { return st.ringing; }
-    const std::optional<QString> &ringtonePath() const { return st.ringtonePath; }
-    const std::optional<QString> &pendingDial() const { return st.pendingDial; }
-    const std::optional<QString> &offeredNumber() const { return st.offeredNumber; }
-    const QList<SipAccount> &accounts() const { return st.accounts; }
-    const std::optional<QString> &selectedUid() const { return st.selectedUid; }
-    bool allLinesActive() const { return st.allLinesActive; }
-    bool autoAnswer() const { return st.autoAnswer; }
-    int autoAnswerDelay() const { return st.autoAnswerDelay; }
-    bool autoRecord() const { return st.autoRecord; }
-    const QString &recordDir() const { return st.recordDir; }
-    int captureDevice() const { return st.captureDevice; }
-    int playbackDevice() const { return st.playbackDevice; }
-    int ringDevice() const { return st.ringDevice; }
-    const QList<AudioDevice> &audioDevices() const { return st.audioDevices; }
-    const QList<AudioDevice> &ringDevices() const { return st.ringDevices; }
-    const QList<ActiveCall> &calls() const { return st.calls; }
-    const std::optional<int> &activeCallId() const { return st.activeCallId; }
-    const QList<CallLogEntry> &history() const { return st.history; }
-    int missedCount() const { return st.missedCount; }
-    qint64 missedSeenAt() const { return st.missedSeenAt; }
-    const QList<Contact> &contacts() const { return st.contacts; }
-    const QHash<QString, QString> &contactNames() const { return st.contactNames; }
-    const QString &engineVersion() const { return st.engineVersion; }
+    bool ringing() const { return callState.ringing; }
+    const std::optional<QString> &ringtonePath() const { return mediaState.ringtonePath; }
+    const std::optional<QString> &pendingDial() const { return callState.pendingDial; }
+    const std::optional<QString> &offeredNumber() const { return callState.offeredNumber; }
+    const QList<SipAccount> &accounts() const { return lineState.accounts; }
+    const std::optional<QString> &selectedUid() const { return lineState.selectedUid; }
+    bool allLinesActive() const { return lineState.allLinesActive; }
+    bool autoAnswer() const { return optionState.autoAnswer; }
+    int autoAnswerDelay() const { return optionState.autoAnswerDelay; }
+    bool autoRecord() const { return optionState.autoRecord; }
+    const QString &recordDir() const { return optionState.recordDir; }
+    int captureDevice() const { return mediaState.captureDevice; }
+    int playbackDevice() const { return mediaState.playbackDevice; }
+    int ringDevice() const { return mediaState.ringDevice; }
+    const QList<AudioDevice> &audioDevices() const { return mediaState.audioDevices; }
+    const QList<AudioDevice> &ringDevices() const { return mediaState.ringDevices; }
+    const QList<ActiveCall> &calls() const { return callState.calls; }
+    const std::optional<int> &activeCallId() const { return callState.activeCallId; }
+    const QList<CallLogEntry> &history() const { return historyState.history; }
+    int missedCount() const { return historyState.missedCount; }
+    qint64 missedSeenAt() const { return historyState.missedSeenAt; }
+    const QList<Contact> &contacts() const { return historyState.contacts; }
+    const QHash<QString, QString> &contactNames() const { return historyState.contactNames; }
+    const QString &engineVersion() const { return engineVersionText; }
     // The last error in the current language.
-    QString lastError() const { return st.lastError.in(st.language); }
-    KeyringProblem keyringProblem() const { return st.keyringProblem; }
+    QString lastError() const { return noticeState.lastError.in(optionState.language); }
+    KeyringProblem keyringProblem() const { return noticeState.keyringProblem; }
     // The copy of a preference file that could not be read, until the user
     // closes the notice.
-    const std::optional<QString> &keptPreferences() const { return st.keptPreferences; }
-    const QList<Codec> &codecs() const { return st.codecs; }
-    const std::optional<QString> &callStartSoundPath() const { return st.callStartSoundPath; }
-    const std::optional<QString> &callEndSoundPath() const { return st.callEndSoundPath; }
-    int accountCount() const { return int(st.accounts.size()); }
-    int callCount() const { return int(st.calls.size()); }
-    bool hasActiveCall() const { return !st.calls.isEmpty(); }
+    const std::optional<QString> &keptPreferences() const { return noticeState.keptPreferences; }
+    const QList<Codec> &codecs() const { return mediaState.codecs; }
+    const std::optional<QString> &callStartSoundPath() const {
+        return mediaState.callStartSoundPath;
+    }
+    const std::optional<QString> &callEndSoundPath() const { return mediaState.callEndSoundPath; }
+    int accountCount() const { return int(lineState.accounts.size()); }
+    int callCount() const { return int(callState.calls.size()); }
+    bool hasActiveCall() const { return !callState.calls.isEmpty(); }
 
 signals:
     void changed();
@@ -342,6 +333,21 @@ private:
     // Tests put the service into a state directly (tests/support).
     friend struct ServiceAccess;
 
+    // --- stores, engine and timers ----------------------------------------
+    Preferences preferences;
+    PasswordVault secrets{preferences};
+    SipFfi *ffi = nullptr; // set only once the engine runs
+    std::unique_ptr<QTimer> pollTimer;
+    bool pollsOnlyWhenTold = false; // the engine tells when events wait
+    std::unique_ptr<QTimer> tickTimer;
+    QPointer<QTimer> autoAnswerTimer; // the most recently armed one
+    CallLogRepository callLog;
+    bool engineStarting = false;
+    bool disposed = false;
+    // The engine library's answer on TLS, asked before the engine started.
+    std::optional<bool> tlsBeforeStart;
+    QString engineVersionText; // the running engine's, once read
+
     // The selection and the eight options from the store.
     void readOptions();
     // saveOptions, and when the store refuses the change, the banner says
@@ -352,62 +358,19 @@ private:
     void releasePendingDial();
     void bookWillChange();
 
-    // What the service knows, changed only by its operations and events.
-    // Every field has a reader of the same name.
-    struct State {
-        bool ringing = false;
-        std::optional<QString> ringtonePath;
-        std::optional<QString> pendingDial;
-        std::optional<QString> offeredNumber;
-        QList<SipAccount> accounts;
-        std::optional<QString> selectedUid;
-        bool allLinesActive = false;
-        bool autoAnswer = false;
-        int autoAnswerDelay = 2; // seconds
-        bool autoRecord = false;
-        QString recordDir;
-        int captureDevice = -1;
-        int playbackDevice = -1;
-        int ringDevice = -1;
-        // The chosen devices by the sound server's names; empty: the system
-        // default (or a profile from before devices had names). A chosen
-        // device that is unplugged keeps its name here while its index above
-        // is -1, and is taken again when it comes back.
-        QString captureIdentity;
-        QString playbackIdentity;
-        QString ringIdentity;
-        QList<AudioDevice> audioDevices;
-        // The engine's watches of the watched numbers (watch id -> normalised
-        // number), the line they go through, and what each number's line does.
-        QHash<int, QString> watches;
-        std::optional<int> watchingLine;
-        QHash<QString, LineStatus> lineStatus;
-        QList<AudioDevice> ringDevices;
-        QList<ActiveCall> calls; // in order of arrival
-        std::optional<int> activeCallId;
-        QList<CallLogEntry> history; // newest first
-        int missedCount = 0;
-        qint64 missedSeenAt = 0;              // ms since the epoch
-        QList<Contact> contacts;              // by name; filtered after a search
-        QHash<QString, QString> contactNames; // normalised number -> name
-        std::optional<double> importProgress;
-        QString engineVersion;
-        AppLang language = AppLang::tr;
-        ServiceText lastError;
-        // Why the lines' passwords could not be read, until the user closes it.
-        KeyringProblem keyringProblem = KeyringProblem::none;
-        std::optional<QString> keptPreferences;
-        QList<Codec> codecs;
-        std::optional<QString> callStartSoundPath;
-        std::optional<QString> callEndSoundPath;
-    };
-    State st;
+    // What the service knows, by concern, changed only by its operations and
+    // events. Most fields have a public reader of the same name.
+    ServiceLines lineState;
+    ServiceCalls callState;
+    ServiceMedia mediaState;
+    ServiceHistory historyState;
+    ServiceOptions optionState;
+    ServiceNotices noticeState;
 
     void armAutoAnswer(int callId);
     void cancelAutoAnswer();
     // At every change notification: starts or ends the run of calls.
     void followCallRun();
-    bool inCallRun = false;
     bool applyRegistration(const SipEvent &event);
     bool applyCallState(const SipEvent &event);
     bool applyIncomingCall(const SipEvent &event);
@@ -424,30 +387,6 @@ private:
     // when one changed (the engine is told).
     bool followChosenDevices();
 
-    // Calls this side ended (rejected, cancelled, hung up): their end code
-    // describes our own action, not a failure to report.
-    QSet<int> endedHere;
-    bool engineStarting = false;
-    bool disposed = false;
-    // The engine library's answer on TLS, asked before the engine started.
-    std::optional<bool> tlsBeforeStart;
-    // The whole phone book as last read, current when no write happened
-    // since; searches are answered from it.
-    ContactBook book;
-    bool bookCurrent = false;
-    bool namesOfBook = false;     // st.contactNames was made from `book`
-    quint64 bookWrites = 0;       // writes begun so far
-    quint64 contactsRequests = 0; // refreshContacts calls so far
-    bool keyringProblemShown = false;
-    // While a line's password waits for the vault (unread or unsaved): the
-    // watch that tells when the keyring may be open.
-    QPointer<KeyringWatch> keyringWatch;
     void watchKeyringWhileWaiting();
     QCoro::Task<> reopenVaultOnce();
-    bool reopeningVault = false;
-    bool reopenVaultAgain = false;
-    // What loadAccounts left for the vault to open: the list to be written
-    // without the passwords of earlier versions, and their old key removed.
-    bool listRewriteWaits = false;
-    bool legacyPasswordWaits = false;
 };

@@ -1,5 +1,6 @@
 // Storing the lines and the options in the preference store, their passwords
 // in the vault.
+#include "sip_service_accounts.h"
 #include "sip_service.h"
 
 #include "torvi_log.h"
@@ -7,64 +8,59 @@
 #include <algorithm>
 #include <utility>
 
-namespace {
-const QString accountsKey = QStringLiteral("accounts");
-const QString unreadableAccountsKey = QStringLiteral("accounts.unreadable");
-const QString selectedKey = QStringLiteral("selectedAccount");
-} // namespace
-
 QCoro::Task<> SipService::loadAccounts() {
     // The options first, shown before anything waits: an option changed
     // while the vault answers is stored together with these, not with the
     // defaults.
     readOptions();
     emit changed();
-    const std::optional<QString> text = preferences.text(accountsKey);
-    st.accounts.clear();
+    const std::optional<QString> text = preferences.text(stored_key::accounts);
+    lineState.accounts.clear();
     bool fromLegacy = false;
     // Lines of another shape (a JSON array rather than its text) the store
     // has put aside itself; an earlier start may have put them there.
     const std::optional<QString> keptByStore =
-        !text ? preferences.keptValue(accountsKey).value_or(unreadableAccountsKey)
+        !text ? preferences.keptValue(stored_key::accounts).value_or(stored_key::unreadableAccounts)
               : std::optional<QString>();
     if (text && !text->isEmpty()) {
         QString error;
         std::optional<QList<SipAccount>> decoded = SipAccount::listFromJson(*text, &error);
         if (!decoded) {
             // Nothing the user stored may be lost to a later save of the list.
-            const std::optional<QString> kept = preferences.keepAside(accountsKey, *text);
+            const std::optional<QString> kept = preferences.keepAside(stored_key::accounts, *text);
             torviLog(QStringLiteral("[Torvi] loadAccounts: stored lines unreadable (%1); kept "
                                     "under \"%2\"")
-                         .arg(error, kept.value_or(accountsKey)));
-            st.lastError = ServiceText::of(TextKey::accountsKeptAside, kept.value_or(accountsKey),
-                                           preferences.fileName());
+                         .arg(error, kept.value_or(stored_key::accounts)));
+            noticeState.lastError =
+                ServiceText::of(TextKey::accountsKeptAside, kept.value_or(stored_key::accounts),
+                                preferences.fileName());
             emit changed();
             co_return;
         }
-        st.accounts = *decoded;
+        lineState.accounts = *decoded;
     } else if (keptByStore && preferences.contains(*keptByStore)) {
         // No list under the key, but one that could not be read beside it:
         // not "no lines yet", and nothing of the earlier version is moved.
         torviLog(QStringLiteral("[Torvi] loadAccounts: stored lines of another shape kept under "
                                 "\"%1\"")
                      .arg(*keptByStore));
-        st.lastError =
+        noticeState.lastError =
             ServiceText::of(TextKey::accountsKeptAside, *keptByStore, preferences.fileName());
         emit changed();
         co_return;
     } else if (std::optional<SipAccount> legacy = migrateLegacyAccount()) {
-        st.accounts.append(*legacy);
+        lineState.accounts.append(*legacy);
         fromLegacy = true;
     }
 
-    listRewriteWaits = false;
-    legacyPasswordWaits = false;
-    bool writeBack = !text && !st.accounts.isEmpty();
+    lineState.listRewriteWaits = false;
+    lineState.legacyPasswordWaits = false;
+    bool writeBack = !text && !lineState.accounts.isEmpty();
     bool legacyPasswordStored = false;
     bool everyMoveStored = true;
     const QStringList uids = [this] {
         QStringList list;
-        for (const SipAccount &a : st.accounts)
+        for (const SipAccount &a : lineState.accounts)
             list.append(a.uid);
         return list;
     }();
@@ -92,11 +88,11 @@ QCoro::Task<> SipService::loadAccounts() {
     if (writeBack && everyMoveStored)
         saveAccounts();
     else if (writeBack)
-        listRewriteWaits = true;
+        lineState.listRewriteWaits = true;
     if (legacyPasswordStored)
         preferences.remove(QStringLiteral("password"));
     else if (fromLegacy && !everyMoveStored)
-        legacyPasswordWaits = true;
+        lineState.legacyPasswordWaits = true;
     noteKeyringProblem();
     watchKeyringWhileWaiting();
 
@@ -108,19 +104,20 @@ QCoro::Task<> SipService::loadAccounts() {
 }
 
 void SipService::readOptions() {
-    st.keptPreferences = preferences.keptCopy();
-    st.selectedUid = preferences.text(selectedKey);
-    st.allLinesActive = preferences.flag(QStringLiteral("allLinesActive")).value_or(false);
-    st.autoAnswer = preferences.flag(QStringLiteral("autoAnswer")).value_or(false);
-    st.autoAnswerDelay = int(preferences.integer(QStringLiteral("autoAnswerDelay")).value_or(2));
-    st.autoRecord = preferences.flag(QStringLiteral("autoRecord")).value_or(false);
-    st.recordDir = preferences.text(QStringLiteral("recordDir")).value_or(QString());
-    st.captureDevice = int(preferences.integer(QStringLiteral("captureDevice")).value_or(-1));
-    st.playbackDevice = int(preferences.integer(QStringLiteral("playbackDevice")).value_or(-1));
-    st.ringDevice = int(preferences.integer(QStringLiteral("ringDevice")).value_or(-1));
-    st.captureIdentity = preferences.text(QStringLiteral("captureDeviceId")).value_or(QString());
-    st.playbackIdentity = preferences.text(QStringLiteral("playbackDeviceId")).value_or(QString());
-    st.ringIdentity = preferences.text(QStringLiteral("ringDeviceId")).value_or(QString());
+    noticeState.keptPreferences = preferences.keptCopy();
+    lineState.selectedUid = preferences.text(stored_key::selectedAccount);
+    lineState.allLinesActive = preferences.flag(stored_key::allLinesActive).value_or(false);
+    optionState.autoAnswer = preferences.flag(stored_key::autoAnswer).value_or(false);
+    optionState.autoAnswerDelay = int(preferences.integer(stored_key::autoAnswerDelay).value_or(2));
+    optionState.autoRecord = preferences.flag(stored_key::autoRecord).value_or(false);
+    optionState.recordDir = preferences.text(stored_key::recordDir).value_or(QString());
+    mediaState.captureDevice = int(preferences.integer(stored_key::captureDevice).value_or(-1));
+    mediaState.playbackDevice = int(preferences.integer(stored_key::playbackDevice).value_or(-1));
+    mediaState.ringDevice = int(preferences.integer(stored_key::ringDevice).value_or(-1));
+    mediaState.captureIdentity = preferences.text(stored_key::captureDeviceId).value_or(QString());
+    mediaState.playbackIdentity =
+        preferences.text(stored_key::playbackDeviceId).value_or(QString());
+    mediaState.ringIdentity = preferences.text(stored_key::ringDeviceId).value_or(QString());
 }
 
 std::optional<SipAccount> SipService::migrateLegacyAccount() {
@@ -139,10 +136,10 @@ std::optional<SipAccount> SipService::migrateLegacyAccount() {
 }
 
 void SipService::noteKeyringProblem() {
-    if (keyringProblemShown || secrets.problem() == KeyringProblem::none)
+    if (noticeState.keyringProblemShown || secrets.problem() == KeyringProblem::none)
         return;
-    keyringProblemShown = true;
-    st.keyringProblem = secrets.problem();
+    noticeState.keyringProblemShown = true;
+    noticeState.keyringProblem = secrets.problem();
     torviLog(QStringLiteral("[Torvi] vault: %1; line passwords can be neither read nor stored "
                             "for the rest of this run")
                  .arg(secrets.problem() == KeyringProblem::locked
@@ -152,12 +149,12 @@ void SipService::noteKeyringProblem() {
 }
 
 void SipService::saveAccounts() {
-    preferences.setText(accountsKey, SipAccount::listToJson(st.accounts));
+    preferences.setText(stored_key::accounts, SipAccount::listToJson(lineState.accounts));
 }
 
 void SipService::saveSelection() {
-    if (st.selectedUid)
-        preferences.setText(selectedKey, *st.selectedUid);
+    if (lineState.selectedUid)
+        preferences.setText(stored_key::selectedAccount, *lineState.selectedUid);
 }
 
 SipAccount SipService::newAccountTemplate() {
@@ -178,12 +175,12 @@ QCoro::Task<> SipService::upsertAccount(SipAccount account) {
         unregisterAccount(*old);
         *old = account;
     } else {
-        st.accounts.append(account);
-        st.selectedUid = uid;
+        lineState.accounts.append(account);
+        lineState.selectedUid = uid;
         saveSelection();
     }
-    if (!st.selectedUid)
-        st.selectedUid = uid;
+    if (!lineState.selectedUid)
+        lineState.selectedUid = uid;
     if (!keepStored) {
         const bool stored = co_await secrets.setPassword(uid, account.password);
         // Kept in memory, and stored once the vault opens.
@@ -198,21 +195,20 @@ QCoro::Task<> SipService::upsertAccount(SipAccount account) {
 }
 
 void SipService::watchKeyringWhileWaiting() {
-    const bool waits =
-        std::any_of(st.accounts.cbegin(), st.accounts.cend(), [](const SipAccount &line) {
-            return line.passwordState != PasswordState::known;
-        });
+    const bool waits = std::any_of(
+        lineState.accounts.cbegin(), lineState.accounts.cend(),
+        [](const SipAccount &line) { return line.passwordState != PasswordState::known; });
     if (!waits) {
         // Possibly from within the watch's own signal.
-        if (keyringWatch)
-            keyringWatch->deleteLater();
-        keyringWatch = nullptr;
+        if (lineState.keyringWatch)
+            lineState.keyringWatch->deleteLater();
+        lineState.keyringWatch = nullptr;
         return;
     }
-    if (keyringWatch)
+    if (lineState.keyringWatch)
         return;
-    keyringWatch = new KeyringWatch(this);
-    connect(keyringWatch, &KeyringWatch::mayHaveOpened, this, [this] {
+    lineState.keyringWatch = new KeyringWatch(this);
+    connect(lineState.keyringWatch, &KeyringWatch::mayHaveOpened, this, [this] {
         // Runs on by itself; the outcome arrives through `changed`.
         QCoro::Task<> reopening = reopenVault();
         Q_UNUSED(reopening);
@@ -223,21 +219,21 @@ QCoro::Task<> SipService::reopenVault() {
     if (disposed)
         co_return;
     // One at a time; a signal meanwhile asks once more when it is done.
-    if (reopeningVault) {
-        reopenVaultAgain = true;
+    if (lineState.reopeningVault) {
+        lineState.reopenVaultAgain = true;
         co_return;
     }
-    reopeningVault = true;
+    lineState.reopeningVault = true;
     do {
-        reopenVaultAgain = false;
+        lineState.reopenVaultAgain = false;
         co_await reopenVaultOnce();
-    } while (reopenVaultAgain && !disposed);
-    reopeningVault = false;
+    } while (lineState.reopenVaultAgain && !disposed);
+    lineState.reopeningVault = false;
 }
 
 QCoro::Task<> SipService::reopenVaultOnce() {
     QStringList waiting;
-    for (const SipAccount &line : st.accounts) {
+    for (const SipAccount &line : lineState.accounts) {
         if (line.passwordState != PasswordState::known)
             waiting.append(line.uid);
     }
@@ -271,17 +267,17 @@ QCoro::Task<> SipService::reopenVaultOnce() {
             }
         }
     }
-    if (everyStored && listRewriteWaits) {
-        listRewriteWaits = false;
+    if (everyStored && lineState.listRewriteWaits) {
+        lineState.listRewriteWaits = false;
         saveAccounts();
     }
-    if (everyStored && legacyPasswordWaits) {
-        legacyPasswordWaits = false;
+    if (everyStored && lineState.legacyPasswordWaits) {
+        lineState.legacyPasswordWaits = false;
         preferences.remove(QStringLiteral("password"));
     }
     // The notice's reason is gone.
-    if (st.keyringProblem == KeyringProblem::locked)
-        st.keyringProblem = KeyringProblem::none;
+    if (noticeState.keyringProblem == KeyringProblem::locked)
+        noticeState.keyringProblem = KeyringProblem::none;
     watchKeyringWhileWaiting();
     emit changed();
     co_await applyRegistrationMode();
@@ -293,11 +289,12 @@ QCoro::Task<> SipService::deleteAccount(QString uid) {
     co_await secrets.deletePassword(uid);
     if (SipAccount *line = accountByUid(uid)) {
         unregisterAccount(*line);
-        st.accounts.removeIf([&](const SipAccount &a) { return a.uid == uid; });
+        lineState.accounts.removeIf([&](const SipAccount &a) { return a.uid == uid; });
     }
-    if (st.selectedUid == uid) {
-        st.selectedUid =
-            st.accounts.isEmpty() ? std::nullopt : std::optional(st.accounts.first().uid);
+    if (lineState.selectedUid == uid) {
+        lineState.selectedUid = lineState.accounts.isEmpty()
+                                    ? std::nullopt
+                                    : std::optional(lineState.accounts.first().uid);
         saveSelection();
     }
     saveAccounts();
@@ -307,53 +304,53 @@ QCoro::Task<> SipService::deleteAccount(QString uid) {
 // One write: the options are stored together or not at all.
 bool SipService::saveOptions() {
     return preferences.setValues({
-        {QStringLiteral("allLinesActive"), st.allLinesActive},
-        {QStringLiteral("autoAnswer"), st.autoAnswer},
-        {QStringLiteral("autoAnswerDelay"), qint64(st.autoAnswerDelay)},
-        {QStringLiteral("autoRecord"), st.autoRecord},
-        {QStringLiteral("recordDir"), st.recordDir},
-        {QStringLiteral("captureDevice"), qint64(st.captureDevice)},
-        {QStringLiteral("playbackDevice"), qint64(st.playbackDevice)},
-        {QStringLiteral("ringDevice"), qint64(st.ringDevice)},
-        {QStringLiteral("captureDeviceId"), st.captureIdentity},
-        {QStringLiteral("playbackDeviceId"), st.playbackIdentity},
-        {QStringLiteral("ringDeviceId"), st.ringIdentity},
+        {stored_key::allLinesActive, lineState.allLinesActive},
+        {stored_key::autoAnswer, optionState.autoAnswer},
+        {stored_key::autoAnswerDelay, qint64(optionState.autoAnswerDelay)},
+        {stored_key::autoRecord, optionState.autoRecord},
+        {stored_key::recordDir, optionState.recordDir},
+        {stored_key::captureDevice, qint64(mediaState.captureDevice)},
+        {stored_key::playbackDevice, qint64(mediaState.playbackDevice)},
+        {stored_key::ringDevice, qint64(mediaState.ringDevice)},
+        {stored_key::captureDeviceId, mediaState.captureIdentity},
+        {stored_key::playbackDeviceId, mediaState.playbackIdentity},
+        {stored_key::ringDeviceId, mediaState.ringIdentity},
     });
 }
 
 bool SipService::storeOptions() {
     if (saveOptions())
         return true;
-    st.lastError = ServiceText::of(TextKey::settingNotSaved, preferences.fileName());
+    noticeState.lastError = ServiceText::of(TextKey::settingNotSaved, preferences.fileName());
     return false;
 }
 
 // Each option is stored with the others; one that the store refuses stays as
 // it was, and the switch shows it so.
 void SipService::setAutoAnswer(bool on) {
-    const bool before = std::exchange(st.autoAnswer, on);
+    const bool before = std::exchange(optionState.autoAnswer, on);
     if (!storeOptions())
-        st.autoAnswer = before;
+        optionState.autoAnswer = before;
     emit changed();
 }
 
 void SipService::setAutoAnswerDelay(int seconds) {
-    const int before = std::exchange(st.autoAnswerDelay, seconds);
+    const int before = std::exchange(optionState.autoAnswerDelay, seconds);
     if (!storeOptions())
-        st.autoAnswerDelay = before;
+        optionState.autoAnswerDelay = before;
     emit changed();
 }
 
 void SipService::setAutoRecord(bool on) {
-    const bool before = std::exchange(st.autoRecord, on);
+    const bool before = std::exchange(optionState.autoRecord, on);
     if (!storeOptions())
-        st.autoRecord = before;
+        optionState.autoRecord = before;
     emit changed();
 }
 
 void SipService::setRecordDir(const QString &dir) {
-    const QString before = std::exchange(st.recordDir, dir);
+    const QString before = std::exchange(optionState.recordDir, dir);
     if (!storeOptions())
-        st.recordDir = before;
+        optionState.recordDir = before;
     emit changed();
 }

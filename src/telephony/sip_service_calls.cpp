@@ -1,6 +1,8 @@
 // Calls in progress: placing, answering and ending them, focus, ring tone,
 // the duration ticker and the auto-answer timer.
+#include "sip_service_calls.h"
 #include "sip_service.h"
+#include "sip_service_lines.h"
 
 #include "caller_id.h"
 #include "contact.h"
@@ -8,43 +10,44 @@
 #include "failure_texts.h"
 #include "number_layout.h"
 #include "service_text.h"
+#include "sip_ffi.h"
 
 void SipService::queueDial(const QString &target) {
     const SipAccount *line = activeAccount();
-    if (line && line->status == RegistrationStatus::registered) {
+    if (line && isRegistered(*line)) {
         makeCall(target);
         return;
     }
-    st.pendingDial = target;
+    callState.pendingDial = target;
     emit changed();
 }
 
 void SipService::dropPendingDial() {
-    if (!st.pendingDial)
+    if (!callState.pendingDial)
         return;
-    st.pendingDial.reset();
+    callState.pendingDial.reset();
     emit changed();
 }
 
 void SipService::offerNumber(const QString &number) {
-    st.pendingDial.reset();
-    st.offeredNumber = number;
+    callState.pendingDial.reset();
+    callState.offeredNumber = number;
     emit changed();
 }
 
 void SipService::releasePendingDial() {
     const SipAccount *line = activeAccount();
-    if (!st.pendingDial || !line || line->status != RegistrationStatus::registered)
+    if (!callState.pendingDial || !line || !isRegistered(*line))
         return;
-    const QString target = *st.pendingDial;
-    st.pendingDial.reset();
+    const QString target = *callState.pendingDial;
+    callState.pendingDial.reset();
     QTimer::singleShot(0, this, [this, target] { makeCall(target); });
 }
 
 void SipService::makeCall(const QString &target) {
     SipAccount *line = activeAccount();
     if (!line) {
-        st.lastError = ServiceText::of(TextKey::noLine);
+        noticeState.lastError = ServiceText::of(TextKey::noLine);
         emit changed();
         return;
     }
@@ -53,12 +56,12 @@ void SipService::makeCall(const QString &target) {
 
 void SipService::placeCall(SipAccount &line, const QString &target, bool cleanLayout) {
     if (!line.nativeId || !ffi) {
-        st.lastError = ServiceText::of(TextKey::noLine);
+        noticeState.lastError = ServiceText::of(TextKey::noLine);
         emit changed();
         return;
     }
-    if (line.status != RegistrationStatus::registered) {
-        st.lastError = ServiceText::of(TextKey::lineNotConnected, line.title());
+    if (!isRegistered(line)) {
+        noticeState.lastError = ServiceText::of(TextKey::lineNotConnected, line.title());
         emit changed();
         return;
     }
@@ -67,15 +70,15 @@ void SipService::placeCall(SipAccount &line, const QString &target, bool cleanLa
         return;
     const std::optional<QString> dialable = dialableTarget(cleaned);
     if (!dialable) {
-        st.lastError = refusal(EngineRequest::call, EngineResult::badTarget);
+        noticeState.lastError = refusal(EngineRequest::call, EngineResult::badTarget);
         emit changed();
         return;
     }
 
-    st.lastError.clear();
+    noticeState.lastError.clear();
     const int result = ffi->makeCall(*line.nativeId, *dialable);
     if (result < 0) {
-        st.lastError = refusal(EngineRequest::call, result);
+        noticeState.lastError = refusal(EngineRequest::call, result);
     } else {
         holdOthers(result);
         ActiveCall call;
@@ -84,14 +87,14 @@ void SipService::placeCall(SipAccount &line, const QString &target, bool cleanLa
         call.remote = target.trimmed();
         call.accountTitle = line.title();
         call.state = CallState::calling;
-        st.calls.append(call);
-        st.activeCallId = result;
+        callState.calls.append(call);
+        callState.activeCallId = result;
     }
     emit changed();
 }
 
 void SipService::holdOthers(int keepId) {
-    for (ActiveCall &call : st.calls) {
+    for (ActiveCall &call : callState.calls) {
         if (call.id != keepId && call.isConfirmed() && !call.held &&
             ffi->setHold(call.id, true) == EngineResult::ok)
             call.held = true;
@@ -106,7 +109,7 @@ void SipService::answer(int callId) {
     cancelAutoAnswer();
     stopRing();
     holdOthers(id);
-    st.activeCallId = id;
+    callState.activeCallId = id;
     ffi->answer(id);
     emit changed();
 }
@@ -117,7 +120,7 @@ void SipService::hangup(int callId) {
     cancelAutoAnswer();
     stopRing();
     // The call stays listed until the engine reports it disconnected.
-    endedHere.insert(callId);
+    callState.endedHere.insert(callId);
     ffi->hangup(callId);
 }
 
@@ -156,11 +159,11 @@ void SipService::transferCall(const QString &target) {
     if (trimmed.isEmpty())
         return;
     if (!call->isConfirmed()) {
-        st.lastError = ServiceText::of(TextKey::transferNeedsConnectedCall);
+        noticeState.lastError = ServiceText::of(TextKey::transferNeedsConnectedCall);
     } else if (const int r = ffi->transfer(call->id, trimmed); r != EngineResult::ok) {
-        st.lastError = refusal(EngineRequest::transfer, r);
+        noticeState.lastError = refusal(EngineRequest::transfer, r);
     } else {
-        st.lastError.clear();
+        noticeState.lastError.clear();
         call->transferring = true;
     }
     emit changed();
@@ -172,12 +175,12 @@ void SipService::attendedTransfer(int callId) {
     if (!handedOver || !focus || !ffi)
         return;
     if (!focus->isConfirmed()) {
-        st.lastError = ServiceText::of(TextKey::handOverNeedsConnectedTarget);
+        noticeState.lastError = ServiceText::of(TextKey::handOverNeedsConnectedTarget);
     } else if (const int r = ffi->transferReplace(handedOver->id, focus->id);
                r != EngineResult::ok) {
-        st.lastError = refusal(EngineRequest::handOver, r);
+        noticeState.lastError = refusal(EngineRequest::handOver, r);
     } else {
-        st.lastError.clear();
+        noticeState.lastError.clear();
         handedOver->transferring = true;
     }
     emit changed();
@@ -187,7 +190,7 @@ void SipService::mergeCalls() {
     if (!ffi)
         return;
     QList<ActiveCall *> confirmed;
-    for (ActiveCall &call : st.calls) {
+    for (ActiveCall &call : callState.calls) {
         if (call.isConfirmed())
             confirmed.append(&call);
     }
@@ -200,11 +203,11 @@ void SipService::mergeCalls() {
     // under way.
     const int r = ffi->conference(confirmed[0]->id, confirmed[1]->id);
     if (r == EngineResult::callNotActive) {
-        st.lastError = ServiceText::of(TextKey::conferenceNeedsActiveCalls);
+        noticeState.lastError = ServiceText::of(TextKey::conferenceNeedsActiveCalls);
     } else if (r != EngineResult::ok) {
-        st.lastError = refusal(EngineRequest::conference, r);
+        noticeState.lastError = refusal(EngineRequest::conference, r);
     } else {
-        st.lastError.clear();
+        noticeState.lastError.clear();
         for (ActiveCall *call : confirmed)
             call->inConference = true;
     }
@@ -218,14 +221,14 @@ void SipService::switchToCall(int callId) {
     holdOthers(callId);
     if (call->held && ffi->setHold(callId, false) == EngineResult::ok)
         call->held = false;
-    st.activeCallId = callId;
+    callState.activeCallId = callId;
     emit changed();
 }
 
 QList<ActiveCall> SipService::otherCalls() const {
     const ActiveCall *focus = activeCall();
     QList<ActiveCall> out;
-    for (const ActiveCall &call : st.calls) {
+    for (const ActiveCall &call : callState.calls) {
         if (!focus || call.id != focus->id)
             out.append(call);
     }
@@ -235,7 +238,7 @@ QList<ActiveCall> SipService::otherCalls() const {
 QList<ActiveCall> SipService::heldCalls() const {
     const ActiveCall *focus = activeCall();
     QList<ActiveCall> out;
-    for (const ActiveCall &call : st.calls) {
+    for (const ActiveCall &call : callState.calls) {
         if (call.isConfirmed() && (!focus || call.id != focus->id))
             out.append(call);
     }
@@ -243,20 +246,20 @@ QList<ActiveCall> SipService::heldCalls() const {
 }
 
 std::optional<ActiveCall> SipService::waitingCall() const {
-    for (const ActiveCall &call : st.calls) {
-        if (call.isRingingIn() && call.id != st.activeCallId)
+    for (const ActiveCall &call : callState.calls) {
+        if (call.isRingingIn() && call.id != callState.activeCallId)
             return call;
     }
     return std::nullopt;
 }
 
 bool SipService::canConference() const {
-    return std::count_if(st.calls.cbegin(), st.calls.cend(),
+    return std::count_if(callState.calls.cbegin(), callState.calls.cend(),
                          [](const ActiveCall &c) { return c.isConfirmed(); }) > 1;
 }
 
 bool SipService::hasConfirmedCall() const {
-    return std::any_of(st.calls.cbegin(), st.calls.cend(),
+    return std::any_of(callState.calls.cbegin(), callState.calls.cend(),
                        [](const ActiveCall &c) { return c.isConfirmed(); });
 }
 
@@ -264,87 +267,77 @@ QString SipService::displayName(const QString &number) const {
     const QString normalized = Contact::normalize(number);
     if (normalized.isEmpty())
         return number;
-    return st.contactNames.value(normalized, number);
+    return historyState.contactNames.value(normalized, number);
 }
 
 QString SipService::labelForCall(const ActiveCall &call) const {
-    return callerLabel(displayName(callerId(call.remote)), st.language);
+    return callerLabel(displayName(callerId(call.remote)), optionState.language);
 }
 
 void SipService::playCallStartSound() {
-    if (st.callStartSoundPath && ffi)
-        ffi->playSound(*st.callStartSoundPath);
+    if (mediaState.callStartSoundPath && ffi)
+        ffi->playSound(*mediaState.callStartSoundPath);
 }
 
 void SipService::playCallEndSound() {
-    if (st.callEndSoundPath && ffi)
-        ffi->playSound(*st.callEndSoundPath);
+    if (mediaState.callEndSoundPath && ffi)
+        ffi->playSound(*mediaState.callEndSoundPath);
 }
 
 void SipService::followCallRun() {
     const ActiveCall *call = activeCall();
-    if (call && !inCallRun) {
-        inCallRun = true;
+    if (call && !callState.inCallRun) {
+        callState.inCallRun = true;
         playCallStartSound();
         emit firstCallStarted(call->id);
-    } else if (!call && inCallRun) {
-        inCallRun = false;
+    } else if (!call && callState.inCallRun) {
+        callState.inCallRun = false;
         playCallEndSound();
         emit lastCallEnded();
     }
 }
 
 const ActiveCall *SipService::callById(int id) const {
-    for (const ActiveCall &call : st.calls) {
-        if (call.id == id)
-            return &call;
-    }
-    return nullptr;
+    return findCall(callState.calls, id);
 }
 
 ActiveCall *SipService::callById(int id) {
-    // Through the list's mutable access, so that a copy sharing it is not
-    // changed with it.
-    for (ActiveCall &call : st.calls) {
-        if (call.id == id)
-            return &call;
-    }
-    return nullptr;
+    return findCall(callState.calls, id);
 }
 
 const ActiveCall *SipService::activeCall() const {
-    if (st.calls.isEmpty())
+    if (callState.calls.isEmpty())
         return nullptr;
-    if (st.activeCallId) {
-        if (const ActiveCall *call = callById(*st.activeCallId))
+    if (callState.activeCallId) {
+        if (const ActiveCall *call = callById(*callState.activeCallId))
             return call;
     }
-    return &st.calls.first();
+    return &callState.calls.first();
 }
 
 ActiveCall *SipService::activeCall() {
-    if (st.calls.isEmpty())
+    if (callState.calls.isEmpty())
         return nullptr;
-    if (st.activeCallId) {
-        if (ActiveCall *call = callById(*st.activeCallId))
+    if (callState.activeCallId) {
+        if (ActiveCall *call = callById(*callState.activeCallId))
             return call;
     }
-    return &st.calls.first();
+    return &callState.calls.first();
 }
 
 void SipService::startRing() {
-    if (st.ringing || !st.ringtonePath || !ffi)
+    if (callState.ringing || !mediaState.ringtonePath || !ffi)
         return;
-    ffi->ringStart(*st.ringtonePath);
-    st.ringing = true;
+    ffi->ringStart(*mediaState.ringtonePath);
+    callState.ringing = true;
 }
 
 void SipService::stopRing() {
-    if (!st.ringing)
+    if (!callState.ringing)
         return;
     if (ffi) {
         ffi->ringStop();
-        st.ringing = false;
+        callState.ringing = false;
     }
 }
 
@@ -369,7 +362,7 @@ void SipService::armAutoAnswer(int callId) {
     // if its own call still rings when it fires.
     auto *timer = new QTimer(this);
     timer->setSingleShot(true);
-    timer->setInterval(st.autoAnswerDelay * 1000);
+    timer->setInterval(optionState.autoAnswerDelay * 1000);
     connect(timer, &QTimer::timeout, this, [this, timer, callId] {
         timer->deleteLater();
         if (autoAnswerTimer == timer)

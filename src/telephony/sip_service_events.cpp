@@ -1,36 +1,25 @@
 // Draining the engine's event queue and applying each event to the service.
+#include "sip_service_events.h"
 #include "sip_service.h"
 
 #include "caller_id.h"
 #include "failure_texts.h"
 #include "service_text.h"
+#include "sip_ffi.h"
 #include "torvi_log.h"
 
 #include <QTimer>
 
 #include <algorithm>
 
-namespace {
-
-// The other party of a new call: its address and display name apart from the
-// engine where it gives them (a long name never pushes the address out of
-// the event's text), else the event's name-address. A caller the engine
-// gives no text for stays empty: the words for an unknown number are drawn in
-// the UI's language, never kept with the call or its history row.
-QString remoteOf(SipFfi *ffi, const SipEvent &event) {
+QString remoteOfNewCall(SipFfi *ffi, const SipEvent &event) {
     const auto remote = ffi ? ffi->callRemote(event.id) : std::nullopt;
     if (remote && !remote->address.isEmpty())
         return nameAddress(remote->displayName, remote->address);
     return event.text;
 }
 
-} // namespace
-
-namespace {
-
-// A peer's text as it may go to the console: a line break or another
-// control character in a caller's name would start a line of its own there.
-QString printable(const QString &text) {
+QString printableForLog(const QString &text) {
     QString out = text;
     for (QChar &c : out) {
         if (c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() < 0xA0))
@@ -38,8 +27,6 @@ QString printable(const QString &text) {
     }
     return out;
 }
-
-} // namespace
 
 void SipService::drainEvents() {
     if (!ffi)
@@ -61,7 +48,7 @@ void SipService::drainEvents() {
                      .arg(e.id)
                      .arg(e.state)
                      .arg(e.code)
-                     .arg(printable(e.text)));
+                     .arg(printableForLog(e.text)));
     }
     bool anyChange = false;
     for (const SipEvent &e : events)
@@ -105,7 +92,7 @@ bool SipService::applyRegistration(const SipEvent &event) {
     SipAccount *line = accountByNativeId(event.id);
     if (!line)
         return false;
-    line->applyRegistrationEvent(event, st.language);
+    line->applyRegistrationEvent(event, optionState.language);
     releasePendingDial();
     return true;
 }
@@ -116,7 +103,7 @@ bool SipService::applyCallState(const SipEvent &event) {
         return false;
     call->state = event.callState();
 
-    const bool anyRingingIn = std::any_of(st.calls.cbegin(), st.calls.cend(),
+    const bool anyRingingIn = std::any_of(callState.calls.cbegin(), callState.calls.cend(),
                                           [](const ActiveCall &c) { return c.isRingingIn(); });
     if (!anyRingingIn) {
         stopRing();
@@ -127,31 +114,33 @@ bool SipService::applyCallState(const SipEvent &event) {
         call->connectedAt = QDateTime::currentDateTime();
         startTicker();
         ActiveCall *focus = activeCall();
-        if (st.autoRecord && focus && focus->id == event.id)
+        if (optionState.autoRecord && focus && focus->id == event.id)
             startRecording();
     } else if (call->state == CallState::disconnected) {
         if (call->recording && ffi)
             ffi->recordStop();
         recordHistory(*call, event.sipStatus());
-        st.calls.removeIf([&](const ActiveCall &c) { return c.id == event.id; });
-        if (st.activeCallId == event.id) {
-            st.activeCallId =
-                st.calls.isEmpty() ? std::nullopt : std::optional<int>(st.calls.first().id);
+        callState.calls.removeIf([&](const ActiveCall &c) { return c.id == event.id; });
+        if (callState.activeCallId == event.id) {
+            callState.activeCallId = callState.calls.isEmpty()
+                                         ? std::nullopt
+                                         : std::optional<int>(callState.calls.first().id);
             ActiveCall *focus = activeCall();
             if (focus && focus->held && ffi && ffi->setHold(focus->id, false) == EngineResult::ok)
                 focus->held = false;
         }
-        if (st.calls.isEmpty())
+        if (callState.calls.isEmpty())
             stopTicker();
         // A call rejected here ends with the engine's reject code (603): that
         // is the user's own choice, not a failure.
-        const bool ourOwnEnd = endedHere.remove(event.id);
+        const bool ourOwnEnd = callState.endedHere.remove(event.id);
         const int status = event.sipStatus();
         if (status >= SipStatus::firstFailure && status != SipStatus::requestTerminated &&
             !ourOwnEnd)
-            st.lastError = ServiceText([code = status, text = event.reason()](AppLang lang) {
-                return describeCallFailure(code, text, lang);
-            });
+            noticeState.lastError =
+                ServiceText([code = status, text = event.reason()](AppLang lang) {
+                    return describeCallFailure(code, text, lang);
+                });
         emit callEnded(event.id);
     }
     return true;
@@ -165,13 +154,13 @@ bool SipService::applyTransfer(const SipEvent &event) {
     switch (event.transferOutcome()) {
     case TransferOutcome::done:
         // The engine ends the call next.
-        emit confirmed(T(st.language, TextKey::callTransferred));
+        emit confirmed(T(optionState.language, TextKey::callTransferred));
         break;
     case TransferOutcome::failed:
-        st.lastError = ServiceText::of(TextKey::transferTargetNotReached);
+        noticeState.lastError = ServiceText::of(TextKey::transferTargetNotReached);
         break;
     case TransferOutcome::refused:
-        st.lastError = ServiceText::of(TextKey::transferRefused);
+        noticeState.lastError = ServiceText::of(TextKey::transferRefused);
         break;
     }
     return true;
@@ -184,7 +173,7 @@ bool SipService::applyHold(const SipEvent &event) {
         return false;
     const bool held = event.held();
     if (event.holdFailed())
-        st.lastError = ServiceText::of(held ? TextKey::resumeFailed : TextKey::holdFailed);
+        noticeState.lastError = ServiceText::of(held ? TextKey::resumeFailed : TextKey::holdFailed);
     call->held = held;
     return true;
 }
@@ -199,11 +188,11 @@ bool SipService::applyReferredCall(const SipEvent &event) {
     const ActiveCall *original = callById(event.referringCallId());
     ActiveCall call;
     call.id = event.id;
-    call.remote = remoteOf(ffi, event);
+    call.remote = remoteOfNewCall(ffi, event);
     call.accountTitle = line ? line->title() : (original ? original->accountTitle : QString());
     call.state = CallState::calling;
-    st.calls.append(call);
-    st.activeCallId = event.id;
+    callState.calls.append(call);
+    callState.activeCallId = event.id;
     return true;
 }
 
@@ -214,16 +203,16 @@ bool SipService::applyIncomingCall(const SipEvent &event) {
     ActiveCall call;
     call.id = event.id;
     call.incoming = true;
-    call.remote = remoteOf(ffi, event);
+    call.remote = remoteOfNewCall(ffi, event);
     call.accountTitle = line ? line->title() : QString();
     call.state = CallState::incoming;
-    st.calls.append(call);
+    callState.calls.append(call);
 
     // A call that arrives while another is connected waits silently.
     if (!anyConfirmed) {
-        st.activeCallId = event.id;
+        callState.activeCallId = event.id;
         startRing();
-        if (st.autoAnswer)
+        if (optionState.autoAnswer)
             armAutoAnswer(event.id);
     }
     emit callArrived(event.id);

@@ -1,5 +1,6 @@
 // The call history and the phone book: loading, the row of a finished call,
 // missed-call counting and the CSV exchange.
+#include "sip_service_history.h"
 #include "sip_service.h"
 
 #include "caller_id.h"
@@ -16,33 +17,28 @@
 #include <functional>
 #include <memory>
 
-namespace {
-const QString missedSeenAtKey = QStringLiteral("missedSeenAt");
-
-// Why the history or the phone book cannot be read: where the damaged file
-// was copied, when it was, rather than the database's words alone.
 ServiceText historyFailure(const CallLogRepository &callLog, const QString &reason) {
     if (const std::optional<QString> copy = callLog.keptCopy())
         return ServiceText::of(TextKey::historyKeptAside, *copy);
     return ServiceText::of(TextKey::historyOpenFailed, reason);
 }
-} // namespace
 
 QCoro::Task<> SipService::openHistory() {
-    st.missedSeenAt = preferences.integer(missedSeenAtKey).value_or(0);
+    historyState.missedSeenAt = preferences.integer(stored_key::missedSeenAt).value_or(0);
     try {
         bookWillChange();
         co_await callLog.open();
     } catch (const std::exception &e) {
         // The file stays as it is; the program runs without history until the next start.
-        st.lastError = ServiceText::of(TextKey::historyOpenFailed, QString::fromUtf8(e.what()));
+        noticeState.lastError =
+            ServiceText::of(TextKey::historyOpenFailed, QString::fromUtf8(e.what()));
         emit changed();
         co_return;
     }
     if (callLog.keptCopy()) {
         // Damaged pages: said before anything else, even when every read
         // below still works.
-        st.lastError = historyFailure(callLog, QString());
+        noticeState.lastError = historyFailure(callLog, QString());
         emit changed();
     }
     co_await refreshContacts();
@@ -56,11 +52,11 @@ QCoro::Task<> SipService::refreshHistory(std::optional<QString> query) {
         QList<CallLogEntry> rows = co_await callLog.recent(query);
         if (!alive)
             co_return;
-        st.history = rows;
-        const int missed = co_await callLog.missedCount(st.missedSeenAt);
+        historyState.history = rows;
+        const int missed = co_await callLog.missedCount(historyState.missedSeenAt);
         if (!alive)
             co_return;
-        st.missedCount = missed;
+        historyState.missedCount = missed;
         emit changed();
     } catch (const std::exception &) {
         // A failed refresh keeps what was shown.
@@ -68,11 +64,11 @@ QCoro::Task<> SipService::refreshHistory(std::optional<QString> query) {
 }
 
 void SipService::markHistorySeen() {
-    if (st.missedCount == 0)
+    if (historyState.missedCount == 0)
         return;
-    st.missedSeenAt = QDateTime::currentMSecsSinceEpoch();
-    preferences.setInteger(missedSeenAtKey, st.missedSeenAt);
-    st.missedCount = 0;
+    historyState.missedSeenAt = QDateTime::currentMSecsSinceEpoch();
+    preferences.setInteger(stored_key::missedSeenAt, historyState.missedSeenAt);
+    historyState.missedCount = 0;
     emit changed();
 }
 
@@ -127,25 +123,26 @@ struct LoadedBook {
 // database's search gives). Only the answer to the latest request is shown.
 QCoro::Task<> SipService::refreshContacts(std::optional<QString> query) {
     const QPointer<SipService> alive(this);
-    const quint64 request = ++contactsRequests;
-    const quint64 writes = bookWrites;
+    const quint64 request = ++historyState.contactsRequests;
+    const quint64 writes = historyState.bookWrites;
     const bool whole = !query || query->isEmpty();
     // Without a query the list is read again; a search and its clearing
     // (an empty query) are answered from memory.
-    if (bookCurrent && query) {
+    if (historyState.bookCurrent && query) {
         if (whole) {
-            st.contacts = book.entries(); // the map was made from the same list
+            historyState.contacts =
+                historyState.book.entries(); // the map was made from the same list
             emit changed();
             co_return;
         }
         // Made before the co_await: GCC 12 destroys the captures of a lambda
         // made inside a co_await expression twice.
-        QFuture<QList<Contact>> searching =
-            QtConcurrent::run([kept = book, text = *query] { return kept.search(text); });
+        QFuture<QList<Contact>> searching = QtConcurrent::run(
+            [kept = historyState.book, text = *query] { return kept.search(text); });
         QList<Contact> found = co_await searching;
-        if (!alive || request != contactsRequests)
+        if (!alive || request != historyState.contactsRequests)
             co_return;
-        st.contacts = found;
+        historyState.contacts = found;
         emit changed();
         co_return;
     }
@@ -162,7 +159,7 @@ QCoro::Task<> SipService::refreshContacts(std::optional<QString> query) {
         // The whole phone book could not be read: said as the open failure it
         // is, not shown as an empty book. A failed search keeps the page.
         if (whole) {
-            st.lastError = historyFailure(callLog, failure);
+            noticeState.lastError = historyFailure(callLog, failure);
             emit changed();
         }
         co_return;
@@ -171,7 +168,8 @@ QCoro::Task<> SipService::refreshContacts(std::optional<QString> query) {
     // brings nothing new, the book in memory, the list shown from it and the
     // map stay, so that the page's list is not rebuilt. (Compared only with a
     // book whose map was made from it.)
-    const std::optional<ContactBook> kept = namesOfBook ? std::optional(book) : std::nullopt;
+    const std::optional<ContactBook> kept =
+        historyState.namesOfBook ? std::optional(historyState.book) : std::nullopt;
     QFuture<LoadedBook> reading = QtConcurrent::run([loaded, query, kept] {
         if (kept && loaded == kept->entries())
             return LoadedBook{*kept, {}, query ? kept->search(*query) : kept->entries(), true};
@@ -184,21 +182,21 @@ QCoro::Task<> SipService::refreshContacts(std::optional<QString> query) {
     if (!alive)
         co_return;
     // A write begun meanwhile made this copy old already.
-    if (writes == bookWrites) {
-        book = fresh.book;
-        bookCurrent = true;
+    if (writes == historyState.bookWrites) {
+        historyState.book = fresh.book;
+        historyState.bookCurrent = true;
         if (!fresh.unchanged) {
-            namesOfBook = false;
+            historyState.namesOfBook = false;
             syncWatches();
         }
     }
-    if (request != contactsRequests)
+    if (request != historyState.contactsRequests)
         co_return;
-    st.contacts = fresh.shown;
+    historyState.contacts = fresh.shown;
     // A search leaves the map as it was.
     if (whole && !fresh.unchanged) {
-        st.contactNames = fresh.names;
-        namesOfBook = writes == bookWrites;
+        historyState.contactNames = fresh.names;
+        historyState.namesOfBook = writes == historyState.bookWrites;
     }
     emit changed();
 }
@@ -206,8 +204,8 @@ QCoro::Task<> SipService::refreshContacts(std::optional<QString> query) {
 // From the start of every write to the phone book the copy in memory is old;
 // a read queued before the write does not make it current again.
 void SipService::bookWillChange() {
-    bookCurrent = false;
-    ++bookWrites;
+    historyState.bookCurrent = false;
+    ++historyState.bookWrites;
 }
 
 QCoro::Task<> SipService::upsertContact(Contact contact) {
@@ -228,7 +226,7 @@ QCoro::Task<ContactsImport> SipService::importContactsCsv(QString text) {
     if (text.isEmpty())
         co_return result;
     if (!callLog.isOpen()) {
-        result.failure = T(st.language, TextKey::phoneBookNotOpen);
+        result.failure = T(optionState.language, TextKey::phoneBookNotOpen);
         torviLog(
             QStringLiteral("[Torvi] importContactsCsv: nothing stored: %1").arg(*result.failure));
         co_return result;
@@ -245,11 +243,11 @@ QCoro::Task<ContactsImport> SipService::importContactsCsv(QString text) {
     connect(&watch, &QTimer::timeout, this, [this, count] {
         const int read = count->read.load();
         if (read > 0) {
-            st.importProgress = double(count->written.load()) / read;
+            historyState.importProgress = double(count->written.load()) / read;
             emit importProgressChanged();
         }
     });
-    st.importProgress = 0.0;
+    historyState.importProgress = 0.0;
     emit importProgressChanged();
     watch.start();
     bookWillChange();
@@ -268,16 +266,16 @@ QCoro::Task<ContactsImport> SipService::importContactsCsv(QString text) {
     watch.stop();
     // The bar is full for a moment before it goes.
     if (written.read > 0) {
-        st.importProgress = double(written.stored) / written.read;
+        historyState.importProgress = double(written.stored) / written.read;
         emit importProgressChanged();
     }
-    st.importProgress.reset();
+    historyState.importProgress.reset();
     emit importProgressChanged();
     result.stored = written.stored;
     result.skipped = written.skipped;
     if (written.error) {
         // A full disk or a read-only file fails every later write the same way.
-        result.failure = T(st.language, TextKey::phoneBookWriteFailed).arg(*written.error);
+        result.failure = T(optionState.language, TextKey::phoneBookWriteFailed).arg(*written.error);
         torviLog(QStringLiteral("[Torvi] importContactsCsv: %1 of %2 stored: %3")
                      .arg(QString::number(result.stored), QString::number(written.read),
                           *result.failure));
@@ -287,5 +285,5 @@ QCoro::Task<ContactsImport> SipService::importContactsCsv(QString text) {
 }
 
 QString SipService::exportContactsCsv() const {
-    return contactsToCsv(st.contacts);
+    return contactsToCsv(historyState.contacts);
 }

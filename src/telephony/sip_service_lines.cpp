@@ -1,15 +1,17 @@
 // Lines: lookup, the selected line and the registration summary.
+#include "sip_service_lines.h"
 #include "sip_service.h"
 
 #include "failure_texts.h"
 #include "service_text.h"
+#include "sip_ffi.h"
 #include "torvi_log.h"
 
 #include <algorithm>
 #include <utility>
 
 SipAccount *SipService::accountByNativeId(int nativeId) {
-    for (SipAccount &line : st.accounts) {
+    for (SipAccount &line : lineState.accounts) {
         if (line.nativeId == nativeId)
             return &line;
     }
@@ -17,15 +19,15 @@ SipAccount *SipService::accountByNativeId(int nativeId) {
 }
 
 const SipAccount *SipService::activeAccount() const {
-    if (st.accounts.isEmpty())
+    if (lineState.accounts.isEmpty())
         return nullptr;
-    if (st.selectedUid) {
-        for (const SipAccount &line : st.accounts) {
-            if (line.uid == *st.selectedUid)
+    if (lineState.selectedUid) {
+        for (const SipAccount &line : lineState.accounts) {
+            if (line.uid == *lineState.selectedUid)
                 return &line;
         }
     }
-    return &st.accounts.first();
+    return &lineState.accounts.first();
 }
 
 SipAccount *SipService::activeAccount() {
@@ -35,23 +37,19 @@ SipAccount *SipService::activeAccount() {
 }
 
 bool SipService::registered() const {
-    if (st.allLinesActive) {
-        return std::any_of(st.accounts.cbegin(), st.accounts.cend(), [](const SipAccount &line) {
-            return line.status == RegistrationStatus::registered;
-        });
+    if (lineState.allLinesActive) {
+        return std::any_of(lineState.accounts.cbegin(), lineState.accounts.cend(), isRegistered);
     }
     const SipAccount *line = activeAccount();
-    return line && line->status == RegistrationStatus::registered;
+    return line && isRegistered(*line);
 }
 
 int SipService::registeredCount() const {
-    return int(std::count_if(st.accounts.cbegin(), st.accounts.cend(), [](const SipAccount &line) {
-        return line.status == RegistrationStatus::registered;
-    }));
+    return int(std::count_if(lineState.accounts.cbegin(), lineState.accounts.cend(), isRegistered));
 }
 
 SipAccount *SipService::accountByUid(const QString &uid) {
-    for (SipAccount &line : st.accounts) {
+    for (SipAccount &line : lineState.accounts) {
         if (line.uid == uid)
             return &line;
     }
@@ -59,7 +57,7 @@ SipAccount *SipService::accountByUid(const QString &uid) {
 }
 
 bool SipService::canSwitchAccount() const {
-    return st.allLinesActive || st.calls.isEmpty();
+    return lineState.allLinesActive || callState.calls.isEmpty();
 }
 
 bool SipService::tlsAvailable() {
@@ -90,7 +88,8 @@ QCoro::Task<> SipService::registerAccount(QString uid) {
     if (candidate->passwordState == PasswordState::unread) {
         if (candidate->status != RegistrationStatus::waitingForKeyring) {
             candidate->status = RegistrationStatus::waitingForKeyring;
-            candidate->setStatusText(ServiceText::of(TextKey::waitingForKeyring), st.language);
+            candidate->setStatusText(ServiceText::of(TextKey::waitingForKeyring),
+                                     optionState.language);
             torviLog(QStringLiteral("[Torvi] _registerAccount: domain=%1 user=%2 waits for the "
                                     "keyring")
                          .arg(candidate->domain, candidate->user));
@@ -116,7 +115,7 @@ QCoro::Task<> SipService::registerAccount(QString uid) {
     torviLog(QStringLiteral("[Torvi] _registerAccount: accountAdd returned %1").arg(result));
     if (result < 0) {
         line->status = RegistrationStatus::failed;
-        line->setStatusText(refusal(EngineRequest::addAccount, result), st.language);
+        line->setStatusText(refusal(EngineRequest::addAccount, result), optionState.language);
         torviLog(QStringLiteral("[Torvi] _registerAccount: FAILED — %1").arg(line->statusText));
     } else {
         line->nativeId = result;
@@ -139,7 +138,7 @@ void SipService::unregisterAccount(SipAccount &line) {
 }
 
 QCoro::Task<> SipService::applyRegistrationMode() {
-    if (st.accounts.isEmpty()) {
+    if (lineState.accounts.isEmpty()) {
         emit changed();
         co_return;
     }
@@ -150,13 +149,13 @@ QCoro::Task<> SipService::applyRegistrationMode() {
     const SipAccount *selected = activeAccount();
     const QString selectedLine = selected ? selected->uid : QString();
     QStringList uids;
-    for (const SipAccount &line : st.accounts)
+    for (const SipAccount &line : lineState.accounts)
         uids.append(line.uid);
     for (const QString &uid : uids) {
         SipAccount *line = accountByUid(uid);
         if (!line)
             continue;
-        const bool wanted = st.allLinesActive || uid == selectedLine;
+        const bool wanted = lineState.allLinesActive || uid == selectedLine;
         if (wanted && !line->nativeId) {
             co_await registerAccount(uid);
         } else if (!wanted &&
@@ -169,26 +168,26 @@ QCoro::Task<> SipService::applyRegistrationMode() {
 }
 
 QCoro::Task<> SipService::selectAccount(QString uid) {
-    if (st.selectedUid == uid)
+    if (lineState.selectedUid == uid)
         co_return;
     if (!canSwitchAccount()) {
-        st.lastError = ServiceText::of(TextKey::cannotSwitchDuringCall);
+        noticeState.lastError = ServiceText::of(TextKey::cannotSwitchDuringCall);
         emit changed();
         co_return;
     }
-    st.selectedUid = uid;
-    st.lastError.clear();
+    lineState.selectedUid = uid;
+    noticeState.lastError.clear();
     saveSelection();
     releasePendingDial();
     co_await applyRegistrationMode();
 }
 
 QCoro::Task<> SipService::setAllLinesActive(bool on) {
-    if (on == st.allLinesActive)
+    if (on == lineState.allLinesActive)
         co_return;
-    st.allLinesActive = on;
+    lineState.allLinesActive = on;
     if (!storeOptions()) {
-        st.allLinesActive = !on;
+        lineState.allLinesActive = !on;
         emit changed();
         co_return;
     }

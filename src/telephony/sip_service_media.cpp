@@ -1,30 +1,17 @@
 // Audio devices and the codec order.
+#include "sip_service_media.h"
 #include "sip_service.h"
 
 #include "engine_codes.h"
 #include "failure_texts.h"
 #include "service_text.h"
+#include "sip_ffi.h"
 
 #include <algorithm>
 #include <iterator>
 
-namespace {
-const QString codecOrderKey = QStringLiteral("codecOrder");
-
-struct DefaultCodec {
-    const char *id;
-    int priority;
-};
-// The built-in preference, used while nothing is stored.
-constexpr DefaultCodec defaultCodecs[] = {
-    {"opus/48000/2", 250}, {"G722/16000/1", 240}, {"PCMA/8000/1", 230}, {"PCMU/8000/1", 220}};
-} // namespace
-
-namespace {
-// The index of the device with that identity in the list; nullopt when it is
-// not there.
-std::optional<int> indexOf(const QList<AudioDevice> &devices, const QString &identity,
-                           bool wantInput) {
+std::optional<int> deviceIndexOf(const QList<AudioDevice> &devices, const QString &identity,
+                                 bool wantInput) {
     for (const AudioDevice &d : devices) {
         if (d.index >= 0 && d.identity == identity &&
             (wantInput ? d.inputCount > 0 : d.outputCount > 0))
@@ -33,22 +20,21 @@ std::optional<int> indexOf(const QList<AudioDevice> &devices, const QString &ide
     return std::nullopt;
 }
 
-QString identityOf(const QList<AudioDevice> &devices, int index) {
+QString deviceIdentityOf(const QList<AudioDevice> &devices, int index) {
     for (const AudioDevice &d : devices) {
         if (index >= 0 && d.index == index)
             return d.identity;
     }
     return {};
 }
-} // namespace
 
 QCoro::Task<> SipService::refreshAudioDevices() {
     // Awaited into a local: GCC 12 leaks a task awaited inside a condition.
     const bool running = co_await ensureEngine();
     if (!running)
         co_return;
-    st.audioDevices = ffi->enumAudioDevices();
-    st.ringDevices = ffi->enumRingDevices();
+    mediaState.audioDevices = ffi->enumAudioDevices();
+    mediaState.ringDevices = ffi->enumRingDevices();
     if (followChosenDevices())
         saveOptions();
     emit changed();
@@ -59,19 +45,22 @@ bool SipService::followChosenDevices() {
                            bool wantInput, int &index) {
         if (identity.isEmpty())
             return false;
-        const int found = indexOf(devices, identity, wantInput).value_or(-1);
+        const int found = deviceIndexOf(devices, identity, wantInput).value_or(-1);
         if (found == index)
             return false;
         index = found;
         return true;
     };
-    const bool capture = follow(st.audioDevices, st.captureIdentity, true, st.captureDevice);
-    const bool playback = follow(st.audioDevices, st.playbackIdentity, false, st.playbackDevice);
-    const bool ring = follow(st.ringDevices, st.ringIdentity, false, st.ringDevice);
+    const bool capture =
+        follow(mediaState.audioDevices, mediaState.captureIdentity, true, mediaState.captureDevice);
+    const bool playback = follow(mediaState.audioDevices, mediaState.playbackIdentity, false,
+                                 mediaState.playbackDevice);
+    const bool ring =
+        follow(mediaState.ringDevices, mediaState.ringIdentity, false, mediaState.ringDevice);
     if (capture || playback)
-        ffi->setAudioDevices(st.captureDevice, st.playbackDevice);
+        ffi->setAudioDevices(mediaState.captureDevice, mediaState.playbackDevice);
     if (ring)
-        ffi->setRingDevice(st.ringDevice);
+        ffi->setRingDevice(mediaState.ringDevice);
     return capture || playback || ring;
 }
 
@@ -82,15 +71,15 @@ bool SipService::followChosenDevices() {
 bool SipService::applyDevices(const SipEvent &event) {
     if (!ffi)
         return false;
-    st.audioDevices = ffi->enumAudioDevices();
-    st.ringDevices = ffi->enumRingDevices();
+    mediaState.audioDevices = ffi->enumAudioDevices();
+    mediaState.ringDevices = ffi->enumRingDevices();
     followChosenDevices();
     const int gone = event.devicesGone() & (DevicesGone::captureGone | DevicesGone::playbackGone);
-    if (gone && !st.calls.isEmpty()) {
+    if (gone && !callState.calls.isEmpty()) {
         const TextKey text = gone == DevicesGone::captureGone    ? TextKey::micGoneInCall
                              : gone == DevicesGone::playbackGone ? TextKey::speakerGoneInCall
                                                                  : TextKey::headsetGoneInCall;
-        st.lastError = ServiceText::of(text);
+        noticeState.lastError = ServiceText::of(text);
     }
     return true;
 }
@@ -101,47 +90,47 @@ QCoro::Task<> SipService::setAudioDevices(std::optional<int> capture, std::optio
     const bool running = co_await ensureEngine();
     if (!running)
         co_return;
-    const State before = st;
+    const ServiceMedia before = mediaState;
     if (capture) {
-        st.captureDevice = *capture;
-        st.captureIdentity = identityOf(st.audioDevices, *capture);
+        mediaState.captureDevice = *capture;
+        mediaState.captureIdentity = deviceIdentityOf(mediaState.audioDevices, *capture);
     }
     if (playback) {
-        st.playbackDevice = *playback;
-        st.playbackIdentity = identityOf(st.audioDevices, *playback);
+        mediaState.playbackDevice = *playback;
+        mediaState.playbackIdentity = deviceIdentityOf(mediaState.audioDevices, *playback);
     }
     if (ring) {
-        st.ringDevice = *ring;
-        st.ringIdentity = identityOf(st.ringDevices, *ring);
+        mediaState.ringDevice = *ring;
+        mediaState.ringIdentity = deviceIdentityOf(mediaState.ringDevices, *ring);
     }
     // A choice that the store refuses is not taken: the devices stay as
     // stored, here and in the engine.
     if (!storeOptions()) {
-        st.captureDevice = before.captureDevice;
-        st.captureIdentity = before.captureIdentity;
-        st.playbackDevice = before.playbackDevice;
-        st.playbackIdentity = before.playbackIdentity;
-        st.ringDevice = before.ringDevice;
-        st.ringIdentity = before.ringIdentity;
+        mediaState.captureDevice = before.captureDevice;
+        mediaState.captureIdentity = before.captureIdentity;
+        mediaState.playbackDevice = before.playbackDevice;
+        mediaState.playbackIdentity = before.playbackIdentity;
+        mediaState.ringDevice = before.ringDevice;
+        mediaState.ringIdentity = before.ringIdentity;
         emit changed();
         co_return;
     }
     if (capture || playback) {
-        const int r = ffi->setAudioDevices(st.captureDevice, st.playbackDevice);
+        const int r = ffi->setAudioDevices(mediaState.captureDevice, mediaState.playbackDevice);
         if (r != EngineResult::ok)
-            st.lastError = refusal(EngineRequest::audioDevices, r);
+            noticeState.lastError = refusal(EngineRequest::audioDevices, r);
         else
-            st.lastError.clear();
+            noticeState.lastError.clear();
     }
     if (ring)
-        ffi->setRingDevice(st.ringDevice);
+        ffi->setRingDevice(mediaState.ringDevice);
     // Stored even when the engine refused it: it is tried again at the next start.
     emit changed();
 }
 
 QList<AudioDevice> SipService::microphones() const {
     QList<AudioDevice> out;
-    for (const AudioDevice &d : st.audioDevices) {
+    for (const AudioDevice &d : mediaState.audioDevices) {
         if (d.inputCount > 0)
             out.append(d);
     }
@@ -150,7 +139,7 @@ QList<AudioDevice> SipService::microphones() const {
 
 QList<AudioDevice> SipService::speakers() const {
     QList<AudioDevice> out;
-    for (const AudioDevice &d : st.audioDevices) {
+    for (const AudioDevice &d : mediaState.audioDevices) {
         if (d.outputCount > 0)
             out.append(d);
     }
@@ -163,33 +152,42 @@ QList<AudioDevice> SipService::speakers() const {
 void SipService::applyStoredAudioDevices() {
     if (!ffi)
         return;
-    const bool named = !st.captureIdentity.isEmpty() || !st.playbackIdentity.isEmpty() ||
-                       !st.ringIdentity.isEmpty();
-    const bool indexed = st.captureDevice >= 0 || st.playbackDevice >= 0 || st.ringDevice >= 0;
+    const bool named = !mediaState.captureIdentity.isEmpty() ||
+                       !mediaState.playbackIdentity.isEmpty() || !mediaState.ringIdentity.isEmpty();
+    const bool indexed = mediaState.captureDevice >= 0 || mediaState.playbackDevice >= 0 ||
+                         mediaState.ringDevice >= 0;
     if (named || indexed) {
-        st.audioDevices = ffi->enumAudioDevices();
-        st.ringDevices = ffi->enumRingDevices();
+        mediaState.audioDevices = ffi->enumAudioDevices();
+        mediaState.ringDevices = ffi->enumRingDevices();
     }
     if (named) {
         // Devices without a stored name are the system default; a named one
         // that is not plugged in is too, until it comes back.
-        st.captureDevice = st.captureIdentity.isEmpty()
-                               ? -1
-                               : indexOf(st.audioDevices, st.captureIdentity, true).value_or(-1);
-        st.playbackDevice = st.playbackIdentity.isEmpty()
-                                ? -1
-                                : indexOf(st.audioDevices, st.playbackIdentity, false).value_or(-1);
-        st.ringDevice = st.ringIdentity.isEmpty()
-                            ? -1
-                            : indexOf(st.ringDevices, st.ringIdentity, false).value_or(-1);
+        mediaState.captureDevice =
+            mediaState.captureIdentity.isEmpty()
+                ? -1
+                : deviceIndexOf(mediaState.audioDevices, mediaState.captureIdentity, true)
+                      .value_or(-1);
+        mediaState.playbackDevice =
+            mediaState.playbackIdentity.isEmpty()
+                ? -1
+                : deviceIndexOf(mediaState.audioDevices, mediaState.playbackIdentity, false)
+                      .value_or(-1);
+        mediaState.ringDevice =
+            mediaState.ringIdentity.isEmpty()
+                ? -1
+                : deviceIndexOf(mediaState.ringDevices, mediaState.ringIdentity, false)
+                      .value_or(-1);
     } else if (indexed) {
-        st.captureIdentity = identityOf(st.audioDevices, st.captureDevice);
-        st.playbackIdentity = identityOf(st.audioDevices, st.playbackDevice);
-        st.ringIdentity = identityOf(st.ringDevices, st.ringDevice);
+        mediaState.captureIdentity =
+            deviceIdentityOf(mediaState.audioDevices, mediaState.captureDevice);
+        mediaState.playbackIdentity =
+            deviceIdentityOf(mediaState.audioDevices, mediaState.playbackDevice);
+        mediaState.ringIdentity = deviceIdentityOf(mediaState.ringDevices, mediaState.ringDevice);
     }
-    if (st.captureDevice >= 0 || st.playbackDevice >= 0)
-        ffi->setAudioDevices(st.captureDevice, st.playbackDevice);
-    ffi->setRingDevice(st.ringDevice);
+    if (mediaState.captureDevice >= 0 || mediaState.playbackDevice >= 0)
+        ffi->setAudioDevices(mediaState.captureDevice, mediaState.playbackDevice);
+    ffi->setRingDevice(mediaState.ringDevice);
     if (named || indexed)
         saveOptions();
 }
@@ -199,7 +197,7 @@ QCoro::Task<> SipService::refreshCodecs() {
     const bool running = co_await ensureEngine();
     if (!running)
         co_return;
-    st.codecs = ffi->enumCodecs();
+    mediaState.codecs = ffi->enumCodecs();
     emit changed();
 }
 
@@ -221,7 +219,7 @@ QList<int> SipService::prioritiesFor(const QList<bool> &enabled) {
 void SipService::applyStoredCodecs() {
     if (!ffi)
         return;
-    const QStringList stored = preferences.textList(codecOrderKey).value_or(QStringList());
+    const QStringList stored = preferences.textList(stored_key::codecOrder).value_or(QStringList());
     if (stored.isEmpty()) {
         const QList<Codec> before = ffi->enumCodecs();
         for (const DefaultCodec &c : defaultCodecs)
@@ -252,7 +250,7 @@ void SipService::applyStoredCodecs() {
         for (qsizetype i = 0; i < ids.size(); ++i)
             ffi->setCodecPriority(ids[i], priorities[i]);
     }
-    st.codecs = ffi->enumCodecs();
+    mediaState.codecs = ffi->enumCodecs();
     emit changed();
 }
 
@@ -275,11 +273,11 @@ void SipService::saveCodecPreferences(const QList<Codec> &order) {
     QStringList entries;
     for (const Codec &c : order)
         entries.append(c.id + (c.priority > 0 ? QStringLiteral("|1") : QStringLiteral("|0")));
-    preferences.setTextList(codecOrderKey, entries);
+    preferences.setTextList(stored_key::codecOrder, entries);
 }
 
 QCoro::Task<> SipService::toggleCodec(Codec codec, bool enabled) {
-    QList<Codec> order = st.codecs;
+    QList<Codec> order = mediaState.codecs;
     for (Codec &c : order) {
         if (c.id == codec.id)
             c = Codec{codec.id, enabled ? 200 : 0};
@@ -288,7 +286,7 @@ QCoro::Task<> SipService::toggleCodec(Codec codec, bool enabled) {
 }
 
 QCoro::Task<> SipService::resetCodecs() {
-    preferences.remove(codecOrderKey);
+    preferences.remove(stored_key::codecOrder);
     applyStoredCodecs();
     co_return;
 }

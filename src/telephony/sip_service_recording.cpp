@@ -1,9 +1,11 @@
 // Recording the call in focus to a WAV file written by the engine.
+#include "sip_service_recording.h"
 #include "sip_service.h"
 
 #include "failure_texts.h"
 #include "recording_name.h"
 #include "service_text.h"
+#include "sip_ffi.h"
 
 #include <QDir>
 #include <QStandardPaths>
@@ -13,11 +15,9 @@
 
 #include <stdexcept>
 
-namespace {
-bool makeFolder(const QString &folder) {
+bool makeRecordingFolder(const QString &folder) {
     return QDir().mkpath(folder);
 }
-} // namespace
 
 void SipService::toggleRecording() {
     const ActiveCall *call = activeCall();
@@ -39,7 +39,7 @@ QCoro::Task<> SipService::startRecording() {
     } catch (const std::exception &e) {
         if (!alive)
             co_return;
-        st.lastError =
+        noticeState.lastError =
             ServiceText::of(TextKey::recordingFolderUnwritable, QString::fromUtf8(e.what()));
         emit changed();
         co_return;
@@ -55,7 +55,7 @@ QCoro::Task<> SipService::startRecording() {
         live->recording = true;
         live->recordingPath = path;
     } else {
-        st.lastError = ServiceText(
+        noticeState.lastError = ServiceText(
             [result, path](AppLang lang) { return describeRecordFailure(result, path, lang); });
     }
     emit changed();
@@ -65,7 +65,7 @@ void SipService::stopRecording() {
     if (!ffi)
         return;
     ffi->recordStop();
-    for (ActiveCall &call : st.calls)
+    for (ActiveCall &call : callState.calls)
         call.recording = false;
     emit changed();
 }
@@ -82,14 +82,14 @@ bool SipService::applyRecording(const SipEvent &event) {
         path = call->recordingPath.value_or(path);
     }
     const int code = event.writeError();
-    st.lastError =
+    noticeState.lastError =
         ServiceText([code, path](AppLang lang) { return describeRecordFailure(code, path, lang); });
     return true;
 }
 
 QString SipService::resolveRecordingDirectory() const {
-    if (!st.recordDir.isEmpty())
-        return st.recordDir;
+    if (!optionState.recordDir.isEmpty())
+        return optionState.recordDir;
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     return QDir::toNativeSeparators(
         QDir(documents).filePath(QStringLiteral("Halvora Torvi/Kayıtlar")));
@@ -99,7 +99,7 @@ QCoro::Task<QString> SipService::buildRecordingPath(ActiveCall call) {
     const QString folder = resolveRecordingDirectory();
     // Creating the folder touches the disk: done off the UI thread. The future
     // is a named local: GCC 12 mishandles captured temporaries inside co_await.
-    QFuture<bool> making = QtConcurrent::run(&makeFolder, folder);
+    QFuture<bool> making = QtConcurrent::run(&makeRecordingFolder, folder);
     const bool created = co_await making;
     if (!created)
         throw std::runtime_error(QDir::toNativeSeparators(folder).toStdString());

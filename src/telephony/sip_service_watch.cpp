@@ -1,18 +1,16 @@
 // What the line's server tells besides calls: the voicemail waiting on each
 // line, and the state of the colleagues' lines the user watches.
+#include "sip_service_watch.h"
 #include "sip_service.h"
 
 #include "engine_codes.h"
+#include "sip_ffi.h"
 #include "torvi_log.h"
 
 #include <QRegularExpression>
 #include <QSet>
 
-namespace {
-
-// The host a sip: or sips: address names, in lower case, without user, port,
-// parameters or brackets; empty for anything else.
-QString sipHost(const QString &address) {
+QString sipHostOf(const QString &address) {
     QString rest = address.trimmed();
     if (rest.startsWith(QLatin1String("sips:"), Qt::CaseInsensitive))
         rest = rest.mid(5);
@@ -34,8 +32,6 @@ QString sipHost(const QString &address) {
     return (colon >= 0 ? rest.left(colon) : rest).toLower();
 }
 
-} // namespace
-
 // The voicemail address a summary names is kept only when it lies in the
 // line's own domain: "Listen to voicemail" never calls somewhere else on a
 // server's word, and falls back to the user's own number for it.
@@ -46,9 +42,9 @@ bool SipService::applyVoicemail(const SipEvent &event) {
     line->voicemailNew = event.newMessages();
     line->voicemailOld = event.oldMessages();
     const QString account = event.text.trimmed();
-    const QString host = sipHost(account);
+    const QString host = sipHostOf(account);
     const bool own =
-        !host.isEmpty() && host == sipHost(QStringLiteral("sip:") + line->domain.trimmed());
+        !host.isEmpty() && host == sipHostOf(QStringLiteral("sip:") + line->domain.trimmed());
     if (!account.isEmpty() && !own)
         torviLog(QStringLiteral("[Torvi] applyVoicemail: an address outside the line's domain "
                                 "was not taken"));
@@ -57,17 +53,17 @@ bool SipService::applyVoicemail(const SipEvent &event) {
 }
 
 bool SipService::applyLineStatus(const SipEvent &event) {
-    const auto watched = st.watches.constFind(event.id);
-    if (watched == st.watches.cend())
+    const auto watched = lineState.watches.constFind(event.id);
+    if (watched == lineState.watches.cend())
         return false;
     const LineActivity activity = event.lineActivity();
-    st.lineStatus[*watched] = {activity,
-                               activity == LineActivity::ringing ? event.text : QString()};
+    lineState.lineStatus[*watched] = {activity,
+                                      activity == LineActivity::ringing ? event.text : QString()};
     return true;
 }
 
-SipService::LineStatus SipService::lineStatusOf(const QString &number) const {
-    return st.lineStatus.value(Contact::normalize(number));
+LineStatus SipService::lineStatusOf(const QString &number) const {
+    return lineState.lineStatus.value(Contact::normalize(number));
 }
 
 // The watched numbers are watched through the line that places calls. A
@@ -78,38 +74,38 @@ void SipService::syncWatches() {
         return;
     const SipAccount *line = activeAccount();
     const std::optional<int> native = line ? line->nativeId : std::nullopt;
-    if (native != st.watchingLine) {
+    if (native != lineState.watchingLine) {
         // A removed line's watches ended with it in the engine.
-        for (auto it = st.watches.cbegin(); it != st.watches.cend(); ++it)
+        for (auto it = lineState.watches.cbegin(); it != lineState.watches.cend(); ++it)
             ffi->unwatchLine(it.key());
-        st.watches.clear();
-        st.lineStatus.clear();
-        st.watchingLine = native;
+        lineState.watches.clear();
+        lineState.lineStatus.clear();
+        lineState.watchingLine = native;
     }
     QSet<QString> wanted;
     if (native) {
-        for (const Contact &contact : book.entries()) {
+        for (const Contact &contact : historyState.book.entries()) {
             const QString number = Contact::normalize(contact.number);
             if (contact.watch && !number.isEmpty())
                 wanted.insert(number);
         }
     }
-    for (auto it = st.watches.begin(); it != st.watches.end();) {
+    for (auto it = lineState.watches.begin(); it != lineState.watches.end();) {
         if (wanted.contains(it.value())) {
             wanted.remove(it.value());
             ++it;
             continue;
         }
         ffi->unwatchLine(it.key());
-        st.lineStatus.remove(it.value());
-        it = st.watches.erase(it);
+        lineState.lineStatus.remove(it.value());
+        it = lineState.watches.erase(it);
     }
     for (const QString &number : std::as_const(wanted)) {
         const int watch = ffi->watchLine(*native, number);
         if (watch < 0)
             continue;
-        st.watches.insert(watch, number);
-        st.lineStatus.insert(number, {});
+        lineState.watches.insert(watch, number);
+        lineState.lineStatus.insert(number, {});
     }
 }
 

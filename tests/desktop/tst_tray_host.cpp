@@ -227,7 +227,7 @@ private slots:
         if (!serverReadsMarkup)
             server->capabilities.removeAll("body-markup");
         host->hideToTray();
-        edit(*service).contactNames.insert("+905321112233", name);
+        ServiceAccess::history(*service).contactNames.insert("+905321112233", name);
         incoming(3);
         QTRY_COMPARE(server->shown.size(), 1);
         QCOMPARE(server->shown[0].body, body);
@@ -271,7 +271,7 @@ private slots:
 
     void answerButtonAnswersAndShows() {
         host->hideToTray();
-        edit(*service).contactNames.insert("+905321112233", "Ayşe Yılmaz");
+        ServiceAccess::history(*service).contactNames.insert("+905321112233", "Ayşe Yılmaz");
         incoming(4);
         QTRY_COMPARE(server->shown.size(), 1);
         QCOMPARE(server->shown[0].body, QStringLiteral("Ayşe Yılmaz"));
@@ -382,7 +382,8 @@ private slots:
         TrayHost withIntake(*service, *window, *tray, nullptr, &clickToCall, true);
         host.reset();
         withIntake.hideToTray();
-        edit(*service).accounts[0].status = RegistrationStatus::idle; // kept pending
+        ServiceAccess::lines(*service).accounts[0].status =
+            RegistrationStatus::idle; // kept pending
         QVERIFY(QCoro::waitFor(ClickToCallServer::forwardToRunningInstance(QString("02125550000"),
                                                                            clickToCall.port())));
         QTRY_VERIFY(window->isVisible());

@@ -164,7 +164,8 @@ int runQuitChild(int argc, char **argv) {
     QTimer::singleShot(40000, &app, [] { QCoreApplication::exit(4); });
     const int code = app.exec();
     printf("after exit: engine %s, tray icon %s, window %s\n",
-           service.ffi ? "running" : "shut down", tray.removed ? "removed" : "shown",
+           ServiceAccess::ffi(service) ? "running" : "shut down",
+           tray.removed ? "removed" : "shown",
            root.window() && root.window()->handle() ? "exists" : "destroyed");
     fflush(stdout);
     return code;
@@ -230,8 +231,10 @@ private slots:
         QTRY_COMPARE(ui.textOf("statusText"), T(AppLang::tr, TextKey::connected));
         QCOMPARE(menuStatus(*tray), QStringLiteral("Bağlı"));
         // The password went to the vault, not to the preference file.
-        QVERIFY(service->preferences.text("accounts").value_or("").contains("Ofis"));
-        QVERIFY(!service->preferences.text("accounts")
+        QVERIFY(
+            ServiceAccess::preferences(*service).text("accounts").value_or("").contains("Ofis"));
+        QVERIFY(!ServiceAccess::preferences(*service)
+                     .text("accounts")
                      .value_or("")
                      .contains(env("TORVI_TEST_PASSWORD")));
         // A fresh profile: the engine, started for this line, offers opus,
@@ -250,7 +253,7 @@ private slots:
     // microphone is taken again once it is plugged in, without Refresh.
     void chosenMicrophoneComesBack() {
         QCOMPARE(service->captureDevice(), -1);
-        QCOMPARE(service->preferences.text("captureDeviceId"),
+        QCOMPARE(ServiceAccess::preferences(*service).text("captureDeviceId"),
                  std::optional<QString>("pulse:torvi_usb_mic"));
         QProcess pactl;
         pactl.start("pactl", {"load-module", "module-remap-source", "source_name=torvi_usb_mic",
@@ -268,7 +271,7 @@ private slots:
 
         QProcess::execute("pactl", {"unload-module", module});
         QTRY_COMPARE_WITH_TIMEOUT(service->captureDevice(), -1, 5000);
-        QCOMPARE(service->preferences.text("captureDeviceId"),
+        QCOMPARE(ServiceAccess::preferences(*service).text("captureDeviceId"),
                  std::optional<QString>("pulse:torvi_usb_mic"));
         QVERIFY(service->lastError().isEmpty()); // no call used it
     }
@@ -314,7 +317,7 @@ private slots:
         QVERIFY(call() && call()->state == CallState::confirmed);
         // The folder chosen in the settings (stored options were read when
         // the home screen mounted).
-        edit(*service).recordDir = recordings.path();
+        ServiceAccess::options(*service).recordDir = recordings.path();
         service->saveOptions();
         QVERIFY(ui.click("recordActionButton"));
         QTRY_VERIFY2_WITH_TIMEOUT(call() && call()->recording, qPrintable(service->lastError()),

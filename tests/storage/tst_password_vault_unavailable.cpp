@@ -1,7 +1,8 @@
 // Without any Secret Service the vault fails closed: nothing is written, each
 // failure is one console line, and passwords live in memory for the run.
 #include "fake_engine_client.h"
-#include "sip_service.h"
+#include "service_access.h"
+#include "sip_ffi.h"
 #include "test_support.h"
 
 #include <QFile>
@@ -48,8 +49,9 @@ private slots:
         QCOMPARE(service.accounts().size(), 1);
         QCOMPARE(service.accounts()[0].password, QStringLiteral("eski-şifre")); // for this run
         // The stored list stays as it was: the vault could not take the password.
-        QCOMPARE(service.preferences.text("accounts"), std::optional<QString>(listText));
-        QVERIFY(!service.preferences.contains("sip_pw_k1"));
+        QCOMPARE(ServiceAccess::preferences(service).text("accounts"),
+                 std::optional<QString>(listText));
+        QVERIFY(!ServiceAccess::preferences(service).contains("sip_pw_k1"));
         // The line is still registered with the password it has.
         QCOMPARE(
             FakeEngine::get().callsOf("torvi_account_add"),

@@ -58,7 +58,7 @@ ActiveCall call(int id, CallState state, bool incoming, const QString &remote,
 }
 
 void twoLines(SipService &service) {
-    edit(service).accounts = {
+    ServiceAccess::lines(service).accounts = {
         line(QStringLiteral("1001"), QStringLiteral("Ofis"), RegistrationStatus::registered),
         line(QStringLiteral("1002"), QStringLiteral("Ev"), RegistrationStatus::registered)};
 }
@@ -66,16 +66,17 @@ void twoLines(SipService &service) {
 // One connected outgoing call on two lines.
 void oneCall(SipService &service) {
     twoLines(service);
-    edit(service).calls = {call(1, CallState::confirmed, false,
-                                QStringLiteral("\"Müşteri Hizmetleri\" <sip:4440123@pbx>"), 95)};
-    edit(service).activeCallId = 1;
+    ServiceAccess::calls(service).calls = {
+        call(1, CallState::confirmed, false,
+             QStringLiteral("\"Müşteri Hizmetleri\" <sip:4440123@pbx>"), 95)};
+    ServiceAccess::calls(service).activeCallId = 1;
 }
 
 void codecs(SipService &service) {
-    edit(service).codecs = {{QStringLiteral("opus/48000/2"), 250},
-                            {QStringLiteral("G722/16000/1"), 249},
-                            {QStringLiteral("PCMA/8000/1"), 248},
-                            {QStringLiteral("PCMU/8000/1"), 0}};
+    ServiceAccess::media(service).codecs = {{QStringLiteral("opus/48000/2"), 250},
+                                            {QStringLiteral("G722/16000/1"), 249},
+                                            {QStringLiteral("PCMA/8000/1"), 248},
+                                            {QStringLiteral("PCMU/8000/1"), 0}};
 }
 
 // The settings page's scroll position, as a share of how far it scrolls.
@@ -114,7 +115,7 @@ QList<ScreenStates::State> callStates() {
         {QStringLiteral("dialer-two-lines"),
          [](SipService &s) {
              twoLines(s);
-             edit(s).allLinesActive = true;
+             ServiceAccess::lines(s).allLinesActive = true;
          },
          [](Home &h) {
              h.dialer.setNumber(QStringLiteral("0212 555 12 34"));
@@ -127,28 +128,30 @@ QList<ScreenStates::State> callStates() {
         {QStringLiteral("incoming-ringing"),
          [](SipService &s) {
              twoLines(s);
-             edit(s).calls = {call(1, CallState::incoming, true,
-                                   QStringLiteral("\"Ayşe Yılmaz\" <sip:05321112233@pbx>"), 0)};
-             edit(s).activeCallId = 1;
+             ServiceAccess::calls(s).calls = {
+                 call(1, CallState::incoming, true,
+                      QStringLiteral("\"Ayşe Yılmaz\" <sip:05321112233@pbx>"), 0)};
+             ServiceAccess::calls(s).activeCallId = 1;
          },
          {}},
         // A connected call with a held one: the row to merge or hand over.
         {QStringLiteral("connected-held-recording"),
          [](SipService &s) {
              twoLines(s);
-             edit(s).calls = {
+             ServiceAccess::calls(s).calls = {
                  call(1, CallState::confirmed, true, QStringLiteral("<sip:2001@pbx>"), 754),
                  call(2, CallState::confirmed, false,
                       QStringLiteral("\"Müşteri Hizmetleri\" <sip:4440123@pbx>"), 75)};
-             edit(s).calls[0].held = true;
-             edit(s).calls[1].recording = true;
-             edit(s).activeCallId = 2;
+             ServiceAccess::calls(s).calls[0].held = true;
+             ServiceAccess::calls(s).calls[1].recording = true;
+             ServiceAccess::calls(s).activeCallId = 2;
          },
          {}},
         {QStringLiteral("transfer-failed"),
          [](SipService &s) {
              oneCall(s);
-             edit(s).lastError = ServiceText::of(TextKey::transferTargetNotReached);
+             ServiceAccess::notices(s).lastError =
+                 ServiceText::of(TextKey::transferTargetNotReached);
          },
          {}},
         {QStringLiteral("transfer-sheet"), oneCall,
@@ -159,10 +162,10 @@ QList<ScreenStates::State> callStates() {
         {QStringLiteral("ongoing-bar-settings"),
          [](SipService &s) {
              twoLines(s);
-             edit(s).calls = {call(1, CallState::confirmed, false,
-                                   QStringLiteral("<sip:05321112233@pbx>"), 3725)};
-             edit(s).calls[0].recording = true;
-             edit(s).activeCallId = 1;
+             ServiceAccess::calls(s).calls = {call(1, CallState::confirmed, false,
+                                                   QStringLiteral("<sip:05321112233@pbx>"), 3725)};
+             ServiceAccess::calls(s).calls[0].recording = true;
+             ServiceAccess::calls(s).activeCallId = 1;
          },
          [](Home &h) {
              h.nav.goTo(Page::Settings);
@@ -170,9 +173,9 @@ QList<ScreenStates::State> callStates() {
         {QStringLiteral("history-during-call"),
          [](SipService &s) {
              twoLines(s);
-             edit(s).calls = {
+             ServiceAccess::calls(s).calls = {
                  call(1, CallState::confirmed, false, QStringLiteral("<sip:2001@pbx>"), 75)};
-             edit(s).activeCallId = 1;
+             ServiceAccess::calls(s).activeCallId = 1;
          },
          [](Home &h) {
              h.nav.goTo(Page::History);
@@ -184,17 +187,20 @@ QList<ScreenStates::State> callStates() {
 QList<ScreenStates::State> settingsStates() {
     using Home = ScreenStates::Home;
     return {
-        {QStringLiteral("settings-none"), [](SipService &s) { edit(s).codecs.clear(); }, {}},
+        {QStringLiteral("settings-none"),
+         [](SipService &s) { ServiceAccess::media(s).codecs.clear(); },
+         {}},
         {QStringLiteral("settings-one-failed"),
-         [](SipService &s) { edit(s).accounts = {refusedLine(s)}; },
+         [](SipService &s) { ServiceAccess::lines(s).accounts = {refusedLine(s)}; },
          {}},
         {QStringLiteral("settings-two"),
          [](SipService &s) {
-             edit(s).accounts = {line(QStringLiteral("1001"), QStringLiteral("Ofis"),
-                                      RegistrationStatus::registering),
-                                 refusedLine(s)};
-             edit(s).selectedUid = QStringLiteral("1001");
-             edit(s).allLinesActive = true;
+             ServiceAccess::lines(s).accounts = {line(QStringLiteral("1001"),
+                                                      QStringLiteral("Ofis"),
+                                                      RegistrationStatus::registering),
+                                                 refusedLine(s)};
+             ServiceAccess::lines(s).selectedUid = QStringLiteral("1001");
+             ServiceAccess::lines(s).allLinesActive = true;
              codecs(s);
          },
          {}},
@@ -202,11 +208,12 @@ QList<ScreenStates::State> settingsStates() {
         {QStringLiteral("settings-voicemail"),
          [](SipService &s) {
              twoLines(s);
-             edit(s).accounts[0].voicemailNew = 3;
-             edit(s).accounts[0].voicemailOld = 8;
-             edit(s).accounts[0].voicemailAccount = QStringLiteral("sip:*97@santral.example.com");
-             edit(s).accounts[1].voicemailNew = -1;
-             edit(s).accounts[1].voicemailNumber = QStringLiteral("*97");
+             ServiceAccess::lines(s).accounts[0].voicemailNew = 3;
+             ServiceAccess::lines(s).accounts[0].voicemailOld = 8;
+             ServiceAccess::lines(s).accounts[0].voicemailAccount =
+                 QStringLiteral("sip:*97@santral.example.com");
+             ServiceAccess::lines(s).accounts[1].voicemailNew = -1;
+             ServiceAccess::lines(s).accounts[1].voicemailNumber = QStringLiteral("*97");
          },
          [](Home &h) {
              h.nav.goTo(Page::Settings);
@@ -215,16 +222,17 @@ QList<ScreenStates::State> settingsStates() {
         // was added meanwhile and keeps its password in memory.
         {QStringLiteral("settings-keyring-locked"),
          [](SipService &s) {
-             edit(s).accounts = {line(QStringLiteral("1001"), QStringLiteral("Ofis"),
-                                      RegistrationStatus::waitingForKeyring),
-                                 line(QStringLiteral("1002"), QStringLiteral("Ev"),
-                                      RegistrationStatus::registered)};
-             edit(s).accounts[0].passwordState = PasswordState::unread;
-             edit(s).accounts[0].setStatusText(ServiceText::of(TextKey::waitingForKeyring),
-                                               s.language());
-             edit(s).accounts[1].passwordState = PasswordState::unsaved;
-             edit(s).selectedUid = QStringLiteral("1001");
-             edit(s).lastError = ServiceText::of(TextKey::keyringLocked);
+             ServiceAccess::lines(s).accounts = {line(QStringLiteral("1001"),
+                                                      QStringLiteral("Ofis"),
+                                                      RegistrationStatus::waitingForKeyring),
+                                                 line(QStringLiteral("1002"), QStringLiteral("Ev"),
+                                                      RegistrationStatus::registered)};
+             ServiceAccess::lines(s).accounts[0].passwordState = PasswordState::unread;
+             ServiceAccess::lines(s).accounts[0].setStatusText(
+                 ServiceText::of(TextKey::waitingForKeyring), s.language());
+             ServiceAccess::lines(s).accounts[1].passwordState = PasswordState::unsaved;
+             ServiceAccess::lines(s).selectedUid = QStringLiteral("1001");
+             ServiceAccess::notices(s).lastError = ServiceText::of(TextKey::keyringLocked);
          },
          {}}, // the chosen line is not connected: the window opens on the settings
         {QStringLiteral("settings-scrolled"),
@@ -241,7 +249,7 @@ QList<ScreenStates::State> settingsStates() {
              openEditor(h.ui, QString(), false);
          }},
         {QStringLiteral("editor-existing-errors"),
-         [](SipService &s) { edit(s).accounts = {refusedLine(s)}; },
+         [](SipService &s) { ServiceAccess::lines(s).accounts = {refusedLine(s)}; },
          [](Home &h) {
              openEditor(h.ui, QStringLiteral("1003"), true);
          }},
@@ -266,9 +274,9 @@ QList<ScreenStates::State> settingsStates() {
 // The history panel and the contacts page. The rows live in the call-log
 // file, which every state starts from empty.
 void clearHistoryAndContacts(SipService &s) {
-    QCoro::waitFor(s.callLog.clear());
-    for (const Contact &c : QCoro::waitFor(s.callLog.contacts()))
-        QCoro::waitFor(s.callLog.deleteContact(*c.id));
+    QCoro::waitFor(ServiceAccess::callLog(s).clear());
+    for (const Contact &c : QCoro::waitFor(ServiceAccess::callLog(s).contacts()))
+        QCoro::waitFor(ServiceAccess::callLog(s).deleteContact(*c.id));
     QCoro::waitFor(s.refreshContacts());
     QCoro::waitFor(s.refreshHistory());
 }
@@ -279,7 +287,7 @@ void fillHistoryAndContacts(SipService &s) {
         c.name = QString::fromUtf8(name);
         c.number = QString::fromUtf8(number);
         c.note = QString::fromUtf8(note);
-        QCoro::waitFor(s.callLog.upsertContact(c));
+        QCoro::waitFor(ServiceAccess::callLog(s).upsertContact(c));
     };
     contact("Ayşe Yılmaz", "+905321112233", "Ofis");
     contact("Burak Demir", "2001", "");
@@ -296,7 +304,7 @@ void fillHistoryAndContacts(SipService &s) {
         row.answered = answered;
         row.startedAt = at;
         row.durationSec = seconds;
-        QCoro::waitFor(s.callLog.insert(row));
+        QCoro::waitFor(ServiceAccess::callLog(s).insert(row));
     };
     // Rows from today, yesterday and days before: each writes its time
     // differently.
@@ -340,7 +348,7 @@ QList<ScreenStates::State> historyContactsStates() {
          [](Home &h) {
              h.nav.goTo(Page::Contacts);
              // An import that has been running for more than a second.
-             edit(h.service).importProgress = 0.42;
+             ServiceAccess::history(h.service).importProgress = 0.42;
              emit h.service.importProgressChanged();
              QTest::qWait(1200);
          }},
@@ -362,15 +370,15 @@ QList<ScreenStates::State> historyContactsStates() {
         {QStringLiteral("contacts-watched"),
          [](SipService &s) {
              filled(s);
-             edit(s).accounts[0].pickupCode = QStringLiteral("**");
-             for (Contact c : QCoro::waitFor(s.callLog.contacts())) {
+             ServiceAccess::lines(s).accounts[0].pickupCode = QStringLiteral("**");
+             for (Contact c : QCoro::waitFor(ServiceAccess::callLog(s).contacts())) {
                  c.watch = true;
-                 QCoro::waitFor(s.callLog.upsertContact(c));
+                 QCoro::waitFor(ServiceAccess::callLog(s).upsertContact(c));
              }
              QCoro::waitFor(s.refreshContacts());
          },
          [](Home &h) {
-             edit(h.service).lineStatus = {
+             ServiceAccess::lines(h.service).lineStatus = {
                  {QStringLiteral("+905321112233"), {LineActivity::ringing, {}}},
                  {QStringLiteral("2001"), {LineActivity::busy, {}}},
                  {QStringLiteral("+905559876543"), {LineActivity::idle, {}}}};
@@ -381,7 +389,8 @@ QList<ScreenStates::State> historyContactsStates() {
         {QStringLiteral("contacts-editor-existing"), filled,
          [](Home &h) {
              h.nav.goTo(Page::Contacts);
-             const QList<Contact> all = QCoro::waitFor(h.service.callLog.contacts());
+             const QList<Contact> all =
+                 QCoro::waitFor(ServiceAccess::callLog(h.service).contacts());
              ContactsController *book = phoneBook(h);
              if (!book || all.isEmpty())
                  return;
@@ -397,13 +406,13 @@ QList<ScreenStates::State> historyContactsStates() {
 
 // No lines, calls, error, history or contacts.
 void freshStart(SipService &service) {
-    edit(service).calls.clear();
-    edit(service).activeCallId.reset();
-    edit(service).accounts.clear();
-    edit(service).selectedUid.reset();
-    edit(service).allLinesActive = false;
-    edit(service).lastError.clear();
-    edit(service).importProgress.reset();
+    ServiceAccess::calls(service).calls.clear();
+    ServiceAccess::calls(service).activeCallId.reset();
+    ServiceAccess::lines(service).accounts.clear();
+    ServiceAccess::lines(service).selectedUid.reset();
+    ServiceAccess::lines(service).allLinesActive = false;
+    ServiceAccess::notices(service).lastError.clear();
+    ServiceAccess::history(service).importProgress.reset();
     clearHistoryAndContacts(service);
     emit service.changed();
 }

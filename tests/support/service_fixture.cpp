@@ -1,5 +1,6 @@
 #include "service_fixture.h"
 #include "service_access.h"
+#include "sip_ffi.h"
 
 SipAccount ServiceFixture::standardLine(RegistrationStatus status) {
     SipAccount account;
@@ -28,13 +29,13 @@ bool ServiceFixture::startEngine() {
 bool ServiceFixture::startWithLine(const SipAccount &account) {
     if (!startEngine())
         return false;
-    edit(*service).accounts = {account};
+    ServiceAccess::lines(*service).accounts = {account};
     fake->reset();
     return true;
 }
 
 void ServiceFixture::setLine(RegistrationStatus status) {
-    edit(*service).accounts = {standardLine(status)};
+    ServiceAccess::lines(*service).accounts = {standardLine(status)};
     emit service->changed();
 }
 

@@ -3,7 +3,8 @@
 // opens the library again. The test owns the one folder on its library
 // search path and puts different files there between attempts.
 #include "fake_engine_client.h"
-#include "sip_service.h"
+#include "service_access.h"
+#include "sip_ffi.h"
 #include "test_support.h"
 
 #include <QDir>
@@ -35,8 +36,8 @@ private slots:
                  qPrintable(service.lastError()));
         QVERIFY2(service.lastError().contains(QStringLiteral("libtorvi_sip.so")),
                  qPrintable(service.lastError()));
-        QVERIFY(service.ffi == nullptr);
-        QVERIFY(!service.pollTimer);
+        QVERIFY(ServiceAccess::ffi(service) == nullptr);
+        QVERIFY(!ServiceAccess::pollTimer(service));
 
         // The library is there now but lacks an export it never calls.
         placeEngine(QStringLiteral(BROKEN_ENGINE));
@@ -48,8 +49,8 @@ private slots:
         // A complete library: the same service starts the engine this time.
         placeEngine(QStringLiteral(GOOD_ENGINE));
         QVERIFY(QCoro::waitFor(service.ensureEngine()));
-        QVERIFY(service.ffi == &SipFfi::instance());
-        QVERIFY(service.pollTimer && service.pollTimer->isActive());
+        QVERIFY(ServiceAccess::ffi(service) == &SipFfi::instance());
+        QVERIFY(ServiceAccess::pollTimer(service) && ServiceAccess::pollTimer(service)->isActive());
         QCOMPARE(FakeEngine::get().callsOf("torvi_init").size(), 1);
     }
 

@@ -3,6 +3,7 @@
 // engine event does to lines, calls, focus, ringing and auto-answer.
 #include "service_access.h"
 #include "service_fixture.h"
+#include "sip_ffi.h"
 #include "test_support.h"
 
 #include <QSignalSpy>
@@ -73,8 +74,9 @@ private slots:
         QCOMPARE(fake->callsOf("torvi_init"), QStringList{"torvi_init(4,\"" + logPath + "\")"});
         QVERIFY(QFileInfo(QFileInfo(logPath).path()).isDir());
         QCOMPARE(service->engineVersion(), QStringLiteral("fake-engine 1.0"));
-        QVERIFY(service->pollTimer && service->pollTimer->isActive());
-        QCOMPARE(service->pollTimer->interval(), 80);
+        QVERIFY(ServiceAccess::pollTimer(*service) &&
+                ServiceAccess::pollTimer(*service)->isActive());
+        QCOMPARE(ServiceAccess::pollTimer(*service)->interval(), 80);
         // One notification: the codec list, read from the engine once the
         // stored order (here the defaults) is applied.
         QCOMPARE(changed.count(), 1);
@@ -108,12 +110,12 @@ private slots:
         QVERIFY(!QCoro::waitFor(service->ensureEngine()));
         QCOMPARE(service->lastError(), QStringLiteral("Ses motoru başlatılamadı (hata kodu: 171)"));
         QCOMPARE(changed.count(), 1);
-        QVERIFY(service->ffi == nullptr);
-        QVERIFY(!service->pollTimer);
+        QVERIFY(ServiceAccess::ffi(*service) == nullptr);
+        QVERIFY(!ServiceAccess::pollTimer(*service));
 
         QVERIFY(QCoro::waitFor(service->ensureEngine()));
         QCOMPARE(fake->callsOf("torvi_init").size(), 2);
-        QVERIFY(service->ffi != nullptr);
+        QVERIFY(ServiceAccess::ffi(*service) != nullptr);
     }
 
     void logFolderThatCannotBeCreatedGivesNoLogFile() {
@@ -132,7 +134,7 @@ private slots:
 
     void pendingDialIsPlacedOnceAfterRegistration() {
         QVERIFY(QCoro::waitFor(service->ensureEngine()));
-        edit(*service).accounts = {line("1001", 3)};
+        ServiceAccess::lines(*service).accounts = {line("1001", 3)};
         service->queueDial(QStringLiteral("0212 555"));
         service->queueDial(QStringLiteral("0 (212) 555-12-34")); // the later target wins
         QCOMPARE(service->pendingDial(), QStringLiteral("0 (212) 555-12-34"));
@@ -161,9 +163,9 @@ private slots:
     // registered one.
     void pendingDialWaitsForTheLineThatPlacesIt() {
         QVERIFY(QCoro::waitFor(service->ensureEngine()));
-        edit(*service).allLinesActive = true;
-        edit(*service).accounts = {line("1001", 3), line("1002", 4)};
-        edit(*service).selectedUid = QStringLiteral("1001");
+        ServiceAccess::lines(*service).allLinesActive = true;
+        ServiceAccess::lines(*service).accounts = {line("1001", 3), line("1002", 4)};
+        ServiceAccess::lines(*service).selectedUid = QStringLiteral("1001");
         fake->setResult("torvi_make_call", 9);
         service->queueDial(QStringLiteral("05321112233"));
 
@@ -183,9 +185,9 @@ private slots:
         QVERIFY(!service->pendingDial());
 
         // Selecting the registered line places it on that line.
-        edit(*service).calls.clear();
-        edit(*service).activeCallId.reset();
-        edit(*service).accounts[0].status = RegistrationStatus::registering;
+        ServiceAccess::calls(*service).calls.clear();
+        ServiceAccess::calls(*service).activeCallId.reset();
+        ServiceAccess::lines(*service).accounts[0].status = RegistrationStatus::registering;
         fake->reset();
         fake->setResult("torvi_make_call", 10);
         service->queueDial(QStringLiteral("0212"));
@@ -258,7 +260,7 @@ private slots:
         QFETCH(QString, status);
         QFETCH(QString, text);
         QVERIFY(QCoro::waitFor(service->ensureEngine()));
-        edit(*service).accounts = {line("1001", 3)};
+        ServiceAccess::lines(*service).accounts = {line("1001", 3)};
         QSignalSpy changed(service.get(), &SipService::changed);
         fake->pushEvent(EventType::registration, 3, state, code, 0, reason);
         WAIT_FOR_DRAIN();
@@ -271,7 +273,7 @@ private slots:
 
     void registrationAfterFailureClearsText() {
         QVERIFY(QCoro::waitFor(service->ensureEngine()));
-        edit(*service).accounts = {line("1001", 3)};
+        ServiceAccess::lines(*service).accounts = {line("1001", 3)};
         fake->pushEvent(EventType::registration, 3, 0, 408, 0, "");
         WAIT_FOR_DRAIN();
         QVERIFY(!service->accounts()[0].statusText.isEmpty());
@@ -283,7 +285,7 @@ private slots:
 
     void incomingCallRingsAndTakesFocus() {
         QVERIFY(startWithLine(line("1001", 3, RegistrationStatus::registered)));
-        edit(*service).accounts[0].label = QStringLiteral("Ofis");
+        ServiceAccess::lines(*service).accounts[0].label = QStringLiteral("Ofis");
         pushIncoming(21, "");
         WAIT_FOR_DRAIN();
         QCOMPARE(service->calls().size(), 1);
@@ -304,7 +306,7 @@ private slots:
         QVERIFY(!service->ringing());
         QCOMPARE(fake->callsOf("torvi_ring_stop").size(), 1);
         QVERIFY(service->calls()[0].connectedAt);
-        QVERIFY(service->tickTimer);
+        QVERIFY(ServiceAccess::tickTimer(*service));
     }
 
     void incomingCallOnUnknownLineHasNoTitle() {
@@ -352,7 +354,7 @@ private slots:
         QFETCH(QByteArray, name);
         QFETCH(QString, remote);
         QVERIFY(startWithLine(line("1001", 3, RegistrationStatus::registered)));
-        edit(*service).contactNames.insert("+905551234567", "Annem");
+        ServiceAccess::history(*service).contactNames.insert("+905551234567", "Annem");
         if (!address.isEmpty())
             fake->setCallRemote(21, address, name);
         fake->pushEvent(type, 21, 0, 0, 3, text);
@@ -368,8 +370,8 @@ private slots:
         connectIncoming(1);
         WAIT_FOR_DRAIN();
         QCOMPARE(service->activeCallId(), 1);
-        edit(*service).autoAnswer = true;
-        edit(*service).autoAnswerDelay = 1;
+        ServiceAccess::options(*service).autoAnswer = true;
+        ServiceAccess::options(*service).autoAnswerDelay = 1;
         fake->reset();
 
         pushIncoming(2, "<sip:3003@pbx.example.com>");
@@ -379,34 +381,34 @@ private slots:
         QCOMPARE(service->activeCallId(), 1);
         QVERIFY(!service->ringing());
         QVERIFY(fake->callsOf("torvi_ring_start").isEmpty());
-        QVERIFY(!service->autoAnswerTimer);
+        QVERIFY(!ServiceAccess::autoAnswerTimer(*service));
         QTest::qWait(1300);
         QVERIFY(fake->callsOf("torvi_answer").isEmpty());
     }
 
     void ringingCallIsAutoAnsweredAfterTheDelay() {
         QVERIFY(startWithLine(line("1001", 3, RegistrationStatus::registered)));
-        edit(*service).autoAnswer = true;
-        edit(*service).autoAnswerDelay = 1;
+        ServiceAccess::options(*service).autoAnswer = true;
+        ServiceAccess::options(*service).autoAnswerDelay = 1;
         pushIncoming(5, "<sip:2002@pbx.example.com>");
         WAIT_FOR_DRAIN();
-        QVERIFY(service->autoAnswerTimer);
+        QVERIFY(ServiceAccess::autoAnswerTimer(*service));
         QTest::qWait(500);
         QVERIFY(fake->callsOf("torvi_answer").isEmpty()); // not before the delay
         QTRY_COMPARE_WITH_TIMEOUT(fake->callsOf("torvi_answer"), QStringList{"torvi_answer(5)"},
                                   2000);
         QVERIFY(!service->ringing());
-        QVERIFY(!service->autoAnswerTimer);
+        QVERIFY(!ServiceAccess::autoAnswerTimer(*service));
     }
 
     void callerWhoGivesUpIsNotAutoAnswered() {
         QVERIFY(startWithLine(line("1001", 3, RegistrationStatus::registered)));
-        edit(*service).autoAnswer = true;
-        edit(*service).autoAnswerDelay = 1;
-        edit(*service).lastError = QStringLiteral("earlier message");
+        ServiceAccess::options(*service).autoAnswer = true;
+        ServiceAccess::options(*service).autoAnswerDelay = 1;
+        ServiceAccess::notices(*service).lastError = QStringLiteral("earlier message");
         pushIncoming(5, "<sip:2002@pbx.example.com>");
         WAIT_FOR_DRAIN();
-        QVERIFY(service->autoAnswerTimer);
+        QVERIFY(ServiceAccess::autoAnswerTimer(*service));
         QVERIFY(service->ringing());
 
         fake->pushEvent(EventType::callState, 5, CallState::disconnected, 487, 0,
@@ -414,7 +416,7 @@ private slots:
         WAIT_FOR_DRAIN();
         QVERIFY(service->calls().isEmpty());
         QVERIFY(!service->ringing());
-        QVERIFY(!service->autoAnswerTimer);
+        QVERIFY(!ServiceAccess::autoAnswerTimer(*service));
         QVERIFY(!service->activeCallId());
         QCOMPARE(service->lastError(), QStringLiteral("earlier message")); // 487 says nothing
         QTest::qWait(1300);
@@ -423,21 +425,21 @@ private slots:
 
     void answeringCancelsTheLaterAutoAnswerTimer() {
         QVERIFY(startWithLine(line("1001", 3, RegistrationStatus::registered)));
-        edit(*service).autoAnswer = true;
-        edit(*service).autoAnswerDelay = 1;
+        ServiceAccess::options(*service).autoAnswer = true;
+        ServiceAccess::options(*service).autoAnswerDelay = 1;
         pushIncoming(5, "<sip:2002@pbx.example.com>");
         WAIT_FOR_DRAIN();
-        QPointer<QTimer> first = service->autoAnswerTimer;
+        QPointer<QTimer> first = ServiceAccess::autoAnswerTimer(*service);
         QTest::qWait(400);
         pushIncoming(6, "<sip:2003@pbx.example.com>");
         WAIT_FOR_DRAIN();
         QVERIFY(first);
-        QVERIFY(service->autoAnswerTimer != first); // only the latest is held
+        QVERIFY(ServiceAccess::autoAnswerTimer(*service) != first); // only the latest is held
         // The earlier timer still fires and answers its call; answering
         // cancels the held timer, so the second call is left to the user.
         QTRY_COMPARE_WITH_TIMEOUT(fake->callsOf("torvi_answer"), QStringList{"torvi_answer(5)"},
                                   2000);
-        QVERIFY(!service->autoAnswerTimer);
+        QVERIFY(!ServiceAccess::autoAnswerTimer(*service));
         QTest::qWait(1000);
         QCOMPARE(fake->callsOf("torvi_answer"), QStringList{"torvi_answer(5)"});
     }
@@ -463,7 +465,7 @@ private slots:
         QVERIFY(startWithLine(line("1001", 3, RegistrationStatus::registered)));
         fake->setResult("torvi_make_call", 8);
         service->makeCall(QStringLiteral("2002"));
-        edit(*service).lastError = QStringLiteral("earlier");
+        ServiceAccess::notices(*service).lastError = QStringLiteral("earlier");
         fake->pushEvent(EventType::callState, 8, CallState::disconnected, code, 0, reason);
         WAIT_FOR_DRAIN();
         QVERIFY(service->calls().isEmpty());
@@ -507,12 +509,12 @@ private slots:
         QCOMPARE(fake->callsOf("torvi_set_hold"),
                  (QStringList{"torvi_set_hold(1,1)", "torvi_set_hold(1,0)"}));
         QVERIFY(!service->callById(1)->held);
-        QVERIFY(service->tickTimer); // a call is left
+        QVERIFY(ServiceAccess::tickTimer(*service)); // a call is left
 
         fake->pushEvent(EventType::callState, 1, CallState::disconnected, 200, 0, "OK");
         WAIT_FOR_DRAIN();
         QVERIFY(!service->activeCallId());
-        QVERIFY(!service->tickTimer); // the last call stopped the ticker
+        QVERIFY(!ServiceAccess::tickTimer(*service)); // the last call stopped the ticker
     }
 
     void refusedResumeKeepsHeldFlag() {
@@ -557,18 +559,18 @@ private slots:
     // starts it, and it runs until a drain leaves nothing behind.
     void pollRunsOnlyWhileEventsWait() {
         QVERIFY(startWithLine(line("1001", 3, RegistrationStatus::registered)));
-        QTRY_VERIFY(!service->pollTimer->isActive());
+        QTRY_VERIFY(!ServiceAccess::pollTimer(*service)->isActive());
         QSignalSpy changed(service.get(), &SipService::changed);
         fake->pushEvent(EventType::registration, 3, EngineResult::registered, 200, 0, "OK");
         QTRY_COMPARE(changed.count(), 1);
-        QTRY_VERIFY(!service->pollTimer->isActive());
+        QTRY_VERIFY(!ServiceAccess::pollTimer(*service)->isActive());
 
         // More than one drain takes: two ticks, two notifications.
         for (int i = 0; i < SipFfi::maxEventsPerDrain + 10; ++i)
             fake->pushEvent(EventType::registration, 3, EngineResult::registered, 200, 0, "OK");
         QTRY_COMPARE(changed.count(), 3);
         QCOMPARE(fake->queuedEvents(), 0);
-        QTRY_VERIFY(!service->pollTimer->isActive());
+        QTRY_VERIFY(!ServiceAccess::pollTimer(*service)->isActive());
     }
 
     void tickerNotifiesOnlyWhileConnected() {
@@ -647,11 +649,11 @@ private slots:
         QCOMPARE(changed.count(), 1);
 
         QVERIFY(QCoro::waitFor(service->ensureEngine()));
-        edit(*service).accounts = {line("1001", 3, RegistrationStatus::failed)};
+        ServiceAccess::lines(*service).accounts = {line("1001", 3, RegistrationStatus::failed)};
         service->makeCall(QStringLiteral("100"));
         QCOMPARE(service->lastError(), QStringLiteral("1001@pbx.example.com hattı bağlı değil"));
 
-        edit(*service).accounts[0].status = RegistrationStatus::registered;
+        ServiceAccess::lines(*service).accounts[0].status = RegistrationStatus::registered;
         fake->setResult("torvi_make_call", -5);
         service->makeCall(QStringLiteral("100"));
         QCOMPARE(service->lastError(), QStringLiteral("Arama başlatılamadı (hata kodu: 5)"));
@@ -678,7 +680,7 @@ private slots:
         QSignalSpy changed(service.get(), &SipService::changed);
         service->clearError();
         QCOMPARE(changed.count(), 0);
-        edit(*service).lastError = QStringLiteral("x");
+        ServiceAccess::notices(*service).lastError = QStringLiteral("x");
         service->clearError();
         QCOMPARE(changed.count(), 1);
         QVERIFY(service->lastError().isEmpty());
@@ -694,7 +696,7 @@ private slots:
         service->dispose();
         QCOMPARE(fake->calls(), (QStringList{"torvi_ring_stop()", "torvi_record_stop()",
                                              "torvi_hangup_all()", "torvi_shutdown()"}));
-        QVERIFY(!service->pollTimer);
+        QVERIFY(!ServiceAccess::pollTimer(*service));
         QVERIFY(!service->ringing());
         // Nothing reaches the engine after its shutdown, and nobody is notified.
         service->makeCall(QStringLiteral("100"));

@@ -3,6 +3,7 @@
 // and the all-lines option.
 #include "fake_engine_client.h"
 #include "service_access.h"
+#include "sip_ffi.h"
 #include "sip_service.h"
 #include "test_support.h"
 
@@ -60,7 +61,7 @@ private:
     }
 
     QByteArray storeFileBytes() {
-        QFile f(service->preferences.fileName());
+        QFile f(ServiceAccess::preferences(*service).fileName());
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 
@@ -102,7 +103,7 @@ private slots:
     // stored ones, not the defaults. This has to be the process's first use
     // of the vault: later uses find the key at hand and do not wait.
     void optionsChangedWhileTheVaultIsSlowKeepTheOthers() {
-        Preferences &p = service->preferences;
+        Preferences &p = ServiceAccess::preferences(*service);
         p.setText("accounts", R"([{"uid":"k1","domain":"pbx.example.com","user":"1001"}])");
         p.setText("sip_pw_k1", "c2VhbGVk"); // waits for the key, then reads as empty
         p.setText("recordDir", "/home/ayşe/Kayıtlar");
@@ -144,7 +145,7 @@ private slots:
     }
 
     void legacySingleAccountIsMoved() {
-        Preferences &p = service->preferences;
+        Preferences &p = ServiceAccess::preferences(*service);
         p.setText("domain", "old.example.com");
         p.setText("user", "2001");
         p.setText("password", testPassword);
@@ -187,7 +188,7 @@ private slots:
     }
 
     void passwordInTheListIsMovedOut() {
-        service->preferences.setText(
+        ServiceAccess::preferences(*service).setText(
             "accounts", R"([{"uid":"k1","domain":"pbx.example.com","user":"1001","password":")" +
                             testPassword + R"(","srtp":7},{"uid":"k2","srtp":-1}])");
         QCoro::waitFor(service->loadAccounts());
@@ -195,9 +196,9 @@ private slots:
         QCOMPARE(service->accounts()[0].srtp, SrtpMode::mandatory);
         QCOMPARE(service->accounts()[1].srtp, SrtpMode::disabled);
         QVERIFY(!storeFileBytes().contains(testPassword.toUtf8()));
-        QVERIFY(!service->preferences.text("accounts")->contains("password"));
-        QVERIFY(service->preferences.contains("sip_pw_k1"));
-        QVERIFY(!service->preferences.contains("sip_pw_k2"));
+        QVERIFY(!ServiceAccess::preferences(*service).text("accounts")->contains("password"));
+        QVERIFY(ServiceAccess::preferences(*service).contains("sip_pw_k1"));
+        QVERIFY(!ServiceAccess::preferences(*service).contains("sip_pw_k2"));
         restart();
         QCoro::waitFor(service->loadAccounts());
         QCOMPARE(service->accounts()[0].password, testPassword);
@@ -206,8 +207,8 @@ private slots:
 
     void unreadableListIsKeptAndNothingRegisters() {
         const QString damaged = QStringLiteral(R"([{"uid":"k1","domain":5}])");
-        service->preferences.setText("accounts", damaged);
-        service->preferences.setFlag("autoAnswer", true);
+        ServiceAccess::preferences(*service).setText("accounts", damaged);
+        ServiceAccess::preferences(*service).setFlag("autoAnswer", true);
         LogCapture log;
         QCoro::waitFor(service->loadAccounts());
         QVERIFY(service->accounts().isEmpty());
@@ -216,12 +217,14 @@ private slots:
         QVERIFY(service->autoAnswer());
         QVERIFY(fake->callsOf("torvi_init").isEmpty());
         QCOMPARE(log.lines.filter("[Torvi] loadAccounts: ").size(), 1);
-        QCOMPARE(service->preferences.text("accounts.unreadable"), std::optional(damaged));
+        QCOMPARE(ServiceAccess::preferences(*service).text("accounts.unreadable"),
+                 std::optional(damaged));
 
         // A later save replaces the list but not the kept copy.
         QCoro::waitFor(service->upsertAccount(configured("n1", "3001")));
-        QVERIFY(service->preferences.text("accounts")->contains("n1"));
-        QCOMPARE(service->preferences.text("accounts.unreadable"), std::optional(damaged));
+        QVERIFY(ServiceAccess::preferences(*service).text("accounts")->contains("n1"));
+        QCOMPARE(ServiceAccess::preferences(*service).text("accounts.unreadable"),
+                 std::optional(damaged));
     }
 
     // Lines stored as a JSON array of objects (by hand, or by another
@@ -233,7 +236,7 @@ private slots:
             R"( {"uid": "k2", "domain": "pbx.example.com", "user": "1002"}],)"
             R"( "autoAnswer": false})";
         {
-            QFile f(service->preferences.fileName());
+            QFile f(ServiceAccess::preferences(*service).fileName());
             QVERIFY(QDir().mkpath(QFileInfo(f).path()));
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(stored);
@@ -244,7 +247,7 @@ private slots:
         QVERIFY(fake->callsOf("torvi_init").isEmpty());
         QVERIFY2(service->lastError().contains("accounts.unreadable"),
                  qPrintable(service->lastError()));
-        QVERIFY2(service->lastError().contains(service->preferences.fileName()),
+        QVERIFY2(service->lastError().contains(ServiceAccess::preferences(*service).fileName()),
                  qPrintable(service->lastError()));
 
         service->setAutoAnswer(true);
@@ -291,7 +294,8 @@ private slots:
         };
         const QStringList stored = current();
         {
-            UnwritableFolder blocked(QFileInfo(service->preferences.fileName()).path(), readOnly);
+            UnwritableFolder blocked(
+                QFileInfo(ServiceAccess::preferences(*service).fileName()).path(), readOnly);
             QVERIFY(blocked.ok());
             LogCapture log;
             switch (change) {
@@ -312,7 +316,7 @@ private slots:
                 break;
             }
             QCOMPARE(current(), stored);
-            QVERIFY2(service->lastError().contains(service->preferences.fileName()),
+            QVERIFY2(service->lastError().contains(ServiceAccess::preferences(*service).fileName()),
                      qPrintable(service->lastError()));
         }
         QCOMPARE(storeFileJson(), before);
@@ -330,14 +334,14 @@ private slots:
         QCOMPARE(service->captureDevice(), -1);
         QVERIFY(!service->selectedUid());
 
-        edit(*service).allLinesActive = true;
-        edit(*service).autoAnswer = true;
-        edit(*service).autoAnswerDelay = 5;
-        edit(*service).autoRecord = true;
-        edit(*service).recordDir = QStringLiteral("/home/ayşe/Kayıtlar");
-        edit(*service).captureDevice = 3;
-        edit(*service).playbackDevice = 4;
-        edit(*service).ringDevice = -1;
+        ServiceAccess::lines(*service).allLinesActive = true;
+        ServiceAccess::options(*service).autoAnswer = true;
+        ServiceAccess::options(*service).autoAnswerDelay = 5;
+        ServiceAccess::options(*service).autoRecord = true;
+        ServiceAccess::options(*service).recordDir = QStringLiteral("/home/ayşe/Kayıtlar");
+        ServiceAccess::media(*service).captureDevice = 3;
+        ServiceAccess::media(*service).playbackDevice = 4;
+        ServiceAccess::media(*service).ringDevice = -1;
         service->saveOptions();
         const QJsonObject o = storeFileJson();
         QVERIFY(o.value("allLinesActive").isBool());
@@ -358,10 +362,12 @@ private slots:
         numberEngineAccounts();
         QCoro::waitFor(service->upsertAccount(configured("u1", "1001", testPassword)));
         QCOMPARE(service->selectedUid(), QStringLiteral("u1"));
-        QCOMPARE(service->preferences.text("selectedAccount"), std::optional<QString>("u1"));
+        QCOMPARE(ServiceAccess::preferences(*service).text("selectedAccount"),
+                 std::optional<QString>("u1"));
         QCoro::waitFor(service->upsertAccount(configured("u2", "1002")));
         QCOMPARE(service->selectedUid(), QStringLiteral("u2"));
-        QCOMPARE(service->preferences.text("selectedAccount"), std::optional<QString>("u2"));
+        QCOMPARE(ServiceAccess::preferences(*service).text("selectedAccount"),
+                 std::optional<QString>("u2"));
         // Only the selected line is in the engine.
         QCOMPARE(nativeIds(*service), (QStringList{"-", "11"}));
 
@@ -373,7 +379,7 @@ private slots:
         QCOMPARE(service->accounts().size(), 2);
         QCOMPARE(service->accounts()[0].uid, QStringLiteral("u1"));
         QCOMPARE(service->accounts()[0].title(), QStringLiteral("Ofis"));
-        QVERIFY(!service->preferences.contains("sip_pw_u1"));
+        QVERIFY(!ServiceAccess::preferences(*service).contains("sip_pw_u1"));
         QCOMPARE(service->selectedUid(), QStringLiteral("u2"));
 
         // Replacing the registered line takes the old one out and adds the new.
@@ -404,7 +410,8 @@ private slots:
 
         QCoro::waitFor(service->deleteAccount("u3")); // the selected one
         QCOMPARE(service->selectedUid(), QStringLiteral("u1"));
-        QCOMPARE(service->preferences.text("selectedAccount"), std::optional<QString>("u1"));
+        QCOMPARE(ServiceAccess::preferences(*service).text("selectedAccount"),
+                 std::optional<QString>("u1"));
 
         QCoro::waitFor(service->deleteAccount("u2")); // not selected
         QCOMPARE(service->selectedUid(), QStringLiteral("u1"));
@@ -412,10 +419,12 @@ private slots:
         QCoro::waitFor(service->deleteAccount("u1"));
         QVERIFY(service->accounts().isEmpty());
         QVERIFY(!service->selectedUid());
-        QVERIFY(!service->preferences.contains("sip_pw_u1"));
+        QVERIFY(!ServiceAccess::preferences(*service).contains("sip_pw_u1"));
         // The old selection stays in the store; it names no line any more.
-        QCOMPARE(service->preferences.text("selectedAccount"), std::optional<QString>("u1"));
-        QCOMPARE(service->preferences.text("accounts"), std::optional<QString>("[]"));
+        QCOMPARE(ServiceAccess::preferences(*service).text("selectedAccount"),
+                 std::optional<QString>("u1"));
+        QCOMPARE(ServiceAccess::preferences(*service).text("accounts"),
+                 std::optional<QString>("[]"));
         QVERIFY(!service->registered());
         QCOMPARE(service->registeredCount(), 0);
         QVERIFY(!service->activeAccount());
@@ -432,7 +441,7 @@ private slots:
         fake->queueResult("torvi_account_add", 21);
         fake->queueResult("torvi_account_add", 22);
         QCoro::waitFor(service->setAllLinesActive(true));
-        QVERIFY(service->preferences.flag("allLinesActive").value_or(false));
+        QVERIFY(ServiceAccess::preferences(*service).flag("allLinesActive").value_or(false));
         QCOMPARE(fake->callsOf("torvi_account_add"),
                  (QStringList{R"(torvi_account_add("pbx.example.com","b","","","udp",0))",
                               R"(torvi_account_add("pbx.example.com","c","","","udp",0))"}));
@@ -451,7 +460,7 @@ private slots:
         addThreeLines();
         ActiveCall call;
         call.id = 1;
-        edit(*service).calls.append(call);
+        ServiceAccess::calls(*service).calls.append(call);
 
         QSignalSpy changed(service.get(), &SipService::changed);
         QCoro::waitFor(service->selectAccount("uid-a")); // already selected: nothing
@@ -483,16 +492,17 @@ private slots:
         QCOMPARE(fake->callsOf("torvi_account_remove"),
                  QStringList{QStringLiteral("torvi_account_remove(%1)").arg(oldId)});
         QCOMPARE(service->accountByUid("uid-c")->nativeId, 40);
-        QCOMPARE(service->preferences.text("selectedAccount"), std::optional<QString>("uid-c"));
+        QCOMPARE(ServiceAccess::preferences(*service).text("selectedAccount"),
+                 std::optional<QString>("uid-c"));
     }
 
     void registrationFailuresAndRetries() {
         // Registering a line that is not configured does not start the engine.
-        edit(*service).accounts = {configured("u0", "")};
+        ServiceAccess::lines(*service).accounts = {configured("u0", "")};
         QCoro::waitFor(service->registerAccount("u0"));
         QVERIFY(fake->callsOf("torvi_init").isEmpty());
         QCOMPARE(service->accounts()[0].status, RegistrationStatus::idle);
-        edit(*service).accounts.clear();
+        ServiceAccess::lines(*service).accounts.clear();
 
         fake->queueResult("torvi_account_add", -5);
         LogCapture log;
@@ -521,7 +531,7 @@ private slots:
     void selectionNamingNoLineFallsBackToTheFirst() {
         QCoro::waitFor(service->upsertAccount(configured("u1", "1001")));
         QCoro::waitFor(service->upsertAccount(configured("u2", "1002")));
-        edit(*service).selectedUid = QStringLiteral("gone");
+        ServiceAccess::lines(*service).selectedUid = QStringLiteral("gone");
         QCOMPARE(service->activeAccount()->uid, QStringLiteral("u1"));
     }
 

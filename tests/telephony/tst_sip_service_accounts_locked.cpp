@@ -14,6 +14,7 @@
 #include "fake_engine_client.h"
 #include "private_keyring.h"
 #include "service_access.h"
+#include "sip_ffi.h"
 #include "sip_service.h"
 #include "test_support.h"
 
@@ -161,7 +162,8 @@ private slots:
     void editingALineKeepsItsStoredPassword() {
         QFETCH(QString, uid);
         QFETCH(QString, field);
-        const std::optional<QString> before = service->preferences.text(PasswordVault::keyFor(uid));
+        const std::optional<QString> before =
+            ServiceAccess::preferences(*service).text(PasswordVault::keyFor(uid));
         QVERIFY(before && !before->isEmpty());
         SipAccount edited = line(uid)->copy();
         QVERIFY(edited.password.isEmpty());
@@ -173,9 +175,10 @@ private slots:
             edited.srtp = SrtpMode::optional;
         QCoro::waitFor(service->upsertAccount(edited));
 
-        QCOMPARE(service->preferences.text(PasswordVault::keyFor(uid)), before);
+        QCOMPARE(ServiceAccess::preferences(*service).text(PasswordVault::keyFor(uid)), before);
         QCOMPARE(Preferences().text(PasswordVault::keyFor(uid)), before);
-        QVERIFY(service->preferences.text(QStringLiteral("accounts"))
+        QVERIFY(ServiceAccess::preferences(*service)
+                    .text(QStringLiteral("accounts"))
                     ->contains(field == "label"         ? QStringLiteral("Ofis hattı")
                                : field == "displayName" ? QStringLiteral("Ayşe")
                                                         : QStringLiteral("\"srtp\":1")));
@@ -198,7 +201,7 @@ private slots:
         QVERIFY(l);
         QCOMPARE(l->password, addedPassword);
         QCOMPARE(l->passwordState, PasswordState::unsaved);
-        QVERIFY(!service->preferences.contains(PasswordVault::keyFor(addedUid)));
+        QVERIFY(!ServiceAccess::preferences(*service).contains(PasswordVault::keyFor(addedUid)));
         QCOMPARE(accountAdds(), QStringList{added(QStringLiteral("1004"), addedPassword)});
         QCOMPARE(prompter->prompts, 1);
         for (const QString &text : log.lines)
@@ -212,7 +215,8 @@ private slots:
     void unlockingRegistersEveryLineWithItsOwnPassword() {
         QVERIFY(!addedUid.isEmpty());
         FakeEngine::get().reset();
-        edit(*service).keyringProblem = KeyringProblem::locked; // the notice shown again
+        ServiceAccess::notices(*service).keyringProblem =
+            KeyringProblem::locked; // the notice shown again
         QVERIFY(keyring.unlock());
         QCOMPARE(keyring.keyItems(), key);
 

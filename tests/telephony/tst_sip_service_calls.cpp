@@ -26,8 +26,8 @@ private:
         call.state = state;
         call.incoming = incoming;
         call.remote = remote;
-        edit(*service).calls.append(call);
-        return edit(*service).calls.last();
+        ServiceAccess::calls(*service).calls.append(call);
+        return ServiceAccess::calls(*service).calls.last();
     }
 
     // The calls added so far shown as the program would have shown them, so
@@ -127,7 +127,7 @@ private slots:
 
     void waitingCallIsAnsweredWithTheOtherOnHold() {
         addCall(1, CallState::confirmed);
-        edit(*service).activeCallId = 1;
+        ServiceAccess::calls(*service).activeCallId = 1;
         addCall(2, CallState::incoming, true);
         QCOMPARE(service->waitingCall()->id, 2);
         QCOMPARE(service->activeCall()->id, 1);
@@ -149,7 +149,7 @@ private slots:
         addCall(1, CallState::confirmed);
         addCall(2, CallState::confirmed);
         addCall(3, CallState::early, true);
-        edit(*service).activeCallId = 2;
+        ServiceAccess::calls(*service).activeCallId = 2;
         auto ids = [](const QList<ActiveCall> &list) {
             QList<int> out;
             for (const ActiveCall &c : list)
@@ -163,7 +163,7 @@ private slots:
         QCOMPARE(service->waitingCall()->id, 3);
         QVERIFY(service->canConference());
         // A stored focus that names no call falls back to the first call.
-        edit(*service).activeCallId = 42;
+        ServiceAccess::calls(*service).activeCallId = 42;
         QCOMPARE(service->activeCall()->id, 1);
         QCOMPARE(service->waitingCall()->id, 3);
     }
@@ -196,8 +196,8 @@ private slots:
             addCall(id, CallState::confirmed).held =
                 id < confirmedCalls;           // all but the focus on hold
         addCall(9, CallState::incoming, true); // ringing: never part of it
-        edit(*service).activeCallId = confirmedCalls;
-        edit(*service).lastError = "earlier";
+        ServiceAccess::calls(*service).activeCallId = confirmedCalls;
+        ServiceAccess::notices(*service).lastError = "earlier";
         fake->setResult("torvi_conference", engineResult);
         QSignalSpy changed(service.get(), &SipService::changed);
         service->mergeCalls();
@@ -283,7 +283,7 @@ private slots:
     void attendedTransfer() {
         addCall(1, CallState::confirmed).held = true; // the caller to hand over
         ActiveCall &target = addCall(2, CallState::early);
-        edit(*service).activeCallId = 2;
+        ServiceAccess::calls(*service).activeCallId = 2;
         service->attendedTransfer(1);
         QCOMPARE(service->lastError(), QStringLiteral("Aktarmadan önce hedefle görüşme kurulmalı"));
         target.state = CallState::confirmed;
@@ -322,7 +322,7 @@ private slots:
         QFETCH(QString, confirmation);
         addCall(1, CallState::confirmed);
         addCall(2, CallState::confirmed).held = true;
-        edit(*service).activeCallId = 1;
+        ServiceAccess::calls(*service).activeCallId = 1;
         service->transferCall("1002");
         QVERIFY(service->callById(1)->transferring);
         QSignalSpy changed(service.get(), &SipService::changed);
@@ -342,7 +342,7 @@ private slots:
     void switchingHoldsTheOthersAndResumesTheTarget() {
         addCall(1, CallState::confirmed).held = true;
         addCall(2, CallState::confirmed);
-        edit(*service).activeCallId = 2;
+        ServiceAccess::calls(*service).activeCallId = 2;
         announceCalls();
         service->switchToCall(1);
         QCOMPARE(fake->calls(), (QStringList{"torvi_set_hold(2,1)", "torvi_set_hold(1,0)"}));
@@ -367,7 +367,7 @@ private slots:
     void displayNameMatchesNormalisedNumbers() {
         QFETCH(QString, number);
         QFETCH(QString, expected);
-        edit(*service).contactNames.insert("+905321112233", "Ayşe");
+        ServiceAccess::history(*service).contactNames.insert("+905321112233", "Ayşe");
         QCOMPARE(service->displayName(number), expected);
         ActiveCall call;
         call.remote = "\"x\" <sip:+905321112233@pbx>";
@@ -487,7 +487,8 @@ private slots:
         QCOMPARE(fake->callsOf("torvi_play_sound"),
                  (QStringList{"torvi_play_sound(\"" + *service->callStartSoundPath() + "\")",
                               "torvi_play_sound(\"" + *service->callEndSoundPath() + "\")"}));
-        edit(*service).callEndSoundPath.reset(); // a missing file is skipped silently
+        ServiceAccess::media(*service)
+            .callEndSoundPath.reset(); // a missing file is skipped silently
         service->playCallEndSound();
         QCOMPARE(fake->callsOf("torvi_play_sound").size(), 2);
     }
@@ -519,7 +520,7 @@ private slots:
         QFETCH(bool, incoming);
         QFETCH(QString, remote);
         QFETCH(QString, name);
-        edit(*service).recordDir = home->path() + "/kayit";
+        ServiceAccess::options(*service).recordDir = home->path() + "/kayit";
         ActiveCall call;
         call.incoming = incoming;
         call.remote = remote;
@@ -540,7 +541,7 @@ private slots:
         QVERIFY(fake->calls().isEmpty());
         QCOMPARE(changed.count(), 0);
 
-        edit(*service).calls[0].state = CallState::confirmed;
+        ServiceAccess::calls(*service).calls[0].state = CallState::confirmed;
         service->toggleRecording();
         // The default folder is made under Documents.
         const QString folder =
@@ -554,7 +555,7 @@ private slots:
 
         // A second call, recorded while the first still is: the engine says -2.
         addCall(2, CallState::confirmed);
-        edit(*service).activeCallId = 2;
+        ServiceAccess::calls(*service).activeCallId = 2;
         fake->queueResult("torvi_record_start", -2);
         QCoro::waitFor(service->startRecording());
         QCOMPARE(service->lastError(), QStringLiteral("Zaten kayıt sürüyor"));
@@ -572,7 +573,7 @@ private slots:
         QFile blocker(home->path() + "/file");
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
-        edit(*service).recordDir = blocker.fileName() + "/sub";
+        ServiceAccess::options(*service).recordDir = blocker.fileName() + "/sub";
         addCall(1, CallState::confirmed);
         QCoro::waitFor(service->startRecording());
         QVERIFY2(service->lastError().startsWith("Kayıt klasörüne yazılamadı: "),
@@ -603,8 +604,8 @@ private slots:
     }
 
     void autoRecordOnlyForTheCallInFocus() {
-        edit(*service).autoRecord = true;
-        edit(*service).recordDir = home->path() + "/auto";
+        ServiceAccess::options(*service).autoRecord = true;
+        ServiceAccess::options(*service).recordDir = home->path() + "/auto";
         pushIncoming(1, "<sip:2002@pbx>");
         fake->pushEvent(EventType::callState, 1, CallState::confirmed, 200, 0, "OK");
         WAIT_FOR_DRAIN();

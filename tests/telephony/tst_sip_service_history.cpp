@@ -65,7 +65,8 @@ private slots:
         service->markHistorySeen();
         QCOMPARE(service->missedCount(), 0);
         QCOMPARE(changed.count(), 1);
-        const qint64 seen = service->preferences.integer("missedSeenAt").value_or(0);
+        const qint64 seen =
+            ServiceAccess::preferences(*service).integer("missedSeenAt").value_or(0);
         QVERIFY(seen > 0);
         service->markHistorySeen();
         QCOMPARE(changed.count(), 1);
@@ -93,7 +94,7 @@ private slots:
         QFETCH(AppLang, lang);
         QFETCH(QString, shown);
         service->setLanguage(lang);
-        edit(*service).recordDir = home->path() + "/kayit";
+        ServiceAccess::options(*service).recordDir = home->path() + "/kayit";
         pushIncoming(7, "");
         WAIT_FOR_DRAIN();
         QCOMPARE(service->calls().size(), 1);
@@ -284,7 +285,7 @@ private slots:
         QVERIFY(service->contacts().isEmpty());
         QCOMPARE(service->labelForCall(call), QStringLiteral("Ayşe"));
         QCoro::waitFor(service->deleteContact(
-            *QCoro::waitFor(service->callLog.findByNumber("+905321112233"))->id));
+            *QCoro::waitFor(ServiceAccess::callLog(*service).findByNumber("+905321112233"))->id));
         QCOMPARE(service->labelForCall(call), QStringLiteral("+905321112233"));
     }
 
@@ -364,7 +365,7 @@ private slots:
         QCoro::waitFor(service->upsertContact({std::nullopt, "Eski", "+90 532 000", "n"}));
         std::optional<RefusedContactWrites> refused;
         if (refusal == "closed") {
-            QCoro::waitFor(service->callLog.close());
+            QCoro::waitFor(ServiceAccess::callLog(*service).close());
         } else {
             refused.emplace(CallLogRepository::defaultPath(), refusal);
             QVERIFY2(refused->error.isEmpty(), qPrintable(refused->error));
@@ -393,8 +394,9 @@ private slots:
             typing.push_back(service->refreshContacts(text));
         for (QCoro::Task<> &task : typing)
             QCoro::waitFor(std::move(task));
-        QTRY_COMPARE(contactRows(service->contacts()),
-                     contactRows(QCoro::waitFor(service->callLog.contacts("kişi 123"))));
+        QTRY_COMPARE(
+            contactRows(service->contacts()),
+            contactRows(QCoro::waitFor(ServiceAccess::callLog(*service).contacts("kişi 123"))));
         QCoro::waitFor(service->refreshContacts(QString()));
         QCOMPARE(service->contacts().size(), 5000);
         QCoro::waitFor(service->upsertContact({std::nullopt, "Yeni Kişi", "0212", ""}));
@@ -430,20 +432,21 @@ private slots:
         QCOMPARE(shown.size(), 2);
 
         // Written to the file past the service, as another program would.
-        Contact burak = *QCoro::waitFor(service->callLog.findByNumber("1002"));
+        Contact burak = *QCoro::waitFor(ServiceAccess::callLog(*service).findByNumber("1002"));
         if (change == "add")
-            QCoro::waitFor(service->callLog.upsertContact({std::nullopt, "Cem", "1003", ""}));
+            QCoro::waitFor(
+                ServiceAccess::callLog(*service).upsertContact({std::nullopt, "Cem", "1003", ""}));
         if (change == "rename")
             burak.name = QStringLiteral("Burak Demir");
         if (change == "watch")
             burak.watch = true;
         if (change == "rename" || change == "watch")
-            QCoro::waitFor(service->callLog.upsertContact(burak));
+            QCoro::waitFor(ServiceAccess::callLog(*service).upsertContact(burak));
         if (change == "remove")
-            QCoro::waitFor(service->callLog.deleteContact(*burak.id));
+            QCoro::waitFor(ServiceAccess::callLog(*service).deleteContact(*burak.id));
 
         QCoro::waitFor(service->refreshContacts());
-        QCOMPARE(service->contacts(), QCoro::waitFor(service->callLog.contacts()));
+        QCOMPARE(service->contacts(), QCoro::waitFor(ServiceAccess::callLog(*service).contacts()));
         QCOMPARE(service->contacts().constData() == shown.constData(), change.isEmpty());
         QCOMPARE(service->contactNames().isSharedWith(names), change.isEmpty());
         QCOMPARE(service->contactNames().value("1002"), change == "remove" ? QString()
@@ -456,7 +459,7 @@ private slots:
         QCoro::waitFor(service->refreshContacts(QStringLiteral("bur")));
         QCOMPARE(service->contacts().size(), change == "remove" ? 0 : 1);
         QCoro::waitFor(service->refreshContacts(QString()));
-        QCOMPARE(service->contacts(), QCoro::waitFor(service->callLog.contacts()));
+        QCOMPARE(service->contacts(), QCoro::waitFor(ServiceAccess::callLog(*service).contacts()));
     }
 
     // A long import runs off the UI thread, which follows it: the share

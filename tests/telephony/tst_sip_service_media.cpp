@@ -70,10 +70,11 @@ private slots:
     void choosingDevices() {
         QCoro::waitFor(service->setAudioDevices(3, std::nullopt, std::nullopt));
         QCOMPARE(fake->calls(), QStringList{"torvi_set_audio_devices(3,-1)"});
-        QCOMPARE(service->preferences.integer("captureDevice"), std::optional<qint64>(3));
+        QCOMPARE(ServiceAccess::preferences(*service).integer("captureDevice"),
+                 std::optional<qint64>(3));
 
         fake->reset();
-        edit(*service).lastError = "earlier";
+        ServiceAccess::notices(*service).lastError = "earlier";
         QCoro::waitFor(service->setAudioDevices(std::nullopt, std::nullopt, 5));
         QCOMPARE(fake->calls(), QStringList{"torvi_set_ring_device(5)"});
         QCOMPARE(service->lastError(), QStringLiteral("earlier"));
@@ -85,7 +86,8 @@ private slots:
         QCOMPARE(service->lastError(),
                  QStringLiteral("Ses cihazı ayarlanamadı (kod: -7). Cihaz çıkarılmış olabilir."));
         // Refused, but kept for the next start.
-        QCOMPARE(service->preferences.integer("playbackDevice"), std::optional<qint64>(4));
+        QCOMPARE(ServiceAccess::preferences(*service).integer("playbackDevice"),
+                 std::optional<qint64>(4));
 
         fake->setResult("torvi_set_audio_devices", 0);
         QCoro::waitFor(service->setAudioDevices(3, std::nullopt, std::nullopt));
@@ -141,19 +143,20 @@ private slots:
         fake->setDeviceIdentity(2, "pulse:laptop_mic");
         fake->setDeviceIdentity(4, "pulse:usb_speaker");
         fake->setDeviceIdentity(5, "pulse:usb_mic");
-        edit(*service).captureDevice = indexes[0];
-        edit(*service).playbackDevice = indexes[1];
-        edit(*service).ringDevice = indexes[2];
-        edit(*service).captureIdentity = identities[0];
-        edit(*service).playbackIdentity = identities[1];
-        edit(*service).ringIdentity = identities[2];
+        ServiceAccess::media(*service).captureDevice = indexes[0];
+        ServiceAccess::media(*service).playbackDevice = indexes[1];
+        ServiceAccess::media(*service).ringDevice = indexes[2];
+        ServiceAccess::media(*service).captureIdentity = identities[0];
+        ServiceAccess::media(*service).playbackIdentity = identities[1];
+        ServiceAccess::media(*service).ringIdentity = identities[2];
         service->applyStoredAudioDevices();
         QCOMPARE(fake->calls(), expected);
         if (storedAfter.isEmpty())
             return;
-        QCOMPARE((QStringList{service->preferences.text("captureDeviceId").value_or("?"),
-                              service->preferences.text("playbackDeviceId").value_or("?"),
-                              service->preferences.text("ringDeviceId").value_or("?")}),
+        QCOMPARE((QStringList{
+                     ServiceAccess::preferences(*service).text("captureDeviceId").value_or("?"),
+                     ServiceAccess::preferences(*service).text("playbackDeviceId").value_or("?"),
+                     ServiceAccess::preferences(*service).text("ringDeviceId").value_or("?")}),
                  storedAfter);
     }
 
@@ -166,13 +169,14 @@ private slots:
         fake->setDeviceIdentity(0, "pulse:speaker");
         fake->setDeviceIdentity(5, "pulse:usb_headset");
         fake->setDevices(0, &speaker, 1);
-        edit(*service).captureIdentity = "pulse:usb_headset"; // chosen earlier, not plugged in
+        ServiceAccess::media(*service).captureIdentity =
+            "pulse:usb_headset"; // chosen earlier, not plugged in
         service->applyStoredAudioDevices();
         QCOMPARE(service->captureDevice(), -1);
         ActiveCall call;
         call.id = 1;
         call.state = CallState::confirmed;
-        edit(*service).calls.append(call);
+        ServiceAccess::calls(*service).calls.append(call);
 
         const TorviAudioDevice both[] = {speaker, headset};
         fake->setDevices(0, both, 2);
@@ -202,10 +206,10 @@ private slots:
             {DevicesGone::ringGone, true, ""},
         };
         for (const Case &c : cases) {
-            edit(*service).lastError.clear();
-            edit(*service).captureDevice = 5;
+            ServiceAccess::notices(*service).lastError.clear();
+            ServiceAccess::media(*service).captureDevice = 5;
             if (!c.inCall)
-                edit(*service).calls.clear();
+                ServiceAccess::calls(*service).calls.clear();
             fake->setDevices(0, &speaker, 1);
             fake->pushEvent(EventType::devices, 0, c.gone, 0, 0, "");
             WAIT_FOR_DRAIN();
@@ -214,7 +218,7 @@ private slots:
             QCOMPARE(service->audioDevices().size(), 1);
             // The choice is kept for when the headset comes back.
             QCOMPARE(service->captureIdentity(), QStringLiteral("pulse:usb_headset"));
-            QCOMPARE(service->preferences.text("captureDeviceId"),
+            QCOMPARE(ServiceAccess::preferences(*service).text("captureDeviceId"),
                      std::optional<QString>("pulse:usb_headset"));
         }
     }
@@ -228,15 +232,17 @@ private slots:
         fake->setDeviceIdentity(5, "pulse:usb_headset");
         QCoro::waitFor(service->refreshAudioDevices());
         QCoro::waitFor(service->setAudioDevices(5, 0, 5));
-        QCOMPARE(service->preferences.text("captureDeviceId"),
+        QCOMPARE(ServiceAccess::preferences(*service).text("captureDeviceId"),
                  std::optional<QString>("pulse:usb_headset"));
-        QCOMPARE(service->preferences.text("playbackDeviceId"),
+        QCOMPARE(ServiceAccess::preferences(*service).text("playbackDeviceId"),
                  std::optional<QString>("pulse:speaker"));
-        QCOMPARE(service->preferences.text("ringDeviceId"),
+        QCOMPARE(ServiceAccess::preferences(*service).text("ringDeviceId"),
                  std::optional<QString>("pulse:usb_headset"));
         QCoro::waitFor(service->setAudioDevices(-1, std::nullopt, std::nullopt));
-        QCOMPARE(service->preferences.text("captureDeviceId"), std::optional<QString>(""));
-        QCOMPARE(service->preferences.integer("captureDevice"), std::optional<qint64>(-1));
+        QCOMPARE(ServiceAccess::preferences(*service).text("captureDeviceId"),
+                 std::optional<QString>(""));
+        QCOMPARE(ServiceAccess::preferences(*service).integer("captureDevice"),
+                 std::optional<qint64>(-1));
     }
 
     void storedCodecOrder_data() {
@@ -267,7 +273,7 @@ private slots:
         QFETCH(QStringList, stored);
         QFETCH(QStringList, expected);
         if (!stored.isEmpty())
-            service->preferences.setTextList("codecOrder", stored);
+            ServiceAccess::preferences(*service).setTextList("codecOrder", stored);
         // As liblinphone enables them on a fresh start.
         const TorviCodec engine[] = {codec("opus/48000/2", 250), codec("speex/16000/1", 249),
                                      codec("speex/8000/1", 248), codec("G722/16000/1", 247),
@@ -303,7 +309,7 @@ private slots:
         QCOMPARE(priorityCalls(), (QStringList{R"(torvi_set_codec_priority("opus/48000/2",250))",
                                                R"(torvi_set_codec_priority("G722/16000/1",0))",
                                                R"(torvi_set_codec_priority("PCMA/8000/1",249))"}));
-        QCOMPARE(service->preferences.textList("codecOrder"),
+        QCOMPARE(ServiceAccess::preferences(*service).textList("codecOrder"),
                  std::optional<QStringList>({"opus/48000/2|1", "G722/16000/1|0", "PCMA/8000/1|1"}));
 
         // Dragging the last one to the top.
@@ -313,14 +319,14 @@ private slots:
         QCoro::waitFor(service->applyCodecOrder(order));
         QCOMPARE(priorityCalls().first(),
                  QStringLiteral(R"(torvi_set_codec_priority("PCMA/8000/1",250))"));
-        QCOMPARE(service->preferences.textList("codecOrder"),
+        QCOMPARE(ServiceAccess::preferences(*service).textList("codecOrder"),
                  std::optional<QStringList>({"PCMA/8000/1|1", "opus/48000/2|1", "G722/16000/1|0"}));
         QCOMPARE(fake->callsOf("torvi_enum_codecs").size(), 1); // refreshed
 
         // Back to the defaults.
         fake->reset();
         QCoro::waitFor(service->resetCodecs());
-        QVERIFY(!service->preferences.contains("codecOrder"));
+        QVERIFY(!ServiceAccess::preferences(*service).contains("codecOrder"));
         QCOMPARE(priorityCalls().size(), 4);
         QCOMPARE(priorityCalls()[0],
                  QStringLiteral(R"(torvi_set_codec_priority("opus/48000/2",250))"));

@@ -91,7 +91,7 @@ private slots:
         QFETCH(QByteArray, address);
         QFETCH(QString, number);
         QFETCH(QStringList, dialled);
-        edit(*service).accounts[0].voicemailNumber = number;
+        ServiceAccess::lines(*service).accounts[0].voicemailNumber = number;
         fake->pushEvent(EventType::voicemail, lineId, fresh, old, lineId, address);
         fake->pushEvent(EventType::voicemail, lineId + 7, 9, 9, lineId + 7, ""); // not our line
         WAIT_FOR_DRAIN();
@@ -111,7 +111,7 @@ private slots:
     }
 
     void voicemailWithoutAnyAddress() {
-        edit(*service).accounts[0].voicemailNumber.clear();
+        ServiceAccess::lines(*service).accounts[0].voicemailNumber.clear();
         service->callVoicemail();
         service->callVoicemail(service->accounts()[0].uid);
         QVERIFY(fake->callsOf("torvi_make_call").isEmpty());
@@ -132,7 +132,7 @@ private slots:
 
         lineStatus(1, LineActivity::ringing, "sip:5555@pbx");
         QCOMPARE(service->lineStatusOf("2002"),
-                 (SipService::LineStatus{LineActivity::ringing, "sip:5555@pbx"}));
+                 (LineStatus{LineActivity::ringing, "sip:5555@pbx"}));
         QCOMPARE(service->lineStatusOf("+90 532 111 22 33").activity, LineActivity::unknown);
         lineStatus(0, LineActivity::busy);
         QCOMPARE(service->lineStatusOf("+905321112233").activity, LineActivity::busy);
@@ -151,13 +151,13 @@ private slots:
         QCOMPARE(fake->callsOf("torvi_unwatch_line"), QStringList{"torvi_unwatch_line(1)"});
         QCOMPARE(service->lineStatusOf("2002").activity, LineActivity::unknown);
 
-        service->unregisterAccount(edit(*service).accounts[0]);
+        service->unregisterAccount(ServiceAccess::lines(*service).accounts[0]);
         QCOMPARE(fake->callsOf("torvi_unwatch_line").size(), 2);
         QCOMPARE(service->lineStatusOf("+905321112233").activity, LineActivity::unknown);
     }
 
     void noPickUpWithoutACode() {
-        edit(*service).accounts[0].pickupCode.clear();
+        ServiceAccess::lines(*service).accounts[0].pickupCode.clear();
         service->pickUp("2002");
         QVERIFY(fake->callsOf("torvi_make_call").isEmpty());
     }

@@ -85,45 +85,47 @@ class TestAccessibilityGui : public QObject, private ServiceFixture {
         Contact ayse;
         ayse.name = QStringLiteral("Ayşe Yılmaz");
         ayse.number = QStringLiteral("+905321112233");
-        QCoro::waitFor(service->callLog.upsertContact(ayse));
+        QCoro::waitFor(ServiceAccess::callLog(*service).upsertContact(ayse));
         CallLogEntry row;
         row.number = QStringLiteral("2001");
         row.remote = QStringLiteral("<sip:2001@pbx.example.com>");
         row.incoming = true;
         row.answered = false;
         row.startedAt = QDateTime::currentDateTime().addSecs(-3600);
-        QCoro::waitFor(service->callLog.insert(row));
+        QCoro::waitFor(ServiceAccess::callLog(*service).insert(row));
         QCoro::waitFor(service->refreshContacts());
         QCoro::waitFor(service->refreshHistory());
     }
 
     void clearHistoryAndContacts() {
-        QCoro::waitFor(service->callLog.clear());
-        for (const Contact &c : QCoro::waitFor(service->callLog.contacts()))
-            QCoro::waitFor(service->callLog.deleteContact(*c.id));
+        QCoro::waitFor(ServiceAccess::callLog(*service).clear());
+        for (const Contact &c : QCoro::waitFor(ServiceAccess::callLog(*service).contacts()))
+            QCoro::waitFor(ServiceAccess::callLog(*service).deleteContact(*c.id));
         QCoro::waitFor(service->refreshContacts());
         QCoro::waitFor(service->refreshHistory());
     }
 
     QList<State> states() {
         const auto twoLines = [](SipService &s) {
-            edit(s).accounts = {line(QStringLiteral("1001"), QStringLiteral("Ofis")),
-                                line(QStringLiteral("1002"), QStringLiteral("Ev"))};
-            edit(s).selectedUid = QStringLiteral("1001");
+            ServiceAccess::lines(s).accounts = {
+                line(QStringLiteral("1001"), QStringLiteral("Ofis")),
+                line(QStringLiteral("1002"), QStringLiteral("Ev"))};
+            ServiceAccess::lines(s).selectedUid = QStringLiteral("1001");
         };
         const auto connected = [twoLines](SipService &s) {
             twoLines(s);
-            edit(s).calls = {call(1, CallState::confirmed, true, QStringLiteral("<sip:2001@pbx>")),
-                             call(2, CallState::confirmed, false,
-                                  QStringLiteral("\"Müşteri Hizmetleri\" <sip:4440123@pbx>"))};
-            edit(s).calls[0].held = true;
-            edit(s).activeCallId = 2;
+            ServiceAccess::calls(s).calls = {
+                call(1, CallState::confirmed, true, QStringLiteral("<sip:2001@pbx>")),
+                call(2, CallState::confirmed, false,
+                     QStringLiteral("\"Müşteri Hizmetleri\" <sip:4440123@pbx>"))};
+            ServiceAccess::calls(s).calls[0].held = true;
+            ServiceAccess::calls(s).activeCallId = 2;
         };
         const auto codecs = [twoLines](SipService &s) {
             twoLines(s);
-            edit(s).codecs = {{QStringLiteral("opus/48000/2"), 250},
-                              {QStringLiteral("PCMA/8000/1"), 248},
-                              {QStringLiteral("PCMU/8000/1"), 0}};
+            ServiceAccess::media(s).codecs = {{QStringLiteral("opus/48000/2"), 250},
+                                              {QStringLiteral("PCMA/8000/1"), 248},
+                                              {QStringLiteral("PCMU/8000/1"), 0}};
         };
         const auto filled = [this, twoLines](SipService &s) {
             twoLines(s);
@@ -139,9 +141,10 @@ class TestAccessibilityGui : public QObject, private ServiceFixture {
             {QStringLiteral("ringing"),
              [twoLines](SipService &s) {
                  twoLines(s);
-                 edit(s).calls = {call(1, CallState::incoming, true,
-                                       QStringLiteral("\"Ayşe Yılmaz\" <sip:2002@pbx>"))};
-                 edit(s).activeCallId = 1;
+                 ServiceAccess::calls(s).calls = {
+                     call(1, CallState::incoming, true,
+                          QStringLiteral("\"Ayşe Yılmaz\" <sip:2002@pbx>"))};
+                 ServiceAccess::calls(s).activeCallId = 1;
              },
              {}},
             {QStringLiteral("connected and held"), connected, {}},
@@ -275,7 +278,8 @@ private slots:
         fake->reset();
         QVERIFY(ui.loadMain(*engine, QSize(480, 800)));
         window = ui.window();
-        edit(*service).accounts = {line(QStringLiteral("1001"), QStringLiteral("Ofis"))};
+        ServiceAccess::lines(*service).accounts = {
+            line(QStringLiteral("1001"), QStringLiteral("Ofis"))};
         emit service->changed();
         nav()->goTo(Page::Settings);
         QVERIFY(ui.waitFor(QStringLiteral("settingsPage")));
@@ -288,7 +292,7 @@ private slots:
         const QList<AccessibleNode> nodes = tree.walk();
         delete window;
         window = nullptr;
-        edit(*service).accounts.clear();
+        ServiceAccess::lines(*service).accounts.clear();
         QVERIFY(!nodes.isEmpty());
         const QString label = T(AppLang::tr, TextKey::password);
         const auto field =
@@ -355,11 +359,11 @@ private slots:
 
             delete window;
             window = nullptr;
-            edit(*service).calls.clear();
-            edit(*service).activeCallId.reset();
-            edit(*service).accounts.clear();
-            edit(*service).selectedUid.reset();
-            edit(*service).codecs.clear();
+            ServiceAccess::calls(*service).calls.clear();
+            ServiceAccess::calls(*service).activeCallId.reset();
+            ServiceAccess::lines(*service).accounts.clear();
+            ServiceAccess::lines(*service).selectedUid.reset();
+            ServiceAccess::media(*service).codecs.clear();
         }
         qInfo("%s: %d controls walked, %d focusable, %d named", qPrintable(l10n::storedName(lang)),
               walked, focusable, named);

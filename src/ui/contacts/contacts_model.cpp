@@ -31,7 +31,7 @@ void ContactsModel::sync() {
 ContactsModel::Watched ContactsModel::watchedOf(const Contact &contact) const {
     if (!contact.watch)
         return {};
-    const SipService::LineStatus status = service.lineStatusOf(contact.number);
+    const LineStatus status = service.lineStatusOf(contact.number);
     const SipAccount *line = service.activeAccount();
     return {int(status.activity), screen::lineActivityText(status.activity, service.language()),
             status.activity == LineActivity::ringing && line && !line->pickupCode.isEmpty() &&

@@ -176,7 +176,7 @@ void Navigation::setAlwaysOnTop(bool on) {
         win->setFlag(Qt::WindowStaysOnTopHint, on);
     onTop = on;
     emit changed();
-    service.preferences.setFlag(QStringLiteral("alwaysOnTop"), on);
+    service.storeAlwaysOnTop(on);
 }
 
 void Navigation::loadStartupState() {

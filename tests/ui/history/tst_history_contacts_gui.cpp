@@ -48,14 +48,14 @@ private:
         row.answered = answered;
         row.startedAt = QDateTime::currentDateTime().addSecs(-secondsAgo);
         row.durationSec = durationSec;
-        QCoro::waitFor(service->callLog.insert(row));
+        QCoro::waitFor(ServiceAccess::callLog(*service).insert(row));
     }
     void addContact(const QString &name, const QString &number, const QString &note = {}) {
         Contact contact;
         contact.name = name;
         contact.number = number;
         contact.note = note;
-        QCoro::waitFor(service->callLog.upsertContact(contact));
+        QCoro::waitFor(ServiceAccess::callLog(*service).upsertContact(contact));
     }
     void reload() {
         QCoro::waitFor(service->refreshContacts());
@@ -92,12 +92,12 @@ private slots:
         QVERIFY(dialer);
         phoneBook = window->findChild<ContactsController *>(QStringLiteral("contactsController"));
         QVERIFY(phoneBook);
-        QTRY_VERIFY(service->callLog.isOpen());
+        QTRY_VERIFY(ServiceAccess::callLog(*service).isOpen());
         QTest::qWait(100);
         // Every test starts from an empty call log and phone book.
-        QCoro::waitFor(service->callLog.clear());
-        for (const Contact &c : QCoro::waitFor(service->callLog.contacts()))
-            QCoro::waitFor(service->callLog.deleteContact(*c.id));
+        QCoro::waitFor(ServiceAccess::callLog(*service).clear());
+        for (const Contact &c : QCoro::waitFor(ServiceAccess::callLog(*service).contacts()))
+            QCoro::waitFor(ServiceAccess::callLog(*service).deleteContact(*c.id));
         reload();
         setLine(RegistrationStatus::failed); // a line, not registered: the dialer shows
         nav->goTo(Page::Dialer);
@@ -109,10 +109,10 @@ private slots:
         nav = nullptr;
         dialer = nullptr;
         phoneBook = nullptr;
-        edit(*service).accounts.clear();
-        edit(*service).calls.clear();
-        edit(*service).activeCallId.reset();
-        edit(*service).pendingDial.reset();
+        ServiceAccess::lines(*service).accounts.clear();
+        ServiceAccess::calls(*service).calls.clear();
+        ServiceAccess::calls(*service).activeCallId.reset();
+        ServiceAccess::calls(*service).pendingDial.reset();
         locale->set(AppLang::en);
     }
 
@@ -421,7 +421,7 @@ private slots:
         addContact(QStringLiteral("Ali"), QStringLiteral("2002"));
         reload();
         setLine(RegistrationStatus::registered);
-        edit(*service).accounts[0].pickupCode = QStringLiteral("**");
+        ServiceAccess::lines(*service).accounts[0].pickupCode = QStringLiteral("**");
         openContacts();
         QTRY_VERIFY(ui.item("contactRow_0"));
         QVERIFY(!ui.itemIn("contactRow_0", "contactLineState")->isVisible());
@@ -456,8 +456,8 @@ private slots:
         // The call shows on the dialer page; back to the phone book.
         fake->pushEvent(EventType::lineStatus, 0, int(LineActivity::busy), 0, lineId, "");
         WAIT_FOR_DRAIN();
-        edit(*service).calls.clear();
-        edit(*service).activeCallId.reset();
+        ServiceAccess::calls(*service).calls.clear();
+        ServiceAccess::calls(*service).activeCallId.reset();
         emit service->changed();
         nav->goTo(Page::Contacts);
         QTRY_VERIFY(ui.shown("contactsPage"));
@@ -537,7 +537,7 @@ private slots:
     void longImportShowsItsProgress() {
         openContacts();
         auto report = [&](std::optional<double> share) {
-            edit(*service).importProgress = share;
+            ServiceAccess::history(*service).importProgress = share;
             emit service->importProgressChanged();
         };
         report(0.0);

@@ -311,7 +311,7 @@ private slots:
         SipService service;
         QCoro::waitFor(service.openHistory());
         const QDateTime evening(QDate(2026, 12, 15), QTime(23, 0));
-        QCoro::waitFor(service.callLog.insert(
+        QCoro::waitFor(ServiceAccess::callLog(service).insert(
             entry("1001", "<sip:1001@pbx.example.com>", false, true, evening, 30)));
         QCoro::waitFor(service.refreshHistory());
         HistoryPanelModel model(service, locale);
@@ -350,7 +350,7 @@ private slots:
         locale.set(AppLang::en);
         SipService service;
         QCoro::waitFor(service.openHistory());
-        QCoro::waitFor(service.callLog.insert(
+        QCoro::waitFor(ServiceAccess::callLog(service).insert(
             entry(number, "", true, false, QDateTime::currentDateTime().addSecs(-60), 0)));
         QCoro::waitFor(service.refreshHistory());
         HistoryPanelModel model(service, locale);
@@ -374,11 +374,11 @@ private slots:
         SipService service;
         QCoro::waitFor(service.openHistory());
         const QDateTime now = QDateTime::currentDateTime();
-        QCoro::waitFor(service.callLog.insert(
+        QCoro::waitFor(ServiceAccess::callLog(service).insert(
             entry("1001", "<sip:1001@pbx.example.com>", true, false, now.addSecs(-300), 0)));
-        QCoro::waitFor(service.callLog.insert(
+        QCoro::waitFor(ServiceAccess::callLog(service).insert(
             entry("+905321112233", "<sip:+905321112233@pbx>", false, true, now.addSecs(-200), 75)));
-        QCoro::waitFor(service.callLog.insert(
+        QCoro::waitFor(ServiceAccess::callLog(service).insert(
             entry("Bilinmeyen", "<sip:anonymous@pbx>", true, true, now.addSecs(-100), 5)));
         Contact ayse;
         ayse.name = QStringLiteral("Ayşe Yılmaz");
@@ -443,7 +443,7 @@ private slots:
         locale.set(AppLang::tr);
         QCOMPARE(role(2, HistoryPanelModel::DurationTextRole).toString(),
                  QStringLiteral("Cevapsız"));
-        QCoro::waitFor(service.callLog.close());
+        QCoro::waitFor(ServiceAccess::callLog(service).close());
     }
 
     // The contacts model's badge and subtitle roles.
@@ -459,7 +459,7 @@ private slots:
         Contact b;
         b.id = 2;
         b.number = QStringLiteral("1002");
-        edit(service).contacts = {a, b};
+        ServiceAccess::history(service).contacts = {a, b};
         emit service.changed();
         QCOMPARE(model.rowCount(), 2);
         QCOMPARE(model.data(model.index(0), ContactsModel::BadgeRole).toString(),
@@ -499,24 +499,26 @@ private slots:
         QFETCH(bool, canPickUp);
         ThrowawayHome home;
         SipService service;
-        edit(service).language = AppLang::en;
+        ServiceAccess::options(service).language = AppLang::en;
         SipAccount line;
         line.uid = "a";
         line.domain = "pbx";
         line.user = "1001";
         line.pickupCode = pickupCode;
         line.status = RegistrationStatus::registered;
-        edit(service).accounts = {line};
+        ServiceAccess::lines(service).accounts = {line};
         Contact watched{1, "Ali", "+90 532 111 22 33", {}};
         watched.watch = true;
         Contact other{2, "Veli", "2003", {}};
-        edit(service).contacts = {watched, other};
+        ServiceAccess::history(service).contacts = {watched, other};
         ContactsModel model(service);
         QCOMPARE(model.data(model.index(0), ContactsModel::LineStateTextRole).toString(),
                  QStringLiteral("Status unknown"));
         QSignalSpy changedRows(&model, &QAbstractItemModel::dataChanged);
-        edit(service).lineStatus["+905321112233"] = {LineActivity(activity), "sip:5555@pbx"};
-        edit(service).lineStatus["2003"] = {LineActivity::busy, {}}; // not watched: not shown
+        ServiceAccess::lines(service).lineStatus["+905321112233"] = {LineActivity(activity),
+                                                                     "sip:5555@pbx"};
+        ServiceAccess::lines(service).lineStatus["2003"] = {LineActivity::busy,
+                                                            {}}; // not watched: not shown
         emit service.changed();
         QCOMPARE(model.resetCount(), 0);
         QCOMPARE(changedRows.size(), activity == int(LineActivity::unknown) ? 0 : 1);

@@ -76,12 +76,12 @@ private slots:
         lines = nullptr;
         service->stopTicker();
         service->stopRing();
-        edit(*service).calls.clear();
-        edit(*service).activeCallId.reset();
-        edit(*service).accounts.clear();
-        edit(*service).selectedUid.reset();
-        edit(*service).lastError.clear();
-        edit(*service).pendingDial.reset();
+        ServiceAccess::calls(*service).calls.clear();
+        ServiceAccess::calls(*service).activeCallId.reset();
+        ServiceAccess::lines(*service).accounts.clear();
+        ServiceAccess::lines(*service).selectedUid.reset();
+        ServiceAccess::notices(*service).lastError.clear();
+        ServiceAccess::calls(*service).pendingDial.reset();
         locale->set(AppLang::en);
     }
 
@@ -117,7 +117,8 @@ private slots:
 
         // The service's error shows on the dialer until it is closed.
         QVERIFY(!ui.shown("errorBanner"));
-        edit(*service).lastError = QStringLiteral("Arama başlatılamadı (hata kodu: 7)");
+        ServiceAccess::notices(*service).lastError =
+            QStringLiteral("Arama başlatılamadı (hata kodu: 7)");
         emit service->changed();
         QVERIFY(ui.shown("errorBanner"));
         QCOMPARE(ui.textOf("errorText"), service->lastError());
@@ -126,7 +127,8 @@ private slots:
         QVERIFY(!ui.shown("errorBanner"));
         // The keyboard closes it too: Tab reaches its close button, Space
         // presses it.
-        edit(*service).lastError = QStringLiteral("Arama başlatılamadı (hata kodu: 7)");
+        ServiceAccess::notices(*service).lastError =
+            QStringLiteral("Arama başlatılamadı (hata kodu: 7)");
         emit service->changed();
         QVERIFY(ui.shown("errorBanner"));
         QVERIFY(ui.tabTo("errorClose"));
@@ -135,7 +137,7 @@ private slots:
         QVERIFY(!ui.shown("errorBanner"));
 
         // So does a locked keyring, in the window's language.
-        edit(*service).keyringProblem = KeyringProblem::locked;
+        ServiceAccess::notices(*service).keyringProblem = KeyringProblem::locked;
         emit service->changed();
         QVERIFY(ui.shown("errorBanner"));
         QVERIFY2(ui.textOf("errorText").startsWith("Der Schlüsselbund ist gesperrt"),
@@ -181,7 +183,7 @@ private slots:
         ui.press(Qt::Key_Return);
         QVERIFY(fake->callsOf("torvi_make_call").isEmpty());
 
-        edit(*service).accounts[0].status = RegistrationStatus::registered;
+        ServiceAccess::lines(*service).accounts[0].status = RegistrationStatus::registered;
         emit service->changed();
         QVERIFY(ui.item("callButton")->isEnabled());
         for (int i = 0; i < 4; ++i)
@@ -251,8 +253,8 @@ private slots:
         second.uid = "1002";
         second.label = "Ev";
         second.nativeId = 4;
-        edit(*service).accounts.append(second);
-        edit(*service).allLinesActive = true; // both line menus show
+        ServiceAccess::lines(*service).accounts.append(second);
+        ServiceAccess::lines(*service).allLinesActive = true; // both line menus show
         emit service->changed();
         QTRY_VERIFY(ui.shown("dialerPage"));
         if (screen == "call") {
@@ -551,8 +553,8 @@ private slots:
         second.label = "Ev";
         second.nativeId = 4;
         second.status = RegistrationStatus::registering;
-        edit(*service).accounts.append(second);
-        edit(*service).allLinesActive = true;
+        ServiceAccess::lines(*service).accounts.append(second);
+        ServiceAccess::lines(*service).allLinesActive = true;
         emit service->changed();
         QVERIFY(ui.shown("statusArrow"));
         QCOMPARE(ui.textOf("statusText"), QStringLiteral("1001@pbx.example.com"));
@@ -580,10 +582,10 @@ private slots:
         ui.click("switcherEntry_1001");
         QTRY_COMPARE(service->selectedUid(), std::optional<QString>("1001"));
         QTRY_VERIFY(!chipMenu->property("visible").toBool());
-        edit(*service).accounts[1].status = RegistrationStatus::registered;
+        ServiceAccess::lines(*service).accounts[1].status = RegistrationStatus::registered;
 
         // A call with one line active: dimmed, and the menu cannot open.
-        edit(*service).allLinesActive = false;
+        ServiceAccess::lines(*service).allLinesActive = false;
         incoming(1, "<sip:2001@pbx>");
         QTRY_VERIFY(ui.shown("callPanel"));
         QQuickItem *button = ui.item("titleSwitcherButton");
@@ -608,22 +610,23 @@ private slots:
         second.label = "Ev";
         second.nativeId = 4;
         second.voicemailNew = 2;
-        edit(*service).accounts[0].label = "Ofis hattı numara bir";
-        edit(*service).accounts[0].voicemailNumber = "*97";
-        edit(*service).accounts.append(second);
-        edit(*service).selectedUid = "1001";
+        ServiceAccess::lines(*service).accounts[0].label = "Ofis hattı numara bir";
+        ServiceAccess::lines(*service).accounts[0].voicemailNumber = "*97";
+        ServiceAccess::lines(*service).accounts.append(second);
+        ServiceAccess::lines(*service).selectedUid = "1001";
         emit service->changed();
         QTRY_VERIFY(ui.shown("statusArrow"));
         QVERIFY(!ui.shown("statusVoicemail")); // the server never counted line 1001's
 
-        edit(*service).accounts[0].voicemailNew = 5;
+        ServiceAccess::lines(*service).accounts[0].voicemailNew = 5;
         emit service->changed();
         QTRY_VERIFY(ui.shown("statusVoicemail"));
         QCOMPARE(ui.textIn("statusVoicemail", "voicemailCount"), QStringLiteral("5"));
         QQuickItem *mark = ui.item("statusVoicemail");
         QQuickItem *contacts = ui.item("contactsButton");
         QVERIFY(mark->mapToScene({mark->width(), 0}).x() <= contacts->mapToScene({0, 0}).x());
-        edit(*service).accounts[0].voicemailNew = -1; // some, count not given: a dot
+        ServiceAccess::lines(*service).accounts[0].voicemailNew =
+            -1; // some, count not given: a dot
         emit service->changed();
         QTRY_VERIFY(!ui.item("voicemailCount", ui.item("statusVoicemail"))->isVisible());
         QVERIFY(ui.shown("statusVoicemail"));
@@ -640,7 +643,7 @@ private slots:
                  QStringLiteral("2"));
         QVERIFY(entryMark->mapToScene({entryMark->width(), 0}).x() <= window->width());
         // A new count while the menu is open: the same row shows it.
-        edit(*service).accounts[1].voicemailNew = 7;
+        ServiceAccess::lines(*service).accounts[1].voicemailNew = 7;
         emit service->changed();
         QTRY_COMPARE(ui.item("voicemailCount", entryMark)->property("text").toString(),
                      QStringLiteral("7"));
@@ -663,9 +666,9 @@ private slots:
         second.uid = "1002";
         second.nativeId = 4;
         second.voicemailNew = 1;
-        edit(*service).accounts[0].voicemailNumber = "*97";
-        edit(*service).accounts.append(second);
-        edit(*service).selectedUid = "1002";
+        ServiceAccess::lines(*service).accounts[0].voicemailNumber = "*97";
+        ServiceAccess::lines(*service).accounts.append(second);
+        ServiceAccess::lines(*service).selectedUid = "1002";
         emit service->changed();
         ui.click("titleSwitcherButton");
         QObject *menu = window->findChild<QObject *>("titleSwitcherMenu");
@@ -673,7 +676,7 @@ private slots:
         QTRY_VERIFY(menu->property("opened").toBool());
         QVERIFY(ui.item("switcherVoicemail"));
         QVERIFY(!ui.shown("switcherVoicemail"));
-        edit(*service).selectedUid = "1001";
+        ServiceAccess::lines(*service).selectedUid = "1001";
         emit service->changed();
         QTRY_VERIFY(ui.shown("switcherVoicemail"));
     }

@@ -45,8 +45,8 @@ ActiveCall &addCall(SipService &service, int id, int state, bool incoming, const
     call.accountTitle = QStringLiteral("Ofis");
     if (connectedForSeconds > 0) // half a second of slack for a slow machine
         call.connectedAt = QDateTime::currentDateTime().addMSecs(-connectedForSeconds * 1000 - 500);
-    edit(service).calls.append(call);
-    return edit(service).calls.last();
+    ServiceAccess::calls(service).calls.append(call);
+    return ServiceAccess::calls(service).calls.last();
 }
 
 } // namespace
@@ -93,9 +93,10 @@ private slots:
         QFETCH(int, accounts);
         QFETCH(RegistrationStatus, status);
         if (accounts > 0)
-            edit(*service).accounts.append(line("1001", status, "Ofis"));
+            ServiceAccess::lines(*service).accounts.append(line("1001", status, "Ofis"));
         if (accounts > 1)
-            edit(*service).accounts.append(line("1002", RegistrationStatus::registered));
+            ServiceAccess::lines(*service).accounts.append(
+                line("1002", RegistrationStatus::registered));
         const screen::Badge badge = screen::statusBadge(*service, AppLang::en);
         QTEST(badge.color, "color");
         QTEST(badge.text, "text");
@@ -103,9 +104,10 @@ private slots:
     }
 
     void badgeOfTheSelectedLineWithoutLabel() {
-        edit(*service).accounts = {line("1001", RegistrationStatus::registered, "Ofis"),
-                                   line("1002", RegistrationStatus::registering)};
-        edit(*service).selectedUid = "1002";
+        ServiceAccess::lines(*service).accounts = {
+            line("1001", RegistrationStatus::registered, "Ofis"),
+            line("1002", RegistrationStatus::registering)};
+        ServiceAccess::lines(*service).selectedUid = "1002";
         const screen::Badge badge = screen::statusBadge(*service, AppLang::tr);
         QCOMPARE(badge.text, QStringLiteral("1002@pbx.example.com"));
         QCOMPARE(badge.color, screen::orange);
@@ -206,8 +208,8 @@ private slots:
         SipAccount b = line("b", RegistrationStatus::registered);
         b.voicemailNew = -1;
         const SipAccount c = line("c", RegistrationStatus::registered);
-        edit(*service).accounts = QList<SipAccount>{a, b, c}.first(accounts);
-        edit(*service).selectedUid = selected;
+        ServiceAccess::lines(*service).accounts = QList<SipAccount>{a, b, c}.first(accounts);
+        ServiceAccess::lines(*service).selectedUid = selected;
         const screen::Badge badge = screen::statusBadge(*service, AppLang::en);
         QTEST(badge.voicemail.shown, "shown");
         QTEST(badge.voicemail.count, "count");
@@ -246,11 +248,11 @@ private slots:
     void switcherEntries() {
         QFETCH(bool, allLines);
         QFETCH(QList<QColor>, dots);
-        edit(*service).accounts = {line("a", RegistrationStatus::registered, "A"),
-                                   line("b", RegistrationStatus::failed, "B"),
-                                   line("c", RegistrationStatus::registering)};
-        edit(*service).selectedUid = "b";
-        edit(*service).allLinesActive = allLines;
+        ServiceAccess::lines(*service).accounts = {line("a", RegistrationStatus::registered, "A"),
+                                                   line("b", RegistrationStatus::failed, "B"),
+                                                   line("c", RegistrationStatus::registering)};
+        ServiceAccess::lines(*service).selectedUid = "b";
+        ServiceAccess::lines(*service).allLinesActive = allLines;
         const QList<screen::SwitcherEntry> entries = screen::switcherEntries(*service, AppLang::en);
         QCOMPARE(entries.size(), 3);
         for (int i = 0; i < 3; ++i) {
@@ -373,7 +375,7 @@ private slots:
                     AppLang::de);
             if (status == RegistrationStatus::waitingForKeyring)
                 account.setStatusText(ServiceText::of(TextKey::waitingForKeyring), AppLang::de);
-            edit(*service).accounts.append(account);
+            ServiceAccess::lines(*service).accounts.append(account);
         }
         QTEST(screen::dialerNotice(*service, lang), "notice");
     }
@@ -416,13 +418,13 @@ private slots:
         QFETCH(QString, lastError);
         QFETCH(KeyringProblem, problem);
         QFETCH(AppLang, lang);
-        edit(*service).lastError = lastError;
-        edit(*service).keyringProblem = problem;
+        ServiceAccess::notices(*service).lastError = lastError;
+        ServiceAccess::notices(*service).keyringProblem = problem;
         // Shown only when nothing above it is.
-        edit(*service).keptPreferences =
+        ServiceAccess::notices(*service).keptPreferences =
             QStringLiteral("/home/ayşe/.config/Halvora/Torvi.json.unreadable-1");
         if (QByteArray(QTest::currentDataTag()) == "nothing")
-            edit(*service).keptPreferences.reset();
+            ServiceAccess::notices(*service).keptPreferences.reset();
         QTEST(screen::errorBannerText(*service, lang), "text");
     }
 
@@ -523,10 +525,12 @@ private slots:
         QFETCH(int, focus);
         QFETCH(bool, autoAnswer);
         QFETCH(int, accounts);
-        edit(*service).autoAnswer = autoAnswer;
-        edit(*service).accounts.append(line("1001", RegistrationStatus::registered));
+        ServiceAccess::options(*service).autoAnswer = autoAnswer;
+        ServiceAccess::lines(*service).accounts.append(
+            line("1001", RegistrationStatus::registered));
         if (accounts > 1)
-            edit(*service).accounts.append(line("1002", RegistrationStatus::registered));
+            ServiceAccess::lines(*service).accounts.append(
+                line("1002", RegistrationStatus::registered));
         for (const QString &described : calls) {
             const QStringList part = described.split(':');
             const int id = part[0].toInt();
@@ -537,7 +541,7 @@ private slots:
             call.held = part.value(4) == "held";
         }
         if (focus >= 0)
-            edit(*service).activeCallId = focus;
+            ServiceAccess::calls(*service).activeCallId = focus;
 
         const screen::CallPanelView view = screen::callPanelView(*service, AppLang::en);
         auto texts = [](const QList<screen::CallPanelView::Other> &list) {
@@ -572,11 +576,12 @@ private slots:
     // The hint shows the held call's remote text as it came, but nothing in
     // it may reverse the line's direction or break it.
     void handOverHintDrawsNoDirectionOverride() {
-        edit(*service).accounts.append(line("1001", RegistrationStatus::registered));
+        ServiceAccess::lines(*service).accounts.append(
+            line("1001", RegistrationStatus::registered));
         addCall(*service, 1, 5, true,
                 QStringLiteral("\"\u202E7654321\u202C\r\nAli\" <sip:2001@pbx>"), 10);
         addCall(*service, 2, 5, false, "<sip:2002@pbx>", 5);
-        edit(*service).activeCallId = 2;
+        ServiceAccess::calls(*service).activeCallId = 2;
         const screen::CallPanelView view = screen::callPanelView(*service, AppLang::en);
         QVERIFY(view.conferenceRow);
         QCOMPARE(view.handOverHint,
@@ -597,17 +602,19 @@ private slots:
 
     void handOverHintForAnUnknownCaller() {
         QFETCH(AppLang, lang);
-        edit(*service).accounts.append(line("1001", RegistrationStatus::registered));
+        ServiceAccess::lines(*service).accounts.append(
+            line("1001", RegistrationStatus::registered));
         addCall(*service, 1, 5, true, "", 10);
         addCall(*service, 2, 5, false, "<sip:2002@pbx>", 5);
-        edit(*service).activeCallId = 2;
+        ServiceAccess::calls(*service).activeCallId = 2;
         const screen::CallPanelView view = screen::callPanelView(*service, lang);
         QVERIFY(view.conferenceRow);
         QTEST(view.handOverHint, "hint");
     }
 
     void transferringFlag() {
-        edit(*service).accounts.append(line("1001", RegistrationStatus::registered));
+        ServiceAccess::lines(*service).accounts.append(
+            line("1001", RegistrationStatus::registered));
         addCall(*service, 1, 5, false, "<sip:2001@pbx>", 10).transferring = true;
         const screen::CallPanelView view = screen::callPanelView(*service, AppLang::de);
         QVERIFY(view.transferring);
@@ -635,7 +642,8 @@ private slots:
     }
 
     void barTextNamesTheContact() {
-        edit(*service).contactNames.insert(Contact::normalize("2001"), "Ayşe Yılmaz");
+        ServiceAccess::history(*service).contactNames.insert(Contact::normalize("2001"),
+                                                             "Ayşe Yılmaz");
         addCall(*service, 1, 1, false, "<sip:2001@pbx>");
         QCOMPARE(screen::ongoingBarText(*service, AppLang::tr),
                  QStringLiteral("Ayşe Yılmaz  ·  Aranıyor…"));
@@ -669,8 +677,9 @@ private slots:
         QFETCH(bool, autoAnswer);
         QFETCH(bool, transferring);
         QFETCH(AppLang, lang);
-        edit(*service).autoAnswer = autoAnswer;
-        edit(*service).accounts.append(line("1001", RegistrationStatus::registered));
+        ServiceAccess::options(*service).autoAnswer = autoAnswer;
+        ServiceAccess::lines(*service).accounts.append(
+            line("1001", RegistrationStatus::registered));
         const QStringList part = call.split(':');
         addCall(*service, 1, part[0].toInt(), part[1] == "in", "<sip:2001@pbx>", part[2].toInt())
             .transferring = transferring;
@@ -684,7 +693,8 @@ private slots:
         ContactsModel contacts(*service);
         HistoryPanelModel history(*service, locale);
         const int historyBuilt = history.resetCount();
-        edit(*service).contacts = {Contact{1, "Ali", "1001", {}}, Contact{2, "Ayşe", "1002", {}}};
+        ServiceAccess::history(*service).contacts = {Contact{1, "Ali", "1001", {}},
+                                                     Contact{2, "Ayşe", "1002", {}}};
         emit service->changed();
         QCOMPARE(contacts.resetCount(), 1);
         QCOMPARE(contacts.rowCount(), 2);
@@ -695,7 +705,7 @@ private slots:
         QCOMPARE(contacts.resetCount(), 1);
         QCOMPARE(history.resetCount(), historyBuilt);
 
-        edit(*service).contacts[0].name = "Veli"; // edited in place
+        ServiceAccess::history(*service).contacts[0].name = "Veli"; // edited in place
         emit service->changed();
         QCOMPARE(contacts.resetCount(), 2);
         QCOMPARE(contacts.data(contacts.index(0), ContactsModel::NameRole).toString(),
@@ -703,7 +713,7 @@ private slots:
 
         CallLogEntry row;
         row.number = "1001";
-        edit(*service).history.append(row);
+        ServiceAccess::history(*service).history.append(row);
         emit service->changed();
         QCOMPARE(history.resetCount(), historyBuilt + 1);
         QCOMPARE(history.data(history.index(0), HistoryPanelModel::NumberRole).toString(),
@@ -737,9 +747,9 @@ private slots:
     // user is choosing. Only another set of lines rebuilds it.
     void lineMenuFollowsTheLinesNotTheTicks() {
         LocaleController locale;
-        edit(*service).accounts = {line("a", RegistrationStatus::registered, "A"),
-                                   line("b", RegistrationStatus::registering, "B")};
-        edit(*service).selectedUid = "a";
+        ServiceAccess::lines(*service).accounts = {line("a", RegistrationStatus::registered, "A"),
+                                                   line("b", RegistrationStatus::registering, "B")};
+        ServiceAccess::lines(*service).selectedUid = "a";
         LineSwitcher switcher(*service, locale);
         SwitcherEntryModel &entries = *switcher.entries();
         QSignalSpy resets(&entries, &QAbstractItemModel::modelReset);
@@ -752,20 +762,20 @@ private slots:
             emit service->changed();
         QCOMPARE(resets.size() + changes.size(), 0);
 
-        edit(*service).allLinesActive = true; // B's dot takes its status colour
+        ServiceAccess::lines(*service).allLinesActive = true; // B's dot takes its status colour
         emit service->changed();
         QCOMPARE(changes.size(), 1);
         QCOMPARE(changes.last().at(0).toModelIndex().row(), 1);
         QCOMPARE(entries.data(entries.index(1), SwitcherEntryModel::DotRole).value<QColor>(),
                  screen::orange);
-        edit(*service).selectedUid = "b"; // both rows' marks move
+        ServiceAccess::lines(*service).selectedUid = "b"; // both rows' marks move
         emit service->changed();
         QCOMPARE(changes.size(), 3);
         QVERIFY(entries.data(entries.index(1), SwitcherEntryModel::ActiveRole).toBool());
         QVERIFY(!entries.data(entries.index(0), SwitcherEntryModel::ActiveRole).toBool());
         QCOMPARE(resets.size(), 0);
 
-        edit(*service).accounts.removeFirst();
+        ServiceAccess::lines(*service).accounts.removeFirst();
         emit service->changed();
         QCOMPARE(resets.size(), 1);
         QCOMPARE(entries.rowCount(), 1);
@@ -778,16 +788,16 @@ private slots:
     void lineMenuCountChangesInPlace() {
         LocaleController locale;
         locale.set(AppLang::en);
-        edit(*service).accounts = {line("a", RegistrationStatus::registered, "A"),
-                                   line("b", RegistrationStatus::registered, "B")};
-        edit(*service).selectedUid = "a";
+        ServiceAccess::lines(*service).accounts = {line("a", RegistrationStatus::registered, "A"),
+                                                   line("b", RegistrationStatus::registered, "B")};
+        ServiceAccess::lines(*service).selectedUid = "a";
         LineSwitcher switcher(*service, locale);
         SwitcherEntryModel &entries = *switcher.entries();
         QSignalSpy resets(&entries, &QAbstractItemModel::modelReset);
         QSignalSpy changes(&entries, &QAbstractItemModel::dataChanged);
         QVERIFY(!entries.data(entries.index(1), SwitcherEntryModel::VoicemailShownRole).toBool());
 
-        edit(*service).accounts[1].voicemailNew = 2;
+        ServiceAccess::lines(*service).accounts[1].voicemailNew = 2;
         emit service->changed();
         QCOMPARE(changes.size(), 1);
         QCOMPARE(changes.last().at(0).toModelIndex().row(), 1);
@@ -798,7 +808,7 @@ private slots:
                  QStringLiteral("Voicemail: 2 new"));
         QVERIFY(!switcher.badgeVoicemail()); // the badge is line A's
 
-        edit(*service).accounts[1].voicemailNew = 0;
+        ServiceAccess::lines(*service).accounts[1].voicemailNew = 0;
         emit service->changed();
         QCOMPARE(changes.size(), 2);
         QVERIFY(!entries.data(entries.index(1), SwitcherEntryModel::VoicemailShownRole).toBool());

@@ -103,14 +103,14 @@ private slots:
         delete window;
         window = nullptr;
         nav = nullptr;
-        edit(*service).calls.clear();
-        edit(*service).accounts.clear();
-        edit(*service).selectedUid.reset();
-        edit(*service).allLinesActive = false;
-        edit(*service).autoAnswer = false;
-        edit(*service).lastError.clear();
-        edit(*service).keyringProblem = KeyringProblem::none;
-        edit(*service).codecs.clear();
+        ServiceAccess::calls(*service).calls.clear();
+        ServiceAccess::lines(*service).accounts.clear();
+        ServiceAccess::lines(*service).selectedUid.reset();
+        ServiceAccess::lines(*service).allLinesActive = false;
+        ServiceAccess::options(*service).autoAnswer = false;
+        ServiceAccess::notices(*service).lastError.clear();
+        ServiceAccess::notices(*service).keyringProblem = KeyringProblem::none;
+        ServiceAccess::media(*service).codecs.clear();
         locale->set(AppLang::en);
     }
 
@@ -137,7 +137,7 @@ private slots:
         QTRY_COMPARE(ui.item("transportBox")->property("displayText").toString(),
                      QStringLiteral("TLS (encrypted)"));
         QVERIFY(fake->callsOf("torvi_init").isEmpty());
-        QVERIFY(!service->ffi);
+        QVERIFY(!ServiceAccess::ffi(*service));
 
         QVERIFY(ui.typeInto("domainField", QStringLiteral("pbx.example.com")));
         QVERIFY(ui.typeInto("userField", QStringLiteral("1017")));
@@ -288,7 +288,7 @@ private slots:
     void editorOutlivesThePageUnderIt() {
         SipAccount stored = line(QStringLiteral("7001"), RegistrationStatus::registered, 4);
         stored.label = QStringLiteral("Ofis");
-        edit(*service).accounts = {stored};
+        ServiceAccess::lines(*service).accounts = {stored};
         emit service->changed();
         nav->goTo(Page::Settings);
         QTRY_VERIFY(ui.shown("settingsPage"));
@@ -314,7 +314,7 @@ private slots:
         stored.label = QStringLiteral("Ofis");
         stored.transport = QStringLiteral("tls");
         stored.statusText = QStringLiteral("Kimlik doğrulama başarısız");
-        edit(*service).accounts = {stored};
+        ServiceAccess::lines(*service).accounts = {stored};
         emit service->changed();
         fake->setResult("torvi_has_tls", 0);
         QQuickItem *tile = ui.item(QStringLiteral("accountTile_7001"));
@@ -355,7 +355,7 @@ private slots:
     void transportAndEncryptionChoicesAreStored() {
         SipAccount stored = line(QStringLiteral("7002"), RegistrationStatus::failed, 5);
         stored.label = QStringLiteral("Ev");
-        edit(*service).accounts = {stored};
+        ServiceAccess::lines(*service).accounts = {stored};
         emit service->changed();
         ui.click(QStringLiteral("accountTile_7002"));
         QTRY_VERIFY(ui.shown("accountEditor"));
@@ -411,7 +411,7 @@ private slots:
         SipAccount stored = line(QStringLiteral("7003"), RegistrationStatus::failed, 5);
         stored.label = QStringLiteral("Ev");
         stored.voicemailNumber = storedNumber;
-        edit(*service).accounts = {stored};
+        ServiceAccess::lines(*service).accounts = {stored};
         emit service->changed();
         ui.click(QStringLiteral("accountTile_7003"));
         QTRY_VERIFY(ui.shown("accountEditor"));
@@ -440,10 +440,10 @@ private slots:
         office.voicemailAccount = QStringLiteral("sip:*97@pbx.example.com");
         office.voicemailNumber = QStringLiteral("555");
         const SipAccount other = line(QStringLiteral("b"), RegistrationStatus::registered, 5);
-        edit(*service).accounts = {office, other};
+        ServiceAccess::lines(*service).accounts = {office, other};
         // Line b places calls; line a, live beside it, is the one listened to.
-        edit(*service).selectedUid = QStringLiteral("b");
-        edit(*service).allLinesActive = true;
+        ServiceAccess::lines(*service).selectedUid = QStringLiteral("b");
+        ServiceAccess::lines(*service).allLinesActive = true;
         emit service->changed();
         nav->goTo(Page::Settings);
         QQuickItem *tile = nullptr;
@@ -457,13 +457,13 @@ private slots:
         QVERIFY(!ui.item(QStringLiteral("tileVoicemail"), otherTile)->isVisible());
         QVERIFY(!ui.item(QStringLiteral("tileVoicemailButton"), otherTile)->isVisible());
 
-        edit(*service).accounts[0].voicemailNew = -1;
+        ServiceAccess::lines(*service).accounts[0].voicemailNew = -1;
         emit service->changed();
         QTRY_COMPARE(ui.item(QStringLiteral("tileVoicemail"), ui.item("accountTile_a"))
                          ->property("text")
                          .toString(),
                      QStringLiteral("New voicemail"));
-        edit(*service).accounts[0].voicemailNew = 0;
+        ServiceAccess::lines(*service).accounts[0].voicemailNew = 0;
         emit service->changed();
         QTRY_VERIFY(
             !ui.item(QStringLiteral("tileVoicemail"), ui.item("accountTile_a"))->isVisible());
@@ -482,9 +482,10 @@ private slots:
 
     // Delete asks first: Cancel and Escape keep the account, Delete removes it.
     void deleteAsksFirst() {
-        edit(*service).accounts = {line(QStringLiteral("a"), RegistrationStatus::failed, 5),
-                                   line(QStringLiteral("b"), RegistrationStatus::failed, 6)};
-        edit(*service).selectedUid = QStringLiteral("a");
+        ServiceAccess::lines(*service).accounts = {
+            line(QStringLiteral("a"), RegistrationStatus::failed, 5),
+            line(QStringLiteral("b"), RegistrationStatus::failed, 6)};
+        ServiceAccess::lines(*service).selectedUid = QStringLiteral("a");
         emit service->changed();
         QVERIFY(ui.shown("allLinesRow"));
         QQuickItem *tile = ui.item(QStringLiteral("accountTile_b"));
@@ -536,7 +537,8 @@ private slots:
 
     // Every text of the page follows the language, except names.
     void languageChangesEveryVisibleText() {
-        edit(*service).accounts = {line(QStringLiteral("a"), RegistrationStatus::failed, 5)};
+        ServiceAccess::lines(*service).accounts = {
+            line(QStringLiteral("a"), RegistrationStatus::failed, 5)};
         emit service->changed();
         const QSet<QString> names{QStringLiteral("Halvora Torvi"), SettingsState::promoHost(),
                                   QStringLiteral("a@pbx.example.com")};
@@ -642,10 +644,12 @@ private slots:
         ui.click("alwaysOnTopRowSwitch");
         QTRY_VERIFY(window->flags().testFlag(Qt::WindowStaysOnTopHint));
         QVERIFY(nav->alwaysOnTop());
-        QCOMPARE(service->preferences.flag(QStringLiteral("alwaysOnTop")), std::optional(true));
+        QCOMPARE(ServiceAccess::preferences(*service).flag(QStringLiteral("alwaysOnTop")),
+                 std::optional(true));
         ui.click("alwaysOnTopRowSwitch");
         QTRY_VERIFY(!window->flags().testFlag(Qt::WindowStaysOnTopHint));
-        QCOMPARE(service->preferences.flag(QStringLiteral("alwaysOnTop")), std::optional(false));
+        QCOMPARE(ServiceAccess::preferences(*service).flag(QStringLiteral("alwaysOnTop")),
+                 std::optional(false));
 
         QVERIFY(!ui.shown("answerDelay"));
         ui.click("autoAnswerRowSwitch");
@@ -657,7 +661,7 @@ private slots:
         // store, and the closed choice shows it.
         QVERIFY(QMetaObject::invokeMethod(ui.item("answerDelayBox"), "activated", Q_ARG(int, 3)));
         QCOMPARE(service->autoAnswerDelay(), 10);
-        QCOMPARE(service->preferences.integer(QStringLiteral("autoAnswerDelay")),
+        QCOMPARE(ServiceAccess::preferences(*service).integer(QStringLiteral("autoAnswerDelay")),
                  std::optional(10));
         QTRY_COMPARE(ui.item("answerDelayBox")->property("displayText").toString(),
                      QStringLiteral("10 seconds"));
@@ -749,8 +753,8 @@ private slots:
         const TorviAudioDevice devices[] = {device(1, 1, 0, "USB headset"),
                                             device(2, 0, 2, "Speakers")};
         fake->setDevices(0, devices, 2);
-        edit(*service).captureDevice = 9;
-        edit(*service).playbackDevice = 2;
+        ServiceAccess::media(*service).captureDevice = 9;
+        ServiceAccess::media(*service).playbackDevice = 2;
         ui.click("refreshDevicesButton");
         QTRY_COMPARE(service->audioDevices().size(), 2);
         QTRY_COMPARE(ui.item("microphoneChoiceBox")->property("displayText").toString(),
@@ -765,8 +769,8 @@ private slots:
         QTRY_COMPARE(service->captureDevice(), 1);
         QTRY_COMPARE(microphones->property("displayText").toString(),
                      QStringLiteral("USB headset"));
-        edit(*service).captureDevice = -1;
-        edit(*service).playbackDevice = -1;
+        ServiceAccess::media(*service).captureDevice = -1;
+        ServiceAccess::media(*service).playbackDevice = -1;
     }
 
     // The codec page: switches call the service, a drag by the handle hands
@@ -844,7 +848,7 @@ private slots:
         locale->set(AppLang::tr);
         QVERIFY(ui.shown("settingsPage"));
         QVERIFY(!ui.shown("errorBanner"));
-        edit(*service).keyringProblem = KeyringProblem::locked;
+        ServiceAccess::notices(*service).keyringProblem = KeyringProblem::locked;
         emit service->changed();
         QVERIFY(ui.shown("errorBanner"));
         QCOMPARE(ui.textOf("errorText"), QStringLiteral("Anahtarlık kilitli: hat şifreleri "

@@ -262,16 +262,17 @@ private slots:
     void tilesFromTheService() {
         ThrowawayHome home;
         SipService service;
-        edit(service).accounts = {account(QStringLiteral("a"), RegistrationStatus::registered),
-                                  account(QStringLiteral("b"), RegistrationStatus::registered)};
-        edit(service).selectedUid = QStringLiteral("gone");
+        ServiceAccess::lines(service).accounts = {
+            account(QStringLiteral("a"), RegistrationStatus::registered),
+            account(QStringLiteral("b"), RegistrationStatus::registered)};
+        ServiceAccess::lines(service).selectedUid = QStringLiteral("gone");
         QList<settings::AccountTile> tiles = settings::accountTiles(service, AppLang::de);
         QCOMPARE(tiles.size(), 2);
         QVERIFY(tiles[0].selected);
         QCOMPARE(tiles[0].badge, QStringLiteral("AKTIV"));
         QCOMPARE(tiles[1].subtitle, QStringLiteral("Passiv"));
-        edit(service).selectedUid = QStringLiteral("b");
-        edit(service).allLinesActive = true;
+        ServiceAccess::lines(service).selectedUid = QStringLiteral("b");
+        ServiceAccess::lines(service).allLinesActive = true;
         tiles = settings::accountTiles(service, AppLang::de);
         QVERIFY(!tiles[0].selected);
         QVERIFY(tiles[1].selected);
