@@ -1,7 +1,7 @@
 #include "contacts_controller.h"
 
 #include "contacts_csv.h"
-#include "history_contacts_rules.h"
+#include "contacts_rules.h"
 #include "l10n.h"
 #include "qml_singletons.h"
 #include "sip_service.h"

@@ -1,6 +1,7 @@
 // The number field and the dial-pad keys.
 #include "dialer_state.h"
 
+#include "dialer_rules.h"
 #include "home_screen_rules.h"
 #include "l10n.h"
 #include "navigation.h"

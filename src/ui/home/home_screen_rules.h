@@ -1,6 +1,6 @@
 #pragma once
 // The home screen's rules: pages, the line status, the line menu, the
-// dialer's notice, the duration text and the version. Plain functions over
+// duration text and the error banner of the dialer and settings pages. Plain functions over
 // the service's state; the screen's objects (Navigation, DialerState,
 // LineSwitcher, HomeScreen) are what QML reads.
 
@@ -90,17 +90,8 @@ QList<SwitcherEntry> switcherEntries(const SipService &service, AppLang lang);
 // MM:SS, minutes not wrapping at 60: 75 s "01:15", 3725 s "62:05".
 QString durationText(std::chrono::milliseconds duration);
 
-// The dialer's notice under the number field; empty with a registered line.
-// Without a line: how to add one. When the selected line failed to register
-// or waits for the keyring: its name and why, in lang. Otherwise "No account
-// connected".
-QString dialerNotice(const SipService &service, AppLang lang);
-
 // The error banner's text on the dialer and settings pages: the service's
 // last error, else what keeps the lines' passwords unread; empty hides it.
 QString errorBannerText(const SipService &service, AppLang lang);
-
-// Version name and build number joined by "+", or empty when either is missing.
-QString versionText(const QString &name, const QString &build);
 
 } // namespace screen

@@ -3,8 +3,9 @@
 // contact badge and subtitle, the editor's checks and the export path; then
 // the panel's list model over a real call-log file.
 #include "contacts_model.h"
-#include "history_contacts_rules.h"
+#include "contacts_rules.h"
 #include "history_panel_model.h"
+#include "history_rules.h"
 #include "l10n.h"
 #include "service_access.h"
 #include "sip_service.h"

@@ -4,6 +4,7 @@
 #include "call_rules.h"
 #include "call_tile_model.h"
 #include "contacts_model.h"
+#include "dialer_rules.h"
 #include "history_panel_model.h"
 #include "home_screen_rules.h"
 #include "l10n.h"
@@ -424,12 +425,6 @@ private slots:
         if (QByteArray(QTest::currentDataTag()) == "nothing")
             edit(*service).keptPreferences.reset();
         QTEST(screen::errorBannerText(*service, lang), "text");
-    }
-
-    void versionText() {
-        QCOMPARE(screen::versionText("1.2.0", "7"), QStringLiteral("1.2.0+7"));
-        QCOMPARE(screen::versionText("", "7"), QString());
-        QCOMPARE(screen::versionText("1.2.0", ""), QString());
     }
 
     void transferTarget_data() {
