@@ -178,7 +178,7 @@ class TestAccessibilityGui : public QObject, private ServiceFixture {
                  auto *book = t.window->findChild<ContactsController *>(
                      QStringLiteral("contactsController"));
                  QVERIFY(book);
-                 book->editContact(QVariant(), QStringLiteral("2001"));
+                 book->addContact(QStringLiteral("2001"));
                  QTRY_VERIFY(t.ui.object("contactEditor")->property("opened").toBool());
              }},
         };

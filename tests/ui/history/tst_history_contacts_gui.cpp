@@ -399,10 +399,7 @@ private slots:
         auto *book = window->findChild<ContactsController *>(QStringLiteral("contactsController"));
         QVERIFY(book);
         const Contact ali = service->contacts().first();
-        book->editContact(QVariantMap{{QStringLiteral("contactId"), *ali.id},
-                                      {QStringLiteral("name"), ali.name},
-                                      {QStringLiteral("number"), ali.number},
-                                      {QStringLiteral("note"), ali.note}});
+        book->editContact(ali);
         QTRY_VERIFY(ui.object("contactEditor")->property("opened").toBool());
         QQuickItem *toggle = ui.item("editorWatchSwitch");
         QVERIFY(toggle);

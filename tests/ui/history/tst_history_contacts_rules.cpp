@@ -2,6 +2,7 @@
 // duration texts, the search and filter, the add-to-contacts offer, the
 // contact badge and subtitle, the editor's checks and the export path; then
 // the panel's list model over a real call-log file.
+#include "contact_editor.h"
 #include "contacts_model.h"
 #include "contacts_rules.h"
 #include "history_panel_model.h"
@@ -14,6 +15,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
 #include <ctime>
 #include <memory>
 
@@ -286,6 +288,108 @@ private slots:
         QCOMPARE(added.note, QStringLiteral("Ofis"));
         const Contact edited = screen::contactToSave(7, "Ali", "1001", "");
         QCOMPARE(edited.id, std::optional<qint64>(7));
+    }
+
+    // The editor's form checks both required fields, in the UI's language,
+    // and stores nothing until they are given; what it stores is trimmed.
+    void editorChecksBeforeStoring_data() {
+        QTest::addColumn<int>("lang");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("nameError");
+        QTest::addColumn<QString>("numberError");
+        QTest::newRow("both missing") << int(AppLang::en) << ""
+                                      << ""
+                                      << "Name is required"
+                                      << "Number is required";
+        QTest::newRow("blank number") << int(AppLang::en) << " Zeynep "
+                                      << "   "
+                                      << ""
+                                      << "Number is required";
+        QTest::newRow("blank name, in Turkish") << int(AppLang::tr) << "\t"
+                                                << "0532 444"
+                                                << "İsim gerekli"
+                                                << "";
+        QTest::newRow("both given") << int(AppLang::en) << " Zeynep "
+                                    << " 0532 444 "
+                                    << ""
+                                    << "";
+    }
+    void editorChecksBeforeStoring() {
+        QFETCH(int, lang);
+        QFETCH(QString, name);
+        QFETCH(QString, number);
+        QFETCH(QString, nameError);
+        QFETCH(QString, numberError);
+        ThrowawayHome home;
+        LocaleController locale;
+        locale.set(AppLang(lang));
+        SipService service;
+        QCoro::waitFor(service.openHistory());
+        ContactEditor form(service, locale);
+        form.loadNew(QStringLiteral("1001"));
+        QVERIFY(!form.editing());
+        QCOMPARE(form.number, QStringLiteral("1001"));
+        form.name = name;
+        form.number = number;
+        form.note = QStringLiteral(" Ofis ");
+        const bool fine = nameError.isEmpty() && numberError.isEmpty();
+        QCOMPARE(form.check(), fine);
+        QCOMPARE(form.nameError(), nameError);
+        QCOMPARE(form.numberError(), numberError);
+        form.save();
+        if (fine) {
+            QTRY_COMPARE(service.contacts().size(), 1);
+            QCOMPARE(service.contacts().first().name, name.trimmed());
+            QCOMPARE(service.contacts().first().number, number.trimmed());
+            QCOMPARE(service.contacts().first().note, QStringLiteral("Ofis"));
+        } else {
+            QTest::qWait(100);
+            QVERIFY(QCoro::waitFor(service.callLog.contacts()).isEmpty());
+        }
+        // A fresh form starts without the messages of the last check.
+        form.loadNew();
+        QCOMPARE(form.nameError(), QString());
+        QCOMPARE(form.numberError(), QString());
+        QCoro::waitFor(service.callLog.close());
+    }
+
+    // An entry loaded into the form keeps its id: saving replaces it,
+    // deleting removes it; a fresh form deletes nothing.
+    void editorEditsAndDeletesTheLoadedEntry() {
+        ThrowawayHome home;
+        LocaleController locale;
+        SipService service;
+        QCoro::waitFor(service.openHistory());
+        Contact ali;
+        ali.name = QStringLiteral("Ali");
+        ali.number = QStringLiteral("1002");
+        QCoro::waitFor(service.upsertContact(ali));
+        QCoro::waitFor(service.upsertContact(screen::contactToSave({}, "Şule", "1001", "")));
+        QTRY_COMPARE(service.contacts().size(), 2);
+        const Contact stored = service.contacts().first().name == QStringLiteral("Ali")
+                                   ? service.contacts().first()
+                                   : service.contacts().last();
+        ContactEditor form(service, locale);
+        form.loadNew();
+        form.remove();
+        form.load(stored);
+        QVERIFY(form.editing());
+        QCOMPARE(form.name, QStringLiteral("Ali"));
+        QCOMPARE(form.watch, false);
+        form.note = QStringLiteral("Ev");
+        form.watch = true;
+        form.save();
+        QTRY_VERIFY(std::any_of(service.contacts().cbegin(), service.contacts().cend(),
+                                [](const Contact &c) { return c.note == QLatin1String("Ev"); }));
+        QCOMPARE(service.contacts().size(), 2);
+        for (const Contact &c : service.contacts())
+            if (c.id == stored.id)
+                QVERIFY(c.watch && c.note == QLatin1String("Ev"));
+        form.remove();
+        QTRY_COMPARE(service.contacts().size(), 1);
+        QCOMPARE(service.contacts().first().name, QStringLiteral("Şule"));
+        QCoro::waitFor(service.callLog.close());
     }
 
     void exportPath_data() {
