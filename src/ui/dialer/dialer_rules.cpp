@@ -1,6 +1,7 @@
-// The dialer's notice.
+// The dialer's notice and line chip.
 #include "dialer_rules.h"
 
+#include "home_screen_rules.h"
 #include "sip_service.h"
 
 namespace screen {
@@ -19,6 +20,15 @@ QString dialerNotice(const SipService &service, AppLang lang) {
             return T(lang, TextKey::lineFailedWithReason).arg(line->title(), reason);
     }
     return T(lang, TextKey::noAccountBound);
+}
+
+LineChip lineChip(const SipService &service) {
+    const SipAccount *line = service.activeAccount();
+    LineChip chip;
+    chip.shown = service.accounts().size() > 1 && line;
+    chip.title = line ? line->title() : QString();
+    chip.color = line ? statusOf(line->status).color : grey;
+    return chip;
 }
 
 } // namespace screen

@@ -4,7 +4,10 @@
 
 #include "l10n.h"
 
+#include <QColor>
+#include <QObject>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 class SipService;
 
@@ -15,5 +18,21 @@ namespace screen {
 // or waits for the keyring: its name and why, in lang. Otherwise "No account
 // connected".
 QString dialerNotice(const SipService &service, AppLang lang);
+
+// The chip of the line in use above the dial pad: shown when there are
+// several lines and one is in use, with its title and its status colour.
+struct LineChip {
+    Q_GADGET
+    QML_VALUE_TYPE(lineChip)
+    Q_PROPERTY(bool shown MEMBER shown)
+    Q_PROPERTY(QString title MEMBER title)
+    Q_PROPERTY(QColor color MEMBER color)
+
+public:
+    bool shown = false;
+    QString title;
+    QColor color;
+};
+LineChip lineChip(const SipService &service);
 
 } // namespace screen

@@ -10,7 +10,9 @@
 
 #include <QColor>
 #include <QList>
+#include <QObject>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 #include <chrono>
 #include <optional>
@@ -45,6 +47,12 @@ bool isWide(double width);
 // The mark of waiting voice messages: shown when the server said some wait;
 // the count when it gave one ("99+" past 99), else a plain dot.
 struct VoicemailMark {
+    Q_GADGET
+    QML_VALUE_TYPE(voicemailMark)
+    Q_PROPERTY(bool shown MEMBER shown)
+    Q_PROPERTY(QString count MEMBER count)
+
+public:
     bool shown = false;
     QString count;
     bool operator==(const VoicemailMark &) const = default;
@@ -62,14 +70,22 @@ struct VoicemailAction {
 };
 VoicemailAction voicemailAction(const SipAccount *line);
 
+// The title bar's line status: its dot, text and arrow, and the waiting
+// messages of the line that places calls; QML reads it as lineBadge.
 struct Badge {
+    Q_GADGET
+    QML_VALUE_TYPE(lineBadge)
+    Q_PROPERTY(QColor color MEMBER color)
+    Q_PROPERTY(QString text MEMBER text)
+    Q_PROPERTY(bool arrow MEMBER arrow)
+    Q_PROPERTY(screen::VoicemailMark voicemail MEMBER voicemail)
+
+public:
     QColor color;
     QString text;
     bool arrow = false;
-    // The waiting messages of the line that places calls.
     VoicemailMark voicemail;
 };
-// The title bar's line status.
 Badge statusBadge(const SipService &service, AppLang lang);
 
 // The line menu's heading, for example "Outgoing line  (2/3)".

@@ -16,24 +16,8 @@ LineSwitcher::LineSwitcher(const SipService &service, LocaleController &locale, 
     onServiceChanged();
 }
 
-QColor LineSwitcher::badgeColor() const {
-    return screen::statusBadge(service, locale.lang()).color;
-}
-
-QString LineSwitcher::badgeText() const {
-    return screen::statusBadge(service, locale.lang()).text;
-}
-
-bool LineSwitcher::badgeArrow() const {
-    return screen::statusBadge(service, locale.lang()).arrow;
-}
-
-bool LineSwitcher::badgeVoicemail() const {
-    return screen::statusBadge(service, locale.lang()).voicemail.shown;
-}
-
-QString LineSwitcher::badgeVoicemailCount() const {
-    return screen::statusBadge(service, locale.lang()).voicemail.count;
+screen::Badge LineSwitcher::badge() const {
+    return screen::statusBadge(service, locale.lang());
 }
 
 bool LineSwitcher::voicemailEntryShown() const {

@@ -379,6 +379,35 @@ private slots:
         QTEST(screen::dialerNotice(*service, lang), "notice");
     }
 
+    // The chip above the dial pad: only with two lines or more, naming the
+    // selected line (else the first) in its status colour.
+    void lineChip_data() {
+        QTest::addColumn<int>("accounts");
+        QTest::addColumn<QString>("selected");
+        QTest::addColumn<bool>("shown");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QColor>("color");
+        QTest::newRow("no line") << 0 << "" << false << "" << screen::grey;
+        QTest::newRow("one line") << 1 << "" << false << "Ofis" << screen::green;
+        QTest::newRow("two lines, none selected") << 2 << "" << true << "Ofis" << screen::green;
+        QTest::newRow("two lines, the failed one selected")
+            << 2 << "1002" << true << "Ev" << screen::red;
+    }
+    void lineChip() {
+        QFETCH(int, accounts);
+        QFETCH(QString, selected);
+        if (accounts > 0)
+            edit(*service).accounts.append(line("1001", RegistrationStatus::registered, "Ofis"));
+        if (accounts > 1)
+            edit(*service).accounts.append(line("1002", RegistrationStatus::failed, "Ev"));
+        if (!selected.isEmpty())
+            edit(*service).selectedUid = selected;
+        const screen::LineChip chip = screen::lineChip(*service);
+        QTEST(chip.shown, "shown");
+        QTEST(chip.title, "title");
+        QTEST(chip.color, "color");
+    }
+
     void errorBannerText_data() {
         QTest::addColumn<QString>("lastError");
         QTest::addColumn<KeyringProblem>("problem");
@@ -791,7 +820,7 @@ private slots:
                  QStringLiteral("2"));
         QCOMPARE(entries.data(entries.index(1), SwitcherEntryModel::VoicemailTextRole).toString(),
                  QStringLiteral("Voicemail: 2 new"));
-        QVERIFY(!switcher.badgeVoicemail()); // the badge is line A's
+        QVERIFY(!switcher.badge().voicemail.shown); // the badge is line A's
 
         edit(*service).accounts[1].voicemailNew = 0;
         emit service->changed();
