@@ -65,6 +65,12 @@ QString voicemailText(std::optional<int> newMessages, AppLang lang);
 // The "Listen to voicemail" action of a line: offered when the line has a
 // voicemail address or number, usable while it is registered.
 struct VoicemailAction {
+    Q_GADGET
+    QML_VALUE_TYPE(voicemailAction)
+    Q_PROPERTY(bool shown MEMBER shown)
+    Q_PROPERTY(bool enabled MEMBER enabled)
+
+public:
     bool shown = false;
     bool enabled = false;
 };

@@ -20,12 +20,8 @@ screen::Badge LineSwitcher::badge() const {
     return screen::statusBadge(service, locale.lang());
 }
 
-bool LineSwitcher::voicemailEntryShown() const {
-    return screen::voicemailAction(service.activeAccount()).shown;
-}
-
-bool LineSwitcher::voicemailEntryEnabled() const {
-    return screen::voicemailAction(service.activeAccount()).enabled;
+screen::VoicemailAction LineSwitcher::voicemailEntry() const {
+    return screen::voicemailAction(service.activeAccount());
 }
 
 bool LineSwitcher::hasMenu() const {

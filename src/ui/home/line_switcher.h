@@ -21,8 +21,7 @@ class LineSwitcher : public QObject {
     // the line that places calls (the count in it; empty: a plain dot).
     Q_PROPERTY(screen::Badge badge READ badge NOTIFY changed)
     // The menu's "Listen to voicemail" entry for the line that places calls.
-    Q_PROPERTY(bool voicemailEntryShown READ voicemailEntryShown NOTIFY changed)
-    Q_PROPERTY(bool voicemailEntryEnabled READ voicemailEntryEnabled NOTIFY changed)
+    Q_PROPERTY(screen::VoicemailAction voicemailEntry READ voicemailEntry NOTIFY changed)
     Q_PROPERTY(bool hasMenu READ hasMenu NOTIFY changed)
     Q_PROPERTY(bool allowed READ allowed NOTIFY changed)
     Q_PROPERTY(QString tooltip READ tooltip NOTIFY changed)
@@ -34,8 +33,7 @@ public:
     LineSwitcher(const SipService &service, LocaleController &locale, QObject *parent = nullptr);
 
     screen::Badge badge() const;
-    bool voicemailEntryShown() const;
-    bool voicemailEntryEnabled() const;
+    screen::VoicemailAction voicemailEntry() const;
     // A menu with two lines or more; it opens while switching is allowed.
     bool hasMenu() const;
     bool allowed() const;
