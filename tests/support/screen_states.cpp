@@ -360,7 +360,7 @@ QList<ScreenStates::State> historyContactsStates() {
          [](Home &h) {
              h.nav.goTo(Page::Contacts);
              if (ContactsController *book = phoneBook(h))
-                 book->editContact(QVariant(), QStringLiteral(" "));
+                 book->addContact(QStringLiteral(" "));
              QTest::qWait(300);
              if (QObject *editor = h.ui.object(QStringLiteral("contactEditor")))
                  QMetaObject::invokeMethod(editor, "save");
@@ -395,10 +395,7 @@ QList<ScreenStates::State> historyContactsStates() {
              if (!book || all.isEmpty())
                  return;
              const Contact &first = all.first();
-             book->editContact(QVariantMap{{QStringLiteral("contactId"), *first.id},
-                                           {QStringLiteral("name"), first.name},
-                                           {QStringLiteral("number"), first.number},
-                                           {QStringLiteral("note"), first.note}});
+             book->editContact(first);
              QTest::qWait(300);
          }},
     };

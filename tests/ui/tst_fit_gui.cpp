@@ -10,14 +10,12 @@
 // or sheet it is in, outside a column it is laid out in, or outside an item
 // that clips it; and a button in a dialog or sheet fails when it sits on the
 // dialog's edge.
+#include "gui_fixture.h"
 #include "l10n.h"
 #include "qml_driver.h"
-#include "qml_singletons.h"
 #include "screen_states.h"
-#include "service_fixture.h"
 #include "test_support.h"
 
-#include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -179,28 +177,13 @@ QStringList misfitsOf(const QQuickItem *item, const QQuickWindow &window) {
 
 } // namespace
 
-class TestFitGui : public QObject, private ServiceFixture {
+class TestFitGui : public QObject, private GuiFixture {
     Q_OBJECT
 
-private:
-    std::unique_ptr<ThrowawayHome> home;
-    std::unique_ptr<LocaleController> locale; // one per process: Tr is registered once
-    std::unique_ptr<QQmlApplicationEngine> engine;
-
 private slots:
-    void initTestCase() {
-        home = std::make_unique<ThrowawayHome>();
-        locale = std::make_unique<LocaleController>();
-        QVERIFY(startEngine());
-        engine = std::make_unique<QQmlApplicationEngine>();
-        provideQmlSingletons(*engine, *service, *locale);
-    }
+    void initTestCase() { QVERIFY(openGui(std::nullopt)); }
 
-    void cleanupTestCase() {
-        engine.reset();
-        service.reset();
-        home.reset();
-    }
+    void cleanupTestCase() { closeGui(); }
 
     void everyTextFits_data() {
         QTest::addColumn<int>("state");
@@ -225,14 +208,14 @@ private slots:
         fake->reset();
         locale->set(lang);
         const ScreenStates::State shown = ScreenStates::all().at(state);
-        QQuickWindow *window = ScreenStates::show(*engine, *service, shown, size);
+        window = ScreenStates::show(*engine, *service, shown, size);
         QVERIFY2(window, qPrintable(shown.name));
         QStringList problems;
         for (QQuickItem *item : QmlDriver(window).allItems()) {
             if (isChecked(item) && seen(item))
                 problems += misfitsOf(item, *window);
         }
-        delete window;
+        closeWindow();
         locale->set(AppLang::en);
         QVERIFY2(problems.isEmpty(),
                  qPrintable(QStringLiteral("%1 at %2x%3 in %4: %5 misfits\n  %6")

@@ -21,10 +21,10 @@ Item {
     focus: true
     Component.onCompleted: forceActiveFocus()
     Keys.onPressed: event => {
-        if (panel.st.ringing && (event.key === Qt.Key_Return || event.key === Qt.Key_Enter)) {
+        if (panel.st.view.ringing && (event.key === Qt.Key_Return || event.key === Qt.Key_Enter)) {
             Service.answer(-1);
             event.accepted = true;
-        } else if (panel.st.connected && event.text.length === 1
+        } else if (panel.st.view.connected && event.text.length === 1
                    && "0123456789*#".indexOf(event.text) >= 0) {
             panel.dialer.press(event.text);
             event.accepted = true;
@@ -38,7 +38,7 @@ Item {
         objectName: "callAnnouncement"
         anchors.fill: parent
         Accessible.role: Accessible.AlertMessage
-        Accessible.name: panel.st.announcement
+        Accessible.name: panel.st.view.announcement
     }
 
     Column {
@@ -61,7 +61,7 @@ Item {
             onCloseRequested: Service.clearError()
         }
         Repeater {
-            model: panel.st.ringing ? panel.st.otherBanners : null
+            model: panel.st.view.ringing ? panel.st.otherBanners : null
             OtherCallBanner {
                 required property int callId
                 objectName: "otherBanner_" + callId
@@ -70,15 +70,15 @@ Item {
             }
         }
         WaitingCallBanner {
-            visible: !panel.st.ringing && panel.st.waitingId >= 0
-                     && panel.st.waitingId !== panel.st.focusId
+            visible: !panel.st.view.ringing && panel.st.view.waitingId >= 0
+                     && panel.st.view.waitingId !== panel.st.view.focusId
             width: content.width
-            label: panel.st.waitingName
-            onAnswerRequested: Service.answer(panel.st.waitingId)
-            onRejectRequested: Service.hangup(panel.st.waitingId)
+            label: panel.st.view.waitingName
+            onAnswerRequested: Service.answer(panel.st.view.waitingId)
+            onRejectRequested: Service.hangup(panel.st.view.waitingId)
         }
         Repeater {
-            model: panel.st.ringing ? null : panel.st.heldTiles
+            model: panel.st.view.ringing ? null : panel.st.heldTiles
             HeldCallTile {
                 width: content.width // qmllint disable unqualified
                 onSwitchRequested: Service.switchToCall(callId)
@@ -86,7 +86,7 @@ Item {
             }
         }
         Item {
-            visible: panel.st.gap
+            visible: panel.st.view.gap
             width: 1
             height: 4
         }
@@ -100,7 +100,7 @@ Item {
             Icon {
                 objectName: "directionSymbol"
                 anchors.centerIn: parent
-                name: panel.st.incoming ? "call_received" : "call_made"
+                name: panel.st.view.incoming ? "call_received" : "call_made"
                 size: 44
                 color: Theme.onPrimaryContainer
             }
@@ -109,17 +109,17 @@ Item {
             objectName: "callLabel"
             width: content.width
             horizontalAlignment: Text.AlignHCenter
-            text: panel.st.label
+            text: panel.st.view.label
             font.pixelSize: 24
             font.weight: Font.Medium
             elide: Text.ElideRight
         }
         Label {
             objectName: "callLine"
-            visible: panel.st.lineTitle !== ""
+            visible: panel.st.view.lineTitle !== ""
             width: content.width
             horizontalAlignment: Text.AlignHCenter
-            text: panel.st.lineTitle
+            text: panel.st.view.lineTitle
             font.pixelSize: 12
             color: Theme.onSurfaceVariant
             elide: Text.ElideRight
@@ -128,13 +128,13 @@ Item {
             objectName: "callStatus"
             width: content.width
             horizontalAlignment: Text.AlignHCenter
-            text: panel.st.status
+            text: panel.st.view.status
             font.pixelSize: 16
             color: Theme.onSurfaceVariant
         }
 
         Column {
-            visible: panel.st.connected
+            visible: panel.st.view.connected
             width: content.width
             spacing: 8
 
@@ -143,23 +143,23 @@ Item {
                 spacing: 4
                 CallAction {
                     objectName: "muteAction"
-                    iconName: panel.st.muted ? "mic_off" : "mic"
-                    label: panel.st.muted ? Tr.unmute : Tr.mute
-                    active: panel.st.muted
+                    iconName: panel.st.view.muted ? "mic_off" : "mic"
+                    label: panel.st.view.muted ? Tr.unmute : Tr.mute
+                    active: panel.st.view.muted
                     onTriggered: Service.toggleMute()
                 }
                 CallAction {
                     objectName: "holdAction"
                     iconName: "pause"
-                    label: panel.st.held ? Tr.resume : Tr.hold
-                    active: panel.st.held
+                    label: panel.st.view.held ? Tr.resume : Tr.hold
+                    active: panel.st.view.held
                     onTriggered: Service.toggleHold()
                 }
                 CallAction {
                     objectName: "recordAction"
-                    iconName: panel.st.recording ? "stop" : "fiber_manual_record"
-                    label: panel.st.recording ? Tr.stop : Tr.record
-                    active: panel.st.recording
+                    iconName: panel.st.view.recording ? "stop" : "fiber_manual_record"
+                    label: panel.st.view.recording ? Tr.stop : Tr.record
+                    active: panel.st.view.recording
                     accent: Theme.hangupRed
                     onTriggered: Service.toggleRecording()
                 }
@@ -167,21 +167,21 @@ Item {
                     objectName: "transferAction"
                     iconName: "phone_forwarded"
                     label: Tr.transfer
-                    active: panel.st.transferring
-                    available: !panel.st.transferring
+                    active: panel.st.view.transferring
+                    available: !panel.st.view.transferring
                     onTriggered: panel.transferRequested()
                 }
             }
             Label {
                 objectName: "transferringNote"
-                visible: panel.st.transferring
+                visible: panel.st.view.transferring
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: Tr.transferring
                 color: Theme.primary
             }
             Row {
                 objectName: "recordingNote"
-                visible: panel.st.recording
+                visible: panel.st.view.recording
                 anchors.horizontalCenter: parent.horizontalCenter
                 spacing: 6
                 Rectangle {
@@ -198,7 +198,7 @@ Item {
             }
             Column {
                 objectName: "conferenceRow"
-                visible: panel.st.conferenceRow
+                visible: panel.st.view.conferenceRow
                 width: parent.width
                 spacing: 2
                 // Side by side when both fit, otherwise one above the other,
@@ -213,7 +213,7 @@ Item {
                         id: mergeButton
                         Layout.fillWidth: true
                         objectName: "mergeButton"
-                        visible: panel.st.mergeShown
+                        visible: panel.st.view.mergeShown
                         text: Tr.merge
                         iconName: "call_merge"
                         onClicked: Service.mergeCalls()
@@ -224,7 +224,7 @@ Item {
                         objectName: "handOverButton"
                         text: Tr.handOver
                         iconName: "swap_calls"
-                        onClicked: Service.attendedTransfer(panel.st.handOverId)
+                        onClicked: Service.attendedTransfer(panel.st.view.handOverId)
                     }
                 }
                 Label {
@@ -232,7 +232,7 @@ Item {
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.Wrap
-                    text: panel.st.handOverHint
+                    text: panel.st.view.handOverHint
                     font.pixelSize: 11
                     color: Theme.onSurfaceVariant
                 }
@@ -250,7 +250,7 @@ Item {
             topPadding: 8
             PillButton {
                 objectName: "answerButton"
-                visible: panel.st.ringing
+                visible: panel.st.view.ringing
                 text: Tr.answer
                 iconName: "call"
                 implicitHeight: 52
@@ -260,12 +260,12 @@ Item {
             }
             PillButton {
                 objectName: "hangupButton"
-                text: panel.st.ringing ? Tr.reject : Tr.hangup
+                text: panel.st.view.ringing ? Tr.reject : Tr.hangup
                 iconName: "call_end"
                 implicitHeight: 52
                 fill: Theme.hangupRed
                 ink: "white"
-                onClicked: Service.hangup(panel.st.focusId)
+                onClicked: Service.hangup(panel.st.view.focusId)
             }
         }
     }

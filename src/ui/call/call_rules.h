@@ -5,7 +5,9 @@
 #include "l10n.h"
 
 #include <QList>
+#include <QObject>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 #include <optional>
 
@@ -13,13 +15,43 @@ class SipService;
 
 namespace screen {
 
-// Everything the call panel shows for the call in focus, and around it.
+// Everything the call panel shows for the call in focus, and around it; QML
+// reads it as callPanelView (the other ringing calls and the held ones as
+// CallPanelState's lists).
 struct CallPanelView {
+    Q_GADGET
+    QML_VALUE_TYPE(callPanelView)
+    Q_PROPERTY(bool present MEMBER present)
+    Q_PROPERTY(int focusId MEMBER focusId)
+    Q_PROPERTY(bool ringing MEMBER ringing)
+    Q_PROPERTY(bool incoming MEMBER incoming)
+    Q_PROPERTY(QString label MEMBER label)
+    Q_PROPERTY(QString lineTitle MEMBER lineTitle)
+    Q_PROPERTY(QString status MEMBER status)
+    Q_PROPERTY(QString announcement MEMBER announcement)
+    Q_PROPERTY(bool connected MEMBER connected)
+    Q_PROPERTY(bool muted MEMBER muted)
+    Q_PROPERTY(bool held MEMBER held)
+    Q_PROPERTY(bool recording MEMBER recording)
+    Q_PROPERTY(bool transferring MEMBER transferring)
+    // The call waiting behind the focus call: its id (-1: none) and name.
+    Q_PROPERTY(int waitingId READ waitingId)
+    Q_PROPERTY(QString waitingName READ waitingName)
+    Q_PROPERTY(bool gap MEMBER gap)
+    Q_PROPERTY(bool conferenceRow MEMBER conferenceRow)
+    Q_PROPERTY(bool mergeShown MEMBER mergeShown)
+    Q_PROPERTY(int handOverId MEMBER handOverId)
+    Q_PROPERTY(QString handOverHint MEMBER handOverHint)
+
+public:
     struct Other {
         int id = -1;
         QString name;
         QString status;
     };
+    int waitingId() const { return waiting ? waiting->id : -1; }
+    QString waitingName() const { return waiting ? waiting->name : QString(); }
+
     bool present = false;
     int focusId = -1;
     bool ringing = false; // the focus call rings in: Answer and Reject

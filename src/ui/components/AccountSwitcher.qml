@@ -65,14 +65,14 @@ Item {
             }
             // The lines go here, between the heading and the voicemail entry.
             MenuSeparator {
-                visible: switcher.lines.voicemailEntryShown
+                visible: switcher.lines.voicemailEntry.shown
                 height: visible ? implicitHeight : 0
             }
             MenuItem {
                 objectName: "switcherVoicemail"
-                visible: switcher.lines.voicemailEntryShown
+                visible: switcher.lines.voicemailEntry.shown
                 height: visible ? implicitHeight : 0
-                enabled: switcher.lines.voicemailEntryEnabled
+                enabled: switcher.lines.voicemailEntry.enabled
                 text: Tr.callVoicemail
                 onTriggered: Service.callVoicemail()
             }

@@ -21,7 +21,7 @@ ItemDelegate {
 
     signal picked(string number)
     signal callRequested(string number)
-    signal editRequested(var entry)
+    signal editRequested(var contactId)
     signal pickUpRequested(string number)
 
     // A row kept for reuse sits hidden from drawing but keeps its last entry;
@@ -124,13 +124,7 @@ ItemDelegate {
             iconName: "edit"
             iconSize: 20
             tip: Tr.edit
-            onClicked: row.editRequested({
-                "contactId": row.contactId,
-                "name": row.name,
-                "number": row.number,
-                "note": row.note,
-                "watched": row.watched
-            })
+            onClicked: row.editRequested(row.contactId)
         }
     }
 }

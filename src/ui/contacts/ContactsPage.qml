@@ -96,7 +96,7 @@ Item {
                 implicitHeight: 40
                 fill: "transparent"
                 ink: Theme.primary
-                onClicked: page.contacts.editContact(null, "")
+                onClicked: page.contacts.addContact("")
             }
         }
 
@@ -188,7 +188,7 @@ Item {
                     width: ListView.view.width
                     onPicked: number => page.dialer.pickNumber(number)
                     onCallRequested: number => page.dialer.callContact(number)
-                    onEditRequested: entry => page.contacts.editContact(entry, "")
+                    onEditRequested: contactId => page.contacts.editContact(contactId)
                     onPickUpRequested: number => Service.pickUp(number)
                 }
             }

@@ -63,7 +63,7 @@ Item {
 
         AccountSwitcher {
             objectName: "lineSwitcher"
-            visible: page.dialer.showLineChip
+            visible: page.dialer.lineChip.shown
             lines: page.lines
             child: Component {
                 LineChip {

@@ -171,7 +171,7 @@ Rectangle {
                     width: ListView.view.width
                     onPicked: number => panel.dialer.pickNumber(number)
                     onCallBack: number => panel.dialer.callNumber(number)
-                    onAddToContacts: number => panel.contacts.editContact(null, number)
+                    onAddToContacts: number => panel.contacts.addContact(number)
                     onRemove: id => rows.deleteHistoryEntry(id)
                 }
             }

@@ -212,7 +212,7 @@ Item {
     }
 
     // The contact editor, for the contacts page and the history panel alike.
-    ContactEditor {
+    ContactEditorDialog {
         contacts: phoneBook
     }
     MessageBar {

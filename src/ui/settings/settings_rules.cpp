@@ -112,6 +112,12 @@ QString codecsSubtitle(const QList<Codec> &codecs, AppLang lang) {
     return l10n::advancedCodecsSubtitle(lang, enabled, codecs.size());
 }
 
+QString versionText(const QString &name, const QString &build) {
+    if (name.isEmpty() || build.isEmpty())
+        return {};
+    return name + QLatin1Char('+') + build;
+}
+
 QString aboutLine(const QString &version, const QString &engineVersion, AppLang lang) {
     QStringList parts;
     if (!version.isEmpty())

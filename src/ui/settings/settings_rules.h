@@ -99,6 +99,9 @@ QString recordFolderSubtitle(const QString &recordDir, const QString &defaultDir
 // The Codecs tile's subtitle: enabled of all, or a hint when there are none.
 QString codecsSubtitle(const QList<Codec> &codecs, AppLang lang);
 
+// Version name and build number joined by "+", or empty when either is missing.
+QString versionText(const QString &name, const QString &build);
+
 // The About line: the version and the engine's own version text, each only
 // when known, joined by "  ·  ".
 QString aboutLine(const QString &version, const QString &engineVersion, AppLang lang);

@@ -4,17 +4,15 @@
 // dialog's answer calls.
 #include "contacts_controller.h"
 #include "dialer_state.h"
+#include "gui_fixture.h"
 #include "l10n.h"
 #include "navigation.h"
 #include "qml_driver.h"
-#include "qml_singletons.h"
 #include "service_access.h"
-#include "service_fixture.h"
 #include "test_support.h"
 #include "theme.h"
 
 #include <QFile>
-#include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
@@ -26,18 +24,12 @@
 
 Q_DECLARE_METATYPE(AppLang)
 
-class TestHistoryContactsGui : public QObject, private ServiceFixture {
+class TestHistoryContactsGui : public QObject, private GuiFixture {
     Q_OBJECT
 
 private:
-    std::unique_ptr<ThrowawayHome> home;
-    std::unique_ptr<LocaleController> locale;
-    std::unique_ptr<QQmlApplicationEngine> engine;
-    QQuickWindow *window = nullptr;
-    Navigation *nav = nullptr;
     DialerState *dialer = nullptr;
     ContactsController *phoneBook = nullptr;
-    QmlDriver ui;
 
     void addCall(const QString &number, bool incoming, bool answered, int durationSec,
                  qint64 secondsAgo = 60) {
@@ -73,24 +65,14 @@ private:
     int panelCount() { return ui.object("historyRows")->property("count").toInt(); }
 
 private slots:
-    void initTestCase() {
-        home = std::make_unique<ThrowawayHome>();
-        locale = std::make_unique<LocaleController>();
-        locale->set(AppLang::en);
-        QVERIFY(startEngine());
-        engine = std::make_unique<QQmlApplicationEngine>();
-        provideQmlSingletons(*engine, *service, *locale);
-    }
+    void initTestCase() { QVERIFY(openGui(AppLang::en)); }
 
     void init() {
         fake->reset();
-        QVERIFY(ui.loadMain(*engine, {460, 780}));
-        window = ui.window();
-        nav = window->findChild<Navigation *>(QStringLiteral("navigation"));
-        QVERIFY(nav);
-        dialer = window->findChild<DialerState *>(QStringLiteral("dialer"));
+        QVERIFY(loadWindow({460, 780}));
+        dialer = windowChild<DialerState>("dialer");
         QVERIFY(dialer);
-        phoneBook = window->findChild<ContactsController *>(QStringLiteral("contactsController"));
+        phoneBook = windowChild<ContactsController>("contactsController");
         QVERIFY(phoneBook);
         QTRY_VERIFY(ServiceAccess::callLog(*service).isOpen());
         QTest::qWait(100);
@@ -104,9 +86,7 @@ private slots:
     }
 
     void cleanup() {
-        delete window;
-        window = nullptr;
-        nav = nullptr;
+        closeWindow();
         dialer = nullptr;
         phoneBook = nullptr;
         ServiceAccess::lines(*service).accounts.clear();
@@ -116,11 +96,7 @@ private slots:
         locale->set(AppLang::en);
     }
 
-    void cleanupTestCase() {
-        engine.reset();
-        service.reset();
-        home.reset();
-    }
+    void cleanupTestCase() { closeGui(); }
 
     void emptyPanel() {
         openPanel();
@@ -396,13 +372,10 @@ private slots:
         addContact(QStringLiteral("Ali"), QStringLiteral("2002"));
         reload();
         nav->goTo(Page::Contacts);
-        auto *book = window->findChild<ContactsController *>(QStringLiteral("contactsController"));
+        auto *book = windowChild<ContactsController>("contactsController");
         QVERIFY(book);
         const Contact ali = service->contacts().first();
-        book->editContact(QVariantMap{{QStringLiteral("contactId"), *ali.id},
-                                      {QStringLiteral("name"), ali.name},
-                                      {QStringLiteral("number"), ali.number},
-                                      {QStringLiteral("note"), ali.note}});
+        book->editContact(ali);
         QTRY_VERIFY(ui.object("contactEditor")->property("opened").toBool());
         QQuickItem *toggle = ui.item("editorWatchSwitch");
         QVERIFY(toggle);

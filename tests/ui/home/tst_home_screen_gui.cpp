@@ -1,19 +1,17 @@
 // The real QML screens in a real window (offscreen), with the service on the
 // stand-in engine; every step acts through mouse and keys on named objects.
 #include "dialer_state.h"
+#include "gui_fixture.h"
 #include "l10n.h"
 #include "line_switcher.h"
 #include "navigation.h"
 #include "qml_driver.h"
-#include "qml_singletons.h"
 #include "service_access.h"
-#include "service_fixture.h"
 #include "test_support.h"
 #include "theme.h"
 
 #include <QGuiApplication>
 #include <QPointer>
-#include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -23,18 +21,12 @@
 #include <algorithm>
 #include <memory>
 
-class TestHomeScreenGui : public QObject, private ServiceFixture {
+class TestHomeScreenGui : public QObject, private GuiFixture {
     Q_OBJECT
 
 private:
-    std::unique_ptr<ThrowawayHome> home;
-    std::unique_ptr<LocaleController> locale; // one per process: Tr is registered once
-    std::unique_ptr<QQmlApplicationEngine> engine;
-    QQuickWindow *window = nullptr;
-    Navigation *nav = nullptr;
     DialerState *dialer = nullptr;
     LineSwitcher *lines = nullptr;
-    QmlDriver ui;
 
 private slots:
     // One engine for the run: the language singleton belongs to one engine.
@@ -43,24 +35,16 @@ private slots:
         // As on a desktop: controls follow the mouse (the offscreen platform
         // turns hover off).
         QGuiApplication::styleHints()->setUseHoverEffects(true);
-        home = std::make_unique<ThrowawayHome>();
-        locale = std::make_unique<LocaleController>();
-        locale->set(AppLang::en);
-        QVERIFY(startEngine());
-        engine = std::make_unique<QQmlApplicationEngine>();
-        provideQmlSingletons(*engine, *service, *locale);
+        QVERIFY(openGui(AppLang::en));
     }
 
     void init() {
         fake->reset();
-        QVERIFY(ui.loadMain(*engine));
-        window = ui.window();
+        QVERIFY(loadWindow());
         QCOMPARE(window->title(), QStringLiteral("Halvora Torvi"));
-        nav = window->findChild<Navigation *>(QStringLiteral("navigation"));
-        QVERIFY(nav);
-        dialer = window->findChild<DialerState *>(QStringLiteral("dialer"));
+        dialer = windowChild<DialerState>("dialer");
         QVERIFY(dialer);
-        lines = window->findChild<LineSwitcher *>(QStringLiteral("lineSwitcherState"));
+        lines = windowChild<LineSwitcher>("lineSwitcherState");
         QVERIFY(lines);
         // The loads started by the home screen are done before a test
         // puts lines in place.
@@ -69,9 +53,7 @@ private slots:
     }
 
     void cleanup() {
-        delete window;
-        window = nullptr;
-        nav = nullptr;
+        closeWindow();
         dialer = nullptr;
         lines = nullptr;
         service->stopTicker();
@@ -85,11 +67,7 @@ private slots:
         locale->set(AppLang::en);
     }
 
-    void cleanupTestCase() {
-        engine.reset();
-        service.reset();
-        home.reset();
-    }
+    void cleanupTestCase() { closeGui(); }
 
     void noAccountShowsSettings() {
         QCOMPARE(nav->currentPage(), Page::Settings);

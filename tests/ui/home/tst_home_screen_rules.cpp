@@ -4,6 +4,7 @@
 #include "call_rules.h"
 #include "call_tile_model.h"
 #include "contacts_model.h"
+#include "dialer_rules.h"
 #include "history_panel_model.h"
 #include "home_screen_rules.h"
 #include "l10n.h"
@@ -380,6 +381,35 @@ private slots:
         QTEST(screen::dialerNotice(*service, lang), "notice");
     }
 
+    // The chip above the dial pad: only with two lines or more, naming the
+    // selected line (else the first) in its status colour.
+    void lineChip_data() {
+        QTest::addColumn<int>("accounts");
+        QTest::addColumn<QString>("selected");
+        QTest::addColumn<bool>("shown");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QColor>("color");
+        QTest::newRow("no line") << 0 << "" << false << "" << screen::grey;
+        QTest::newRow("one line") << 1 << "" << false << "Ofis" << screen::green;
+        QTest::newRow("two lines, none selected") << 2 << "" << true << "Ofis" << screen::green;
+        QTest::newRow("two lines, the failed one selected")
+            << 2 << "1002" << true << "Ev" << screen::red;
+    }
+    void lineChip() {
+        QFETCH(int, accounts);
+        QFETCH(QString, selected);
+        if (accounts > 0)
+            ServiceAccess::lines(*service).accounts.append(line("1001", RegistrationStatus::registered, "Ofis"));
+        if (accounts > 1)
+            ServiceAccess::lines(*service).accounts.append(line("1002", RegistrationStatus::failed, "Ev"));
+        if (!selected.isEmpty())
+            ServiceAccess::lines(*service).selectedUid = selected;
+        const screen::LineChip chip = screen::lineChip(*service);
+        QTEST(chip.shown, "shown");
+        QTEST(chip.title, "title");
+        QTEST(chip.color, "color");
+    }
+
     void errorBannerText_data() {
         QTest::addColumn<QString>("lastError");
         QTest::addColumn<KeyringProblem>("problem");
@@ -426,12 +456,6 @@ private slots:
         if (QByteArray(QTest::currentDataTag()) == "nothing")
             ServiceAccess::notices(*service).keptPreferences.reset();
         QTEST(screen::errorBannerText(*service, lang), "text");
-    }
-
-    void versionText() {
-        QCOMPARE(screen::versionText("1.2.0", "7"), QStringLiteral("1.2.0+7"));
-        QCOMPARE(screen::versionText("", "7"), QString());
-        QCOMPARE(screen::versionText("1.2.0", ""), QString());
     }
 
     void transferTarget_data() {
@@ -806,7 +830,7 @@ private slots:
                  QStringLiteral("2"));
         QCOMPARE(entries.data(entries.index(1), SwitcherEntryModel::VoicemailTextRole).toString(),
                  QStringLiteral("Voicemail: 2 new"));
-        QVERIFY(!switcher.badgeVoicemail()); // the badge is line A's
+        QVERIFY(!switcher.badge().voicemail.shown); // the badge is line A's
 
         ServiceAccess::lines(*service).accounts[1].voicemailNew = 0;
         emit service->changed();

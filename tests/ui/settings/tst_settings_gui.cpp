@@ -1,13 +1,12 @@
 // The settings page, the account editor and the codec page in a real window
 // (offscreen) with the service on the stand-in engine; every step acts
 // through mouse and keys on named objects.
+#include "gui_fixture.h"
 #include "home_screen_rules.h"
 #include "l10n.h"
 #include "navigation.h"
 #include "qml_driver.h"
-#include "qml_singletons.h"
 #include "service_access.h"
-#include "service_fixture.h"
 #include "settings_state.h"
 #include "sip_account.h"
 #include "test_support.h"
@@ -15,7 +14,6 @@
 
 #include <QCoreApplication>
 #include <QImage>
-#include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -47,21 +45,12 @@ TorviAudioDevice device(int index, int in, int out, const char *name) {
 
 } // namespace
 
-class TestSettingsGui : public QObject, private ServiceFixture {
+class TestSettingsGui : public QObject, private GuiFixture {
     Q_OBJECT
 
 private:
-    std::unique_ptr<ThrowawayHome> home;
-    std::unique_ptr<LocaleController> locale;
-    std::unique_ptr<QQmlApplicationEngine> engine;
-    QQuickWindow *window = nullptr;
-    Navigation *nav = nullptr;
-    QmlDriver ui;
-
     // The settings page's backend: the home screen's, as long as the window.
-    SettingsState *settingsState() {
-        return window->findChild<SettingsState *>(QStringLiteral("settingsState"));
-    }
+    SettingsState *settingsState() { return windowChild<SettingsState>("settingsState"); }
 
     static SipAccount line(const QString &uid, RegistrationStatus status, int nativeId) {
         SipAccount account;
@@ -75,34 +64,23 @@ private:
 
 private slots:
     void initTestCase() {
-        home = std::make_unique<ThrowawayHome>();
         QCoreApplication::setApplicationVersion(QStringLiteral("2.1.0"));
-        locale = std::make_unique<LocaleController>();
-        locale->set(AppLang::en);
         // A fresh profile: the engine is not started before the first case.
-        service = std::make_unique<SipService>();
-        loadBinding();
-        engine = std::make_unique<QQmlApplicationEngine>();
-        provideQmlSingletons(*engine, *service, *locale);
+        QVERIFY(openGui(AppLang::en, Start::bindingOnly));
     }
 
     void init() {
         if (QByteArrayView(QTest::currentTestFunction()) != "firstLineCanUseTls")
             QVERIFY(startEngine());
         fake->reset();
-        QVERIFY(ui.loadMain(*engine, {460, 780}));
-        window = ui.window();
+        QVERIFY(loadWindow({460, 780}));
         ui.setScrollAreas({QStringLiteral("settingsScroll"), QStringLiteral("editorScroll")});
-        nav = window->findChild<Navigation *>(QStringLiteral("navigation"));
-        QVERIFY(nav);
         QTest::qWait(100);
         fake->reset();
     }
 
     void cleanup() {
-        delete window;
-        window = nullptr;
-        nav = nullptr;
+        closeWindow();
         ServiceAccess::calls(*service).calls.clear();
         ServiceAccess::lines(*service).accounts.clear();
         ServiceAccess::lines(*service).selectedUid.reset();
@@ -114,11 +92,7 @@ private slots:
         locale->set(AppLang::en);
     }
 
-    void cleanupTestCase() {
-        engine.reset();
-        service.reset();
-        home.reset();
-    }
+    void cleanupTestCase() { closeGui(); }
 
     // On a fresh profile nothing has started the engine when the first line
     // is added; the editor offers TLS all the same, asking starts nothing, and

@@ -382,6 +382,12 @@ private slots:
         QTEST(settings::codecsSubtitle(list, AppLang::en), "subtitle");
     }
 
+    void versionText() {
+        QCOMPARE(settings::versionText("1.2.0", "7"), QStringLiteral("1.2.0+7"));
+        QCOMPARE(settings::versionText("", "7"), QString());
+        QCOMPARE(settings::versionText("1.2.0", ""), QString());
+    }
+
     void aboutLine_data() {
         QTest::addColumn<QString>("version");
         QTest::addColumn<QString>("engine");
