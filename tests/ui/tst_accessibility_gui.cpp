@@ -254,7 +254,8 @@ private slots:
         locale->set(AppLang::tr);
         fake->reset();
         QVERIFY(loadWindow(QSize(480, 800)));
-        ServiceAccess::lines(*service).accounts = {line(QStringLiteral("1001"), QStringLiteral("Ofis"))};
+        ServiceAccess::lines(*service).accounts = {
+            line(QStringLiteral("1001"), QStringLiteral("Ofis"))};
         emit service->changed();
         nav->goTo(Page::Settings);
         QVERIFY(ui.waitFor(QStringLiteral("settingsPage")));

@@ -273,8 +273,10 @@ private slots:
         QCOMPARE(model.data(model.index(0), ContactsModel::LineStateTextRole).toString(),
                  QStringLiteral("Status unknown"));
         QSignalSpy changedRows(&model, &QAbstractItemModel::dataChanged);
-        ServiceAccess::lines(service).lineStatus["+905321112233"] = {LineActivity(activity), "sip:5555@pbx"};
-        ServiceAccess::lines(service).lineStatus["2003"] = {LineActivity::busy, {}}; // not watched: not shown
+        ServiceAccess::lines(service).lineStatus["+905321112233"] = {LineActivity(activity),
+                                                                     "sip:5555@pbx"};
+        ServiceAccess::lines(service).lineStatus["2003"] = {LineActivity::busy,
+                                                            {}}; // not watched: not shown
         emit service.changed();
         QCOMPARE(model.resetCount(), 0);
         QCOMPARE(changedRows.size(), activity == int(LineActivity::unknown) ? 0 : 1);

@@ -399,9 +399,11 @@ private slots:
         QFETCH(int, accounts);
         QFETCH(QString, selected);
         if (accounts > 0)
-            ServiceAccess::lines(*service).accounts.append(line("1001", RegistrationStatus::registered, "Ofis"));
+            ServiceAccess::lines(*service).accounts.append(
+                line("1001", RegistrationStatus::registered, "Ofis"));
         if (accounts > 1)
-            ServiceAccess::lines(*service).accounts.append(line("1002", RegistrationStatus::failed, "Ev"));
+            ServiceAccess::lines(*service).accounts.append(
+                line("1002", RegistrationStatus::failed, "Ev"));
         if (!selected.isEmpty())
             ServiceAccess::lines(*service).selectedUid = selected;
         const screen::LineChip chip = screen::lineChip(*service);
