@@ -10,6 +10,14 @@
 // clang-format off
 #define TORVI_TEXTS(X) \
     X(about, "Hakkında", "About", "Über") \
+    X(connectionQuality, "Bağlantı: %1", "Connection: %1", "Verbindung: %1") \
+    X(qualityGood, "iyi", "good", "gut") \
+    X(qualityFair, "orta", "fair", "mäßig") \
+    X(qualityPoor, "zayıf", "poor", "schlecht") \
+    X(qualityMeasuring, "ölçülüyor", "measuring", "wird gemessen") \
+    X(qualityLoss, "kayıp %%1", "loss %1%", "Verlust %1 %") \
+    X(qualityJitter, "titreşim %1 ms", "jitter %1 ms", "Jitter %1 ms") \
+    X(qualityDelay, "gecikme %1 ms", "delay %1 ms", "Verzögerung %1 ms") \
     X(voicemail, "Sesli mesaj", "Voicemail", "Mailbox") \
     X(voicemailNew, "Sesli mesaj: %1 yeni", "Voicemail: %1 new", "Mailbox: %1 neu") \
     X(voicemailWaiting, "Yeni sesli mesaj var", "New voicemail", "Neue Sprachnachricht") \

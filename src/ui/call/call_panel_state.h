@@ -42,6 +42,10 @@ class CallPanelState : public QObject {
     Q_PROPERTY(int handOverId READ handOverId NOTIFY changed)
     Q_PROPERTY(QString handOverHint READ handOverHint NOTIFY changed)
     Q_PROPERTY(QString barText READ barText NOTIFY changed)
+    // The connection's level, 0 not measured, 1 good, 2 fair, 3 poor, and
+    // its description; empty while the call is not connected or is held.
+    Q_PROPERTY(int quality READ quality NOTIFY changed)
+    Q_PROPERTY(QString qualityText READ qualityText NOTIFY changed)
 
 public:
     explicit CallPanelState(QObject *parent = nullptr);
@@ -74,6 +78,8 @@ public:
     int handOverId() const { return current.handOverId; }
     QString handOverHint() const { return current.handOverHint; }
     QString barText() const { return bar; }
+    int quality() const { return int(current.quality); }
+    QString qualityText() const { return current.qualityText; }
 
     // The transfer sheet closed: with the text, or cancelled.
     Q_INVOKABLE void finishTransfer(const QString &text, bool cancelled);

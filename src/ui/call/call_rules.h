@@ -2,6 +2,7 @@
 // What the call panel and the ongoing-call bar show, as plain values taken
 // from the service's state.
 
+#include "call_quality.h"
 #include "l10n.h"
 
 #include <QList>
@@ -43,8 +44,17 @@ struct CallPanelView {
     bool mergeShown = false;
     int handOverId = -1;
     QString handOverHint;
+    // The connection of a connected call that is not held: its level, and
+    // the whole description (empty otherwise).
+    QualityLevel quality = QualityLevel::unknown;
+    QString qualityText;
 };
 CallPanelView callPanelView(const SipService &service, AppLang lang);
+
+// "Connection: fair · loss 2.1% · jitter 35 ms · delay 180 ms · PCMU": the
+// level, then the figures that are known, in the language's own numbers,
+// and the codec by its name without its clock rate.
+QString qualityDescription(const CallQuality &quality, AppLang lang);
 
 // The ongoing-call bar's text: label, "  ·  ", then duration or phase.
 QString ongoingBarText(const SipService &service, AppLang lang);
