@@ -1,0 +1,58 @@
+import QtQuick
+import QtQuick.Controls
+import Torvi
+
+// The connection of the call as three bars: all three lit when it is good,
+// two when fair, one when poor, none while nothing is measured yet. Its whole
+// description shows as a tip while the pointer rests on it or the keyboard
+// focus is on it, and is what a screen reader reads.
+Control {
+    id: mark
+    // 0 not measured, 1 good, 2 fair, 3 poor.
+    required property int level
+    required property string description
+    readonly property int lit: level === 1 ? 3 : level === 2 ? 2 : level === 3 ? 1 : 0
+    readonly property color tint: level === 3 ? Theme.error
+                                              : level === 2 ? Theme.ringingAmber : Theme.callGreen
+
+    objectName: "qualityMark"
+    focusPolicy: Qt.TabFocus
+    hoverEnabled: true
+    padding: 3
+    contentItem: Item {
+        implicitWidth: 16
+        implicitHeight: 15
+        Repeater {
+            model: 3
+            Rectangle {
+                required property int index
+                x: index * 6
+                y: parent.height - height
+                width: 4
+                height: 5 + index * 5
+                radius: 1
+                color: index < mark.lit ? mark.tint : Theme.outlineVariant
+            }
+        }
+    }
+    background: Item {
+        FocusRing {
+            visible: mark.visualFocus
+            shapeRadius: 4
+        }
+    }
+
+    Accessible.role: Accessible.Indicator
+    Accessible.name: description
+    Accessible.description: description
+    Accessible.focusable: true
+
+    // Below the bars, so that the other party's name stays in view.
+    ToolTip {
+        objectName: "qualityTip"
+        y: mark.height + 6
+        visible: mark.hovered || mark.visualFocus
+        delay: mark.visualFocus ? 0 : 500
+        text: mark.description
+    }
+}
