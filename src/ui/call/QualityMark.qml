@@ -5,8 +5,9 @@ import Torvi
 // The connection of the call as three bars: all three lit when it is good,
 // two when fair, one when poor, none while nothing is measured yet. Its whole
 // description shows as a tip while the pointer rests on it or the keyboard
-// focus is on it, and is what a screen reader reads.
-Control {
+// focus is on it (it takes the focus only from the keyboard), and is what a
+// screen reader reads.
+Item {
     id: mark
     // 0 not measured, 1 good, 2 fair, 3 poor.
     required property int level
@@ -16,33 +17,31 @@ Control {
                                               : level === 2 ? Theme.ringingAmber : Theme.callGreen
 
     objectName: "qualityMark"
-    focusPolicy: Qt.TabFocus
-    hoverEnabled: true
-    padding: 3
-    contentItem: Item {
-        implicitWidth: 16
-        implicitHeight: 15
-        Repeater {
-            model: 3
-            Rectangle {
-                required property int index
-                x: index * 6
-                y: parent.height - height
-                width: 4
-                height: 5 + index * 5
-                radius: 1
-                color: index < mark.lit ? mark.tint : Theme.outlineVariant
-            }
+    activeFocusOnTab: true
+    implicitWidth: 22
+    implicitHeight: 21
+
+    FocusRing {
+        visible: mark.activeFocus
+        shapeRadius: 4
+    }
+    Repeater {
+        model: 3
+        Rectangle {
+            required property int index
+            x: 3 + index * 6
+            y: mark.height - 3 - height
+            width: 4
+            height: 5 + index * 5
+            radius: 1
+            color: index < mark.lit ? mark.tint : Theme.outlineVariant
         }
     }
-    background: Item {
-        FocusRing {
-            visible: mark.visualFocus
-            shapeRadius: 4
-        }
+    HoverHandler {
+        id: hover
     }
 
-    Accessible.role: Accessible.Indicator
+    Accessible.role: Accessible.StaticText
     Accessible.name: description
     Accessible.description: description
     Accessible.focusable: true
@@ -51,8 +50,8 @@ Control {
     ToolTip {
         objectName: "qualityTip"
         y: mark.height + 6
-        visible: mark.hovered || mark.visualFocus
-        delay: mark.visualFocus ? 0 : 500
+        visible: hover.hovered || mark.activeFocus
+        delay: hover.hovered ? 500 : 0
         text: mark.description
     }
 }
