@@ -25,17 +25,32 @@ Item {
         visible: mark.activeFocus
         shapeRadius: 4
     }
-    Repeater {
-        model: 3
-        Rectangle {
-            required property int index
-            x: 3 + index * 6
-            y: mark.height - 3 - height
-            width: 4
-            height: 5 + index * 5
-            radius: 1
-            color: index < mark.lit ? mark.tint : Theme.outlineVariant
-        }
+    // Three bars of rising height, lit from the shortest.
+    component Bar: Rectangle {
+        required property int step
+        required property int lit
+        required property color tint
+        x: 3 + step * 6
+        y: 18 - height
+        width: 4
+        height: 5 + step * 5
+        radius: 1
+        color: step < lit ? tint : Theme.outlineVariant
+    }
+    Bar {
+        step: 0
+        lit: mark.lit
+        tint: mark.tint
+    }
+    Bar {
+        step: 1
+        lit: mark.lit
+        tint: mark.tint
+    }
+    Bar {
+        step: 2
+        lit: mark.lit
+        tint: mark.tint
     }
     HoverHandler {
         id: hover
