@@ -7,6 +7,7 @@
 #include "desktop_notifier.h"
 #include "l10n.h"
 #include "media_player_bus.h"
+#include "network_watch.h"
 #include "quit_signals.h"
 #include "single_instance.h"
 #include "sip_service.h"
@@ -88,6 +89,10 @@ int main(int argc, char *argv[]) {
     root.trayHost()->initTray(QApplication::applicationVersion());
     MediaPlayerBus mediaKeys;
     root.trayHost()->useMediaKeys(&mediaKeys);
+    // Waking from sleep and a new way onto the network: the lines register again.
+    NetworkWatch networkWatch(QDBusConnection::systemBus());
+    QObject::connect(&networkWatch, &NetworkWatch::changed, &service,
+                     &SipService::noteNetworkChange);
     QObject::connect(&quitSignals, &QuitSignals::quitRequested, root.trayHost(), &TrayHost::quit);
     QObject::connect(&instance, &SingleInstance::dialRequested, root.trayHost(), &TrayHost::dial);
     QObject::connect(&instance, &SingleInstance::showRequested, root.trayHost(),

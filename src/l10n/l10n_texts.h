@@ -10,6 +10,14 @@
 // clang-format off
 #define TORVI_TEXTS(X) \
     X(about, "Hakkında", "About", "Über") \
+    X(connectionQuality, "Bağlantı: %1", "Connection: %1", "Verbindung: %1") \
+    X(qualityGood, "iyi", "good", "gut") \
+    X(qualityFair, "orta", "fair", "mäßig") \
+    X(qualityPoor, "zayıf", "poor", "schlecht") \
+    X(qualityMeasuring, "ölçülüyor", "measuring", "wird gemessen") \
+    X(qualityLoss, "kayıp %%1", "loss %1%", "Verlust %1 %") \
+    X(qualityJitter, "titreşim %1 ms", "jitter %1 ms", "Jitter %1 ms") \
+    X(qualityDelay, "gecikme %1 ms", "delay %1 ms", "Verzögerung %1 ms") \
     X(voicemail, "Sesli mesaj", "Voicemail", "Mailbox") \
     X(voicemailNew, "Sesli mesaj: %1 yeni", "Voicemail: %1 new", "Mailbox: %1 neu") \
     X(voicemailWaiting, "Yeni sesli mesaj var", "New voicemail", "Neue Sprachnachricht") \
@@ -187,6 +195,7 @@
 // row for any other code; %1 is the number as the text shows it. In Turkish a
 // few of those rows keep the bare number, as they always read.
 #define TORVI_SERVICE_TEXTS(X) \
+    X(poorConnection, "Bağlantı zayıf: ses kesilip gidebilir", "Poor connection: the sound may break up", "Schlechte Verbindung: Der Ton kann aussetzen") \
     X(micGoneInCall, "Mikrofon çıkarıldı; görüşme sistemin varsayılan mikrofonuyla sürüyor", "The microphone was unplugged; the call goes on with the system's default microphone", "Das Mikrofon wurde getrennt; das Gespräch läuft mit dem Standardmikrofon des Systems weiter") \
     X(speakerGoneInCall, "Hoparlör çıkarıldı; görüşme sistemin varsayılan hoparlörüyle sürüyor", "The speaker was unplugged; the call goes on with the system's default speaker", "Der Lautsprecher wurde getrennt; das Gespräch läuft mit dem Standardlautsprecher des Systems weiter") \
     X(headsetGoneInCall, "Kulaklık çıkarıldı; görüşme sistemin varsayılan mikrofon ve hoparlörüyle sürüyor", "The headset was unplugged; the call goes on with the system's default microphone and speaker", "Das Headset wurde getrennt; das Gespräch läuft mit Standardmikrofon und -lautsprecher des Systems weiter") \

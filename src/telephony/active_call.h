@@ -1,6 +1,8 @@
 #pragma once
 
+#include "call_quality.h"
 #include "engine_codes.h"
+#include "poor_quality_watch.h"
 
 #include <QDateTime>
 #include <QString>
@@ -23,6 +25,10 @@ struct ActiveCall {
     std::optional<QString> recordingPath;
     std::optional<QDateTime> connectedAt;
     QDateTime startedAt = QDateTime::currentDateTime();
+    // The engine's last figures while connected, and whether they have
+    // earned the poor-connection notice.
+    CallQuality quality;
+    PoorQualityWatch poorWatch;
 
     bool isConfirmed() const { return state == CallState::confirmed; }
     // An incoming call that is still offered to us.

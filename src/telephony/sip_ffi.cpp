@@ -53,6 +53,8 @@ struct SipFfi::Exports {
     decltype(&torvi_unwatch_line) unwatchLine = nullptr;
     decltype(&torvi_call_remote) callRemote = nullptr;
     decltype(&torvi_set_event_notify) setEventNotify = nullptr;
+    decltype(&torvi_network_changed) networkChanged = nullptr;
+    decltype(&torvi_call_quality) callQuality = nullptr;
 };
 
 namespace {
@@ -200,6 +202,10 @@ SipFfi &SipFfi::instance() {
             findSymbol(library, "torvi_call_remote"));
         fn->setEventNotify = reinterpret_cast<decltype(&torvi_set_event_notify)>(
             findSymbol(library, "torvi_set_event_notify"));
+        fn->networkChanged = reinterpret_cast<decltype(&torvi_network_changed)>(
+            findSymbol(library, "torvi_network_changed"));
+        fn->callQuality = reinterpret_cast<decltype(&torvi_call_quality)>(
+            findSymbol(library, "torvi_call_quality"));
     } catch (...) {
         // Unload so that the next attempt opens the file afresh.
         closeLibrary(library);
@@ -281,6 +287,20 @@ bool SipFfi::setEventNotify(void (*notify)(void *context), void *context) {
         return false;
     fn->setEventNotify(notify, context);
     return true;
+}
+
+int SipFfi::networkChanged() {
+    return fn->networkChanged ? fn->networkChanged() : EngineResult::notRunning;
+}
+
+std::optional<CallQuality> SipFfi::callQuality(int callId) {
+    if (!fn->callQuality)
+        return std::nullopt;
+    TorviCallQuality record{};
+    if (fn->callQuality(callId, &record) != 0)
+        return std::nullopt;
+    return CallQuality{record.loss_percent, record.jitter_ms, record.round_trip_ms,
+                       fieldText(record.codec, sizeof record.codec)};
 }
 
 int SipFfi::makeCall(int accountId, const QString &target) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio_device.h"
+#include "call_quality.h"
 #include "codec.h"
 #include "sip_event.h"
 #include "sip_ffi_error.h"
@@ -74,6 +75,12 @@ public:
     // in an empty queue (null: no more calls once this returns). false when
     // the engine cannot tell, and must be polled.
     bool setEventNotify(void (*notify)(void *context), void *context);
+    // The network changed: the engine registers its lines again and offers
+    // the calls again on the new address.
+    int networkChanged();
+    // A call's latest figures; nullopt when the engine lacks this or no
+    // longer knows the call.
+    std::optional<CallQuality> callQuality(int callId);
 
     static constexpr int maxEventsPerDrain = 64;
     static constexpr int maxDevices = 32;

@@ -12,6 +12,8 @@
 #include "service_text.h"
 #include "sip_ffi.h"
 
+#include <QElapsedTimer>
+
 void SipService::queueDial(const QString &target) {
     const SipAccount *line = activeAccount();
     if (line && isRegistered(*line)) {
@@ -347,8 +349,15 @@ void SipService::startTicker() {
     tickTimer = std::make_unique<QTimer>();
     tickTimer->setInterval(1000);
     connect(tickTimer.get(), &QTimer::timeout, this, [this] {
-        if (hasConfirmedCall())
-            emit changed();
+        if (!hasConfirmedCall())
+            return;
+        static const QElapsedTimer clock = [] {
+            QElapsedTimer started;
+            started.start();
+            return started;
+        }();
+        pollCallQuality(clock.elapsed());
+        emit changed();
     });
     tickTimer->start();
 }

@@ -147,6 +147,25 @@ QList<ScreenStates::State> callStates() {
              ServiceAccess::calls(s).activeCallId = 2;
          },
          {}},
+        // The connection's bars reached with the keyboard: the tip tells the
+        // level and the figures.
+        {QStringLiteral("call-quality-focus"),
+         [](SipService &s) {
+             oneCall(s);
+             ServiceAccess::calls(s).calls[0].quality = {2.1, 35, 180, QStringLiteral("PCMU/8000")};
+         },
+         [](Home &h) {
+             h.ui.tabTo(QStringLiteral("qualityMark"));
+         }},
+        // A connection that stayed poor: its one notice.
+        {QStringLiteral("call-quality-poor-notice"),
+         [](SipService &s) {
+             oneCall(s);
+             ServiceAccess::calls(s).calls[0].quality = {8.4, 72, 430, QStringLiteral("opus/48000")};
+         },
+         [](Home &h) {
+             emit h.service.notice(T(h.service.language(), TextKey::poorConnection));
+         }},
         {QStringLiteral("transfer-failed"),
          [](SipService &s) {
              oneCall(s);

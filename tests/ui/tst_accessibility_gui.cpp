@@ -103,11 +103,11 @@ class TestAccessibilityGui : public QObject, private GuiFixture {
         };
         const auto connected = [twoLines](SipService &s) {
             twoLines(s);
-            ServiceAccess::calls(s).calls = {
-                call(1, CallState::confirmed, true, QStringLiteral("<sip:2001@pbx>")),
-                call(2, CallState::confirmed, false,
-                     QStringLiteral("\"Müşteri Hizmetleri\" <sip:4440123@pbx>"))};
+            ServiceAccess::calls(s).calls = {call(1, CallState::confirmed, true, QStringLiteral("<sip:2001@pbx>")),
+                             call(2, CallState::confirmed, false,
+                                  QStringLiteral("\"Müşteri Hizmetleri\" <sip:4440123@pbx>"))};
             ServiceAccess::calls(s).calls[0].held = true;
+            ServiceAccess::calls(s).calls[1].quality = {2.1, 35, 180, QStringLiteral("PCMU/8000")};
             ServiceAccess::calls(s).activeCallId = 2;
         };
         const auto codecs = [twoLines](SipService &s) {
@@ -191,60 +191,69 @@ private slots:
     void everyControlIsNamed_data() {
         QTest::addColumn<AppLang>("lang");
         QTest::addColumn<QList<Expected>>("expected");
-        QTest::newRow("tr") << AppLang::tr
-                            << QList<Expected>{
-                                   {"dialer", "push button", "Arama geçmişi"},
-                                   {"dialer", "push button", "Ayarlar"},
-                                   {"dialer", "push button", "Rehber"},
-                                   {"dialer", "push button", "5"},
-                                   {"dialer", "text", "Numara girin"},
-                                   {"ringing", "push button", "Yanıtla"},
-                                   {"ringing", "push button", "Reddet"},
-                                   {"ringing", "alert message", "Gelen arama, 2002"},
-                                   {"connected and held", "push button", "Kapat"},
-                                   {"connected and held", "push button", "Beklet"},
-                                   {"transfer sheet", "text", "Hedef numara"},
-                                   {"settings", "push button", "Kapat"},
-                                   {"settings", "combo box", "Dil"},
-                                   {"account editor", "push button", "Şifreyi göster"},
-                                   {"contact editor", "text", "İsim *"},
-                               };
-        QTest::newRow("en") << AppLang::en
-                            << QList<Expected>{
-                                   {"dialer", "push button", "Call history"},
-                                   {"dialer", "push button", "Settings"},
-                                   {"dialer", "push button", "Contacts"},
-                                   {"dialer", "push button", "5"},
-                                   {"dialer", "text", "Enter number"},
-                                   {"ringing", "push button", "Answer"},
-                                   {"ringing", "push button", "Reject"},
-                                   {"ringing", "alert message", "Incoming call, 2002"},
-                                   {"connected and held", "push button", "Hang up"},
-                                   {"connected and held", "push button", "Hold"},
-                                   {"transfer sheet", "text", "Target number"},
-                                   {"settings", "push button", "Close"},
-                                   {"settings", "combo box", "Language"},
-                                   {"account editor", "push button", "Show password"},
-                                   {"contact editor", "text", "Name *"},
-                               };
-        QTest::newRow("de") << AppLang::de
-                            << QList<Expected>{
-                                   {"dialer", "push button", "Anrufverlauf"},
-                                   {"dialer", "push button", "Einstellungen"},
-                                   {"dialer", "push button", "Kontakte"},
-                                   {"dialer", "push button", "5"},
-                                   {"dialer", "text", "Nummer eingeben"},
-                                   {"ringing", "push button", "Annehmen"},
-                                   {"ringing", "push button", "Ablehnen"},
-                                   {"ringing", "alert message", "Eingehender Anruf, 2002"},
-                                   {"connected and held", "push button", "Auflegen"},
-                                   {"connected and held", "push button", "Halten"},
-                                   {"transfer sheet", "text", "Zielnummer"},
-                                   {"settings", "push button", "Schließen"},
-                                   {"settings", "combo box", "Sprache"},
-                                   {"account editor", "push button", "Passwort anzeigen"},
-                                   {"contact editor", "text", "Name *"},
-                               };
+        QTest::newRow("tr")
+            << AppLang::tr
+            << QList<Expected>{
+                   {"dialer", "push button", "Arama geçmişi"},
+                   {"dialer", "push button", "Ayarlar"},
+                   {"dialer", "push button", "Rehber"},
+                   {"dialer", "push button", "5"},
+                   {"dialer", "text", "Numara girin"},
+                   {"ringing", "push button", "Yanıtla"},
+                   {"ringing", "push button", "Reddet"},
+                   {"ringing", "alert message", "Gelen arama, 2002"},
+                   {"connected and held", "push button", "Kapat"},
+                   {"connected and held", "push button", "Beklet"},
+                   {"connected and held", "label",
+                    "Bağlantı: orta · kayıp %2,1 · titreşim 35 ms · gecikme 180 ms · PCMU"},
+                   {"transfer sheet", "text", "Hedef numara"},
+                   {"settings", "push button", "Kapat"},
+                   {"settings", "combo box", "Dil"},
+                   {"account editor", "push button", "Şifreyi göster"},
+                   {"contact editor", "text", "İsim *"},
+               };
+        QTest::newRow("en")
+            << AppLang::en
+            << QList<Expected>{
+                   {"dialer", "push button", "Call history"},
+                   {"dialer", "push button", "Settings"},
+                   {"dialer", "push button", "Contacts"},
+                   {"dialer", "push button", "5"},
+                   {"dialer", "text", "Enter number"},
+                   {"ringing", "push button", "Answer"},
+                   {"ringing", "push button", "Reject"},
+                   {"ringing", "alert message", "Incoming call, 2002"},
+                   {"connected and held", "push button", "Hang up"},
+                   {"connected and held", "push button", "Hold"},
+                   {"connected and held", "label",
+                    "Connection: fair · loss 2.1% · jitter 35 ms · delay 180 ms · PCMU"},
+                   {"transfer sheet", "text", "Target number"},
+                   {"settings", "push button", "Close"},
+                   {"settings", "combo box", "Language"},
+                   {"account editor", "push button", "Show password"},
+                   {"contact editor", "text", "Name *"},
+               };
+        QTest::newRow("de")
+            << AppLang::de
+            << QList<Expected>{
+                   {"dialer", "push button", "Anrufverlauf"},
+                   {"dialer", "push button", "Einstellungen"},
+                   {"dialer", "push button", "Kontakte"},
+                   {"dialer", "push button", "5"},
+                   {"dialer", "text", "Nummer eingeben"},
+                   {"ringing", "push button", "Annehmen"},
+                   {"ringing", "push button", "Ablehnen"},
+                   {"ringing", "alert message", "Eingehender Anruf, 2002"},
+                   {"connected and held", "push button", "Auflegen"},
+                   {"connected and held", "push button", "Halten"},
+                   {"connected and held", "label",
+                    "Verbindung: mäßig · Verlust 2,1 % · Jitter 35 ms · Verzögerung 180 ms · PCMU"},
+                   {"transfer sheet", "text", "Zielnummer"},
+                   {"settings", "push button", "Schließen"},
+                   {"settings", "combo box", "Sprache"},
+                   {"account editor", "push button", "Passwort anzeigen"},
+                   {"contact editor", "text", "Name *"},
+               };
     }
 
     // A screen reader, or anything else on the accessibility bus, reads

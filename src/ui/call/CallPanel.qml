@@ -124,13 +124,29 @@ Item {
             color: Theme.onSurfaceVariant
             elide: Text.ElideRight
         }
-        Label {
-            objectName: "callStatus"
-            width: content.width
-            horizontalAlignment: Text.AlignHCenter
-            text: panel.st.view.status
-            font.pixelSize: 16
-            color: Theme.onSurfaceVariant
+        // The call's phase or running time, and beside it while connected
+        // the connection's bars.
+        Row {
+            anchors.horizontalCenter: parent.horizontalCenter
+            spacing: 8
+            Label {
+                objectName: "callStatus"
+                anchors.verticalCenter: parent.verticalCenter
+                width: Math.min(implicitWidth, content.width
+                                - (quality.visible ? quality.width + parent.spacing : 0))
+                horizontalAlignment: Text.AlignHCenter
+                text: panel.st.view.status
+                font.pixelSize: 16
+                color: Theme.onSurfaceVariant
+                elide: Text.ElideRight
+            }
+            QualityMark {
+                id: quality
+                anchors.verticalCenter: parent.verticalCenter
+                visible: panel.st.view.qualityText !== ""
+                level: panel.st.view.quality
+                description: panel.st.view.qualityText
+            }
         }
 
         Column {

@@ -2,6 +2,7 @@
 // What the call panel and the ongoing-call bar show, as plain values taken
 // from the service's state.
 
+#include "call_quality.h"
 #include "l10n.h"
 
 #include <QList>
@@ -42,6 +43,10 @@ struct CallPanelView {
     Q_PROPERTY(bool mergeShown MEMBER mergeShown)
     Q_PROPERTY(int handOverId MEMBER handOverId)
     Q_PROPERTY(QString handOverHint MEMBER handOverHint)
+    // The connection's level, 0 not measured, 1 good, 2 fair, 3 poor, and
+    // its description; empty while the call is not connected or is held.
+    Q_PROPERTY(int quality READ qualityLevel)
+    Q_PROPERTY(QString qualityText MEMBER qualityText)
 
 public:
     struct Other {
@@ -51,6 +56,7 @@ public:
     };
     int waitingId() const { return waiting ? waiting->id : -1; }
     QString waitingName() const { return waiting ? waiting->name : QString(); }
+    int qualityLevel() const { return int(quality); }
 
     bool present = false;
     int focusId = -1;
@@ -75,8 +81,17 @@ public:
     bool mergeShown = false;
     int handOverId = -1;
     QString handOverHint;
+    // The connection of a connected call that is not held: its level, and
+    // the whole description (empty otherwise).
+    QualityLevel quality = QualityLevel::unknown;
+    QString qualityText;
 };
 CallPanelView callPanelView(const SipService &service, AppLang lang);
+
+// "Connection: fair · loss 2.1% · jitter 35 ms · delay 180 ms · PCMU": the
+// level, then the figures that are known, in the language's own numbers,
+// and the codec by its name without its clock rate.
+QString qualityDescription(const CallQuality &quality, AppLang lang);
 
 // The ongoing-call bar's text: label, "  ·  ", then duration or phase.
 QString ongoingBarText(const SipService &service, AppLang lang);

@@ -229,5 +229,8 @@ Item {
         function onConfirmed(text) {
             messageBar.show(text);
         }
+        function onNotice(text) {
+            messageBar.show(text);
+        }
     }
 }
