@@ -161,7 +161,8 @@ QList<ScreenStates::State> callStates() {
         {QStringLiteral("call-quality-poor-notice"),
          [](SipService &s) {
              oneCall(s);
-             ServiceAccess::calls(s).calls[0].quality = {8.4, 72, 430, QStringLiteral("opus/48000")};
+             ServiceAccess::calls(s).calls[0].quality = {8.4, 72, 430,
+                                                         QStringLiteral("opus/48000")};
          },
          [](Home &h) {
              emit h.service.notice(T(h.service.language(), TextKey::poorConnection));

@@ -103,9 +103,10 @@ class TestAccessibilityGui : public QObject, private GuiFixture {
         };
         const auto connected = [twoLines](SipService &s) {
             twoLines(s);
-            ServiceAccess::calls(s).calls = {call(1, CallState::confirmed, true, QStringLiteral("<sip:2001@pbx>")),
-                             call(2, CallState::confirmed, false,
-                                  QStringLiteral("\"Müşteri Hizmetleri\" <sip:4440123@pbx>"))};
+            ServiceAccess::calls(s).calls = {
+                call(1, CallState::confirmed, true, QStringLiteral("<sip:2001@pbx>")),
+                call(2, CallState::confirmed, false,
+                     QStringLiteral("\"Müşteri Hizmetleri\" <sip:4440123@pbx>"))};
             ServiceAccess::calls(s).calls[0].held = true;
             ServiceAccess::calls(s).calls[1].quality = {2.1, 35, 180, QStringLiteral("PCMU/8000")};
             ServiceAccess::calls(s).activeCallId = 2;
