@@ -98,6 +98,7 @@ int Engine::accountAdd(const std::string &domain, const std::string &user,
     Account entry;
     entry.account = account;
     entry.domain = domain;
+    entry.user = user;
     entry.transport = kind;
     entry.srtp = srtp;
     entry.pendingSince = std::chrono::steady_clock::now();
