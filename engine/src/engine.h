@@ -255,6 +255,7 @@ private:
     void applyKeepAlive();
     void applyNatPolicy(int accountId, Account &account);
     void applyAuthUser(Account &account, const std::string &previous);
+    void registerAgain(Account &account);
     // Hands changed parameters to the line; false when liblinphone refused them.
     bool updateAccountParams(Account &account,
                              const std::function<void(LinphoneAccountParams *)> &change);

@@ -160,6 +160,19 @@ void Engine::applyAuthUser(Account &account, const std::string &previous) {
     linphone_auth_info_unref(changed);
 }
 
+// liblinphone registers again by itself only when the registrar or the
+// identity changed, and a refresh asked for while a REGISTER is under way is
+// dropped: the line stops registering and starts again with what it has now.
+void Engine::registerAgain(Account &account) {
+    updateAccountParams(account, [](LinphoneAccountParams *params) {
+        linphone_account_params_set_register_enabled(params, FALSE);
+    });
+    updateAccountParams(account, [](LinphoneAccountParams *params) {
+        linphone_account_params_set_register_enabled(params, TRUE);
+    });
+    account.pendingSince = std::chrono::steady_clock::now();
+}
+
 int Engine::setAccountOption(int accountId, const AccountOption &option) {
     auto it = accounts_.find(accountId);
     if (it == accounts_.end())
@@ -169,17 +182,34 @@ int Engine::setAccountOption(int accountId, const AccountOption &option) {
     bool reRegister = false;
     switch (option.key) {
     case AccountOptionKey::outboundProxy: {
-        AddressRef route(option.text.empty() ? nullptr
-                                             : linphone_factory_create_address(
-                                                   linphone_factory_get(), option.text.c_str()));
-        if (!option.text.empty() && !route)
+        // liblinphone sends the REGISTER to the account's server address and
+        // the other requests along its routes; the Request-URI of the
+        // REGISTER stays the line's domain either way. With a proxy both
+        // are the proxy; without, the server address is the domain again.
+        LinphoneFactory *factory = linphone_factory_get();
+        AddressRef server(linphone_factory_create_address(
+            factory,
+            option.text.empty() ? ("sip:" + account.domain).c_str() : option.text.c_str()));
+        if (!server)
             return TORVI_RESULT_OPTION_REFUSED;
-        const bool taken = updateAccountParams(account, [&route](LinphoneAccountParams *params) {
-            bctbx_list_t *routes = route ? bctbx_list_append(nullptr, route.get()) : nullptr;
-            linphone_account_params_set_routes_addresses(params, routes);
+        if (option.text.empty() || option.text.find(";transport=") == std::string::npos) {
+            if (account.transport == "tcp")
+                linphone_address_set_transport(server.get(), LinphoneTransportTcp);
+            else if (account.transport == "tls")
+                linphone_address_set_transport(server.get(), LinphoneTransportTls);
+            else
+                linphone_address_set_transport(server.get(), LinphoneTransportUdp);
+        }
+        const bool proxied = !option.text.empty();
+        int status = 0;
+        const bool taken = updateAccountParams(account, [&](LinphoneAccountParams *params) {
+            status = linphone_account_params_set_server_address(params, server.get());
+            bctbx_list_t *routes = proxied ? bctbx_list_append(nullptr, server.get()) : nullptr;
+            if (linphone_account_params_set_routes_addresses(params, routes) != 0)
+                status = -1;
             bctbx_list_free(routes);
         });
-        if (!taken)
+        if (!taken || status != 0)
             return TORVI_RESULT_OPTION_REFUSED;
         account.outboundProxy = option.text;
         reRegister = true;
@@ -223,10 +253,8 @@ int Engine::setAccountOption(int accountId, const AccountOption &option) {
         applyKeepAlive();
         break;
     }
-    if (reRegister) {
-        account.pendingSince = std::chrono::steady_clock::now();
-        linphone_account_refresh_register(account.account);
-    }
+    if (reRegister)
+        registerAgain(account);
     noteActivity();
     LogSink::get().info("account " + std::to_string(accountId) + ": " + name + " set to \"" +
                         (option.key == AccountOptionKey::turnPassword ? "(hidden)" : option.text) +
