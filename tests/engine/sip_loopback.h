@@ -8,8 +8,8 @@
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QList>
-#include <QRegularExpression>
 #include <QObject>
+#include <QRegularExpression>
 #include <QUdpSocket>
 
 namespace peers {
