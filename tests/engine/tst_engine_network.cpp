@@ -237,6 +237,88 @@ private slots:
         QVERIFY2(far.finished(), qPrintable(far.errors()));
     }
 
+    // The line's NAT policy is that of its calls whichever way they came:
+    // with ICE on, the offer or answer the engine sends carries ICE
+    // candidates; with it off, none.
+    void lineNatPolicyOnItsCalls_data() {
+        QTest::addColumn<QString>("direction");
+        QTest::addColumn<bool>("ice");
+        QTest::newRow("placed, ICE on") << "placed" << true;
+        QTest::newRow("placed, ICE off") << "placed" << false;
+        QTest::newRow("received, ICE on") << "received" << true;
+        QTest::newRow("placed for a transfer, ICE on") << "referred" << true;
+    }
+
+    void lineNatPolicyOnItsCalls() {
+        QFETCH(QString, direction);
+        QFETCH(bool, ice);
+        const int line = kamailioLine();
+        QVERIFY(line >= 0);
+        QCOMPARE(torvi_account_set_option(line, "ice", ice ? "1" : "0"), TORVI_RESULT_OK);
+        QVERIFY(registered(line)); // registered again
+        QString sdp;
+        int call = -1;
+        if (direction == "placed") {
+            const int port = nextPeerPort();
+            Sipp far("uas_answer.xml", port);
+            call = torvi_make_call(line, callee(port).toUtf8().constData());
+            QVERIFY(call >= 0);
+            QVERIFY(engine.waitCallState(call, TORVI_CALL_STATE_CONFIRMED, 10000));
+            const QStringList invites = far.received("INVITE");
+            QVERIFY(!invites.isEmpty());
+            sdp = invites[0];
+            QCOMPARE(torvi_hangup(call), TORVI_RESULT_OK);
+            QVERIFY(far.finished());
+        } else if (direction == "received") {
+            const int port = nextPeerPort();
+            // An offer with ICE: an answer carries ICE only then.
+            Sipp caller("uac_invite_ice.xml", port,
+                        {{"FROM", "<sip:2002@[local_ip]:[local_port]>"},
+                         {"MEDIA_PORT", QByteArray::number(port + 1000)},
+                         {"RTCP_PORT", QByteArray::number(port + 1001)}},
+                        {"-s", env("TORVI_TEST_USER"), env("TORVI_TEST_REGISTRAR")});
+            const auto incoming = engine.waitFor(
+                [](const Event &e) { return e.type == TORVI_EVENT_INCOMING_CALL; }, 10000);
+            QVERIFY(incoming);
+            call = incoming->id;
+            QCOMPARE(torvi_answer(call), TORVI_RESULT_OK);
+            QVERIFY(engine.waitCallState(call, TORVI_CALL_STATE_CONFIRMED, 10000));
+            QTest::qWait(300);
+            const QString trace = caller.messages();
+            const qsizetype answer = trace.indexOf("\nSIP/2.0 200 ");
+            QVERIFY2(answer >= 0, qPrintable(trace.right(2000)));
+            sdp = trace.mid(answer, trace.indexOf("-----", answer) - answer);
+            QCOMPARE(torvi_hangup(call), TORVI_RESULT_OK);
+            caller.finished();
+        } else {
+            const int targetPort = nextPeerPort();
+            Sipp target("uas_answer.xml", targetPort);
+            const int port = nextPeerPort();
+            Sipp referrer("uas_referrer.xml", port,
+                          {{"REFER_TO", "sip:target@127.0.0.1:" + QByteArray::number(targetPort)}});
+            const int first = torvi_make_call(line, callee(port).toUtf8().constData());
+            QVERIFY(first >= 0);
+            const auto referred = engine.waitFor(
+                [&](const Event &e) {
+                    return e.type == TORVI_EVENT_REFERRED_CALL && e.code == first;
+                },
+                10000);
+            QVERIFY(referred);
+            call = referred->id;
+            QVERIFY(engine.waitCallState(call, TORVI_CALL_STATE_CONFIRMED, 10000));
+            const QStringList invites = target.received("INVITE");
+            QVERIFY(!invites.isEmpty());
+            sdp = invites[0];
+            QCOMPARE(torvi_hangup(call), TORVI_RESULT_OK);
+            target.finished();
+            referrer.finished();
+        }
+        QVERIFY2(sdp.contains("\nm=audio "), qPrintable(sdp));
+        QCOMPARE(sdp.contains("\na=candidate:"), ice);
+        QCOMPARE(sdp.contains("\na=ice-ufrag:"), ice);
+        engine.waitCallState(call, TORVI_CALL_STATE_DISCONNECTED, 5000);
+    }
+
     void callFigures() {
         TorviCallQuality quality{};
         QCOMPARE(torvi_call_quality(12345, &quality), TORVI_RESULT_UNKNOWN_CALL);
