@@ -188,17 +188,49 @@ private slots:
         QCOMPARE(after, 0);
     }
 
-    void networkChangeRegistersAgain() {
+    // After a change of network every line registers again at once and a
+    // call in progress is offered again (re-INVITE) and goes on.
+    void networkChangeRegistersAndRefreshes() {
         const int port = nextPeerPort();
         SipLoopback registrar("127.0.0.1", port);
         QVERIFY(registrar.bound);
         const int line = addLine(port);
         QVERIFY(line >= 0);
         QVERIFY(registered(line));
+        const int talking = kamailioLine();
+        QVERIFY(talking >= 0);
+        const int farPort = nextPeerPort();
+        Sipp far("uas_answer.xml", farPort);
+        const int call = torvi_make_call(talking, callee(farPort).toUtf8().constData());
+        QVERIFY(call >= 0);
+        QVERIFY(engine.waitCallState(call, TORVI_CALL_STATE_CONFIRMED, 10000));
         QTest::qWait(300);
         const int before = int(registrar.requests("REGISTER").size());
+        QCOMPARE(far.received("INVITE").size(), 1);
         QCOMPARE(torvi_network_changed(), TORVI_RESULT_OK);
         QTRY_VERIFY_WITH_TIMEOUT(registrar.requests("REGISTER").size() > before, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(far.received("INVITE").size() >= 2, 5000);
+        QTest::qWait(500);
+        QVERIFY(!engine.ended(call));
+        QCOMPARE(torvi_hangup(call), TORVI_RESULT_OK);
+        QVERIFY(engine.waitCallState(call, TORVI_CALL_STATE_DISCONNECTED, 5000));
+        QVERIFY2(far.finished(), qPrintable(far.errors()));
+    }
+
+    // With no line asking for a period, keep-alive packets go every 15 s.
+    void keepAliveByDefault() {
+        const int port = nextPeerPort();
+        SipLoopback registrar("127.0.0.1", port);
+        QVERIFY(registrar.bound);
+        const int line = addLine(port);
+        QVERIFY(line >= 0);
+        QVERIFY(registered(line));
+        QTRY_VERIFY_WITH_TIMEOUT(registrar.keepAlives().size() >= 1, 17000);
+        const QList<qint64> first = registrar.keepAlives();
+        QTRY_VERIFY_WITH_TIMEOUT(registrar.keepAlives().size() >= first.size() + 1, 17000);
+        const QList<qint64> all = registrar.keepAlives();
+        const qint64 gap = all[first.size()] - first.last();
+        QVERIFY2(gap > 13000 && gap < 17000, qPrintable(QStringLiteral("%1 ms apart").arg(gap)));
     }
 
     // A far end that requires session timers refuses a call that does not
