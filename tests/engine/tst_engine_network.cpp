@@ -62,8 +62,6 @@ private slots:
         torvi_hangup_all();
         for (int id : std::as_const(lines))
             torvi_account_remove(id);
-        if (!lines.isEmpty())
-            QTest::qWait(200);
         lines.clear();
     }
 
@@ -76,11 +74,10 @@ private slots:
         QFETCH(QByteArray, value);
         QFETCH(bool, nullValue);
         QFETCH(int, expected);
-        static int line = -1;
-        if (line < 0) {
-            line = torvi_account_add("127.0.0.1:9", "2009", "x", "", "udp", 0);
-            QVERIFY(line >= 0);
-        }
+        // A line of its own for each row: a value taken stays with the line.
+        const int line = torvi_account_add("127.0.0.1:9", "2009", "x", "", "udp", 0);
+        QVERIFY(line >= 0);
+        lines << line;
         QCOMPARE(
             torvi_account_set_option(line, key.constData(), accountOptionValue(value, nullValue)),
             expected);
