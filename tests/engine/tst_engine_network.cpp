@@ -324,9 +324,19 @@ private slots:
             Sipp target("uas_answer.xml", targetPort);
             const int port = nextPeerPort();
             Sipp referrer("uas_referrer.xml", port,
-                          {{"REFER_TO", "sip:target@127.0.0.1:" + QByteArray::number(targetPort)}});
+                          {{"REFER_TO", "sip:target@127.0.0.1:" + QByteArray::number(targetPort)},
+                           {"REFER_AFTER_MS", "2000"}});
+            // Another line without ICE has placed the latest call by the time
+            // the REFER comes: the new call still goes out as the first one's.
+            const int other = addLine(nextPeerPort(), "2005");
+            QVERIFY(other >= 0);
+            QCOMPARE(torvi_account_set_option(other, "ice", "0"), TORVI_RESULT_OK);
             const int first = torvi_make_call(line, callee(port).toUtf8().constData());
             QVERIFY(first >= 0);
+            QVERIFY(engine.waitCallState(first, TORVI_CALL_STATE_CONFIRMED, 10000));
+            const int latest = torvi_make_call(other, "sip:nobody@127.0.0.1:9");
+            QVERIFY(latest >= 0);
+            QCOMPARE(torvi_hangup(latest), TORVI_RESULT_OK);
             const auto referred = engine.waitFor(
                 [&](const Event &e) {
                     return e.type == TORVI_EVENT_REFERRED_CALL && e.code == first;
