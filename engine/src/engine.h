@@ -159,6 +159,7 @@ private:
         std::string turnPassword;
         std::string turnAuthUser, turnAuthHost; // the TURN authentication record added
         int keepAlive = -1;                     // seconds; -1: the line leaves it to the others
+        bool registerAgainWanted = false;       // a setting changed what the REGISTER carries
     };
     // A watched colleague's line.
     struct Watch {

@@ -259,8 +259,10 @@ int Engine::setAccountOption(int accountId, const AccountOption &option) {
         applyKeepAlive();
         break;
     }
+    // Several settings given one after the other make one new registration,
+    // at the next tick.
     if (reRegister)
-        registerAgain(account);
+        account.registerAgainWanted = true;
     noteActivity();
     LogSink::get().info("account " + std::to_string(accountId) + ": " + name + " set to \"" +
                         (option.key == AccountOptionKey::turnPassword ? "(hidden)" : option.text) +
