@@ -6,7 +6,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
-#include <algorithm>
 #include <chrono>
 
 namespace {
@@ -70,16 +69,35 @@ SipAccount SipAccount::copy() const {
     return c;
 }
 
+void SipAccount::tidy() {
+    label = label.trimmed();
+    domain = domain.trimmed();
+    user = user.trimmed();
+    displayName = displayName.trimmed();
+    voicemailNumber = voicemailNumber.trimmed();
+    pickupCode = pickupCode.trimmed();
+}
+
+QList<LineProblem> SipAccount::problems() const {
+    QList<LineProblem> out;
+    if (domain.trimmed().isEmpty())
+        out.append(LineProblem::serverMissing);
+    if (user.trimmed().isEmpty())
+        out.append(LineProblem::userMissing);
+    return out;
+}
+
 QString SipAccount::voicemailTarget() const {
     return !voicemailAccount.isEmpty() ? voicemailAccount : voicemailNumber;
 }
 
 QString SipAccount::toJson() const {
-    QString text = QStringLiteral("{\"uid\":%1,\"label\":%2,\"domain\":%3,\"user\":%4,"
-                                  "\"displayName\":%5,\"transport\":%6,\"srtp\":%7")
-                       .arg(jsonString(uid), jsonString(label), jsonString(domain),
-                            jsonString(user), jsonString(displayName), jsonString(transport))
-                       .arg(int(srtp));
+    QString text =
+        QStringLiteral("{\"uid\":%1,\"label\":%2,\"domain\":%3,\"user\":%4,"
+                       "\"displayName\":%5,\"transport\":%6,\"srtp\":%7")
+            .arg(jsonString(uid), jsonString(label), jsonString(domain), jsonString(user),
+                 jsonString(displayName), jsonString(LineSettings::transportName(transport)))
+            .arg(int(srtp));
     // Written only when set, so that a line without them is stored as before.
     if (!voicemailNumber.isEmpty())
         text += QStringLiteral(",\"voicemailNumber\":") + jsonString(voicemailNumber);
@@ -96,6 +114,7 @@ std::optional<SipAccount> SipAccount::fromJson(const QJsonObject &object, QStrin
         return std::nullopt;
     }
     SipAccount a;
+    QString transportName;
     namespace limits = SipAccountLimits;
     if (!readText(object, "uid", a.uid, {}, limits::uid, error) ||
         !readText(object, "domain", a.domain, {}, limits::domain, error) ||
@@ -103,8 +122,7 @@ std::optional<SipAccount> SipAccount::fromJson(const QJsonObject &object, QStrin
         !readText(object, "password", a.password, {}, limits::password, error) ||
         !readText(object, "label", a.label, {}, limits::label, error) ||
         !readText(object, "displayName", a.displayName, {}, limits::displayName, error) ||
-        !readText(object, "transport", a.transport, QStringLiteral("udp"), limits::transport,
-                  error) ||
+        !readText(object, "transport", transportName, {}, limits::transport, error) ||
         !readText(object, "voicemailNumber", a.voicemailNumber, {}, limits::voicemailNumber,
                   error) ||
         !readText(object, "pickupCode", a.pickupCode, {}, limits::pickupCode, error))
@@ -116,7 +134,18 @@ std::optional<SipAccount> SipAccount::fromJson(const QJsonObject &object, QStrin
                 *error = QStringLiteral("\"srtp\" is not a number");
             return std::nullopt;
         }
-        a.srtp = SrtpMode(int(std::clamp(srtpValue.toDouble(), 0.0, 2.0)));
+        a.srtp = LineSettings::srtpModeOf(srtpValue.toDouble());
+    }
+    // The engine has always taken the name in any case, and no name as UDP.
+    if (!transportName.isEmpty()) {
+        const std::optional<Transport> transport =
+            LineSettings::transportNamed(transportName.toLower());
+        if (!transport) {
+            if (error)
+                *error = QStringLiteral("\"transport\" is not udp, tcp or tls");
+            return std::nullopt;
+        }
+        a.transport = *transport;
     }
     return a;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "l10n.h"
+#include "line_settings.h"
 #include "service_text.h"
 
 #include <QJsonObject>
@@ -22,9 +23,6 @@ enum class PasswordState {
     unsaved, // held in memory only: the vault was closed when it was to be stored
 };
 
-// Media encryption of a line; the number is what is stored and what the engine takes.
-enum class SrtpMode { disabled = 0, optional = 1, mandatory = 2 };
-
 // The longest text (in characters) each stored field of a line may hold:
 // the editor's fields take no more, and a stored line with a longer field is
 // unreadable. A character is at most 4 bytes of UTF-8, so what fits here
@@ -41,6 +39,12 @@ inline constexpr int pickupCode = 16;
 inline constexpr int uid = 64;
 } // namespace SipAccountLimits
 
+// What keeps a line from being stored as it is, each about one field.
+enum class LineProblem {
+    serverMissing,
+    userMissing,
+};
+
 // One SIP line of the user.
 struct SipAccount {
     QString uid;
@@ -49,7 +53,7 @@ struct SipAccount {
     QString user;
     QString password;
     QString displayName;
-    QString transport = QStringLiteral("udp");
+    Transport transport = Transport::udp;
     SrtpMode srtp = SrtpMode::disabled;
     // What the voicemail action dials when the server names no voicemail
     // address, and what picking up a ringing colleague's call dials before
@@ -82,11 +86,18 @@ struct SipAccount {
     // A copy for editing: same stored fields, fresh run-time state.
     SipAccount copy() const;
 
+    // The texts trimmed, all but the password, which is kept as typed.
+    void tidy();
+    // What keeps the line, as it is, from being stored; empty when it is fine.
+    // The server and the user count only when not blank.
+    QList<LineProblem> problems() const;
+
     // The stored JSON object, members in a fixed order, without the password.
     QString toJson() const;
     // Reads one stored object. Missing or null members take their defaults and
-    // srtp is clamped to 0..2; a missing or non-text uid, a member of the
-    // wrong type or a text longer than its SipAccountLimits is an error
+    // srtp is clamped to the modes there are; a missing or non-text uid, a
+    // member of the wrong type, a text longer than its SipAccountLimits or a
+    // transport other than "udp", "tcp", "tls" (any case) or "" is an error
     // (described in *error). A "password" member of
     // earlier versions is taken as the password.
     static std::optional<SipAccount> fromJson(const QJsonObject &object, QString *error);

@@ -134,7 +134,9 @@ std::optional<SipAccount> SipService::migrateLegacyAccount() {
     a.user = user;
     a.password = preferences.text(QStringLiteral("password")).value_or(QString());
     a.displayName = preferences.text(QStringLiteral("displayName")).value_or(QString());
-    a.transport = preferences.text(QStringLiteral("transport")).value_or(QStringLiteral("udp"));
+    a.transport = LineSettings::transportNamed(
+                      preferences.text(QStringLiteral("transport")).value_or(QString()).toLower())
+                      .value_or(Transport::udp);
     return a;
 }
 

@@ -110,9 +110,10 @@ QCoro::Task<> SipService::registerAccount(QString uid) {
     line->statusText.clear();
     emit changed();
     torviLog(QStringLiteral("[Torvi] _registerAccount: domain=%1 user=%2 transport=%3")
-                 .arg(line->domain, line->user, line->transport));
-    const int result = ffi->accountAdd(line->domain, line->user, line->password, line->displayName,
-                                       line->transport, int(line->srtp));
+                 .arg(line->domain, line->user, LineSettings::transportName(line->transport)));
+    const int result =
+        ffi->accountAdd(line->domain, line->user, line->password, line->displayName,
+                        LineSettings::transportName(line->transport), int(line->srtp));
     torviLog(QStringLiteral("[Torvi] _registerAccount: accountAdd returned %1").arg(result));
     if (result < 0) {
         line->status = RegistrationStatus::failed;

@@ -18,7 +18,7 @@ private slots:
         a.user = "1001";
         a.password = "never in JSON";
         a.displayName = "Çağla Işık";
-        a.transport = "tls";
+        a.transport = Transport::tls;
         a.srtp = SrtpMode::mandatory;
         a.nativeId = 4;
         QCOMPARE(a.toJson(), QStringLiteral("{\"uid\":\"m3x9k2\",\"label\":\"Ofis \\\"A\\\"\","
@@ -50,6 +50,12 @@ private slots:
                                       R"({"uid":"a","domain":null,"transport":null,"srtp":null})")
                                << "udp" << 0 << ""
                                << "";
+        QTest::newRow("transport in capitals")
+            << QByteArray(R"({"uid":"a","transport":"TLS"})") << "tls" << 0 << ""
+            << "";
+        QTest::newRow("transport empty")
+            << QByteArray(R"({"uid":"a","transport":""})") << "udp" << 0 << ""
+            << "";
         QTest::newRow("srtp 7") << QByteArray(R"({"uid":"a","srtp":7})") << "udp" << 2 << ""
                                 << "";
         QTest::newRow("srtp -1") << QByteArray(R"({"uid":"a","srtp":-1})") << "udp" << 0 << ""
@@ -73,11 +79,38 @@ private slots:
         const auto a = SipAccount::fromJson(QJsonDocument::fromJson(json).object(), &error);
         QVERIFY2(a, qPrintable(error));
         QCOMPARE(a->uid, QStringLiteral("a"));
-        QCOMPARE(a->transport, transport);
+        QCOMPARE(LineSettings::transportName(a->transport), transport);
         QCOMPARE(int(a->srtp), srtp);
         QCOMPARE(a->domain, domain);
         QCOMPARE(a->password, password);
         QCOMPARE(a->status, RegistrationStatus::idle);
+    }
+
+    // Texts are trimmed, the password is kept exactly; the uid is untouched.
+    void tidyTrimsAllButThePassword() {
+        SipAccount a;
+        a.uid = QStringLiteral("u1");
+        a.label = QStringLiteral("  Ofis hattı ");
+        a.domain = QStringLiteral(" 203.0.113.10:7000\t");
+        a.user = QStringLiteral(" 1017 ");
+        a.password = QStringLiteral(" s3cret  ");
+        a.displayName = QStringLiteral("  Ayşe ");
+        a.voicemailNumber = QStringLiteral(" *97 ");
+        a.pickupCode = QStringLiteral("\t*8 ");
+        a.tidy();
+        QCOMPARE(a.uid, QStringLiteral("u1"));
+        QCOMPARE(a.label, QStringLiteral("Ofis hattı"));
+        QCOMPARE(a.domain, QStringLiteral("203.0.113.10:7000"));
+        QCOMPARE(a.user, QStringLiteral("1017"));
+        QCOMPARE(a.password, QStringLiteral(" s3cret  "));
+        QCOMPARE(a.displayName, QStringLiteral("Ayşe"));
+        QCOMPARE(a.voicemailNumber, QStringLiteral("*97"));
+        QCOMPARE(a.pickupCode, QStringLiteral("*8"));
+        // Blank optional fields end up empty: stored as absent.
+        a.voicemailNumber = QStringLiteral("  ");
+        a.tidy();
+        QVERIFY(a.voicemailNumber.isEmpty());
+        QVERIFY(!a.toJson().contains(QStringLiteral("voicemailNumber")));
     }
 
     // The voicemail number and the pick-up code are stored only when set:
@@ -162,6 +195,11 @@ private slots:
         QTest::newRow("domain a number") << R"([{"uid":"a","domain":5}])";
         QTest::newRow("srtp a text") << R"([{"uid":"a","srtp":"2"}])";
         QTest::newRow("transport an array") << R"([{"uid":"a","transport":["udp"]}])";
+        // The transport is one of three names; any other is not a line the
+        // engine could register.
+        QTest::newRow("transport unknown") << R"([{"uid":"a","transport":"sctp"}])";
+        QTest::newRow("transport endless")
+            << "[{\"uid\":\"a\",\"transport\":\"" + QString(70000, QLatin1Char('u')) + "\"}]";
         QTest::newRow("voicemail number a number") << R"([{"uid":"a","voicemailNumber":97}])";
         QTest::newRow("pick-up code an object") << R"([{"uid":"a","pickupCode":{"c":"*8"}}])";
         QTest::newRow("pick-up code true") << R"([{"uid":"a","pickupCode":true}])";
@@ -187,7 +225,6 @@ private slots:
         QTest::newRow("user") << "user" << limits::user;
         QTest::newRow("password") << "password" << limits::password;
         QTest::newRow("display name") << "displayName" << limits::displayName;
-        QTest::newRow("transport") << "transport" << limits::transport;
         QTest::newRow("voicemail number") << "voicemailNumber" << limits::voicemailNumber;
         QTest::newRow("pick-up code") << "pickupCode" << limits::pickupCode;
     }
@@ -228,7 +265,7 @@ private slots:
         a.user = "x";
         a.password = "p";
         a.displayName = "n";
-        a.transport = "tcp";
+        a.transport = Transport::tcp;
         a.srtp = SrtpMode::optional;
         a.nativeId = 3;
         a.status = RegistrationStatus::failed;

@@ -155,7 +155,7 @@ private slots:
         QCOMPARE(service->accounts().size(), 1);
         const SipAccount &a = service->accounts()[0];
         QVERIFY(QRegularExpression("^[0-9a-z]+$").match(a.uid).hasMatch());
-        QCOMPARE(a.transport, QStringLiteral("udp"));
+        QCOMPARE(a.transport, Transport::udp);
         QCOMPARE(a.srtp, SrtpMode::disabled);
         QVERIFY(a.label.isEmpty());
         QCOMPARE(a.displayName, QStringLiteral("Eski Hat"));

@@ -11,7 +11,6 @@ OverlayPage {
     id: editor
     // The account to edit, empty for a new one.
     required property string accountUid
-    readonly property var srtpTexts: [Tr.srtpDisabled, Tr.srtpOptional, Tr.srtpMandatory]
     readonly property bool isNew: form.isNew
     property bool passwordHidden: true
 
@@ -196,13 +195,15 @@ OverlayPage {
                 Component.onCompleted: Shadows.keepDrawable(transportBox)
                 Accessible.name: Tr.transportType
                 Layout.fillWidth: true
-                model: form.transportTexts
-                currentIndex: form.transportIndex
+                model: form.transportChoices
+                textRole: "text"
+                valueRole: "value"
+                currentIndex: form.transportChoices.currentIndex
                 // A stored transport that is not offered keeps its own name.
-                displayText: currentIndex >= 0 ? currentText : form.transportText
+                displayText: form.transportChoices.shown
                 onActivated: index => {
-                    form.transport = form.transportValues[index] || "udp";
-                    currentIndex = Qt.binding(() => form.transportIndex);
+                    form.transport = form.transportChoices.valueAt(index);
+                    currentIndex = Qt.binding(() => form.transportChoices.currentIndex);
                 }
             }
 
@@ -218,17 +219,14 @@ OverlayPage {
                 Component.onCompleted: Shadows.keepDrawable(srtpBox)
                 Accessible.name: Tr.srtp
                 Layout.fillWidth: true
-                model: [0, 1, 2]
-                currentIndex: form.srtp
-                displayText: editor.srtpTexts[form.srtp] || Tr.srtpDisabled
-                delegate: ItemDelegate {
-                    required property int modelData
-                    width: srtpBox.width // qmllint disable unqualified
-                    text: editor.srtpTexts[modelData] // qmllint disable unqualified
-                }
+                model: form.srtpChoices
+                textRole: "text"
+                valueRole: "value"
+                currentIndex: form.srtpChoices.currentIndex
+                displayText: form.srtpChoices.shown
                 onActivated: index => {
-                    form.srtp = index >= 0 ? index : 0;
-                    currentIndex = Qt.binding(() => form.srtp);
+                    form.srtp = form.srtpChoices.valueAt(index);
+                    currentIndex = Qt.binding(() => form.srtpChoices.currentIndex);
                 }
             }
             Label {

@@ -6,14 +6,6 @@
 #include "sip_account.h"
 #include "sip_service.h"
 
-namespace {
-
-SrtpMode srtpMode(int value) {
-    return value == 1 ? SrtpMode::optional : value == 2 ? SrtpMode::mandatory : SrtpMode::disabled;
-}
-
-} // namespace
-
 AccountEditor::AccountEditor(QObject *parent)
     : AccountEditor(ui::service(), ui::locale(), parent) {}
 
@@ -24,27 +16,10 @@ AccountEditor::AccountEditor(SipService &service, LocaleController &locale, QObj
 
 void AccountEditor::load(const QString &uid) {
     const SipAccount *existing = !uid.isEmpty() ? service.accountByUid(uid) : nullptr;
-    const SipAccount account = existing ? existing->copy() : SipService::newAccountTemplate();
-    accountUid = account.uid;
+    draft = existing ? existing->copy() : SipService::newAccountTemplate();
     fresh = existing == nullptr;
-    label = account.label;
-    domain = account.domain;
-    user = account.user;
-    password = account.password;
-    displayName = account.displayName;
-    transport = account.transport;
-    srtp = int(account.srtp);
-    voicemailNumber = account.voicemailNumber;
-    pickupCode = account.pickupCode;
-    values.clear();
-    texts.clear();
-    for (const settings::TransportChoice &choice :
-         settings::transportChoices(service.tlsAvailable(), locale.lang())) {
-        values.append(choice.value);
-        texts.append(choice.text);
-    }
-    serverText.clear();
-    userText.clear();
+    shownProblems.clear();
+    showChoices();
     emit loaded();
     emit labelChanged();
     emit domainChanged();
@@ -58,32 +33,71 @@ void AccountEditor::load(const QString &uid) {
     emit errorsChanged();
 }
 
-QString AccountEditor::transportText() const {
-    return settings::transportText(transport, locale.lang());
+void AccountEditor::showChoices() {
+    const AppLang lang = locale.lang();
+    transports.set(settings::editorChoice(settings::transportChoices(service.tlsAvailable(), lang),
+                                          int(draft.transport),
+                                          settings::transportText(draft.transport, lang)));
+    srtpModes.set(settings::editorChoice(settings::srtpChoices(lang), int(draft.srtp),
+                                         settings::srtpText(draft.srtp, lang)));
+}
+
+namespace {
+
+template <typename T, typename Signal>
+void update(AccountEditor *editor, T &field, const T &value, Signal changed) {
+    if (field == value)
+        return;
+    field = value;
+    emit(editor->*changed)();
+}
+
+} // namespace
+
+void AccountEditor::setLabel(const QString &value) {
+    update(this, draft.label, value, &AccountEditor::labelChanged);
+}
+void AccountEditor::setDomain(const QString &value) {
+    update(this, draft.domain, value, &AccountEditor::domainChanged);
+}
+void AccountEditor::setUser(const QString &value) {
+    update(this, draft.user, value, &AccountEditor::userChanged);
+}
+void AccountEditor::setPassword(const QString &value) {
+    update(this, draft.password, value, &AccountEditor::passwordChanged);
+}
+void AccountEditor::setDisplayName(const QString &value) {
+    update(this, draft.displayName, value, &AccountEditor::displayNameChanged);
+}
+void AccountEditor::setTransport(Transport value) {
+    update(this, draft.transport, value, &AccountEditor::transportChanged);
+    showChoices();
+}
+void AccountEditor::setSrtp(SrtpMode value) {
+    update(this, draft.srtp, value, &AccountEditor::srtpChanged);
+    showChoices();
+}
+void AccountEditor::setVoicemailNumber(const QString &value) {
+    update(this, draft.voicemailNumber, value, &AccountEditor::voicemailNumberChanged);
+}
+void AccountEditor::setPickupCode(const QString &value) {
+    update(this, draft.pickupCode, value, &AccountEditor::pickupCodeChanged);
+}
+
+QString AccountEditor::errorOf(LineProblem problem) const {
+    return shownProblems.contains(problem) ? settings::problemText(problem, locale.lang())
+                                           : QString();
 }
 
 bool AccountEditor::submit() {
-    settings::EditorForm form;
-    form.label = label;
-    form.domain = domain;
-    form.user = user;
-    form.password = password;
-    form.displayName = displayName;
-    form.transport = transport.isEmpty() ? QStringLiteral("udp") : transport;
-    form.srtp = srtpMode(srtp);
-    form.voicemailNumber = voicemailNumber;
-    form.pickupCode = pickupCode;
-    const settings::EditorErrors errors = settings::validate(form, locale.lang());
-    serverText = errors.server;
-    userText = errors.user;
+    shownProblems = draft.problems();
     emit errorsChanged();
-    if (!errors.ok())
+    if (!shownProblems.isEmpty())
         return false;
-    const SipAccount *existing = accountUid.isEmpty() ? nullptr : service.accountByUid(accountUid);
-    SipAccount account = existing ? existing->copy() : SipService::newAccountTemplate();
-    if (!accountUid.isEmpty())
-        account.uid = accountUid;
-    settings::writeInto(form, account);
+    // Only the stored fields are handed over: the line's run-time state stays
+    // the service's.
+    SipAccount account = draft.copy();
+    account.tidy();
     QCoro::Task<> storing = service.upsertAccount(account);
     Q_UNUSED(storing);
     return true;

@@ -144,7 +144,7 @@ private slots:
         ui.click("submitButton");
         QTRY_VERIFY(!ui.shown("accountEditor"));
         QTRY_COMPARE(fake->callsOf("torvi_account_add").size(), 1);
-        QCOMPARE(service->accounts().first().transport, QStringLiteral("tls"));
+        QCOMPARE(service->accounts().first().transport, Transport::tls);
         QVERIFY2(fake->callsOf("torvi_account_add").first().contains(R"(,"tls",)"),
                  qPrintable(fake->callsOf("torvi_account_add").first()));
         // The next cases start from a profile without lines again.
@@ -236,7 +236,7 @@ private slots:
         QCOMPARE(added.domain, QStringLiteral("pbx.example.com"));
         QCOMPARE(added.user, QStringLiteral("1017"));
         QCOMPARE(added.password, QStringLiteral(" pw "));
-        QCOMPARE(added.transport, QStringLiteral("udp"));
+        QCOMPARE(added.transport, Transport::udp);
         QTRY_COMPARE(fake->callsOf("torvi_account_add").size(), 1);
         QVERIFY2(fake->callsOf("torvi_account_add")
                      .first()
@@ -312,7 +312,7 @@ private slots:
     void editAndGoBackStoresNothing() {
         SipAccount stored = line(QStringLiteral("7001"), RegistrationStatus::failed, 4);
         stored.label = QStringLiteral("Ofis");
-        stored.transport = QStringLiteral("tls");
+        stored.transport = Transport::tls;
         stored.statusText = QStringLiteral("Kimlik doğrulama başarısız");
         edit(*service).accounts = {stored};
         emit service->changed();
@@ -346,7 +346,7 @@ private slots:
         ui.click("backButton");
         QTRY_VERIFY(!ui.shown("accountEditor"));
         QCOMPARE(service->accounts().first().domain, QStringLiteral("pbx.example.com"));
-        QCOMPARE(service->accounts().first().transport, QStringLiteral("tls"));
+        QCOMPARE(service->accounts().first().transport, Transport::tls);
         QVERIFY(fake->callsOf("torvi_account_add").isEmpty());
     }
 
@@ -380,7 +380,7 @@ private slots:
         QCOMPARE(ui.textOf("labelField"), QStringLiteral("Ev 2"));
         ui.click("editorSaveButton");
         QTRY_VERIFY(!ui.shown("accountEditor"));
-        QTRY_COMPARE(service->accounts().first().transport, QStringLiteral("tcp"));
+        QTRY_COMPARE(service->accounts().first().transport, Transport::tcp);
         const SipAccount &saved = service->accounts().first();
         QCOMPARE(saved.uid, QStringLiteral("7002"));
         QCOMPARE(saved.label, QStringLiteral("Ev 2"));
