@@ -37,12 +37,50 @@ inline constexpr int transport = 8;
 inline constexpr int voicemailNumber = 64;
 inline constexpr int pickupCode = 16;
 inline constexpr int uid = 64;
+inline constexpr int outboundProxy = 255;
+inline constexpr int authUser = 64;
+inline constexpr int stunServer = 255;
+inline constexpr int turnUser = 64;
+inline constexpr int turnPassword = 256;
+// The registration interval and the UDP keep-alive, in seconds.
+inline constexpr int expiresMin = 60;
+inline constexpr int expiresMax = 86400;
+inline constexpr int keepaliveMax = 3600;
+inline constexpr int keepaliveDefault = 15;
 } // namespace SipAccountLimits
 
 // What keeps a line from being stored as it is, each about one field.
 enum class LineProblem {
     serverMissing,
     userMissing,
+    outboundProxyInvalid, // not sip:host[:port][;transport=udp|tcp|tls]
+    authUserInvalid,      // a control character or blank inside
+    expiresOutOfRange,    // not a whole number of SipAccountLimits::expiresMin..Max
+    stunServerInvalid,    // not host[:port]
+    turnNeedsServer,      // TURN on without a STUN server to relay through
+    turnUserInvalid,
+    turnPasswordInvalid, // a control character
+    keepaliveOutOfRange, // not a whole number of 0..SipAccountLimits::keepaliveMax
+};
+
+// A line's network settings. Each is optional: unset, the engine's own
+// behaviour stays, nothing of it is stored and nothing is sent.
+struct LineNetwork {
+    QString outboundProxy;      // sip:host[:port][;transport=udp|tcp|tls]
+    QString authUser;           // the name to authenticate with, when not the user
+    std::optional<int> expires; // seconds
+    QString stunServer;         // host[:port]
+    bool ice = false;
+    bool turn = false;
+    QString turnUser;
+    // Kept in the vault beside the line's password, never in the list.
+    QString turnPassword;
+    std::optional<int> keepalive; // seconds, 0 none
+    bool operator==(const LineNetwork &) const = default;
+
+    // The engine's options (torvi_account_set_option's key and value) of
+    // the settings that are set, in a fixed order.
+    QList<std::pair<QString, QString>> engineOptions() const;
 };
 
 // One SIP line of the user.
@@ -60,6 +98,7 @@ struct SipAccount {
     // the colleague's number (both optional).
     QString voicemailNumber;
     QString pickupCode;
+    LineNetwork network;
 
     // Run-time state, never stored.
     PasswordState passwordState = PasswordState::known;
@@ -117,6 +156,11 @@ struct SipAccount {
     // Sets the status text from text, written in lang; an empty text clears it.
     void setStatusText(const ServiceText &text, AppLang lang);
 };
+
+// The forms of the network settings: sip:host[:port][;transport=udp|tcp|tls]
+// and host[:port], within their SipAccountLimits.
+bool isOutboundProxy(const QString &text);
+bool isHostPort(const QString &text);
 
 // The failure text shown under a line whose registration failed with SIP code
 // `code`, with " (SIP code)" appended; the registrar's reason text for a code

@@ -13,6 +13,16 @@ const QString unreadableAccountsKey = QStringLiteral("accounts.unreadable");
 const QString selectedKey = QStringLiteral("selectedAccount");
 } // namespace
 
+namespace {
+
+// The vault entry of a line's TURN password, beside the line's own
+// (a line's uid is base 36: no uid ends in "_turn").
+QString turnVaultKey(const QString &uid) {
+    return uid + QStringLiteral("_turn");
+}
+
+} // namespace
+
 QCoro::Task<> SipService::loadAccounts() {
     // The options first, shown before anything waits: an option changed
     // while the vault answers is stored together with these, not with the
@@ -85,6 +95,14 @@ QCoro::Task<> SipService::loadAccounts() {
                 again->password = password.value_or(QString());
                 again->passwordState = password ? PasswordState::known : PasswordState::unread;
             }
+        }
+        const SipAccount *current = accountByUid(uid);
+        if (current && current->network.turn) {
+            // A closed vault leaves the relay without its password.
+            const std::optional<QString> turnPassword =
+                co_await secrets.getPassword(turnVaultKey(uid));
+            if (SipAccount *again = accountByUid(uid))
+                again->network.turnPassword = turnPassword.value_or(QString());
         }
     }
     // A password that the vault could not take stays where it was: the list
@@ -193,6 +211,11 @@ QCoro::Task<> SipService::upsertAccount(SipAccount account) {
         if (!stored && line && line->password == account.password)
             line->passwordState = PasswordState::unsaved;
     }
+    // The TURN password is kept in the vault only, like the line's.
+    if (account.network.turn && !account.network.turnPassword.isEmpty())
+        co_await secrets.setPassword(turnVaultKey(uid), account.network.turnPassword);
+    else
+        co_await secrets.deletePassword(turnVaultKey(uid));
     saveAccounts();
     noteKeyringProblem();
     watchKeyringWhileWaiting();
@@ -293,6 +316,7 @@ QCoro::Task<> SipService::deleteAccount(QString uid) {
     if (!accountByUid(uid))
         co_return;
     co_await secrets.deletePassword(uid);
+    co_await secrets.deletePassword(turnVaultKey(uid));
     if (SipAccount *line = accountByUid(uid)) {
         unregisterAccount(*line);
         st.accounts.removeIf([&](const SipAccount &a) { return a.uid == uid; });

@@ -192,6 +192,21 @@ QString problemText(LineProblem problem, AppLang lang) {
         return T(lang, TextKey::serverRequired);
     case LineProblem::userMissing:
         return T(lang, TextKey::usernameRequired);
+    case LineProblem::outboundProxyInvalid:
+        return T(lang, TextKey::outboundProxyInvalid);
+    case LineProblem::authUserInvalid:
+    case LineProblem::turnUserInvalid:
+        return T(lang, TextKey::userNameInvalid);
+    case LineProblem::expiresOutOfRange:
+        return T(lang, TextKey::expiresOutOfRange);
+    case LineProblem::stunServerInvalid:
+        return T(lang, TextKey::stunServerInvalid);
+    case LineProblem::turnNeedsServer:
+        return T(lang, TextKey::turnNeedsServer);
+    case LineProblem::turnPasswordInvalid:
+        return T(lang, TextKey::passwordInvalid);
+    case LineProblem::keepaliveOutOfRange:
+        return T(lang, TextKey::keepaliveOutOfRange);
     }
     return {};
 }
