@@ -6,6 +6,9 @@
 #include "sip_account.h"
 #include "sip_service.h"
 
+#include <algorithm>
+#include <limits>
+
 AccountEditor::AccountEditor(QObject *parent)
     : AccountEditor(ui::service(), ui::locale(), parent) {}
 
@@ -18,6 +21,9 @@ void AccountEditor::load(const QString &uid) {
     const SipAccount *existing = !uid.isEmpty() ? service.accountByUid(uid) : nullptr;
     draft = existing ? existing->copy() : SipService::newAccountTemplate();
     fresh = existing == nullptr;
+    expiresTyped = draft.network.expires ? QString::number(*draft.network.expires) : QString();
+    keepaliveTyped =
+        draft.network.keepalive ? QString::number(*draft.network.keepalive) : QString();
     shownProblems.clear();
     showChoices();
     emit loaded();
@@ -30,6 +36,15 @@ void AccountEditor::load(const QString &uid) {
     emit srtpChanged();
     emit voicemailNumberChanged();
     emit pickupCodeChanged();
+    emit outboundProxyChanged();
+    emit authUserChanged();
+    emit expiresChanged();
+    emit stunServerChanged();
+    emit iceChanged();
+    emit turnChanged();
+    emit turnUserChanged();
+    emit turnPasswordChanged();
+    emit keepaliveChanged();
     emit errorsChanged();
 }
 
@@ -50,6 +65,17 @@ void update(AccountEditor *editor, T &field, const T &value, Signal changed) {
         return;
     field = value;
     emit(editor->*changed)();
+}
+
+// A number field as typed: empty is unset; anything but a whole number is
+// kept as a value no range takes, so that the line's rules refuse it.
+std::optional<int> typedNumber(const QString &text) {
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    bool ok = false;
+    const int value = trimmed.toInt(&ok);
+    return ok ? value : std::numeric_limits<int>::min();
 }
 
 } // namespace
@@ -82,6 +108,47 @@ void AccountEditor::setVoicemailNumber(const QString &value) {
 }
 void AccountEditor::setPickupCode(const QString &value) {
     update(this, draft.pickupCode, value, &AccountEditor::pickupCodeChanged);
+}
+
+void AccountEditor::setOutboundProxy(const QString &value) {
+    update(this, draft.network.outboundProxy, value, &AccountEditor::outboundProxyChanged);
+}
+void AccountEditor::setAuthUser(const QString &value) {
+    update(this, draft.network.authUser, value, &AccountEditor::authUserChanged);
+}
+void AccountEditor::setExpires(const QString &value) {
+    draft.network.expires = typedNumber(value);
+    update(this, expiresTyped, value, &AccountEditor::expiresChanged);
+}
+void AccountEditor::setStunServer(const QString &value) {
+    update(this, draft.network.stunServer, value, &AccountEditor::stunServerChanged);
+}
+void AccountEditor::setIce(bool value) {
+    update(this, draft.network.ice, value, &AccountEditor::iceChanged);
+}
+void AccountEditor::setTurn(bool value) {
+    update(this, draft.network.turn, value, &AccountEditor::turnChanged);
+}
+void AccountEditor::setTurnUser(const QString &value) {
+    update(this, draft.network.turnUser, value, &AccountEditor::turnUserChanged);
+}
+void AccountEditor::setTurnPassword(const QString &value) {
+    update(this, draft.network.turnPassword, value, &AccountEditor::turnPasswordChanged);
+}
+void AccountEditor::setKeepalive(const QString &value) {
+    draft.network.keepalive = typedNumber(value);
+    update(this, keepaliveTyped, value, &AccountEditor::keepaliveChanged);
+}
+
+QString AccountEditor::stunServerError() const {
+    const QString invalid = errorOf(LineProblem::stunServerInvalid);
+    return !invalid.isEmpty() ? invalid : errorOf(LineProblem::turnNeedsServer);
+}
+
+bool AccountEditor::networkError() const {
+    return std::any_of(shownProblems.cbegin(), shownProblems.cend(), [](LineProblem p) {
+        return p != LineProblem::serverMissing && p != LineProblem::userMissing;
+    });
 }
 
 QString AccountEditor::errorOf(LineProblem problem) const {

@@ -40,6 +40,21 @@ class AccountEditor : public QObject {
     Q_PROPERTY(QString voicemailNumber READ voicemailNumber WRITE setVoicemailNumber NOTIFY
                    voicemailNumberChanged)
     Q_PROPERTY(QString pickupCode READ pickupCode WRITE setPickupCode NOTIFY pickupCodeChanged)
+    // The network settings, each optional; the two intervals as typed
+    // (empty: unset).
+    Q_PROPERTY(
+        QString outboundProxy READ outboundProxy WRITE setOutboundProxy NOTIFY outboundProxyChanged)
+    Q_PROPERTY(QString authUser READ authUser WRITE setAuthUser NOTIFY authUserChanged)
+    Q_PROPERTY(QString expires READ expires WRITE setExpires NOTIFY expiresChanged)
+    Q_PROPERTY(QString stunServer READ stunServer WRITE setStunServer NOTIFY stunServerChanged)
+    Q_PROPERTY(bool ice READ ice WRITE setIce NOTIFY iceChanged)
+    Q_PROPERTY(bool turn READ turn WRITE setTurn NOTIFY turnChanged)
+    Q_PROPERTY(QString turnUser READ turnUser WRITE setTurnUser NOTIFY turnUserChanged)
+    Q_PROPERTY(
+        QString turnPassword READ turnPassword WRITE setTurnPassword NOTIFY turnPasswordChanged)
+    Q_PROPERTY(QString keepalive READ keepalive WRITE setKeepalive NOTIFY keepaliveChanged)
+    // Whether any network setting is set: the section opens by itself then.
+    Q_PROPERTY(bool networkSet READ networkSet NOTIFY loaded)
     // The transports on offer (UDP, TCP and, only with TLS, TLS), the chosen
     // one among them (-1 when it is not offered) and its name, offered or not.
     Q_PROPERTY(ChoiceModel *transportChoices READ transportChoices CONSTANT)
@@ -49,6 +64,15 @@ class AccountEditor : public QObject {
     // the field is fine.
     Q_PROPERTY(QString serverError READ serverError NOTIFY errorsChanged)
     Q_PROPERTY(QString userError READ userError NOTIFY errorsChanged)
+    Q_PROPERTY(QString outboundProxyError READ outboundProxyError NOTIFY errorsChanged)
+    Q_PROPERTY(QString authUserError READ authUserError NOTIFY errorsChanged)
+    Q_PROPERTY(QString expiresError READ expiresError NOTIFY errorsChanged)
+    Q_PROPERTY(QString stunServerError READ stunServerError NOTIFY errorsChanged)
+    Q_PROPERTY(QString turnUserError READ turnUserError NOTIFY errorsChanged)
+    Q_PROPERTY(QString turnPasswordError READ turnPasswordError NOTIFY errorsChanged)
+    Q_PROPERTY(QString keepaliveError READ keepaliveError NOTIFY errorsChanged)
+    // Whether one of those of the network section is shown.
+    Q_PROPERTY(bool networkError READ networkError NOTIFY errorsChanged)
     // The longest text each field takes (SipAccountLimits).
     Q_PROPERTY(int labelLimit MEMBER labelLimit CONSTANT)
     Q_PROPERTY(int domainLimit MEMBER domainLimit CONSTANT)
@@ -57,6 +81,11 @@ class AccountEditor : public QObject {
     Q_PROPERTY(int displayNameLimit MEMBER displayNameLimit CONSTANT)
     Q_PROPERTY(int voicemailNumberLimit MEMBER voicemailNumberLimit CONSTANT)
     Q_PROPERTY(int pickupCodeLimit MEMBER pickupCodeLimit CONSTANT)
+    Q_PROPERTY(int outboundProxyLimit MEMBER outboundProxyLimit CONSTANT)
+    Q_PROPERTY(int authUserLimit MEMBER authUserLimit CONSTANT)
+    Q_PROPERTY(int stunServerLimit MEMBER stunServerLimit CONSTANT)
+    Q_PROPERTY(int turnUserLimit MEMBER turnUserLimit CONSTANT)
+    Q_PROPERTY(int turnPasswordLimit MEMBER turnPasswordLimit CONSTANT)
 
 public:
     explicit AccountEditor(QObject *parent = nullptr);
@@ -84,11 +113,38 @@ public:
     void setSrtp(SrtpMode value);
     void setVoicemailNumber(const QString &value);
     void setPickupCode(const QString &value);
+    QString outboundProxy() const { return draft.network.outboundProxy; }
+    QString authUser() const { return draft.network.authUser; }
+    QString expires() const { return expiresTyped; }
+    QString stunServer() const { return draft.network.stunServer; }
+    bool ice() const { return draft.network.ice; }
+    bool turn() const { return draft.network.turn; }
+    QString turnUser() const { return draft.network.turnUser; }
+    QString turnPassword() const { return draft.network.turnPassword; }
+    QString keepalive() const { return keepaliveTyped; }
+    bool networkSet() const { return draft.network != LineNetwork{}; }
+    void setOutboundProxy(const QString &value);
+    void setAuthUser(const QString &value);
+    void setExpires(const QString &value);
+    void setStunServer(const QString &value);
+    void setIce(bool value);
+    void setTurn(bool value);
+    void setTurnUser(const QString &value);
+    void setTurnPassword(const QString &value);
+    void setKeepalive(const QString &value);
 
     ChoiceModel *transportChoices() { return &transports; }
     ChoiceModel *srtpChoices() { return &srtpModes; }
     QString serverError() const { return errorOf(LineProblem::serverMissing); }
     QString userError() const { return errorOf(LineProblem::userMissing); }
+    QString outboundProxyError() const { return errorOf(LineProblem::outboundProxyInvalid); }
+    QString authUserError() const { return errorOf(LineProblem::authUserInvalid); }
+    QString expiresError() const { return errorOf(LineProblem::expiresOutOfRange); }
+    QString stunServerError() const;
+    QString turnUserError() const { return errorOf(LineProblem::turnUserInvalid); }
+    QString turnPasswordError() const { return errorOf(LineProblem::turnPasswordInvalid); }
+    QString keepaliveError() const { return errorOf(LineProblem::keepaliveOutOfRange); }
+    bool networkError() const;
 
     int labelLimit = SipAccountLimits::label;
     int domainLimit = SipAccountLimits::domain;
@@ -97,6 +153,11 @@ public:
     int displayNameLimit = SipAccountLimits::displayName;
     int voicemailNumberLimit = SipAccountLimits::voicemailNumber;
     int pickupCodeLimit = SipAccountLimits::pickupCode;
+    int outboundProxyLimit = SipAccountLimits::outboundProxy;
+    int authUserLimit = SipAccountLimits::authUser;
+    int stunServerLimit = SipAccountLimits::stunServer;
+    int turnUserLimit = SipAccountLimits::turnUser;
+    int turnPasswordLimit = SipAccountLimits::turnPassword;
 
     // Checks the copy; stores the account and gives true when it is fine,
     // otherwise gives false with the error texts set.
@@ -113,6 +174,15 @@ signals:
     void srtpChanged();
     void voicemailNumberChanged();
     void pickupCodeChanged();
+    void outboundProxyChanged();
+    void authUserChanged();
+    void expiresChanged();
+    void stunServerChanged();
+    void iceChanged();
+    void turnChanged();
+    void turnUserChanged();
+    void turnPasswordChanged();
+    void keepaliveChanged();
     void errorsChanged();
 
 private:
@@ -127,4 +197,6 @@ private:
     ChoiceModel transports;
     ChoiceModel srtpModes;
     QList<LineProblem> shownProblems;
+    QString expiresTyped;
+    QString keepaliveTyped;
 };
