@@ -262,8 +262,13 @@ TORVI_API int32_t torvi_init(int32_t logLevel, const char *logPath);
 TORVI_API void torvi_shutdown(void);
 /* 3. Engine-owned version text naming the SIP stack and its version. */
 TORVI_API const char *torvi_version(void);
+/* An account's media encryption (torvi_account_add's srtp). */
+#define TORVI_SRTP_OFF 0       /* plain RTP only */
+#define TORVI_SRTP_OPTIONAL 1  /* SRTP when the other party takes it, plain RTP otherwise */
+#define TORVI_SRTP_MANDATORY 2 /* SRTP or no call */
+
 /* 4. Adds an account and starts registering it. >= 0: account id; < 0: error.
- * transport is "udp", "tcp" or "tls"; srtp 0 disabled, 1 optional, 2 mandatory. */
+ * transport is "udp", "tcp" or "tls"; srtp one of TORVI_SRTP_*. */
 TORVI_API int32_t torvi_account_add(const char *domain, const char *user, const char *password,
                                     const char *displayName, const char *transport, int32_t srtp);
 /* 5. Unregisters and forgets an account. */

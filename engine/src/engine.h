@@ -142,7 +142,7 @@ private:
         LinphoneAccount *account = nullptr; // one reference held
         std::string domain;
         std::string transport;
-        int srtp = 0;
+        int srtp = TORVI_SRTP_OFF;
         int lastState = -1;
         int lastCode = -1;
         std::optional<std::chrono::steady_clock::time_point> pendingSince;

@@ -66,7 +66,7 @@ int Engine::accountAdd(const std::string &domain, const std::string &user,
         return TORVI_RESULT_BAD_OPTION;
     if (domain.empty() || user.empty())
         return TORVI_RESULT_BAD_ACCOUNT;
-    if (srtp < 0 || srtp > 2)
+    if (srtp < TORVI_SRTP_OFF || srtp > TORVI_SRTP_MANDATORY)
         return TORVI_RESULT_BAD_OPTION;
     if (*type == LinphoneTransportTls && !hasTls())
         return TORVI_RESULT_NO_TLS;

@@ -24,6 +24,23 @@
     X(callVoicemail, "Sesli mesajları dinle", "Listen to voicemail", "Mailbox abhören") \
     X(voicemailNumber, "Sesli mesaj numarası (isteğe bağlı)", "Voicemail number (optional)", "Mailbox-Nummer (optional)") \
     X(pickupCode, "Çağrı alma kodu (isteğe bağlı)", "Call pick-up code (optional)", "Code zum Heranholen (optional)") \
+    X(networkSettings, "Ağ", "Network", "Netzwerk") \
+    X(outboundProxy, "Giden proxy (isteğe bağlı)", "Outbound proxy (optional)", "Outbound-Proxy (optional)") \
+    X(authUser, "Kimlik doğrulama kullanıcı adı (isteğe bağlı)", "Authentication user name (optional)", "Benutzername zur Anmeldung (optional)") \
+    X(registrationInterval, "Kayıt aralığı, saniye (boş: varsayılan)", "Registration interval, seconds (empty: default)", "Registrierungsintervall, Sekunden (leer: Standard)") \
+    X(stunServer, "STUN sunucusu (isteğe bağlı)", "STUN server (optional)", "STUN-Server (optional)") \
+    X(useIce, "ICE kullan", "Use ICE", "ICE verwenden") \
+    X(useTurn, "TURN ile aktar", "Relay through TURN", "Über TURN weiterleiten") \
+    X(turnUser, "TURN kullanıcı adı", "TURN user name", "TURN-Benutzername") \
+    X(turnPassword, "TURN şifresi", "TURN password", "TURN-Passwort") \
+    X(keepaliveInterval, "UDP canlı tutma, saniye (0: kapalı, boş: 15)", "UDP keep-alive, seconds (0: off, empty: 15)", "UDP-Keep-alive, Sekunden (0: aus, leer: 15)") \
+    X(outboundProxyInvalid, "Biçim: sip:sunucu[:port][;transport=udp|tcp|tls]", "Format: sip:host[:port][;transport=udp|tcp|tls]", "Format: sip:Host[:Port][;transport=udp|tcp|tls]") \
+    X(userNameInvalid, "Boşluk ve denetim karakteri içeremez", "Must not contain spaces or control characters", "Darf keine Leer- oder Steuerzeichen enthalten") \
+    X(expiresOutOfRange, "60 ile 86400 arasında bir tam sayı olmalı", "Must be a whole number from 60 to 86400", "Muss eine ganze Zahl von 60 bis 86400 sein") \
+    X(stunServerInvalid, "Biçim: sunucu[:port]", "Format: host[:port]", "Format: Host[:Port]") \
+    X(turnNeedsServer, "TURN için bir STUN sunucusu gerekli", "TURN needs a STUN server", "TURN benötigt einen STUN-Server") \
+    X(passwordInvalid, "Denetim karakteri içeremez", "Must not contain control characters", "Darf keine Steuerzeichen enthalten") \
+    X(keepaliveOutOfRange, "0 ile 3600 arasında bir tam sayı olmalı", "Must be a whole number from 0 to 3600", "Muss eine ganze Zahl von 0 bis 3600 sein") \
     X(watchLine, "Hattını izle", "Watch their line", "Leitung beobachten") \
     X(watchLineInfo, "Boşta, çalıyor ya da görüşmede olduğunu gösterir", "Shows whether they are idle, ringing or on a call", "Zeigt, ob frei, klingelnd oder im Gespräch") \
     X(lineIdle, "Boşta", "Idle", "Frei") \

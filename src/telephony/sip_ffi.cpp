@@ -51,6 +51,7 @@ struct SipFfi::Exports {
     decltype(&torvi_audio_device_identity) audioDeviceIdentity = nullptr;
     decltype(&torvi_watch_line) watchLine = nullptr;
     decltype(&torvi_unwatch_line) unwatchLine = nullptr;
+    decltype(&torvi_account_set_option) accountSetOption = nullptr;
     decltype(&torvi_call_remote) callRemote = nullptr;
     decltype(&torvi_set_event_notify) setEventNotify = nullptr;
     decltype(&torvi_network_changed) networkChanged = nullptr;
@@ -198,6 +199,8 @@ SipFfi &SipFfi::instance() {
             reinterpret_cast<decltype(&torvi_watch_line)>(findSymbol(library, "torvi_watch_line"));
         fn->unwatchLine = reinterpret_cast<decltype(&torvi_unwatch_line)>(
             findSymbol(library, "torvi_unwatch_line"));
+        fn->accountSetOption = reinterpret_cast<decltype(&torvi_account_set_option)>(
+            findSymbol(library, "torvi_account_set_option"));
         fn->callRemote = reinterpret_cast<decltype(&torvi_call_remote)>(
             findSymbol(library, "torvi_call_remote"));
         fn->setEventNotify = reinterpret_cast<decltype(&torvi_set_event_notify)>(
@@ -262,6 +265,14 @@ int SipFfi::watchLine(int accountId, const QString &target) {
         return EngineResult::notRunning;
     const QByteArray t = target.toUtf8();
     return fn->watchLine(accountId, t.constData());
+}
+
+int SipFfi::accountSetOption(int accountId, const QString &key, const QString &value) {
+    if (!fn->accountSetOption)
+        return EngineResult::notRunning;
+    const QByteArray k = key.toUtf8();
+    const QByteArray v = value.toUtf8();
+    return fn->accountSetOption(accountId, k.constData(), v.constData());
 }
 
 int SipFfi::unwatchLine(int watchId) {

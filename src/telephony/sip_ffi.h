@@ -63,6 +63,8 @@ public:
     // Later additions; an older engine without them refuses (notRunning).
     int watchLine(int accountId, const QString &target);
     int unwatchLine(int watchId);
+    // One network setting of a line (torvi_account_set_option's keys).
+    int accountSetOption(int accountId, const QString &key, const QString &value);
     // The other party of a call, address and display name apart and whole
     // (the event's name-address may carry a shortened name). nullopt when
     // the engine lacks this or no longer knows the call.

@@ -143,6 +143,8 @@ public:
     QCoro::Task<> applyRegistrationMode();
     QCoro::Task<> registerAccount(QString uid);
     void unregisterAccount(SipAccount &line);
+    // Hands the line's network settings that are set to the engine.
+    void applyNetworkOptions(const SipAccount &line);
 
     // --- calls -------------------------------------------------------------
     // Dials now when the line that places calls (the selected one) is

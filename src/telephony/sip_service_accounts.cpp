@@ -82,6 +82,14 @@ QCoro::Task<> SipService::loadAccounts() {
                 again->passwordState = password ? PasswordState::known : PasswordState::unread;
             }
         }
+        const SipAccount *current = accountByUid(uid);
+        if (current && current->network.turn) {
+            // A closed vault leaves the relay without its password.
+            const std::optional<QString> turnPassword =
+                co_await secrets.getPassword(turnVaultKey(uid));
+            if (SipAccount *again = accountByUid(uid))
+                again->network.turnPassword = turnPassword.value_or(QString());
+        }
     }
     // A password that the vault could not take stays where it was: the list
     // is rewritten without passwords only once every one of them is safe.
@@ -131,7 +139,9 @@ std::optional<SipAccount> SipService::migrateLegacyAccount() {
     a.user = user;
     a.password = preferences.text(QStringLiteral("password")).value_or(QString());
     a.displayName = preferences.text(QStringLiteral("displayName")).value_or(QString());
-    a.transport = preferences.text(QStringLiteral("transport")).value_or(QStringLiteral("udp"));
+    a.transport = LineSettings::transportNamed(
+                      preferences.text(QStringLiteral("transport")).value_or(QString()).toLower())
+                      .value_or(Transport::udp);
     return a;
 }
 
@@ -188,6 +198,11 @@ QCoro::Task<> SipService::upsertAccount(SipAccount account) {
         if (!stored && line && line->password == account.password)
             line->passwordState = PasswordState::unsaved;
     }
+    // The TURN password is kept in the vault only, like the line's.
+    if (account.network.turn && !account.network.turnPassword.isEmpty())
+        co_await secrets.setPassword(turnVaultKey(uid), account.network.turnPassword);
+    else
+        co_await secrets.deletePassword(turnVaultKey(uid));
     saveAccounts();
     noteKeyringProblem();
     watchKeyringWhileWaiting();
@@ -287,6 +302,7 @@ QCoro::Task<> SipService::deleteAccount(QString uid) {
     if (!accountByUid(uid))
         co_return;
     co_await secrets.deletePassword(uid);
+    co_await secrets.deletePassword(turnVaultKey(uid));
     if (SipAccount *line = accountByUid(uid)) {
         unregisterAccount(*line);
         lineState.accounts.removeIf([&](const SipAccount &a) { return a.uid == uid; });

@@ -7,6 +7,7 @@
 
 #include "composed_texts.h"
 #include "l10n.h"
+#include "line_settings.h"
 #include "sip_service.h"
 
 #include <QJSEngine>
@@ -35,6 +36,14 @@ struct TrSingleton : CppOwnedSingleton<LocaleController> {
     QML_NAMED_ELEMENT(Tr)
     QML_SINGLETON
 };
+
+// A line's enumerated settings as QML names them: LineSettings.Transport.tls,
+// LineSettings.SrtpMode.mandatory.
+namespace LineSettingsForeign {
+Q_NAMESPACE
+QML_FOREIGN_NAMESPACE(LineSettings)
+QML_NAMED_ELEMENT(LineSettings)
+} // namespace LineSettingsForeign
 
 // The composed texts that Tr hands out as `composed`: a type without a name,
 // declared so that qmllint knows its functions.

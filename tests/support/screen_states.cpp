@@ -79,9 +79,9 @@ void codecs(SipService &service) {
                                             {QStringLiteral("PCMU/8000/1"), 0}};
 }
 
-// The settings page's scroll position, as a share of how far it scrolls.
-void scrollSettings(QmlDriver &ui, qreal share) {
-    QQuickItem *scroll = ui.item(QStringLiteral("settingsScroll"));
+// A scroll area's position, as a share of how far it scrolls.
+void scrollArea(QmlDriver &ui, const QString &name, qreal share) {
+    QQuickItem *scroll = ui.item(name);
     auto *flick = scroll ? scroll->property("contentItem").value<QQuickItem *>() : nullptr;
     if (!flick)
         return;
@@ -89,6 +89,27 @@ void scrollSettings(QmlDriver &ui, qreal share) {
     const qreal end =
         std::max<qreal>(0, flick->property("contentHeight").toReal() - flick->height());
     flick->setProperty("contentY", end * share);
+}
+
+void scrollSettings(QmlDriver &ui, qreal share) {
+    scrollArea(ui, QStringLiteral("settingsScroll"), share);
+}
+
+// A line with every network setting, TURN on.
+SipAccount networkLine() {
+    SipAccount account =
+        line(QStringLiteral("1004"), QStringLiteral("Şube"), RegistrationStatus::registered);
+    LineNetwork &n = account.network;
+    n.outboundProxy = QStringLiteral("sip:198.51.100.7:5070;transport=tcp");
+    n.authUser = QStringLiteral("sube-1004");
+    n.expires = 600;
+    n.stunServer = QStringLiteral("stun.example.com:3478");
+    n.ice = true;
+    n.turn = true;
+    n.turnUser = QStringLiteral("relay");
+    n.turnPassword = QStringLiteral("secret");
+    n.keepalive = 30;
+    return account;
 }
 
 // Opens the account editor from the settings page: for a new account, or
@@ -272,6 +293,35 @@ QList<ScreenStates::State> settingsStates() {
          [](SipService &s) { ServiceAccess::lines(s).accounts = {refusedLine(s)}; },
          [](Home &h) {
              openEditor(h.ui, QStringLiteral("1003"), true);
+         }},
+        // The end of the form: the network section folded under its header.
+        {QStringLiteral("editor-new-end"), [](SipService &) {},
+         [](Home &h) {
+             openEditor(h.ui, QString(), false);
+             scrollArea(h.ui, QStringLiteral("editorScroll"), 1);
+         }},
+        // The network section open by itself (the line has settings there),
+        // with a wrong value in each checked field after Save.
+        {QStringLiteral("editor-network-errors"),
+         [](SipService &s) { ServiceAccess::lines(s).accounts = {networkLine()}; },
+         [](Home &h) {
+             h.nav.goTo(Page::Settings);
+             QTest::qWait(50);
+             openEditor(h.ui, QStringLiteral("1004"), false);
+             const QList<std::pair<const char *, QString>> wrong{
+                 {"proxyField", QStringLiteral("proxy.example.com")},
+                 {"authUserField", QStringLiteral("sube 1004")},
+                 {"expiresField", QStringLiteral("30")},
+                 {"keepaliveField", QStringLiteral("7200")},
+                 {"stunField", QStringLiteral("stun:stun.example.com")},
+                 {"turnUserField", QStringLiteral("re lay")}};
+             for (const auto &[field, text] : wrong) {
+                 if (QQuickItem *input = h.ui.item(QString::fromLatin1(field)))
+                     input->setProperty("text", text);
+             }
+             if (QQuickItem *submit = h.ui.item(QStringLiteral("submitButton")))
+                 QMetaObject::invokeMethod(submit, "clicked");
+             scrollArea(h.ui, QStringLiteral("editorScroll"), 0.75);
          }},
         {QStringLiteral("codecs"), codecs,
          [](Home &h) {

@@ -12,6 +12,7 @@
 #include "test_support.h"
 #include "theme.h"
 
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QImage>
 #include <QQmlComponent>
@@ -118,7 +119,7 @@ private slots:
         ui.click("submitButton");
         QTRY_VERIFY(!ui.shown("accountEditor"));
         QTRY_COMPARE(fake->callsOf("torvi_account_add").size(), 1);
-        QCOMPARE(service->accounts().first().transport, QStringLiteral("tls"));
+        QCOMPARE(service->accounts().first().transport, Transport::tls);
         QVERIFY2(fake->callsOf("torvi_account_add").first().contains(R"(,"tls",)"),
                  qPrintable(fake->callsOf("torvi_account_add").first()));
         // The next cases start from a profile without lines again.
@@ -210,7 +211,7 @@ private slots:
         QCOMPARE(added.domain, QStringLiteral("pbx.example.com"));
         QCOMPARE(added.user, QStringLiteral("1017"));
         QCOMPARE(added.password, QStringLiteral(" pw "));
-        QCOMPARE(added.transport, QStringLiteral("udp"));
+        QCOMPARE(added.transport, Transport::udp);
         QTRY_COMPARE(fake->callsOf("torvi_account_add").size(), 1);
         QVERIFY2(fake->callsOf("torvi_account_add")
                      .first()
@@ -245,6 +246,11 @@ private slots:
         QTest::newRow("display name") << "displayNameField" << SipAccountLimits::displayName;
         QTest::newRow("voicemail number") << "voicemailField" << SipAccountLimits::voicemailNumber;
         QTest::newRow("pick-up code") << "pickupField" << SipAccountLimits::pickupCode;
+        QTest::newRow("outbound proxy") << "proxyField" << SipAccountLimits::outboundProxy;
+        QTest::newRow("auth user") << "authUserField" << SipAccountLimits::authUser;
+        QTest::newRow("STUN server") << "stunField" << SipAccountLimits::stunServer;
+        QTest::newRow("TURN user") << "turnUserField" << SipAccountLimits::turnUser;
+        QTest::newRow("TURN password") << "turnPasswordField" << SipAccountLimits::turnPassword;
     }
     void editorFieldsAreBounded() {
         QFETCH(QString, field);
@@ -286,7 +292,7 @@ private slots:
     void editAndGoBackStoresNothing() {
         SipAccount stored = line(QStringLiteral("7001"), RegistrationStatus::failed, 4);
         stored.label = QStringLiteral("Ofis");
-        stored.transport = QStringLiteral("tls");
+        stored.transport = Transport::tls;
         stored.statusText = QStringLiteral("Kimlik doğrulama başarısız");
         ServiceAccess::lines(*service).accounts = {stored};
         emit service->changed();
@@ -320,7 +326,7 @@ private slots:
         ui.click("backButton");
         QTRY_VERIFY(!ui.shown("accountEditor"));
         QCOMPARE(service->accounts().first().domain, QStringLiteral("pbx.example.com"));
-        QCOMPARE(service->accounts().first().transport, QStringLiteral("tls"));
+        QCOMPARE(service->accounts().first().transport, Transport::tls);
         QVERIFY(fake->callsOf("torvi_account_add").isEmpty());
     }
 
@@ -354,7 +360,7 @@ private slots:
         QCOMPARE(ui.textOf("labelField"), QStringLiteral("Ev 2"));
         ui.click("editorSaveButton");
         QTRY_VERIFY(!ui.shown("accountEditor"));
-        QTRY_COMPARE(service->accounts().first().transport, QStringLiteral("tcp"));
+        QTRY_COMPARE(service->accounts().first().transport, Transport::tcp);
         const SipAccount &saved = service->accounts().first();
         QCOMPARE(saved.uid, QStringLiteral("7002"));
         QCOMPARE(saved.label, QStringLiteral("Ev 2"));
@@ -402,6 +408,103 @@ private slots:
         QTEST(saved.pickupCode, "savedCode");
         if (storedNumber.isEmpty())
             QVERIFY(!saved.toJson().contains(QStringLiteral("voicemail")));
+    }
+
+    // The network section is folded under a header that the keyboard opens;
+    // what is typed there is checked on submit: a wrong value shows its text
+    // under its field and is neither stored nor handed to the engine, a
+    // right one is both.
+    void networkSettingsInTheEditor_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("errorLabel"); // empty: taken
+        QTest::addColumn<QString>("errorText");
+        QTest::addColumn<QString>("option");
+        QTest::newRow("proxy without sip:") << "proxyField"
+                                            << "proxy.example.com"
+                                            << "proxyError"
+                                            << "Format: sip:host[:port][;transport=udp|tcp|tls]"
+                                            << "";
+        QTest::newRow("interval not a number") << "expiresField"
+                                               << "soon"
+                                               << "expiresError"
+                                               << "Must be a whole number from 60 to 86400"
+                                               << "";
+        QTest::newRow("interval too short") << "expiresField"
+                                            << "30"
+                                            << "expiresError"
+                                            << "Must be a whole number from 60 to 86400"
+                                            << "";
+        QTest::newRow("keep-alive too long") << "keepaliveField"
+                                             << "4000"
+                                             << "keepaliveError"
+                                             << "Must be a whole number from 0 to 3600"
+                                             << "";
+        QTest::newRow("STUN server with a scheme") << "stunField"
+                                                   << "stun:stun.example.com"
+                                                   << "stunError"
+                                                   << "Format: host[:port]"
+                                                   << "";
+        QTest::newRow("auth user with a space") << "authUserField"
+                                                << "a b"
+                                                << "authUserError"
+                                                << "Must not contain spaces or control characters"
+                                                << "";
+        QTest::newRow("proxy taken") << "proxyField"
+                                     << "sip:198.51.100.7;transport=tcp"
+                                     << ""
+                                     << ""
+                                     << R"("outbound_proxy","sip:198.51.100.7;transport=tcp")";
+        QTest::newRow("interval taken") << "expiresField"
+                                        << " 600 "
+                                        << ""
+                                        << ""
+                                        << R"("expires","600")";
+    }
+    void networkSettingsInTheEditor() {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, errorLabel);
+        QFETCH(QString, errorText);
+        QFETCH(QString, option);
+        SipAccount stored = line(QStringLiteral("7005"), RegistrationStatus::registered, 5);
+        ServiceAccess::lines(*service).accounts = {stored};
+        emit service->changed();
+        nav->goTo(Page::Settings);
+        QTRY_VERIFY(ui.item(QStringLiteral("accountTile_7005")));
+        ui.click(QStringLiteral("accountTile_7005"));
+        QTRY_VERIFY(ui.shown("accountEditor"));
+        QVERIFY(ui.shown("networkHeader"));
+        // A screen reader names the header and tells whether it is open.
+        QAccessibleInterface *header =
+            QAccessible::queryAccessibleInterface(ui.item("networkHeader"));
+        QVERIFY(header);
+        QCOMPARE(header->text(QAccessible::Name), QStringLiteral("Network"));
+        QVERIFY(!header->state().checked);
+        QVERIFY(!ui.shown("networkSection")); // folded by default
+        ui.item("networkHeader")->forceActiveFocus(Qt::TabFocusReason);
+        ui.press(Qt::Key_Return);
+        QTRY_VERIFY(ui.shown("networkSection"));
+        QVERIFY(header->state().checked);
+        QVERIFY(ui.typeInto(field, typed));
+        fake->setResult("torvi_account_add", 6);
+        ui.click("editorSaveButton");
+        if (!errorLabel.isEmpty()) {
+            QTRY_VERIFY(ui.shown(errorLabel));
+            QCOMPARE(ui.textOf(errorLabel), errorText);
+            QVERIFY(ui.shown("accountEditor"));
+            QCOMPARE(service->accounts().first().network, LineNetwork{});
+            QCOMPARE(fake->callsOf("torvi_account_set_option"), QStringList{});
+            return;
+        }
+        QTRY_VERIFY(!ui.shown("accountEditor"));
+        QTRY_COMPARE(fake->callsOf("torvi_account_set_option"),
+                     QStringList{"torvi_account_set_option(6," + option + ")"});
+        // Opened again, the line with a setting shows the section unfolded.
+        ui.click(QStringLiteral("accountTile_7005"));
+        QTRY_VERIFY(ui.shown("accountEditor"));
+        QTRY_VERIFY(ui.shown("networkSection"));
+        QCOMPARE(ui.textOf(field), typed.trimmed());
     }
 
     // A line whose server counted new messages shows them under its status,
