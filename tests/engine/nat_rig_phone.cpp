@@ -369,7 +369,10 @@ QString idleIncoming(const QString &name) {
     if (!atRouter)
         return verdict(name, false, "no INVITE reached the router");
     if (!incoming)
-        return verdict(name, false, "the INVITE reached the router but not the phone within 15 s");
+        return verdict(name, false,
+                       QStringLiteral("the INVITE reached the router but not the phone within "
+                                      "15 s (longest silence toward the provider %1 s)")
+                           .arg(longest / 1000));
     torvi_answer(incoming->id);
     Rtp rtp;
     if (phone.driver.waitCallState(incoming->id, TORVI_CALL_STATE_CONFIRMED, 10000)) {
