@@ -87,6 +87,7 @@ use_rfc2833=1
 use_info=0
 guess_hostname=1
 sip_tcp_transport_timeout=8000
+keepalive_period=15000
 [sound]
 tone_indications=0
 [video]
@@ -453,6 +454,7 @@ void Engine::configureCore() {
     // route GRUUs; the plain contact address works with all of them.
     linphone_core_remove_supported_tag(core_, "gruu");
     applySecurityDefaults();
+    configureSessionTimers();
 }
 
 // UDP and TCP (and TLS when available) on ports of the system's choosing.
