@@ -240,15 +240,23 @@ QString farDir(const QString &name) {
     return env("TORVI_RIG_DIR") + "/far-" + name;
 }
 
-// The audio address in the engine's first SDP body of its log (for an
-// outgoing call, its offer): what it told the far end to send to.
+// The audio address of the engine's first SDP body in its log (for an
+// outgoing call, its offer): what it told the far end to send to, the
+// audio line's own c= where it has one.
 QString offeredAddress() {
     QFile file(env("TORVI_RIG_DIR") + "/phone/engine.log");
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    const auto match =
-        QRegularExpression("c=IN IP4 ([0-9.]+)").match(QString::fromUtf8(file.readAll()));
-    return match.captured(1);
+    const QString text = QString::fromUtf8(file.readAll());
+    static const QRegularExpression session("\nc=IN IP4 ([0-9.]+)");
+    const auto first = session.match(text);
+    if (!first.hasMatch())
+        return {};
+    const qsizetype audio = text.indexOf("\nm=audio ", first.capturedEnd());
+    const auto media = session.match(text, audio < 0 ? first.capturedEnd() : audio);
+    const bool inAudio = audio >= 0 && media.hasMatch() &&
+                         !text.mid(audio, media.capturedStart() - audio).contains("\nv=0");
+    return inAudio ? media.captured(1) : first.captured(1);
 }
 
 // An outgoing call with two-way audio, with the line's NAT settings.
@@ -289,7 +297,7 @@ QStringList filesHolding(const QString &root, const QByteArray &needle) {
 QString turnPasswordHidden(const QString &name) {
     const QString root = env("TORVI_RIG_DIR") + "/phone";
     const QByteArray secret = env("TORVI_RIG_TURN_PASSWORD").toUtf8();
-    FarPhone far(farDir(name), true);
+    FarPhone far(farDir(name), false);
     Phone phone;
     const bool up = phone.registerLine(turnRelay());
     int call = up ? phone.callFarEnd() : -1;
@@ -439,7 +447,7 @@ QString addressChange(const QString &name) {
 
 // A call up while the address changes keeps its audio (ICE on).
 QString addressChangeInCall(const QString &name) {
-    FarPhone far(farDir(name), true);
+    FarPhone far(farDir(name), false);
     Phone phone;
     if (!phone.registerLine(iceWithStun()))
         return verdict(name, false, "the line did not register");
@@ -477,7 +485,7 @@ int main(int argc, char **argv) {
     if (name == "stun-port-preserving")
         line = outgoingAudio(name, stunOnly(), false);
     else if (name == "turn-port-randomising")
-        line = outgoingAudio(name, turnRelay(), true);
+        line = outgoingAudio(name, turnRelay(), false);
     else if (name == "relay-no-stun")
         line = outgoingAudio(name, {}, false);
     else if (name == "turn-password-hidden")

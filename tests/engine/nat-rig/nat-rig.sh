@@ -152,6 +152,15 @@ table ip nat {
         oifname "out0" $masquerade
     }
 }
+# As home routers do, nothing from outside reaches the router itself unasked:
+# such a packet is dropped before the connection tracking keeps it, so it
+# cannot take the outside port that the phone's own packets map to next.
+table ip filter {
+    chain input {
+        type filter hook input priority 0; policy accept;
+        iifname "out0" ct state new drop
+    }
+}
 table ip rig {
     counter invite_in {}
     chain prerouting {
