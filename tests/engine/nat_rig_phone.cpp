@@ -486,7 +486,7 @@ int main(int argc, char **argv) {
         line = outgoingAudio(name, stunOnly(), false);
     else if (name == "turn-port-randomising")
         line = outgoingAudio(name, turnRelay(), false);
-    else if (name == "relay-no-stun")
+    else if (name == "relay-no-stun" || name == "relay-no-stun-randomising")
         line = outgoingAudio(name, {}, false);
     else if (name == "turn-password-hidden")
         line = turnPasswordHidden(name);

@@ -28,11 +28,12 @@ add_case stun-port-preserving preserve 0 plain
 add_case turn-port-randomising random 0 plain
 add_case turn-password-hidden random 0 plain
 add_case relay-no-stun preserve 0 relay
+add_case relay-no-stun-randomising random 0 relay
 add_case idle-incoming preserve 1 relay
 add_case address-change preserve 0 relay
 add_case address-change-in-call preserve 0 plain
 order=(stun-port-preserving turn-port-randomising turn-password-hidden relay-no-stun
-       idle-incoming address-change address-change-in-call)
+       relay-no-stun-randomising idle-incoming address-change address-change-in-call)
 if [ $# -gt 0 ]; then order=("$@"); fi
 for name in "${order[@]}"; do
     if [ -z "${router[$name]:-}" ]; then
