@@ -28,6 +28,8 @@ constexpr const char *kProvider = "198.51.100.10";
 constexpr const char *kStun = "198.51.100.20:3478";
 constexpr const char *kFarNumber = "sip:2000@198.51.100.10";
 constexpr const char *kOurAddress = "sip:1001@198.51.100.10";
+// The far end's own engine (with ICE), registered as 2001.
+constexpr const char *kFarEngineNumber = "sip:2001@198.51.100.10";
 // Audio at 20 ms a packet is 250 packets in 5 s; a working direction shows
 // most of them, a broken one next to none.
 constexpr int kRtpWindowSeconds = 5;
@@ -147,17 +149,66 @@ private:
     QProcess process;
 };
 
-// The registrar's word on each saved registration: its contacts, in order.
-QStringList registeredContacts() {
+// The registrar's word on each saved registration, in order: the contact
+// as saved and the address it came from.
+struct Registration {
+    QString user, contact, source;
+};
+QList<Registration> registrations() {
     QFile file(env("TORVI_RIG_KAMAILIO_LOG"));
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    QStringList out;
-    static const QRegularExpression line("rig: REGISTER saved for \\S+ contact (\\S+)");
-    for (auto it = line.globalMatch(QString::fromUtf8(file.readAll())); it.hasNext();)
-        out << it.next().captured(1);
+    QList<Registration> out;
+    static const QRegularExpression line(
+        "rig: REGISTER saved for (\\S+) contact (.*) from (\\S+)\\r?$",
+        QRegularExpression::MultilineOption);
+    for (auto it = line.globalMatch(QString::fromUtf8(file.readAll())); it.hasNext();) {
+        const auto match = it.next();
+        out.append({match.captured(1), match.captured(2), match.captured(3)});
+    }
     return out;
 }
+
+// A second engine in the far end's namespace, registered as 2001 with ICE
+// (and the STUN server) on: a far phone that takes part in ICE properly. It
+// answers every call; the rig's phone program in its "far-engine" role.
+class FarEngine {
+public:
+    explicit FarEngine(const QString &folder) {
+        QDir().mkpath(folder + "/tmp");
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.setStandardOutputFile(folder + "/far-engine.out");
+        process.start("ip", {"netns", "exec", env("TORVI_RIG_NS_FAR"), "env",
+                             "TMPDIR=" + folder + "/tmp", "TORVI_RIG_FAR_DIR=" + folder,
+                             QCoreApplication::applicationFilePath(), "far-engine"});
+        process.waitForStarted();
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 15000 && !ready()) {
+            if (process.state() == QProcess::NotRunning)
+                break;
+            QTest::qWait(100);
+        }
+    }
+    ~FarEngine() {
+        if (process.state() != QProcess::NotRunning) {
+            process.terminate();
+            if (!process.waitForFinished(5000)) {
+                process.kill();
+                process.waitForFinished(2000);
+            }
+        }
+    }
+    bool ready() const {
+        for (const Registration &saved : registrations())
+            if (saved.user == "2001")
+                return true;
+        return false;
+    }
+
+private:
+    QProcess process;
+};
 
 struct Options {
     QList<std::pair<QByteArray, QByteArray>> values;
@@ -171,9 +222,9 @@ public:
 
     // Adds and registers the line with these NAT settings; false when it did
     // not register within 15 s.
-    bool registerLine(const Options &options) {
-        account = torvi_account_add(
-            kProvider, "1001", env("TORVI_RIG_PASSWORD").toUtf8().constData(), "Rig", "udp", 0);
+    bool registerLine(const Options &options, const char *user = "1001") {
+        account = torvi_account_add(kProvider, user, env("TORVI_RIG_PASSWORD").toUtf8().constData(),
+                                    "Rig", "udp", 0);
         if (account < 0)
             return false;
         if (const SetOption set = setOption()) {
@@ -197,8 +248,8 @@ public:
         return event.has_value();
     }
     // Calls the far end and waits until the call is up; the call id, or -1.
-    int callFarEnd() {
-        const int call = torvi_make_call(account, kFarNumber);
+    int callFarEnd(const char *target = kFarNumber) {
+        const int call = torvi_make_call(account, target);
         if (call < 0 || !driver.waitCallState(call, TORVI_CALL_STATE_CONFIRMED, 15000))
             return -1;
         QTest::qWait(1500); // connectivity checks and the first packets
@@ -276,6 +327,26 @@ QString outgoingAudio(const QString &name, const Options &options, bool farIce) 
                        (phone.optionsMissing ? " (engine without NAT settings)" : ""));
 }
 
+// An outgoing call with two-way audio to the far end's engine (ICE on both
+// sides), with the line's NAT settings.
+QString outgoingToIcePeer(const QString &name, const Options &options) {
+    FarEngine far(farDir(name));
+    if (!far.ready())
+        return verdict(name, false, "the far-end engine did not register");
+    Phone phone;
+    if (!phone.registerLine(options))
+        return verdict(name, false, "the line did not register");
+    const int call = phone.callFarEnd(kFarEngineNumber);
+    if (call < 0)
+        return verdict(name, false, "the call was not answered");
+    const Rtp rtp = measure();
+    torvi_hangup(call);
+    phone.driver.waitCallState(call, TORVI_CALL_STATE_DISCONNECTED, 5000);
+    return verdict(name, rtp.twoWay(),
+                   rtp.text() + ", offered " + offeredAddress() + " (far end with ICE)" +
+                       (phone.optionsMissing ? " (engine without NAT settings)" : ""));
+}
+
 // Every file under root that holds needle.
 QStringList filesHolding(const QString &root, const QByteArray &needle) {
     QStringList out;
@@ -297,10 +368,10 @@ QStringList filesHolding(const QString &root, const QByteArray &needle) {
 QString turnPasswordHidden(const QString &name) {
     const QString root = env("TORVI_RIG_DIR") + "/phone";
     const QByteArray secret = env("TORVI_RIG_TURN_PASSWORD").toUtf8();
-    FarPhone far(farDir(name), false);
+    FarEngine far(farDir(name));
     Phone phone;
-    const bool up = phone.registerLine(turnRelay());
-    int call = up ? phone.callFarEnd() : -1;
+    const bool up = far.ready() && phone.registerLine(turnRelay());
+    int call = up ? phone.callFarEnd(kFarEngineNumber) : -1;
     QStringList found = filesHolding(root, secret);
     if (call >= 0)
         torvi_hangup(call);
@@ -416,23 +487,28 @@ QString addressChange(const QString &name) {
     Phone phone;
     if (!phone.registerLine({}))
         return verdict(name, false, "the line did not register");
-    const int before = int(registeredContacts().size());
-    const QString oldContact = before > 0 ? registeredContacts().last() : QString();
+    // The REGISTER that counts comes from the new address (through the
+    // router's new mapping, so from another source than before) and names a
+    // contact there: the new address itself or the mapping the registrar saw.
+    const QList<Registration> earlier = registrations();
+    const QString oldSource = earlier.isEmpty() ? QString() : earlier.last().source;
     moveHome();
     QElapsedTimer clock;
     clock.start();
     QString contact;
     while (clock.elapsed() < 5000 && contact.isEmpty()) {
-        const QStringList now = registeredContacts();
-        for (qsizetype i = before; i < now.size(); ++i)
-            if (!now[i].contains("192.0.2.10"))
-                contact = now[i];
+        const QList<Registration> now = registrations();
+        for (qsizetype i = earlier.size(); i < now.size(); ++i)
+            if (now[i].source != oldSource &&
+                (now[i].contact.contains("192.0.2.11") || now[i].contact.contains(now[i].source)))
+                contact = now[i].contact;
         if (contact.isEmpty())
             QTest::qWait(50);
     }
     if (contact.isEmpty())
         return verdict(name, false,
-                       "no registration from the new address within 5 s (was " + oldContact + ")");
+                       "no registration from the new address within 5 s (was from " + oldSource +
+                           ")");
     const qint64 took = clock.elapsed();
     FarPhone far(farDir(name), false, kOurAddress);
     const int call = phone.answerIncoming(10000);
@@ -442,16 +518,21 @@ QString addressChange(const QString &name) {
     const Rtp rtp = measure();
     torvi_hangup(call);
     return verdict(name, rtp.twoWay(),
-                   QStringLiteral("re-registered in %1 ms, incoming ").arg(took) + rtp.text());
+                   QStringLiteral("re-registered in %1 ms (%2), incoming ")
+                           .arg(took)
+                           .arg(contact.section('<', 1).section(';', 0, 0)) +
+                       rtp.text());
 }
 
 // A call up while the address changes keeps its audio (ICE on).
 QString addressChangeInCall(const QString &name) {
-    FarPhone far(farDir(name), false);
+    FarEngine far(farDir(name));
+    if (!far.ready())
+        return verdict(name, false, "the far-end engine did not register");
     Phone phone;
     if (!phone.registerLine(iceWithStun()))
         return verdict(name, false, "the line did not register");
-    const int call = phone.callFarEnd();
+    const int call = phone.callFarEnd(kFarEngineNumber);
     if (call < 0)
         return verdict(name, false, "the call was not answered");
     const Rtp first = measure();
@@ -466,6 +547,40 @@ QString addressChangeInCall(const QString &name) {
                        (phone.optionsMissing ? " (engine without NAT settings)" : ""));
 }
 
+// The far-end engine's role: registers 2001 with ICE and answers every call,
+// until it is ended (at most 170 s).
+int farEngine() {
+    const QString folder = env("TORVI_RIG_FAR_DIR");
+    if (torvi_init(3, (folder + "/engine.log").toUtf8().constData()) != 0)
+        return 1;
+    // G.711 only, as the far baresip: its packets are of one size, silence
+    // or not, and so counted whatever the microphone hears.
+    TorviCodec codecs[64] = {};
+    const int count = torvi_enum_codecs(codecs, 64);
+    for (int i = 0; i < count; ++i)
+        if (qstrcmp(codecs[i].id, "PCMU/8000/1") != 0)
+            torvi_set_codec_priority(codecs[i].id, 0);
+    Phone far;
+    if (!far.registerLine(iceWithStun(), "2001")) {
+        note("the far-end engine did not register");
+        torvi_shutdown();
+        return 1;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    qsizetype answered = 0;
+    while (clock.elapsed() < 170000) {
+        far.driver.drain();
+        for (qsizetype i = answered; i < far.driver.seen.size(); ++i)
+            if (far.driver.seen[i].type == TORVI_EVENT_INCOMING_CALL)
+                torvi_answer(far.driver.seen[i].id);
+        answered = far.driver.seen.size();
+        QTest::qWait(50);
+    }
+    torvi_shutdown();
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -475,6 +590,8 @@ int main(int argc, char **argv) {
         return 2;
     }
     const QString name = QString::fromUtf8(argv[1]);
+    if (name == "far-engine")
+        return farEngine();
     const QString phoneDir = env("TORVI_RIG_DIR") + "/phone";
     QDir().mkpath(phoneDir);
     if (torvi_init(5, (phoneDir + "/engine.log").toUtf8().constData()) != 0) {
@@ -485,7 +602,7 @@ int main(int argc, char **argv) {
     if (name == "stun-port-preserving")
         line = outgoingAudio(name, stunOnly(), false);
     else if (name == "turn-port-randomising")
-        line = outgoingAudio(name, turnRelay(), false);
+        line = outgoingToIcePeer(name, turnRelay());
     else if (name == "relay-no-stun" || name == "relay-no-stun-randomising")
         line = outgoingAudio(name, {}, false);
     else if (name == "turn-password-hidden")

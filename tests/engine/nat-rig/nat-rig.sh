@@ -210,7 +210,7 @@ run_case() {
             --table=-1 --interface=198.51.100.10 --listen-ng=127.0.0.1:2223 \
             --port-min=30000 --port-max=30199 --pidfile="$d/rtpengine.pid"
     fi
-    sed -e "s/@USER@/1001/g" -e "s/@PASSWORD@/$password/g" "$here/kamailio.cfg.in" >"$d/kamailio.cfg"
+    sed -e "s/@USER@/1001/g" -e "s/@USER2@/2001/g" -e "s/@PASSWORD@/$password/g" "$here/kamailio.cfg.in" >"$d/kamailio.cfg"
     start "$d" "$p" kamailio kamailio -DD -E "${defines[@]}" -f "$d/kamailio.cfg" \
         -P "$d/kamailio.pid" -Y "$d" -w "$d"
     start "$d" "$p" coturn turnserver -n --listening-ip=198.51.100.20 --relay-ip=198.51.100.20 \
