@@ -1,6 +1,8 @@
 // The phone of the NAT rig (tests/engine/nat-rig/nat-rig.sh): the real engine
 // behind the home router, driven through its C interface for one case of the
-// rig, with the far-end phone (baresip) started in the far end's namespace.
+// rig, with the far-end phone started in the far end's namespace: baresip
+// (no ICE), or for the ICE cases this program again as a second engine
+// ("far-engine", registered as 2001).
 // What reaches each end is counted on the wire by nftables counters in the
 // home and far namespaces (UDP packets over 100 bytes outside the SIP port:
 // the audio, whether sent directly or through the TURN relay). Prints one

@@ -4,7 +4,8 @@
 #
 #   home (phone, 192.0.2.10) -- router (192.0.2.1 | 198.51.100.1, masquerade)
 #     -- provider bridge: kamailio 198.51.100.10, coturn (STUN/TURN) 198.51.100.20
-#                         far-end baresip 198.51.100.30
+#                         far-end phone 198.51.100.30 (baresip, or a second
+#                         engine for the cases with ICE at both ends)
 #
 # Router: port-preserving masquerade, or port-randomising (fully-random);
 # optionally UDP mappings forgotten after 20 s (30 s once traffic went both
