@@ -395,7 +395,7 @@ TORVI_API void torvi_set_event_notify(void (*notify)(void *context), void *conte
  * value (null, or longer than TORVI_MAX_OPTION_LENGTH) is not one the key takes. */
 #define TORVI_RESULT_UNKNOWN_OPTION (-3)
 #define TORVI_RESULT_OPTION_REFUSED (-4)
-#define TORVI_MAX_OPTION_LENGTH 512
+#define TORVI_MAX_OPTION_LENGTH 1024 /* the longest value of any key */
 TORVI_API int32_t torvi_account_set_option(int32_t accountId, const char *key, const char *value);
 
 /* The machine's network changed (resumed from sleep, a new primary

@@ -569,6 +569,10 @@ void Engine::tick() {
     retrySubscriptions(now);
     endWaitingCalls(now);
     for (auto &[id, account] : accounts_) {
+        if (account.registerAgainWanted) {
+            account.registerAgainWanted = false;
+            registerAgain(account);
+        }
         if (account.pendingSince && now - *account.pendingSince > kRegistrationTimeout) {
             account.pendingSince.reset();
             LogSink::get().info("registration: account " + std::to_string(id) +

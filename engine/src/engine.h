@@ -157,7 +157,9 @@ private:
         bool turn = false;
         std::string turnUser;
         std::string turnPassword;
-        int keepAlive = -1; // seconds; -1: the line leaves it to the others
+        std::string turnAuthUser, turnAuthHost; // the TURN authentication record added
+        int keepAlive = -1;                     // seconds; -1: the line leaves it to the others
+        bool registerAgainWanted = false;       // a setting changed what the REGISTER carries
     };
     // A watched colleague's line.
     struct Watch {
@@ -255,6 +257,8 @@ private:
     void applyKeepAlive();
     void applyNatPolicy(int accountId, Account &account);
     void applyAuthUser(Account &account, const std::string &previous);
+    // The host of the line's address, its authentication records' domain.
+    std::string lineHost(const Account &account) const;
     void registerAgain(Account &account);
     // Hands changed parameters to the line; false when liblinphone refused them.
     bool updateAccountParams(Account &account,

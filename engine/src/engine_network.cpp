@@ -1,15 +1,13 @@
 // A line's network settings (outbound proxy, authentication name,
 // registration lifetime, STUN, ICE, TURN, keep-alive), the machine's network
 // changes and a call's audio figures. Everything is liblinphone's own: the
-// proxy is the account's route, the NAT traversal a NAT policy of the
+// proxy is the account's server address and route, the NAT traversal a NAT policy of the
 // account's own, which its calls use whichever way they came (placed,
 // received, or placed for a transfer: they carry the line's account).
 #include "engine.h"
 
 #include "engine_support.h"
 #include "log_sink.h"
-
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
@@ -20,6 +18,14 @@
 
 // The SIP stack under a core (see engine.cpp).
 extern "C" __attribute__((weak)) void *linphone_core_get_sal(const LinphoneCore *core);
+
+// liblinphone keeps one keep-alive period for its SIP stack and reads it from
+// its configuration only when it starts; the stack's own setter (a member
+// function of its SIP layer, taking the layer and the period in ms) is
+// exported but not declared in its headers. Weak: a liblinphone without it
+// keeps the period it started with.
+extern "C" void torviSalSetKeepAlivePeriod(void *sal, unsigned int milliseconds) __asm__(
+    "_ZN15LinphonePrivate3Sal18setKeepAlivePeriodEj") __attribute__((weak));
 
 namespace torvi {
 
@@ -32,18 +38,6 @@ constexpr int kDefaultKeepAliveSeconds = 15;
 // from a far end that asks for one.
 constexpr int kSessionExpires = 1800;
 constexpr int kSessionExpiresMin = 90;
-
-// liblinphone keeps one keep-alive period for its SIP stack and reads it from
-// its configuration only when it starts; the stack's own setter is not
-// declared in its headers, so it is looked up, and a liblinphone without it
-// keeps the period it started with.
-using KeepAliveSetter = void (*)(void *sal, unsigned int milliseconds);
-
-KeepAliveSetter keepAliveSetter() {
-    static const auto setter = reinterpret_cast<KeepAliveSetter>(
-        dlsym(RTLD_DEFAULT, "_ZN15LinphonePrivate3Sal18setKeepAlivePeriodEj"));
-    return setter;
-}
 
 std::string hostOf(const std::string &hostPort) {
     if (!hostPort.empty() && hostPort.front() == '[')
@@ -91,8 +85,8 @@ void Engine::applyKeepAlive() {
     linphone_config_set_int(linphone_core_get_config(core_), "sip", "keepalive_period",
                             static_cast<int>(ms));
     void *sal = linphone_core_get_sal ? linphone_core_get_sal(core_) : nullptr;
-    if (KeepAliveSetter setter = keepAliveSetter(); setter && sal) {
-        setter(sal, ms);
+    if (torviSalSetKeepAlivePeriod && sal) {
+        torviSalSetKeepAlivePeriod(sal, ms);
         LogSink::get().info("keep-alive: every " + std::to_string(seconds) + " s" +
                             (seconds == 0 ? " (off)" : ""));
     } else {
@@ -120,20 +114,27 @@ void Engine::applyNatPolicy(int accountId, Account &account) {
     linphone_nat_policy_unref(policy);
 
     // The TURN server's challenge is answered from an authentication record
-    // with its user name, for the STUN server's host.
-    if (!account.turnUser.empty()) {
-        const std::string host = hostOf(account.stunServer);
+    // with its user name, for the STUN server's host; the one added before
+    // goes (never the line's own, should the names be the same).
+    if (!account.turnAuthUser.empty() &&
+        !(account.turnAuthUser == account.user && account.turnAuthHost == lineHost(account))) {
         if (const LinphoneAuthInfo *old = linphone_core_find_auth_info(
-                core_, nullptr, account.turnUser.c_str(), host.empty() ? nullptr : host.c_str()))
+                core_, nullptr, account.turnAuthUser.c_str(),
+                account.turnAuthHost.empty() ? nullptr : account.turnAuthHost.c_str()))
             linphone_core_remove_auth_info(core_, old);
-        if (!account.turnPassword.empty()) {
-            LinphoneAuthInfo *auth =
-                linphone_factory_create_auth_info(linphone_factory_get(), account.turnUser.c_str(),
-                                                  nullptr, account.turnPassword.c_str(), nullptr,
-                                                  nullptr, host.empty() ? nullptr : host.c_str());
-            linphone_core_add_auth_info(core_, auth);
-            linphone_auth_info_unref(auth);
-        }
+    }
+    account.turnAuthUser.clear();
+    account.turnAuthHost.clear();
+    const std::string host = hostOf(account.stunServer);
+    if (!account.turnUser.empty() && !account.turnPassword.empty() &&
+        !(account.turnUser == account.user && host == lineHost(account))) {
+        LinphoneAuthInfo *auth = linphone_factory_create_auth_info(
+            linphone_factory_get(), account.turnUser.c_str(), nullptr, account.turnPassword.c_str(),
+            nullptr, nullptr, host.empty() ? nullptr : host.c_str());
+        linphone_core_add_auth_info(core_, auth);
+        linphone_auth_info_unref(auth);
+        account.turnAuthUser = account.turnUser;
+        account.turnAuthHost = host;
     }
     LogSink::get().info("account " + std::to_string(accountId) + ": STUN " +
                         (stun ? account.stunServer : std::string("none")) + ", ICE " +
@@ -141,12 +142,17 @@ void Engine::applyNatPolicy(int accountId, Account &account) {
                         (account.turn && stun ? "on" : "off"));
 }
 
-void Engine::applyAuthUser(Account &account, const std::string &previous) {
+std::string Engine::lineHost(const Account &account) const {
     const LinphoneAddress *identity =
         linphone_account_params_get_identity_address(linphone_account_get_params(account.account));
     const char *host = identity ? linphone_address_get_domain(identity) : nullptr;
-    const LinphoneAuthInfo *found =
-        linphone_core_find_auth_info(core_, nullptr, account.user.c_str(), host);
+    return host ? host : "";
+}
+
+void Engine::applyAuthUser(Account &account, const std::string &previous) {
+    const std::string host = lineHost(account);
+    const LinphoneAuthInfo *found = linphone_core_find_auth_info(
+        core_, nullptr, account.user.c_str(), host.empty() ? nullptr : host.c_str());
     if (!found)
         return;
     LinphoneAuthInfo *changed = linphone_auth_info_clone(found);
@@ -253,8 +259,10 @@ int Engine::setAccountOption(int accountId, const AccountOption &option) {
         applyKeepAlive();
         break;
     }
+    // Several settings given one after the other make one new registration,
+    // at the next tick.
     if (reRegister)
-        registerAgain(account);
+        account.registerAgainWanted = true;
     noteActivity();
     LogSink::get().info("account " + std::to_string(accountId) + ": " + name + " set to \"" +
                         (option.key == AccountOptionKey::turnPassword ? "(hidden)" : option.text) +

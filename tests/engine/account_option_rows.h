@@ -58,7 +58,11 @@ inline void addAccountOptionRows() {
     row("keepalive off", "keepalive", "0", ok);
     row("keepalive highest", "keepalive", "3600", ok);
     row("keepalive too long", "keepalive", "3601", refused);
-    row("value too long", "auth_user", QByteArray(TORVI_MAX_OPTION_LENGTH + 1, 'a'), refused);
+    row("auth user at its longest", "auth_user", QByteArray(TORVI_MAX_USER_LENGTH, 'a'), ok);
+    row("auth user too long", "auth_user", QByteArray(TORVI_MAX_USER_LENGTH + 1, 'a'), refused);
+    row("turn password at its longest", "turn_password", QByteArray(TORVI_MAX_OPTION_LENGTH, 'p'),
+        ok);
+    row("value too long", "turn_password", QByteArray(TORVI_MAX_OPTION_LENGTH + 1, 'p'), refused);
     QTest::newRow("null value") << QByteArray("expires") << QByteArray() << true << refused;
 }
 

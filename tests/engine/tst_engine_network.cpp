@@ -62,8 +62,6 @@ private slots:
         torvi_hangup_all();
         for (int id : std::as_const(lines))
             torvi_account_remove(id);
-        if (!lines.isEmpty())
-            QTest::qWait(200);
         lines.clear();
     }
 
@@ -76,11 +74,10 @@ private slots:
         QFETCH(QByteArray, value);
         QFETCH(bool, nullValue);
         QFETCH(int, expected);
-        static int line = -1;
-        if (line < 0) {
-            line = torvi_account_add("127.0.0.1:9", "2009", "x", "", "udp", 0);
-            QVERIFY(line >= 0);
-        }
+        // A line of its own for each row: a value taken stays with the line.
+        const int line = torvi_account_add("127.0.0.1:9", "2009", "x", "", "udp", 0);
+        QVERIFY(line >= 0);
+        lines << line;
         QCOMPARE(
             torvi_account_set_option(line, key.constData(), accountOptionValue(value, nullValue)),
             expected);
@@ -188,17 +185,49 @@ private slots:
         QCOMPARE(after, 0);
     }
 
-    void networkChangeRegistersAgain() {
+    // After a change of network every line registers again at once and a
+    // call in progress is offered again (re-INVITE) and goes on.
+    void networkChangeRegistersAndRefreshes() {
         const int port = nextPeerPort();
         SipLoopback registrar("127.0.0.1", port);
         QVERIFY(registrar.bound);
         const int line = addLine(port);
         QVERIFY(line >= 0);
         QVERIFY(registered(line));
+        const int talking = kamailioLine();
+        QVERIFY(talking >= 0);
+        const int farPort = nextPeerPort();
+        Sipp far("uas_answer.xml", farPort);
+        const int call = torvi_make_call(talking, callee(farPort).toUtf8().constData());
+        QVERIFY(call >= 0);
+        QVERIFY(engine.waitCallState(call, TORVI_CALL_STATE_CONFIRMED, 10000));
         QTest::qWait(300);
         const int before = int(registrar.requests("REGISTER").size());
+        QCOMPARE(far.received("INVITE").size(), 1);
         QCOMPARE(torvi_network_changed(), TORVI_RESULT_OK);
         QTRY_VERIFY_WITH_TIMEOUT(registrar.requests("REGISTER").size() > before, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(far.received("INVITE").size() >= 2, 5000);
+        QTest::qWait(500);
+        QVERIFY(!engine.ended(call));
+        QCOMPARE(torvi_hangup(call), TORVI_RESULT_OK);
+        QVERIFY(engine.waitCallState(call, TORVI_CALL_STATE_DISCONNECTED, 5000));
+        QVERIFY2(far.finished(), qPrintable(far.errors()));
+    }
+
+    // With no line asking for a period, keep-alive packets go every 15 s.
+    void keepAliveByDefault() {
+        const int port = nextPeerPort();
+        SipLoopback registrar("127.0.0.1", port);
+        QVERIFY(registrar.bound);
+        const int line = addLine(port);
+        QVERIFY(line >= 0);
+        QVERIFY(registered(line));
+        QTRY_VERIFY_WITH_TIMEOUT(registrar.keepAlives().size() >= 1, 17000);
+        const QList<qint64> first = registrar.keepAlives();
+        QTRY_VERIFY_WITH_TIMEOUT(registrar.keepAlives().size() >= first.size() + 1, 17000);
+        const QList<qint64> all = registrar.keepAlives();
+        const qint64 gap = all[first.size()] - first.last();
+        QVERIFY2(gap > 13000 && gap < 17000, qPrintable(QStringLiteral("%1 ms apart").arg(gap)));
     }
 
     // A far end that requires session timers refuses a call that does not
@@ -235,6 +264,98 @@ private slots:
         QTest::qWait(300);
         QCOMPARE(torvi_hangup(call), TORVI_RESULT_OK);
         QVERIFY2(far.finished(), qPrintable(far.errors()));
+    }
+
+    // The line's NAT policy is that of its calls whichever way they came:
+    // with ICE on, the offer or answer the engine sends carries ICE
+    // candidates; with it off, none.
+    void lineNatPolicyOnItsCalls_data() {
+        QTest::addColumn<QString>("direction");
+        QTest::addColumn<bool>("ice");
+        QTest::newRow("placed, ICE on") << "placed" << true;
+        QTest::newRow("placed, ICE off") << "placed" << false;
+        QTest::newRow("received, ICE on") << "received" << true;
+        QTest::newRow("placed for a transfer, ICE on") << "referred" << true;
+    }
+
+    void lineNatPolicyOnItsCalls() {
+        QFETCH(QString, direction);
+        QFETCH(bool, ice);
+        const int line = kamailioLine();
+        QVERIFY(line >= 0);
+        QCOMPARE(torvi_account_set_option(line, "ice", ice ? "1" : "0"), TORVI_RESULT_OK);
+        QVERIFY(registered(line)); // registered again
+        QString sdp;
+        int call = -1;
+        if (direction == "placed") {
+            const int port = nextPeerPort();
+            Sipp far("uas_answer.xml", port);
+            call = torvi_make_call(line, callee(port).toUtf8().constData());
+            QVERIFY(call >= 0);
+            QVERIFY(engine.waitCallState(call, TORVI_CALL_STATE_CONFIRMED, 10000));
+            const QStringList invites = far.received("INVITE");
+            QVERIFY(!invites.isEmpty());
+            sdp = invites[0];
+            QCOMPARE(torvi_hangup(call), TORVI_RESULT_OK);
+            QVERIFY(far.finished());
+        } else if (direction == "received") {
+            const int port = nextPeerPort();
+            // An offer with ICE: an answer carries ICE only then.
+            Sipp caller("uac_invite_ice.xml", port,
+                        {{"FROM", "<sip:2002@[local_ip]:[local_port]>"},
+                         {"MEDIA_PORT", QByteArray::number(port + 1000)},
+                         {"RTCP_PORT", QByteArray::number(port + 1001)}},
+                        {"-s", env("TORVI_TEST_USER"), env("TORVI_TEST_REGISTRAR")});
+            const auto incoming = engine.waitFor(
+                [](const Event &e) { return e.type == TORVI_EVENT_INCOMING_CALL; }, 10000);
+            QVERIFY(incoming);
+            call = incoming->id;
+            QCOMPARE(torvi_answer(call), TORVI_RESULT_OK);
+            QVERIFY(engine.waitCallState(call, TORVI_CALL_STATE_CONFIRMED, 10000));
+            QTest::qWait(300);
+            const QString trace = caller.messages();
+            const qsizetype answer = trace.indexOf("\nSIP/2.0 200 ");
+            QVERIFY2(answer >= 0, qPrintable(trace.right(2000)));
+            sdp = trace.mid(answer, trace.indexOf("-----", answer) - answer);
+            QCOMPARE(torvi_hangup(call), TORVI_RESULT_OK);
+            caller.finished();
+        } else {
+            const int targetPort = nextPeerPort();
+            Sipp target("uas_answer.xml", targetPort);
+            const int port = nextPeerPort();
+            Sipp referrer("uas_referrer.xml", port,
+                          {{"REFER_TO", "sip:target@127.0.0.1:" + QByteArray::number(targetPort)},
+                           {"REFER_AFTER_MS", "2000"}});
+            // Another line without ICE has placed the latest call by the time
+            // the REFER comes: the new call still goes out as the first one's.
+            const int other = addLine(nextPeerPort(), "2005");
+            QVERIFY(other >= 0);
+            QCOMPARE(torvi_account_set_option(other, "ice", "0"), TORVI_RESULT_OK);
+            const int first = torvi_make_call(line, callee(port).toUtf8().constData());
+            QVERIFY(first >= 0);
+            QVERIFY(engine.waitCallState(first, TORVI_CALL_STATE_CONFIRMED, 10000));
+            const int latest = torvi_make_call(other, "sip:nobody@127.0.0.1:9");
+            QVERIFY(latest >= 0);
+            QCOMPARE(torvi_hangup(latest), TORVI_RESULT_OK);
+            const auto referred = engine.waitFor(
+                [&](const Event &e) {
+                    return e.type == TORVI_EVENT_REFERRED_CALL && e.code == first;
+                },
+                10000);
+            QVERIFY(referred);
+            call = referred->id;
+            QVERIFY(engine.waitCallState(call, TORVI_CALL_STATE_CONFIRMED, 10000));
+            const QStringList invites = target.received("INVITE");
+            QVERIFY(!invites.isEmpty());
+            sdp = invites[0];
+            QCOMPARE(torvi_hangup(call), TORVI_RESULT_OK);
+            target.finished();
+            referrer.finished();
+        }
+        QVERIFY2(sdp.contains("\nm=audio "), qPrintable(sdp));
+        QCOMPARE(sdp.contains("\na=candidate:"), ice);
+        QCOMPARE(sdp.contains("\na=ice-ufrag:"), ice);
+        engine.waitCallState(call, TORVI_CALL_STATE_DISCONNECTED, 5000);
     }
 
     void callFigures() {
