@@ -243,6 +243,21 @@
     X(callCancelled, "Arama iptal edildi", "Call cancelled", "Anruf abgebrochen") \
     X(serverCouldNotRoute, "Sunucu aramayı yönlendiremedi", "The server could not route the call", "Der Server konnte den Anruf nicht vermitteln") \
     X(callFailed, "Arama başarısız", "Call failed", "Anruf fehlgeschlagen") \
+    X(answerBadRequest, "Karşı taraf isteği anlamadı", "The other side did not understand the request", "Die Gegenseite hat die Anfrage nicht verstanden") \
+    X(answerPaymentRequired, "Arama için ödeme gerekiyor", "The call needs payment", "Der Anruf erfordert eine Zahlung") \
+    X(answerProxyAuthentication, "Sunucu kimlik bilgilerini kabul etmedi", "The server did not accept the credentials", "Der Server hat die Anmeldedaten nicht angenommen") \
+    X(answerGone, "Numara artık kullanılmıyor", "The number is no longer in use", "Die Nummer ist nicht mehr vergeben") \
+    X(answerTemporarilyUnavailable, "Karşı taraf şu anda ulaşılamıyor", "The other side cannot be reached right now", "Der Teilnehmer ist gerade nicht erreichbar") \
+    X(answerNoSuchCall, "Karşı taraf bu görüşmeyi tanımıyor", "The other side does not know this call", "Die Gegenseite kennt diesen Anruf nicht") \
+    X(answerAddressIncomplete, "Numara eksik", "The number is incomplete", "Die Nummer ist unvollständig") \
+    X(answerNoCommonAudio, "Karşı taraf ses biçimlerinin hiçbirini kabul etmedi", "The other side accepted none of the audio formats", "Die Gegenseite hat keines der Audioformate angenommen") \
+    X(answerServerError, "Sunucuda bir hata oluştu", "The server ran into an error", "Auf dem Server ist ein Fehler aufgetreten") \
+    X(answerBadGateway, "Bir ağ geçidi aramayı iletemedi", "A gateway could not pass the call on", "Ein Gateway konnte den Anruf nicht weitergeben") \
+    X(answerServerTimeout, "Sunucu zamanında yanıt alamadı", "The server got no answer in time", "Der Server hat nicht rechtzeitig Antwort erhalten") \
+    X(answerBusyEverywhere, "Karşı taraf her yerde meşgul", "Busy on every phone", "Auf allen Telefonen besetzt") \
+    X(answerDeclined, "Karşı taraf aramayı reddetti", "The call was declined", "Der Anruf wurde abgelehnt") \
+    X(answerDoesNotExistAnywhere, "Numara hiçbir yerde yok", "The number does not exist anywhere", "Die Nummer existiert nirgends") \
+    X(answerNotAcceptable, "Karşı taraf aramayı bu haliyle kabul etmedi", "The other side cannot take the call as offered", "Die Gegenseite kann den Anruf so nicht annehmen") \
     X(audioDeviceFailed, "Ses cihazı ayarlanamadı (kod: %1). Cihaz çıkarılmış olabilir.", "The audio device could not be set (code %1). It may have been unplugged.", "Das Audiogerät konnte nicht eingestellt werden (Code %1). Es wurde vielleicht entfernt.") \
     X(audioDeviceNoMicrophone, "Ses cihazı ayarlanamadı: seçilen mikrofon yok (kod: %1). Cihaz çıkarılmış olabilir.", "The audio device could not be set: the chosen microphone is not there (code %1). It may have been unplugged.", "Das Audiogerät konnte nicht eingestellt werden: Das gewählte Mikrofon fehlt (Code %1). Es wurde vielleicht entfernt.") \
     X(audioDeviceNoSpeaker, "Ses cihazı ayarlanamadı: seçilen hoparlör yok (kod: %1). Cihaz çıkarılmış olabilir.", "The audio device could not be set: the chosen speaker is not there (code %1). It may have been unplugged.", "Das Audiogerät konnte nicht eingestellt werden: Der gewählte Lautsprecher fehlt (Code %1). Er wurde vielleicht entfernt.") \
