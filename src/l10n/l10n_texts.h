@@ -55,6 +55,8 @@
     X(cannotSwitchDuringCall, "Görüşme sürerken hat değiştirilemez", "You cannot switch lines during a call", "Leitung kann während eines Anrufs nicht gewechselt werden") \
     X(chooseFolder, "Klasör seç", "Choose folder", "Ordner wählen") \
     X(clear, "Temizle", "Clear", "Leeren") \
+    X(clearHistoryTitle, "Tüm arama geçmişi silinsin mi?", "Clear the whole call history?", "Den ganzen Anrufverlauf löschen?") \
+    X(clearHistoryBody, "Tüm aramalar geçmişten silinecek. Bu işlem geri alınamaz; rehberiniz kalır.", "Every call will be removed from the history. This cannot be undone; your contacts stay.", "Alle Anrufe werden aus dem Verlauf gelöscht. Das lässt sich nicht rückgängig machen; Ihre Kontakte bleiben.") \
     X(clearSearch, "Aramayı temizle", "Clear search", "Suche leeren") \
     X(close, "Kapat", "Close", "Schließen") \
     X(codecs, "Kodekler", "Codecs", "Codecs") \

@@ -266,10 +266,31 @@ private slots:
         ui.clickIn("historyRow_0", "historyDelete");
         QTRY_COMPARE(panelCount(), 1);
         QCOMPARE(service->history().value(0).number, QStringLiteral("1001"));
+        // Clearing everything cannot be undone: the broom asks first, and
+        // both ways of saying no keep every call.
         ui.click("historyClear");
+        QTRY_VERIFY(ui.shown("historyClearDialogBody"));
+        QCOMPARE(ui.textOf("historyClearDialogBody"),
+                 QStringLiteral("Every call will be removed from the history. This cannot be "
+                                "undone; your contacts stay."));
+        QTest::qWait(300);
+        QCOMPARE(panelCount(), 1);
+        ui.click("historyClearCancel");
+        QTRY_VERIFY(!ui.shown("historyClearDialogBody"));
+        ui.click("historyClear");
+        QTRY_VERIFY(ui.shown("historyClearDialogBody"));
+        ui.press(Qt::Key_Escape);
+        QTRY_VERIFY(!ui.shown("historyClearDialogBody"));
+        QTest::qWait(300);
+        QCOMPARE(panelCount(), 1);
+        QCOMPARE(QCoro::waitFor(service->callLog.recent()).size(), 1);
+        ui.click("historyClear");
+        QTRY_VERIFY(ui.shown("historyClearDialogBody"));
+        ui.click("historyClearConfirm");
         QTRY_COMPARE(panelCount(), 0);
         QTRY_COMPARE(ui.textOf("historyEmptyText"), QStringLiteral("No call records yet."));
         QVERIFY(!ui.shown("historyClear"));
+        QVERIFY(QCoro::waitFor(service->callLog.recent()).isEmpty());
     }
 
     void badgeGoesWhenThePanelOpens() {
