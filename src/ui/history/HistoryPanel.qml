@@ -24,6 +24,12 @@ Rectangle {
         }
     }
 
+    function askToClear() {
+        const question = clearQuestion.createObject(Overlay.overlay) as Dialog;
+        question.accepted.connect(rows.clearHistory);
+        question.open();
+    }
+
     HistoryPanelModel {
         id: rows
         objectName: "historyRows"
@@ -68,7 +74,6 @@ Rectangle {
                     DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole // qmllint disable type
                 }
             }
-            onAccepted: rows.clearHistory()
             onClosed: destroy()
         }
     }
@@ -112,7 +117,7 @@ Rectangle {
                 iconName: "cleaning_services"
                 iconSize: 20
                 tip: Tr.clear
-                onClicked: clearQuestion.createObject(Overlay.overlay).open() // qmllint disable type
+                onClicked: panel.askToClear()
             }
             IconButton {
                 objectName: "historyClose"
