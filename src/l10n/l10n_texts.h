@@ -102,7 +102,7 @@
     X(inConferenceFor, "Konferansta · %1", "In conference · %1", "In Konferenz · %1") \
     X(instantly, "Hemen", "Instantly", "Sofort") \
     X(keyringLocked, "Anahtarlık kilitli: hat şifreleri okunamadı. Kilidini açın; hatlar, anahtarlık açılır açılmaz bağlanır.", "The keyring is locked: line passwords could not be read. Unlock it: the lines connect as soon as it is open.", "Der Schlüsselbund ist gesperrt: Die Passwörter der Leitungen konnten nicht gelesen werden. Entsperren Sie ihn: Die Leitungen verbinden sich, sobald er offen ist.") \
-    X(waitingForKeyring, "Anahtarlık bekleniyor", "Waiting for the keyring", "Warte auf den Schlüsselbund") \
+    X(waitingForKeyring, "Anahtarlığın kilidinin açılması bekleniyor", "Waiting for the keyring to be unlocked", "Warte auf das Entsperren des Schlüsselbunds") \
     X(passwordNotStoredYet, "Şifre henüz kaydedilmedi: anahtarlığın kilidi açılınca kaydedilecek", "Password not saved yet: it is saved once the keyring is unlocked", "Passwort noch nicht gespeichert: Es wird gespeichert, sobald der Schlüsselbund entsperrt ist") \
     X(language, "Dil", "Language", "Sprache") \
     X(lineBadgeActive, "AKTİF", "ACTIVE", "AKTIV") \
