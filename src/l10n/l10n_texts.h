@@ -10,6 +10,11 @@
 // clang-format off
 #define TORVI_TEXTS(X) \
     X(about, "Hakkında", "About", "Über") \
+    X(keyboardShortcuts, "Klavye kısayolları", "Keyboard shortcuts", "Tastenkürzel") \
+    X(keyCtrl, "Ctrl", "Ctrl", "Strg") \
+    X(keyEnter, "Enter", "Enter", "Eingabe") \
+    X(keyEscape, "Esc", "Esc", "Esc") \
+    X(goToNumberField, "Numara alanına git", "Go to the number field", "Zum Nummernfeld") \
     X(voicemail, "Sesli mesaj", "Voicemail", "Mailbox") \
     X(voicemailNew, "Sesli mesaj: %1 yeni", "Voicemail: %1 new", "Mailbox: %1 neu") \
     X(voicemailWaiting, "Yeni sesli mesaj var", "New voicemail", "Neue Sprachnachricht") \

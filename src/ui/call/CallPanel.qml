@@ -143,6 +143,7 @@ Item {
                 spacing: 4
                 CallAction {
                     objectName: "muteAction"
+                    keys: Tr.keyCtrl + "+M"
                     iconName: panel.st.muted ? "mic_off" : "mic"
                     label: panel.st.muted ? Tr.unmute : Tr.mute
                     active: panel.st.muted
@@ -150,6 +151,7 @@ Item {
                 }
                 CallAction {
                     objectName: "holdAction"
+                    keys: Tr.keyCtrl + "+H"
                     iconName: "pause"
                     label: panel.st.held ? Tr.resume : Tr.hold
                     active: panel.st.held
@@ -165,6 +167,7 @@ Item {
                 }
                 CallAction {
                     objectName: "transferAction"
+                    keys: Tr.keyCtrl + "+T"
                     iconName: "phone_forwarded"
                     label: Tr.transfer
                     active: panel.st.transferring
@@ -256,6 +259,8 @@ Item {
                 implicitHeight: 52
                 fill: Theme.callGreen
                 ink: "white"
+                ToolTip.visible: hovered
+                ToolTip.text: text + " (" + Tr.keyEnter + ")"
                 onClicked: Service.answer(-1)
             }
             PillButton {
@@ -265,6 +270,8 @@ Item {
                 implicitHeight: 52
                 fill: Theme.hangupRed
                 ink: "white"
+                ToolTip.visible: hovered
+                ToolTip.text: text + " (" + Tr.keyEscape + ", " + Tr.keyCtrl + "+E)"
                 onClicked: Service.hangup(panel.st.focusId)
             }
         }

@@ -870,6 +870,18 @@ private slots:
     }
 
     // About: versions in one line, and a link that cannot be opened says so.
+    // About lists the window's keys.
+    void aboutListsTheShortcuts() {
+        QTRY_VERIFY(ui.item("shortcut_5"));
+        QStringList listed;
+        for (int i = 0; i < 6; ++i)
+            listed.append(ui.textOf(QStringLiteral("shortcut_%1").arg(i)));
+        QCOMPARE(listed,
+                 (QStringList{"Esc, Ctrl+E \u2014 Hang up", "Enter \u2014 Answer",
+                              "Ctrl+H \u2014 Hold", "Ctrl+M \u2014 Mute", "Ctrl+T \u2014 Transfer",
+                              "Ctrl+L \u2014 Go to the number field"}));
+    }
+
     void aboutAndTheLink() {
         QCOMPARE(ui.textOf("aboutVersionLine"),
                  QStringLiteral("Version 2.1.0+1  ·  ") + service->engineVersion());
