@@ -10,6 +10,10 @@
 // clang-format off
 #define TORVI_TEXTS(X) \
     X(about, "Hakkında", "About", "Über") \
+    X(colorScheme, "Görünüm", "Appearance", "Darstellung") \
+    X(colorSchemeSystem, "Sistem", "System", "System") \
+    X(colorSchemeLight, "Açık", "Light", "Hell") \
+    X(colorSchemeDark, "Koyu", "Dark", "Dunkel") \
     X(keyboardShortcuts, "Klavye kısayolları", "Keyboard shortcuts", "Tastenkürzel") \
     X(keyCtrl, "Ctrl", "Ctrl", "Strg") \
     X(keyEnter, "Enter", "Enter", "Eingabe") \
