@@ -6,6 +6,7 @@
 #include "dialer_state.h"
 #include "l10n.h"
 #include "navigation.h"
+#include "preferences.h"
 #include "qml_driver.h"
 #include "qml_singletons.h"
 #include "service_access.h"
@@ -13,6 +14,7 @@
 #include "test_support.h"
 #include "theme.h"
 
+#include <QDir>
 #include <QFile>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
@@ -742,6 +744,9 @@ private slots:
         QVERIFY(dialog);
         QTRY_VERIFY(dialog->property("visible").toBool());
         QCOMPARE(dialog->property("title").toString(), QStringLiteral("Export contacts"));
+        // With no folder used yet the picker starts at home, not in the
+        // folder the program was started from.
+        QCOMPARE(dialog->property("currentFolder").toUrl(), QUrl::fromLocalFile(QDir::homePath()));
         // The user picks the folder and accepts.
         QVERIFY(dialog->setProperty("currentFolder", QUrl::fromLocalFile(dir.path())));
         QVERIFY(dialog->setProperty("selectedFolder", QUrl::fromLocalFile(dir.path())));
@@ -762,6 +767,9 @@ private slots:
         QTRY_VERIFY(picker->property("visible").toBool());
         QCOMPARE(picker->property("title").toString(), QStringLiteral("Import contacts"));
         QVERIFY(picker->property("nameFilters").toStringList().join(' ').contains("*.csv"));
+        // It starts in the folder used last, which the options keep.
+        QCOMPARE(picker->property("currentFolder").toUrl(), QUrl::fromLocalFile(dir.path()));
+        QCOMPARE(Preferences().text(QStringLiteral("csvFolder")), dir.path());
         QVERIFY(QMetaObject::invokeMethod(picker, "reject"));
         QTRY_VERIFY(!picker->property("visible").toBool());
         QTest::qWait(100);
