@@ -18,6 +18,7 @@
     X(keyCtrl, "Ctrl", "Ctrl", "Strg") \
     X(keyEnter, "Enter", "Enter", "Eingabe") \
     X(keyEscape, "Esc", "Esc", "Esc") \
+    X(moveWithinList, "Listede bir satır yukarı veya aşağı", "One row up or down in a list", "In einer Liste eine Zeile hoch oder runter") \
     X(goToNumberField, "Numara alanına git", "Go to the number field", "Zum Nummernfeld") \
     X(voicemail, "Sesli mesaj", "Voicemail", "Mailbox") \
     X(voicemailNew, "Sesli mesaj: %1 yeni", "Voicemail: %1 new", "Mailbox: %1 neu") \

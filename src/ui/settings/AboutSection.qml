@@ -131,7 +131,8 @@ ColumnLayout {
                 [Tr.keyCtrl + "+H", Tr.hold],
                 [Tr.keyCtrl + "+M", Tr.mute],
                 [Tr.keyCtrl + "+T", Tr.transfer],
-                [Tr.keyCtrl + "+L", Tr.goToNumberField]
+                [Tr.keyCtrl + "+L", Tr.goToNumberField],
+                ["\u2191 \u2193", Tr.moveWithinList]
             ]
             delegate: Label {
                 required property var modelData

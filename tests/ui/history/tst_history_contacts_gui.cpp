@@ -257,6 +257,51 @@ private slots:
         nav->setWindow(window);
     }
 
+    // Up and Down move the focus from a row's button to the same button of
+    // the row above or below, and stop at either end.
+    void arrowKeysMoveWithinTheLists_data() {
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<QString>("button");
+        QTest::newRow("history") << "historyRow_"
+                                 << "historyCallBack";
+        QTest::newRow("contacts") << "contactRow_"
+                                  << "contactCall";
+    }
+    void arrowKeysMoveWithinTheLists() {
+        QFETCH(QString, row);
+        QFETCH(QString, button);
+        for (int i = 0; i < 3; ++i) {
+            addContact(QStringLiteral("Kişi %1").arg(i), QStringLiteral("100%1").arg(i));
+            addCall(QStringLiteral("200%1").arg(i), true, true, 10, 100 * (i + 1));
+        }
+        reload();
+        setLine(RegistrationStatus::registered); // the call buttons are enabled
+        if (row.startsWith(u'h'))
+            openPanel();
+        else
+            openContacts();
+        QTRY_VERIFY(ui.item(row + "2"));
+        QVERIFY(ui.tabTo(button, 60));
+        const auto focused = [&](int i) {
+            QQuickItem *holder = window->activeFocusItem();
+            return holder && holder->objectName() == button &&
+                   ui.item(row + QString::number(i))->isAncestorOf(holder);
+        };
+        QVERIFY(focused(0));
+        ui.press(Qt::Key_Down);
+        QTRY_VERIFY(focused(1));
+        ui.press(Qt::Key_Down);
+        QTRY_VERIFY(focused(2));
+        ui.press(Qt::Key_Down); // the last row keeps it
+        QTest::qWait(50);
+        QVERIFY(focused(2));
+        ui.press(Qt::Key_Up, 2);
+        QTRY_VERIFY(focused(0));
+        ui.press(Qt::Key_Up);
+        QTest::qWait(50);
+        QVERIFY(focused(0));
+    }
+
     void deleteAndClear() {
         addCall(QStringLiteral("1001"), true, true, 10, 200);
         addCall(QStringLiteral("1002"), true, true, 10, 100);

@@ -909,14 +909,15 @@ private slots:
 
     // About lists the window's keys.
     void aboutListsTheShortcuts() {
-        QTRY_VERIFY(ui.item("shortcut_5"));
+        QTRY_VERIFY(ui.item("shortcut_6"));
         QStringList listed;
-        for (int i = 0; i < 6; ++i)
+        for (int i = 0; i < 7; ++i)
             listed.append(ui.textOf(QStringLiteral("shortcut_%1").arg(i)));
         QCOMPARE(listed,
                  (QStringList{"Esc, Ctrl+E \u2014 Hang up", "Enter \u2014 Answer",
                               "Ctrl+H \u2014 Hold", "Ctrl+M \u2014 Mute", "Ctrl+T \u2014 Transfer",
-                              "Ctrl+L \u2014 Go to the number field"}));
+                              "Ctrl+L \u2014 Go to the number field",
+                              "\u2191 \u2193 \u2014 One row up or down in a list"}));
     }
 
     void aboutAndTheLink() {
