@@ -262,7 +262,7 @@
     X(answerTemporarilyUnavailable, "Karşı taraf şu anda ulaşılamıyor", "The other side cannot be reached right now", "Der Teilnehmer ist gerade nicht erreichbar") \
     X(answerNoSuchCall, "Karşı taraf bu görüşmeyi tanımıyor", "The other side does not know this call", "Die Gegenseite kennt diesen Anruf nicht") \
     X(answerAddressIncomplete, "Numara eksik", "The number is incomplete", "Die Nummer ist unvollständig") \
-    X(answerNoCommonAudio, "Karşı taraf ses biçimlerinin hiçbirini kabul etmedi", "The other side accepted none of the audio formats", "Die Gegenseite hat keines der Audioformate angenommen") \
+    X(answerNoCommonAudio, "Karşı taraf görüşmenin ses ayarlarını kabul etmedi (kodek veya şifreleme)", "The other side did not accept the call's audio settings (codecs or encryption)", "Die Gegenseite hat die Audioeinstellungen nicht angenommen (Codecs oder Verschlüsselung)") \
     X(answerServerError, "Sunucuda bir hata oluştu", "The server ran into an error", "Auf dem Server ist ein Fehler aufgetreten") \
     X(answerBadGateway, "Bir ağ geçidi aramayı iletemedi", "A gateway could not pass the call on", "Ein Gateway konnte den Anruf nicht weitergeben") \
     X(answerServerTimeout, "Sunucu zamanında yanıt alamadı", "The server got no answer in time", "Der Server hat nicht rechtzeitig Antwort erhalten") \

@@ -154,7 +154,8 @@ private slots:
             << false << 486 << "Busy Here" << AppLang::de << "Besetzt (SIP 486)";
         QTest::newRow("call 488 de, the standard phrase gives way")
             << false << 488 << "Not Acceptable Here" << AppLang::de
-            << "Die Gegenseite hat keines der Audioformate angenommen (SIP 488)";
+            << "Die Gegenseite hat die Audioeinstellungen nicht angenommen (Codecs oder "
+               "Verschlüsselung) (SIP 488)";
         QTest::newRow("call without a reason en")
             << false << 0 << "" << AppLang::en << "Call failed (SIP 0)";
         QTest::newRow("line 403 de") << true << 403 << "Forbidden" << AppLang::de
@@ -199,7 +200,8 @@ private slots:
             {484, "Address Incomplete", "Numara eksik"},
             {486, "Busy Here", "Hat meşgul"},
             {487, "Request Terminated", "Arama iptal edildi"},
-            {488, "Not Acceptable Here", "Karşı taraf ses biçimlerinin hiçbirini kabul etmedi"},
+            {488, "Not Acceptable Here",
+             "Karşı taraf görüşmenin ses ayarlarını kabul etmedi (kodek veya şifreleme)"},
             {500, "Server Internal Error", "Sunucuda bir hata oluştu"},
             {502, "Bad Gateway", "Bir ağ geçidi aramayı iletemedi"},
             {503, "Service Unavailable", "Sunucu aramayı yönlendiremedi"},

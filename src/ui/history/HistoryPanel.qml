@@ -58,6 +58,9 @@ Rectangle {
                 wrapMode: Text.Wrap
             }
             footer: DialogButtonBox {
+                // Clear of the dialog's lower edge, which the buttons' own insets
+                // alone leave 2 pixels from it.
+                bottomPadding: 12
                 Button {
                     objectName: "historyClearCancel"
                     flat: true
