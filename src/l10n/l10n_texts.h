@@ -18,6 +18,16 @@
     X(qualityLoss, "kayıp %%1", "loss %1%", "Verlust %1 %") \
     X(qualityJitter, "titreşim %1 ms", "jitter %1 ms", "Jitter %1 ms") \
     X(qualityDelay, "gecikme %1 ms", "delay %1 ms", "Verzögerung %1 ms") \
+    X(colorScheme, "Görünüm", "Appearance", "Darstellung") \
+    X(colorSchemeSystem, "Sistem", "System", "System") \
+    X(colorSchemeLight, "Açık", "Light", "Hell") \
+    X(colorSchemeDark, "Koyu", "Dark", "Dunkel") \
+    X(keyboardShortcuts, "Klavye kısayolları", "Keyboard shortcuts", "Tastenkürzel") \
+    X(keyCtrl, "Ctrl", "Ctrl", "Strg") \
+    X(keyEnter, "Enter", "Enter", "Eingabe") \
+    X(keyEscape, "Esc", "Esc", "Esc") \
+    X(moveWithinList, "Listede bir satır yukarı veya aşağı", "One row up or down in a list", "In einer Liste eine Zeile hoch oder runter") \
+    X(goToNumberField, "Numara alanına git", "Go to the number field", "Zum Nummernfeld") \
     X(voicemail, "Sesli mesaj", "Voicemail", "Mailbox") \
     X(voicemailNew, "Sesli mesaj: %1 yeni", "Voicemail: %1 new", "Mailbox: %1 neu") \
     X(voicemailWaiting, "Yeni sesli mesaj var", "New voicemail", "Neue Sprachnachricht") \
@@ -80,6 +90,8 @@
     X(cannotSwitchDuringCall, "Görüşme sürerken hat değiştirilemez", "You cannot switch lines during a call", "Leitung kann während eines Anrufs nicht gewechselt werden") \
     X(chooseFolder, "Klasör seç", "Choose folder", "Ordner wählen") \
     X(clear, "Temizle", "Clear", "Leeren") \
+    X(clearHistoryTitle, "Tüm arama geçmişi silinsin mi?", "Clear the whole call history?", "Den ganzen Anrufverlauf löschen?") \
+    X(clearHistoryBody, "Tüm aramalar geçmişten silinecek. Bu işlem geri alınamaz; rehberiniz kalır.", "Every call will be removed from the history. This cannot be undone; your contacts stay.", "Alle Anrufe werden aus dem Verlauf gelöscht. Das lässt sich nicht rückgängig machen; Ihre Kontakte bleiben.") \
     X(clearSearch, "Aramayı temizle", "Clear search", "Suche leeren") \
     X(close, "Kapat", "Close", "Schließen") \
     X(codecs, "Kodekler", "Codecs", "Codecs") \
@@ -125,7 +137,7 @@
     X(inConferenceFor, "Konferansta · %1", "In conference · %1", "In Konferenz · %1") \
     X(instantly, "Hemen", "Instantly", "Sofort") \
     X(keyringLocked, "Anahtarlık kilitli: hat şifreleri okunamadı. Kilidini açın; hatlar, anahtarlık açılır açılmaz bağlanır.", "The keyring is locked: line passwords could not be read. Unlock it: the lines connect as soon as it is open.", "Der Schlüsselbund ist gesperrt: Die Passwörter der Leitungen konnten nicht gelesen werden. Entsperren Sie ihn: Die Leitungen verbinden sich, sobald er offen ist.") \
-    X(waitingForKeyring, "Anahtarlık bekleniyor", "Waiting for the keyring", "Warte auf den Schlüsselbund") \
+    X(waitingForKeyring, "Anahtarlığın kilidinin açılması bekleniyor", "Waiting for the keyring to be unlocked", "Warte auf das Entsperren des Schlüsselbunds") \
     X(passwordNotStoredYet, "Şifre henüz kaydedilmedi: anahtarlığın kilidi açılınca kaydedilecek", "Password not saved yet: it is saved once the keyring is unlocked", "Passwort noch nicht gespeichert: Es wird gespeichert, sobald der Schlüsselbund entsperrt ist") \
     X(language, "Dil", "Language", "Sprache") \
     X(lineBadgeActive, "AKTİF", "ACTIVE", "AKTIV") \
@@ -269,6 +281,21 @@
     X(callCancelled, "Arama iptal edildi", "Call cancelled", "Anruf abgebrochen") \
     X(serverCouldNotRoute, "Sunucu aramayı yönlendiremedi", "The server could not route the call", "Der Server konnte den Anruf nicht vermitteln") \
     X(callFailed, "Arama başarısız", "Call failed", "Anruf fehlgeschlagen") \
+    X(answerBadRequest, "Karşı taraf isteği anlamadı", "The other side did not understand the request", "Die Gegenseite hat die Anfrage nicht verstanden") \
+    X(answerPaymentRequired, "Arama için ödeme gerekiyor", "The call needs payment", "Der Anruf erfordert eine Zahlung") \
+    X(answerProxyAuthentication, "Sunucu kimlik bilgilerini kabul etmedi", "The server did not accept the credentials", "Der Server hat die Anmeldedaten nicht angenommen") \
+    X(answerGone, "Numara artık kullanılmıyor", "The number is no longer in use", "Die Nummer ist nicht mehr vergeben") \
+    X(answerTemporarilyUnavailable, "Karşı taraf şu anda ulaşılamıyor", "The other side cannot be reached right now", "Der Teilnehmer ist gerade nicht erreichbar") \
+    X(answerNoSuchCall, "Karşı taraf bu görüşmeyi tanımıyor", "The other side does not know this call", "Die Gegenseite kennt diesen Anruf nicht") \
+    X(answerAddressIncomplete, "Numara eksik", "The number is incomplete", "Die Nummer ist unvollständig") \
+    X(answerNoCommonAudio, "Karşı taraf görüşmenin ses ayarlarını kabul etmedi (kodek veya şifreleme)", "The other side did not accept the call's audio settings (codecs or encryption)", "Die Gegenseite hat die Audioeinstellungen nicht angenommen (Codecs oder Verschlüsselung)") \
+    X(answerServerError, "Sunucuda bir hata oluştu", "The server ran into an error", "Auf dem Server ist ein Fehler aufgetreten") \
+    X(answerBadGateway, "Bir ağ geçidi aramayı iletemedi", "A gateway could not pass the call on", "Ein Gateway konnte den Anruf nicht weitergeben") \
+    X(answerServerTimeout, "Sunucu zamanında yanıt alamadı", "The server got no answer in time", "Der Server hat nicht rechtzeitig Antwort erhalten") \
+    X(answerBusyEverywhere, "Karşı taraf her yerde meşgul", "Busy on every phone", "Auf allen Telefonen besetzt") \
+    X(answerDeclined, "Karşı taraf aramayı reddetti", "The call was declined", "Der Anruf wurde abgelehnt") \
+    X(answerDoesNotExistAnywhere, "Numara hiçbir yerde yok", "The number does not exist anywhere", "Die Nummer existiert nirgends") \
+    X(answerNotAcceptable, "Karşı taraf aramayı bu haliyle kabul etmedi", "The other side cannot take the call as offered", "Die Gegenseite kann den Anruf so nicht annehmen") \
     X(audioDeviceFailed, "Ses cihazı ayarlanamadı (kod: %1). Cihaz çıkarılmış olabilir.", "The audio device could not be set (code %1). It may have been unplugged.", "Das Audiogerät konnte nicht eingestellt werden (Code %1). Es wurde vielleicht entfernt.") \
     X(audioDeviceNoMicrophone, "Ses cihazı ayarlanamadı: seçilen mikrofon yok (kod: %1). Cihaz çıkarılmış olabilir.", "The audio device could not be set: the chosen microphone is not there (code %1). It may have been unplugged.", "Das Audiogerät konnte nicht eingestellt werden: Das gewählte Mikrofon fehlt (Code %1). Es wurde vielleicht entfernt.") \
     X(audioDeviceNoSpeaker, "Ses cihazı ayarlanamadı: seçilen hoparlör yok (kod: %1). Cihaz çıkarılmış olabilir.", "The audio device could not be set: the chosen speaker is not there (code %1). It may have been unplugged.", "Das Audiogerät konnte nicht eingestellt werden: Der gewählte Lautsprecher fehlt (Code %1). Er wurde vielleicht entfernt.") \

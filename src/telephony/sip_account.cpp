@@ -1,5 +1,6 @@
 #include "sip_account.h"
 
+#include "failure_texts.h"
 #include "sip_event.h"
 
 #include <QDateTime>
@@ -386,9 +387,17 @@ QString registrationFailureText(int code, const QString &reason, AppLang lang) {
     case 503:
         text = T(lang, TextKey::serverUnavailable);
         break;
+    case 407:
+    case 500:
+    case 502:
+        text = T(lang, *finalAnswerText(code));
+        break;
     default:
-        text = reason.isEmpty() ? T(lang, TextKey::registrationFailed) : reason;
+        text = T(lang, TextKey::registrationFailed);
         break;
     }
+    const QString phrase = shownPhrase(code, reason);
+    if (!phrase.isEmpty())
+        text += QStringLiteral(": ") + phrase;
     return text + QStringLiteral(" (SIP %1)").arg(code);
 }

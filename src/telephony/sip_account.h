@@ -163,6 +163,6 @@ bool isOutboundProxy(const QString &text);
 bool isHostPort(const QString &text);
 
 // The failure text shown under a line whose registration failed with SIP code
-// `code`, with " (SIP code)" appended; the registrar's reason text for a code
-// without a text of its own.
+// `code`, in the UI language, with " (SIP code)" appended; the registrar's
+// phrase follows the text only where it is not the standard one for the code.
 QString registrationFailureText(int code, const QString &reason, AppLang lang = AppLang::tr);

@@ -64,6 +64,18 @@ QCoro::Task<> SipService::loadAccounts() {
             list.append(a.uid);
         return list;
     }();
+    // Reading a stored password may wait for the keyring's unlock prompt:
+    // meanwhile the lines say what they wait for, not that they are down.
+    bool readsWait = false;
+    for (SipAccount &line : lineState.accounts) {
+        if (line.password.isEmpty() && line.isConfigured() && !line.nativeId) {
+            line.status = RegistrationStatus::waitingForKeyring;
+            line.setStatusText(ServiceText::of(TextKey::waitingForKeyring), optionState.language);
+            readsWait = true;
+        }
+    }
+    if (readsWait)
+        emit changed();
     for (const QString &uid : uids) {
         SipAccount *line = accountByUid(uid);
         if (!line)
@@ -80,6 +92,12 @@ QCoro::Task<> SipService::loadAccounts() {
             if (SipAccount *again = accountByUid(uid)) {
                 again->password = password.value_or(QString());
                 again->passwordState = password ? PasswordState::known : PasswordState::unread;
+                // Read: registered below at once. Unread: it goes on waiting.
+                if (password && again->status == RegistrationStatus::waitingForKeyring) {
+                    again->status = RegistrationStatus::idle;
+                    again->statusText.clear();
+                    again->statusSource = {};
+                }
             }
         }
         const SipAccount *current = accountByUid(uid);

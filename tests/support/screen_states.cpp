@@ -410,6 +410,15 @@ QList<ScreenStates::State> historyContactsStates() {
              if (QQuickItem *search = h.ui.waitFor(QStringLiteral("historySearch")))
                  search->setProperty("text", QStringLiteral("zzz"));
          }},
+        // The question before the whole history goes.
+        {QStringLiteral("history-clear-question"), filled,
+         [](Home &h) {
+             h.nav.goTo(Page::History);
+             if (h.ui.waitFor(QStringLiteral("historyClear")))
+                 h.ui.click(QStringLiteral("historyClear"));
+             h.ui.waitFor(QStringLiteral("historyClearDialogBody"));
+             QTest::qWait(300);
+         }},
         {QStringLiteral("contacts-list"), filled,
          [](Home &h) {
              h.nav.goTo(Page::Contacts);

@@ -159,6 +159,7 @@ Item {
                 spacing: 4
                 CallAction {
                     objectName: "muteAction"
+                    keys: Tr.keyCtrl + "+M"
                     iconName: panel.st.view.muted ? "mic_off" : "mic"
                     label: panel.st.view.muted ? Tr.unmute : Tr.mute
                     active: panel.st.view.muted
@@ -166,6 +167,7 @@ Item {
                 }
                 CallAction {
                     objectName: "holdAction"
+                    keys: Tr.keyCtrl + "+H"
                     iconName: "pause"
                     label: panel.st.view.held ? Tr.resume : Tr.hold
                     active: panel.st.view.held
@@ -181,6 +183,7 @@ Item {
                 }
                 CallAction {
                     objectName: "transferAction"
+                    keys: Tr.keyCtrl + "+T"
                     iconName: "phone_forwarded"
                     label: Tr.transfer
                     active: panel.st.view.transferring
@@ -272,6 +275,8 @@ Item {
                 implicitHeight: 52
                 fill: Theme.callGreen
                 ink: "white"
+                ToolTip.visible: hovered
+                ToolTip.text: text + " (" + Tr.keyEnter + ")"
                 onClicked: Service.answer(-1)
             }
             PillButton {
@@ -281,6 +286,8 @@ Item {
                 implicitHeight: 52
                 fill: Theme.hangupRed
                 ink: "white"
+                ToolTip.visible: hovered
+                ToolTip.text: text + " (" + Tr.keyEscape + ", " + Tr.keyCtrl + "+E)"
                 onClicked: Service.hangup(panel.st.view.focusId)
             }
         }

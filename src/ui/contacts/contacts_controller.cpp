@@ -3,12 +3,14 @@
 #include "contacts_csv.h"
 #include "contacts_rules.h"
 #include "l10n.h"
+#include "preferences.h"
 #include "qml_singletons.h"
 #include "sip_service.h"
 #include "torvi_log.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QSaveFile>
 
@@ -101,7 +103,25 @@ QCoro::Task<std::optional<int>> ContactsController::importContacts(QUrl file) {
     co_return result.stored;
 }
 
+namespace {
+const QString pickerFolderKey = QStringLiteral("csvFolder");
+
+void rememberPickerFolder(const QString &folder) {
+    if (!folder.isEmpty())
+        Preferences().setText(pickerFolderKey, QDir::cleanPath(folder));
+}
+} // namespace
+
+QUrl ContactsController::pickerFolder() const {
+    const QString kept = Preferences().text(pickerFolderKey).value_or(QString());
+    if (!kept.isEmpty() && QFileInfo(kept).isDir())
+        return QUrl::fromLocalFile(kept);
+    return QUrl::fromLocalFile(QDir::homePath());
+}
+
 void ContactsController::importContactsFrom(const QUrl &file) {
+    if (file.isLocalFile())
+        rememberPickerFolder(QFileInfo(file.toLocalFile()).absolutePath());
     QCoro::Task<std::optional<int>> importing = importContacts(file);
     Q_UNUSED(importing);
 }
@@ -124,5 +144,6 @@ std::optional<QString> ContactsController::exportContacts(const QUrl &folder, co
 }
 
 void ContactsController::exportContactsTo(const QUrl &folder, const QString &csv) {
-    exportContacts(folder, csv);
+    if (exportContacts(folder, csv) && folder.isLocalFile())
+        rememberPickerFolder(folder.toLocalFile());
 }

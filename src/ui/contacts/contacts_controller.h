@@ -55,6 +55,9 @@ public:
     // could not be written. Announces the path through `message`.
     std::optional<QString> exportContacts(const QUrl &folder, const QString &csv);
     Q_INVOKABLE void exportContactsTo(const QUrl &folder, const QString &csv);
+    // Where the import and export pickers start: the folder used last (kept
+    // with the options) while it exists, else the home folder.
+    Q_INVOKABLE QUrl pickerFolder() const;
     qreal importProgress() const;
 
 signals:

@@ -2,6 +2,7 @@
 #include "history_rules.h"
 
 #include "home_screen_rules.h"
+#include "search_fold.h"
 
 #include <chrono>
 
@@ -47,9 +48,9 @@ bool historyMatches(const QString &search, const QString &name, const QString &n
                     const QString &remote) {
     if (search.isEmpty())
         return true;
-    const QString needle = search.toLower();
-    return name.toLower().contains(needle) || number.toLower().contains(needle) ||
-           remote.toLower().contains(needle);
+    const QString needle = foldForSearch(search);
+    return foldForSearch(name).contains(needle) || foldForSearch(number).contains(needle) ||
+           foldForSearch(remote).contains(needle);
 }
 
 bool offersAddToContacts(const QString &name, const QString &number) {

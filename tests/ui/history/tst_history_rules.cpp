@@ -182,6 +182,49 @@ private slots:
             << "1001"
             << "1001"
             << "\"Ofis\" <sip:1001@pbx>" << true;
+        // Letters fold as a Turkish or German reader expects, ASCII as before.
+        QTest::newRow("tr ş finds Ş") << "şule"
+                                      << "Şule Demir"
+                                      << "1001"
+                                      << "<sip:1001@pbx>" << true;
+        QTest::newRow("tr i finds İ") << "ilker"
+                                      << "İLKER"
+                                      << "1001"
+                                      << "<sip:1001@pbx>" << true;
+        QTest::newRow("tr ı finds I") << "ışık"
+                                      << "IŞIK"
+                                      << "1001"
+                                      << "<sip:1001@pbx>" << true;
+        QTest::newRow("tr İ finds i") << "İpek"
+                                      << "ipek"
+                                      << "1001"
+                                      << "<sip:1001@pbx>" << true;
+        QTest::newRow("tr ğ is not g") << "dag"
+                                       << "Dağ"
+                                       << "1001"
+                                       << "<sip:1001@pbx>" << false;
+        QTest::newRow("de ß finds ss") << "strasse"
+                                       << "Straße"
+                                       << "1001"
+                                       << "<sip:1001@pbx>" << true;
+        QTest::newRow("de SS finds ß") << "GROSS"
+                                       << "Groß"
+                                       << "1001"
+                                       << "<sip:1001@pbx>" << true;
+        QTest::newRow("de Ä finds ä") << "ÄRZTE"
+                                      << "ärzte"
+                                      << "1001"
+                                      << "<sip:1001@pbx>" << true;
+        QTest::newRow("de ö is not o") << "bose"
+                                       << "böse"
+                                       << "1001"
+                                       << "<sip:1001@pbx>" << false;
+        QTest::newRow("decomposed letters") << "şule" << QString::fromUtf8("S\u0327ule") << "1001"
+                                            << "<sip:1001@pbx>" << true;
+        QTest::newRow("ascii any case") << "AHMET"
+                                        << "ahmet"
+                                        << "1001"
+                                        << "<sip:1001@pbx>" << true;
         QTest::newRow("nothing contains it") << "9999"
                                              << "Ayşe"
                                              << "1001"

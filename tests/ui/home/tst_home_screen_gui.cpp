@@ -21,6 +21,8 @@
 #include <algorithm>
 #include <memory>
 
+Q_DECLARE_METATYPE(AppLang)
+
 class TestHomeScreenGui : public QObject, private GuiFixture {
     Q_OBJECT
 
@@ -397,6 +399,156 @@ private slots:
         QTRY_VERIFY(fieldHasKeys());
         ui.press(Qt::Key_Escape); // nothing left to close: the dialer stays
         QVERIFY(ui.shown("dialerPage"));
+    }
+
+    // The call's keys, from wherever the window has the keyboard; a key that
+    // a text field with the focus would take goes to the field instead.
+    void shortcuts_data() {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<bool>("ringing");
+        QTest::addColumn<QString>("focus");  // "" the call panel, else an object name
+        QTest::addColumn<QString>("engine"); // the engine call expected ("" none)
+        QTest::addColumn<QString>("shown");  // what shows after it ("" no check)
+        QTest::newRow("Escape hangs up") << "Esc" << false << ""
+                                         << "torvi_hangup(21)"
+                                         << "";
+        QTest::newRow("Ctrl+E hangs up") << "Ctrl+E" << false << ""
+                                         << "torvi_hangup(21)"
+                                         << "";
+        QTest::newRow("Ctrl+E hangs up from the contacts page")
+            << "Ctrl+E" << false << "contactsPage"
+            << "torvi_hangup(21)"
+            << "";
+        QTest::newRow("Enter answers") << "Return" << true << ""
+                                       << "torvi_answer(21)"
+                                       << "";
+        QTest::newRow("Escape rejects a ringing call") << "Esc" << true << ""
+                                                       << "torvi_hangup(21)"
+                                                       << "";
+        QTest::newRow("Ctrl+H holds") << "Ctrl+H" << false << ""
+                                      << "torvi_set_hold(21,1)"
+                                      << "";
+        QTest::newRow("Ctrl+M mutes") << "Ctrl+M" << false << ""
+                                      << "torvi_set_mute(21,1)"
+                                      << "";
+        QTest::newRow("Ctrl+T opens the transfer sheet") << "Ctrl+T" << false << ""
+                                                         << ""
+                                                         << "transferSheet";
+        QTest::newRow("Ctrl+L goes to the number field")
+            << "Ctrl+L" << false << "settingsPage, no call"
+            << ""
+            << "numberField";
+        QTest::newRow("Escape in the transfer sheet closes only the sheet")
+            << "Esc" << false << "transferSheet"
+            << ""
+            << "callPanel";
+        QTest::newRow("Enter in the number field does not answer")
+            << "Return" << true << "numberField"
+            << ""
+            << "";
+        QTest::newRow("Escape in the number field closes the history panel first")
+            << "Esc" << false << "numberField"
+            << ""
+            << "callPanel";
+        QTest::newRow("Ctrl+M in the number field still mutes")
+            << "Ctrl+M" << false << "numberField"
+            << "torvi_set_mute(21,1)"
+            << "";
+    }
+    void shortcuts() {
+        const auto sheetOpen = [this] {
+            QObject *sheet = window->findChild<QObject *>("transferSheet");
+            return sheet && sheet->property("opened").toBool();
+        };
+        QFETCH(QString, keys);
+        QFETCH(bool, ringing);
+        QFETCH(QString, focus);
+        QFETCH(QString, engine);
+        QFETCH(QString, shown);
+        setLine(RegistrationStatus::registered);
+        QTRY_VERIFY(ui.shown("dialerPage"));
+        if (focus.endsWith(", no call")) {
+            ui.click("settingsButton");
+            QTRY_VERIFY(ui.shown("settingsPage"));
+            QTest::keySequence(window, QKeySequence(keys));
+            QTRY_VERIFY(ui.shown(shown));
+            QTRY_VERIFY(ui.item(shown)->hasActiveFocus());
+            return;
+        }
+        incoming(21, "\"Ayşe\" <sip:2002@pbx>");
+        QTRY_VERIFY(ui.shown("callPanel") || ui.shown("ongoingBar"));
+        if (!ringing) {
+            confirm(21);
+            QTRY_VERIFY(ui.shown("muteAction"));
+        }
+        if (focus == "contactsPage") {
+            ui.click("contactsButton");
+            QTRY_VERIFY(ui.shown("contactsPage"));
+        } else if (focus == "numberField") {
+            // Narrow, the open history panel puts the dialer above it.
+            ui.click("historyButton");
+            QTRY_COMPARE(window->width(), 740);
+            window->setMinimumSize(QSize(360, 520));
+            window->resize(500, 780);
+            QTRY_VERIFY(ui.shown("numberField"));
+            QVERIFY(ui.click("numberField"));
+            QTRY_VERIFY(ui.item("numberField")->hasActiveFocus());
+        } else if (focus == "transferSheet") {
+            QVERIFY(ui.click("transferActionButton"));
+            QTRY_VERIFY(sheetOpen());
+        } else {
+            QTRY_VERIFY(ui.shown("callPanel"));
+        }
+        fake->reset();
+        QTest::keySequence(window, QKeySequence(keys));
+        if (engine.isEmpty()) {
+            QTest::qWait(200);
+            for (const char *call :
+                 {"torvi_hangup", "torvi_answer", "torvi_set_hold", "torvi_set_mute"})
+                QCOMPARE(fake->callsOf(call), QStringList());
+        } else {
+            QTRY_COMPARE(fake->callsOf(engine.section(u'(', 0, 0)), QStringList{engine});
+        }
+        if (shown == "transferSheet")
+            QTRY_VERIFY(sheetOpen());
+        else if (!shown.isEmpty())
+            QTRY_VERIFY(ui.shown(shown));
+        if (shown == "numberField")
+            QTRY_VERIFY(ui.item("numberField")->hasActiveFocus());
+        if (focus == "transferSheet")
+            QTRY_VERIFY(!sheetOpen());
+    }
+
+    // The call panel's tips name the keys, in the UI's language.
+    void shortcutsInTheTips_data() {
+        QTest::addColumn<AppLang>("lang");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("tip");
+        QTest::newRow("mute en") << AppLang::en << "muteActionButton"
+                                 << "Mute (Ctrl+M)";
+        QTest::newRow("hold de") << AppLang::de << "holdActionButton"
+                                 << "Halten (Strg+H)";
+        QTest::newRow("transfer tr") << AppLang::tr << "transferActionButton"
+                                     << "Aktar (Ctrl+T)";
+        QTest::newRow("hang up en") << AppLang::en << "hangupButton"
+                                    << "Hang up (Esc, Ctrl+E)";
+    }
+    void shortcutsInTheTips() {
+        QFETCH(AppLang, lang);
+        QFETCH(QString, button);
+        QFETCH(QString, tip);
+        QGuiApplication::styleHints()->setUseHoverEffects(true);
+        locale->set(lang);
+        setLine(RegistrationStatus::registered);
+        incoming(21, "<sip:2002@pbx>");
+        service->answer();
+        confirm(21);
+        QTRY_VERIFY(ui.shown(button));
+        QQuickItem *item = ui.item(button);
+        QTest::mouseMove(window,
+                         item->mapToScene({item->width() / 2, item->height() / 2}).toPoint());
+        QTRY_COMPARE(ui.shownToolTips(), QStringList{tip});
+        locale->set(AppLang::en);
     }
 
     void incomingCallOnTheContactsPageShowsTheCallPanel() {

@@ -84,7 +84,8 @@ private slots:
             << 1 << S::registered << screen::green << "Connected" << false;
         QTest::newRow("one failed") << 1 << S::failed << screen::red << "Error" << false;
         QTest::newRow("one waiting for the keyring")
-            << 1 << S::waitingForKeyring << screen::orange << "Waiting for the keyring" << false;
+            << 1 << S::waitingForKeyring << screen::orange
+            << "Waiting for the keyring to be unlocked" << false;
         // With several lines the badge names the active line.
         QTest::newRow("two registered") << 2 << S::registered << screen::green << "Ofis" << true;
         QTest::newRow("two failed") << 2 << S::failed << screen::red << "Ofis" << true;
@@ -351,10 +352,10 @@ private slots:
             << "Leitung Ofis ist nicht verbunden: Benutzername oder Passwort falsch (SIP 403)";
         QTest::newRow("line waiting for the keyring en")
             << 1 << RegistrationStatus::waitingForKeyring << AppLang::en
-            << "Line Ofis is not connected: Waiting for the keyring";
+            << "Line Ofis is not connected: Waiting for the keyring to be unlocked";
         QTest::newRow("line waiting for the keyring tr")
             << 1 << RegistrationStatus::waitingForKeyring << AppLang::tr
-            << "Ofis hattı bağlı değil: Anahtarlık bekleniyor";
+            << "Ofis hattı bağlı değil: Anahtarlığın kilidinin açılması bekleniyor";
         QTest::newRow("line still connecting")
             << 1 << RegistrationStatus::registering << AppLang::en << "No account connected";
         QTest::newRow("line off") << 1 << RegistrationStatus::idle << AppLang::en

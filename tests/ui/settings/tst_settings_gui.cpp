@@ -5,6 +5,7 @@
 #include "home_screen_rules.h"
 #include "l10n.h"
 #include "navigation.h"
+#include "preferences.h"
 #include "qml_driver.h"
 #include "service_access.h"
 #include "settings_state.h"
@@ -951,6 +952,55 @@ private slots:
     }
 
     // About: versions in one line, and a link that cannot be opened says so.
+    // Light or dark by choice, stored with the other options; a new start
+    // (a new colour scheme) takes the stored choice.
+    void colorSchemeChoice_data() {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("dark") << "Dark"
+                              << "dark" << true;
+        QTest::newRow("light") << "Light"
+                               << "light" << false;
+        // Offscreen there is no appearance portal and the palette is light.
+        QTest::newRow("system") << "System"
+                                << "system" << Theme::platformIsDark();
+    }
+    void colorSchemeChoice() {
+        QFETCH(QString, entry);
+        QFETCH(QString, stored);
+        QFETCH(bool, dark);
+        auto *theme = engine->singletonInstance<Theme *>(qmlTypeId("Torvi", 1, 0, "Theme"));
+        QVERIFY(theme);
+        // From the other end of the choice.
+        theme->chooseMode(dark ? QStringLiteral("light") : QStringLiteral("dark"));
+        QVERIFY(ui.click("colorSchemeBox"));
+        QQuickItem *choice = nullptr;
+        QTRY_VERIFY((choice = ui.entryByText(entry)));
+        QVERIFY(ui.click(choice));
+        QTRY_COMPARE(theme->dark(), dark);
+        QCOMPARE(theme->mode(), stored);
+        QCOMPARE(ui.item("colorSchemeBox")->property("displayText").toString(), entry);
+        QCOMPARE(Preferences().text(QStringLiteral("colorScheme")), stored);
+        Theme again;
+        QCOMPARE(again.mode(), stored);
+        QCOMPARE(again.dark(), dark);
+        theme->chooseMode(QStringLiteral("system"));
+    }
+
+    // About lists the window's keys.
+    void aboutListsTheShortcuts() {
+        QTRY_VERIFY(ui.item("shortcut_6"));
+        QStringList listed;
+        for (int i = 0; i < 7; ++i)
+            listed.append(ui.textOf(QStringLiteral("shortcut_%1").arg(i)));
+        QCOMPARE(listed,
+                 (QStringList{"Esc, Ctrl+E \u2014 Hang up", "Enter \u2014 Answer",
+                              "Ctrl+H \u2014 Hold", "Ctrl+M \u2014 Mute", "Ctrl+T \u2014 Transfer",
+                              "Ctrl+L \u2014 Go to the number field",
+                              "\u2191 \u2193 \u2014 One row up or down in a list"}));
+    }
+
     void aboutAndTheLink() {
         QCOMPARE(ui.textOf("aboutVersionLine"),
                  QStringLiteral("Version 2.1.0+1  ·  ") + service->engineVersion());

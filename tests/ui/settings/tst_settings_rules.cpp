@@ -160,12 +160,13 @@ private slots:
         QTest::addColumn<QString>("subtitle");
         QTest::addColumn<QString>("note");
         const auto waiting = RegistrationStatus::waitingForKeyring;
-        QTest::newRow("unread, waiting") << waiting << PasswordState::unread << true << AppLang::en
-                                         << screen::orange << "Waiting for the keyring"
-                                         << "";
+        QTest::newRow("unread, waiting")
+            << waiting << PasswordState::unread << true << AppLang::en << screen::orange
+            << "Waiting for the keyring to be unlocked"
+            << "";
         QTest::newRow("unread, waiting, German")
             << waiting << PasswordState::unread << true << AppLang::de << screen::orange
-            << "Warte auf den Schlüsselbund"
+            << "Warte auf das Entsperren des Schlüsselbunds"
             << "";
         QTest::newRow("unread, passive") << RegistrationStatus::idle << PasswordState::unread
                                          << false << AppLang::en << screen::grey << "Passive"
