@@ -156,9 +156,9 @@ void SipService::transferCall(const QString &target) {
     if (trimmed.isEmpty())
         return;
     if (!call->isConfirmed()) {
-        st.lastError = ServiceText::of(TextKey::transferNeedsConnectedCall);
+        st.lastError = ServiceText::of(TextKey::transferNeedsConnectedCall).aboutCall(call->id);
     } else if (const int r = ffi->transfer(call->id, trimmed); r != EngineResult::ok) {
-        st.lastError = refusal(EngineRequest::transfer, r);
+        st.lastError = refusal(EngineRequest::transfer, r).aboutCall(call->id);
     } else {
         st.lastError.clear();
         call->transferring = true;
@@ -172,10 +172,10 @@ void SipService::attendedTransfer(int callId) {
     if (!handedOver || !focus || !ffi)
         return;
     if (!focus->isConfirmed()) {
-        st.lastError = ServiceText::of(TextKey::handOverNeedsConnectedTarget);
+        st.lastError = ServiceText::of(TextKey::handOverNeedsConnectedTarget).aboutCall(focus->id);
     } else if (const int r = ffi->transferReplace(handedOver->id, focus->id);
                r != EngineResult::ok) {
-        st.lastError = refusal(EngineRequest::handOver, r);
+        st.lastError = refusal(EngineRequest::handOver, r).aboutCall(focus->id);
     } else {
         st.lastError.clear();
         handedOver->transferring = true;

@@ -132,6 +132,9 @@ bool SipService::applyCallState(const SipEvent &event) {
     } else if (call->state == CallState::disconnected) {
         if (call->recording && ffi)
             ffi->recordStop();
+        // What was said about this call is over with it.
+        if (st.lastError.isAboutCall(event.id))
+            st.lastError.clear();
         recordHistory(*call, event.sipStatus());
         st.calls.removeIf([&](const ActiveCall &c) { return c.id == event.id; });
         if (st.activeCallId == event.id) {
@@ -141,8 +144,11 @@ bool SipService::applyCallState(const SipEvent &event) {
             if (focus && focus->held && ffi && ffi->setHold(focus->id, false) == EngineResult::ok)
                 focus->held = false;
         }
-        if (st.calls.isEmpty())
+        if (st.calls.isEmpty()) {
             stopTicker();
+            if (st.lastError.isAboutUnpluggedDevice())
+                st.lastError.clear();
+        }
         // A call rejected here ends with the engine's reject code (603): that
         // is the user's own choice, not a failure.
         const bool ourOwnEnd = endedHere.remove(event.id);
@@ -168,10 +174,10 @@ bool SipService::applyTransfer(const SipEvent &event) {
         emit confirmed(T(st.language, TextKey::callTransferred));
         break;
     case TransferOutcome::failed:
-        st.lastError = ServiceText::of(TextKey::transferTargetNotReached);
+        st.lastError = ServiceText::of(TextKey::transferTargetNotReached).aboutCall(call->id);
         break;
     case TransferOutcome::refused:
-        st.lastError = ServiceText::of(TextKey::transferRefused);
+        st.lastError = ServiceText::of(TextKey::transferRefused).aboutCall(call->id);
         break;
     }
     return true;
@@ -184,7 +190,8 @@ bool SipService::applyHold(const SipEvent &event) {
         return false;
     const bool held = event.held();
     if (event.holdFailed())
-        st.lastError = ServiceText::of(held ? TextKey::resumeFailed : TextKey::holdFailed);
+        st.lastError =
+            ServiceText::of(held ? TextKey::resumeFailed : TextKey::holdFailed).aboutCall(call->id);
     call->held = held;
     return true;
 }
@@ -218,6 +225,8 @@ bool SipService::applyIncomingCall(const SipEvent &event) {
     call.accountTitle = line ? line->title() : QString();
     call.state = CallState::incoming;
     st.calls.append(call);
+    // A message from before belongs to what came before this call.
+    st.lastError.clear();
 
     // A call that arrives while another is connected waits silently.
     if (!anyConfirmed) {

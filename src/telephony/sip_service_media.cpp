@@ -84,13 +84,15 @@ bool SipService::applyDevices(const SipEvent &event) {
         return false;
     st.audioDevices = ffi->enumAudioDevices();
     st.ringDevices = ffi->enumRingDevices();
-    followChosenDevices();
+    const bool cameBack = followChosenDevices();
     const int gone = event.devicesGone() & (DevicesGone::captureGone | DevicesGone::playbackGone);
     if (gone && !st.calls.isEmpty()) {
         const TextKey text = gone == DevicesGone::captureGone    ? TextKey::micGoneInCall
                              : gone == DevicesGone::playbackGone ? TextKey::speakerGoneInCall
                                                                  : TextKey::headsetGoneInCall;
-        st.lastError = ServiceText::of(text);
+        st.lastError = ServiceText::of(text).aboutUnpluggedDevice();
+    } else if (cameBack && st.lastError.isAboutUnpluggedDevice()) {
+        st.lastError.clear();
     }
     return true;
 }
