@@ -62,6 +62,27 @@ QString AccountEditor::transportText() const {
     return settings::transportText(transport, locale.lang());
 }
 
+void AccountEditor::fieldsEdited(const QString &typedDomain, const QString &typedUser) {
+    if (serverText.isEmpty() && userText.isEmpty())
+        return;
+    settings::EditorForm form;
+    form.domain = typedDomain;
+    form.user = typedUser;
+    form.transport = transport.isEmpty() ? QStringLiteral("udp") : transport;
+    const settings::EditorErrors errors = settings::validate(form, locale.lang());
+    bool changed = false;
+    if (!serverText.isEmpty() && errors.server.isEmpty()) {
+        serverText.clear();
+        changed = true;
+    }
+    if (!userText.isEmpty() && errors.user.isEmpty()) {
+        userText.clear();
+        changed = true;
+    }
+    if (changed)
+        emit errorsChanged();
+}
+
 bool AccountEditor::submit() {
     settings::EditorForm form;
     form.label = label;
