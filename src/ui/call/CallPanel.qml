@@ -3,8 +3,10 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Torvi
 
-// The call in focus and the calls around it. Laid out 320 wide and scaled as
-// a whole to the space the page gives; it never scrolls.
+// The call in focus and the calls around it. Laid out 320 wide; where the
+// page is too low for everything, the compact dial pad and then the call's
+// symbol make way (the digit keys still send tones), so that the texts keep
+// their size. Only what is left over scales, and it never scrolls.
 Item {
     id: panel
     required property CallPanelState st
@@ -41,6 +43,23 @@ Item {
         Accessible.name: panel.st.announcement
     }
 
+    // Which parts are shown, and in which order: when it changes, controls
+    // move, and a quick second click at the same spot is not taken.
+    readonly property string arrangement: [panel.dialer.errorText !== "", panel.st.ringing,
+        panel.st.connected, panel.st.waitingId, heldTiles.count, otherBanners.count,
+        panel.st.conferenceRow, panel.st.mergeShown].join(",")
+    onArrangementChanged: guard.layoutChanged()
+
+    // The height of the content without the pad and the symbol, and whether
+    // each fits beside it: the pad goes first, then the symbol.
+    readonly property real padBlock: pad.implicitHeight + 8
+    readonly property real symbolBlock: symbol.implicitHeight + content.spacing
+    readonly property real restHeight: content.height - (pad.visible ? padBlock : 0)
+                                       - (symbol.visible ? symbolBlock : 0)
+    readonly property bool padFits: restHeight + padBlock <= panel.height
+    readonly property bool symbolFits: restHeight + symbolBlock
+                                       + (panel.st.connected && padFits ? padBlock : 0) <= panel.height
+
     Column {
         id: content
         width: 320
@@ -50,6 +69,7 @@ Item {
         scale: height > 0 ? Math.min(panel.width / width, panel.height / height) : 1
         // Centred in the height left over after scaling.
         y: Math.max(0, (panel.height - height * scale) / 2)
+        onHeightChanged: guard.layoutChanged()
 
         // What went wrong with a call action (a transfer, a conference, a
         // recording): the dialer's banner is not in view during a call.
@@ -61,6 +81,7 @@ Item {
             onCloseRequested: Service.clearError()
         }
         Repeater {
+            id: otherBanners
             model: panel.st.ringing ? panel.st.otherBanners : null
             OtherCallBanner {
                 required property int callId
@@ -78,6 +99,7 @@ Item {
             onRejectRequested: Service.hangup(panel.st.waitingId)
         }
         Repeater {
+            id: heldTiles
             model: panel.st.ringing ? null : panel.st.heldTiles
             HeldCallTile {
                 width: content.width // qmllint disable unqualified
@@ -92,9 +114,12 @@ Item {
         }
 
         Rectangle {
+            id: symbol
+            objectName: "callSymbol"
+            visible: panel.symbolFits
             anchors.horizontalCenter: parent.horizontalCenter
-            width: 88
-            height: 88
+            implicitWidth: 88
+            implicitHeight: 88
             radius: 44
             color: Theme.primaryContainer
             Icon {
@@ -238,6 +263,8 @@ Item {
                 }
             }
             Dialpad {
+                id: pad
+                visible: panel.padFits
                 compact: true
                 width: parent.width
                 onKeyPressed: key => panel.dialer.press(key)
@@ -268,5 +295,11 @@ Item {
                 onClicked: Service.hangup(panel.st.focusId)
             }
         }
+    }
+
+    ClickSettleGuard {
+        id: guard
+        anchors.fill: parent
+        z: 1
     }
 }

@@ -11,6 +11,7 @@
 #include "test_support.h"
 #include "theme.h"
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QQmlApplicationEngine>
@@ -472,6 +473,70 @@ private slots:
         locale->set(AppLang::tr);
         QCOMPARE(ui.textOf("handOverHint"),
                  QStringLiteral("\"Devret\": bekleyen <sip:2001@pbx> bu görüşmeye aktarılır"));
+    }
+
+    // A quick double click on a control that goes away with the first
+    // click (the waiting call's reject, the error's close) must not reach
+    // the control that slides into the same spot (the held call's hang-up):
+    // a second press there within half a second is swallowed, a later one
+    // is not.
+    void nothingTakenUnderThePointer_data() {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<bool>("waiting");
+        QTest::addColumn<bool>("error");
+        QTest::newRow("reject the waiting call") << "waitingReject" << true << false;
+        QTest::newRow("close the error") << "errorClose" << false << true;
+    }
+
+    void nothingTakenUnderThePointer() {
+        QFETCH(QString, first);
+        QFETCH(bool, waiting);
+        QFETCH(bool, error);
+        setLine(RegistrationStatus::registered);
+        incoming(1, "<sip:2001@pbx>");
+        service->answer();
+        confirm(1);
+        incoming(2, "<sip:2002@pbx>");
+        service->answer(2); // holds call 1
+        confirm(2);
+        if (waiting)
+            incoming(3, "<sip:2003@pbx>");
+        if (error) {
+            edit(*service).lastError = QStringLiteral("Aktarım tamamlanamadı");
+            emit service->changed();
+        }
+        QTRY_VERIFY(ui.shown("heldTile_1"));
+        QTRY_VERIFY(ui.shown(first));
+        QTest::qWait(600); // the layout has long settled
+        QQuickItem *target = ui.item(first);
+        const QPoint spot =
+            target->mapToScene({target->width() / 2, target->height() / 2}).toPoint();
+        fake->reset();
+        QElapsedTimer sinceFirst;
+        sinceFirst.start();
+        QTest::mouseClick(window, Qt::LeftButton, {}, spot);
+        if (waiting) {
+            QCOMPARE(fake->callsOf("torvi_hangup"), QStringList{"torvi_hangup(3)"});
+            fake->pushEvent(EventType::callState, 3, CallState::disconnected, 603, 0, "Decline");
+            QTRY_VERIFY(!ui.shown("waitingBanner"));
+        } else {
+            QTRY_VERIFY(!ui.shown("callErrorBanner"));
+        }
+        // The held call's hang-up is now where the first control was.
+        QQuickItem *heldHangup = ui.itemIn("heldTile_1", "heldHangup");
+        QVERIFY(heldHangup);
+        QTRY_VERIFY2(
+            heldHangup->contains(heldHangup->mapFromScene(QPointF(spot))),
+            qPrintable(QStringLiteral("the held call's hang-up is not under the pointer")));
+        QTest::qWait(std::max<int>(0, 200 - int(sinceFirst.elapsed())));
+        fake->reset();
+        QTest::mouseClick(window, Qt::LeftButton, {}, spot);
+        QTest::qWait(50);
+        QCOMPARE(fake->callsOf("torvi_hangup"), QStringList{});
+        // Once the moment has passed, the control there works as usual.
+        QTest::qWait(600);
+        QTest::mouseClick(window, Qt::LeftButton, {}, spot);
+        QCOMPARE(fake->callsOf("torvi_hangup"), QStringList{"torvi_hangup(1)"});
     }
 
     void pendingDialFillsTheNumberField() {
