@@ -71,6 +71,18 @@ void oneCall(SipService &service) {
     edit(service).activeCallId = 1;
 }
 
+// A held call, a connected one in focus, and a waiting one ringing in.
+void heldAndWaiting(SipService &service) {
+    twoLines(service);
+    edit(service).calls = {call(1, CallState::confirmed, true, QStringLiteral("<sip:2001@pbx>"), 9),
+                           call(2, CallState::confirmed, false,
+                                QStringLiteral("\"Müşteri Hizmetleri\" <sip:4440123@pbx>"), 75),
+                           call(3, CallState::incoming, true,
+                                QStringLiteral("\"Ayşe Yılmaz\" <sip:05321112233@pbx>"), 0)};
+    edit(service).calls[0].held = true;
+    edit(service).activeCallId = 2;
+}
+
 void codecs(SipService &service) {
     edit(service).codecs = {{QStringLiteral("opus/48000/2"), 250},
                             {QStringLiteral("G722/16000/1"), 249},
@@ -145,6 +157,36 @@ QList<ScreenStates::State> callStates() {
              edit(s).activeCallId = 2;
          },
          {}},
+        // Two calls at the desk: one held, one in focus, and a third ringing
+        // behind them; and the same with an error from the focus call.
+        {QStringLiteral("two-calls-held-waiting"), heldAndWaiting, {}},
+        {QStringLiteral("two-calls-held-waiting-error"),
+         [](SipService &s) {
+             heldAndWaiting(s);
+             edit(s).lastError = ServiceText::of(TextKey::transferTargetNotReached);
+         },
+         {}},
+        // A call rings in while another is being dialled.
+        {QStringLiteral("two-calls-ringing"),
+         [](SipService &s) {
+             twoLines(s);
+             edit(s).calls = {
+                 call(1, CallState::calling, false, QStringLiteral("<sip:2001@pbx>"), 0),
+                 call(2, CallState::incoming, true,
+                      QStringLiteral("\"Ayşe Yılmaz\" <sip:05321112233@pbx>"), 0)};
+             edit(s).activeCallId = 2;
+         },
+         {}},
+        // The title bar's line menu, open.
+        {QStringLiteral("line-menu-open"),
+         [](SipService &s) {
+             twoLines(s);
+             edit(s).selectedUid = QStringLiteral("1001");
+         },
+         [](Home &h) {
+             h.ui.click(QStringLiteral("titleSwitcherButton"));
+             QTest::qWait(300);
+         }},
         {QStringLiteral("transfer-failed"),
          [](SipService &s) {
              oneCall(s);
@@ -227,6 +269,16 @@ QList<ScreenStates::State> settingsStates() {
              edit(s).lastError = ServiceText::of(TextKey::keyringLocked);
          },
          {}}, // the chosen line is not connected: the window opens on the settings
+        // The menu of a line that is not the chosen one, opened from its card.
+        {QStringLiteral("settings-line-menu-open"), twoLines,
+         [](Home &h) {
+             h.nav.goTo(Page::Settings);
+             QTest::qWait(100);
+             if (QQuickItem *button = h.ui.itemIn(QStringLiteral("accountTile_1002"),
+                                                  QStringLiteral("tileMenuButton")))
+                 h.ui.click(button);
+             QTest::qWait(300);
+         }},
         {QStringLiteral("settings-scrolled"),
          [](SipService &s) {
              twoLines(s);
