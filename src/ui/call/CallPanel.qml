@@ -13,6 +13,8 @@ Item {
     // The compact pad's keys go to the dialer, which sends them as DTMF.
     required property DialerState dialer
     signal transferRequested
+    // Add call: the dialer for a second call, this one on hold.
+    signal addCallRequested
 
     objectName: "callPanel"
     clip: true
@@ -284,6 +286,15 @@ Item {
                 fill: Theme.callGreen
                 ink: "white"
                 onClicked: Service.answer(-1)
+            }
+            CallAction {
+                objectName: "addCallAction"
+                visible: panel.st.connected
+                width: 96
+                iconName: "add_call"
+                label: Tr.addCall
+                active: false
+                onTriggered: panel.addCallRequested()
             }
             PillButton {
                 objectName: "hangupButton"

@@ -539,6 +539,54 @@ private slots:
         QCOMPARE(fake->callsOf("torvi_hangup"), QStringList{"torvi_hangup(1)"});
     }
 
+    // Add call: the call in focus goes on hold and the dialer shows, its
+    // keys typing rather than sending tones; the bar leads back to the call,
+    // and a number dialled places the second call, shown on the call panel
+    // with the first as a held tile.
+    void addCallFromTheCallPanel_data() {
+        QTest::addColumn<bool>("dial");
+        QTest::newRow("dial a second call") << true;
+        QTest::newRow("back to the call") << false;
+    }
+
+    void addCallFromTheCallPanel() {
+        QFETCH(bool, dial);
+        setLine(RegistrationStatus::registered);
+        incoming(1, "<sip:2001@pbx>");
+        service->answer();
+        confirm(1);
+        QTRY_VERIFY(ui.shown("addCallActionButton"));
+        fake->reset();
+        ui.click("addCallActionButton");
+        QCOMPARE(fake->callsOf("torvi_set_hold"), QStringList{"torvi_set_hold(1,1)"});
+        fake->pushEvent(EventType::hold, 1, 1, 0, 0, "");
+        WAIT_FOR_DRAIN();
+        QTRY_VERIFY(ui.shown("dialerPage"));
+        QVERIFY(!ui.item("callPanel"));
+        QVERIFY(ui.shown("ongoingBar"));
+        ui.click("dialKey_1");
+        ui.click("dialKey_0");
+        QCOMPARE(dialer->number(), QStringLiteral("10"));
+        QCOMPARE(fake->callsOf("torvi_send_dtmf"), QStringList{});
+        if (!dial) {
+            ui.click("ongoingBar");
+            QTRY_VERIFY(ui.shown("callPanel"));
+            QVERIFY(fake->callsOf("torvi_make_call").isEmpty());
+            // Back on the panel the keys send tones again.
+            ui.click("compactKey_5");
+            QCOMPARE(fake->callsOf("torvi_send_dtmf"), QStringList{"torvi_send_dtmf(1,\"5\")"});
+            return;
+        }
+        fake->setResult("torvi_make_call", 2);
+        ui.click("callButton");
+        QCOMPARE(fake->callsOf("torvi_make_call").size(), 1);
+        QTRY_VERIFY(ui.shown("callPanel"));
+        QCOMPARE(service->activeCall()->id, 2);
+        confirm(2);
+        QTRY_VERIFY(ui.shown("heldTile_1"));
+        QVERIFY(!ui.shown("ongoingBar"));
+    }
+
     void pendingDialFillsTheNumberField() {
         setLine(RegistrationStatus::registering);
         ui.click("settingsButton");
