@@ -119,6 +119,8 @@ void openEditor(QmlDriver &ui, const QString &uid, bool showErrors) {
         QMetaObject::invokeMethod(submit, "clicked");
 }
 
+void fillHistoryAndContacts(SipService &s);
+
 QList<ScreenStates::State> callStates() {
     using Home = ScreenStates::Home;
     return {
@@ -197,6 +199,17 @@ QList<ScreenStates::State> callStates() {
          [](Home &h) {
              h.ui.click(QStringLiteral("transferAction"));
              h.ui.waitFor(QStringLiteral("transferField"));
+         }},
+        // The sheet with the phone book and the history to pick from.
+        {QStringLiteral("transfer-sheet-choices"),
+         [](SipService &s) {
+             oneCall(s);
+             fillHistoryAndContacts(s);
+         },
+         [](Home &h) {
+             h.ui.click(QStringLiteral("transferAction"));
+             h.ui.waitFor(QStringLiteral("transferField"));
+             h.ui.type(QStringLiteral("5"));
          }},
         {QStringLiteral("ongoing-bar-settings"),
          [](SipService &s) {

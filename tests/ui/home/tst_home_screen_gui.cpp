@@ -83,6 +83,8 @@ private slots:
         edit(*service).selectedUid.reset();
         edit(*service).lastError.clear();
         edit(*service).pendingDial.reset();
+        edit(*service).contacts.clear();
+        edit(*service).history.clear();
         locale->set(AppLang::en);
     }
 
@@ -844,6 +846,70 @@ private slots:
             QTRY_VERIFY(ui.shown("transferringNote"));
             QVERIFY(!ui.item("transferActionButton")->isEnabled());
         }
+    }
+
+    // The transfer sheet offers the phone book and the history as the text
+    // is typed; a row picked with the mouse or with Down and Enter puts its
+    // number in the field, and Enter there transfers to it.
+    void transferTargetFromThePhoneBookOrHistory_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("firstName");
+        QTest::addColumn<QString>("picked");
+        QTest::newRow("contact, clicked") << "bur"
+                                          << "click"
+                                          << "Burak Demir"
+                                          << "2001";
+        QTest::newRow("contact, keys") << "bur"
+                                       << "keys"
+                                       << "Burak Demir"
+                                       << "2001";
+        QTest::newRow("history number, keys") << "0123"
+                                              << "keys"
+                                              << "4440123"
+                                              << "4440123";
+    }
+
+    void transferTargetFromThePhoneBookOrHistory() {
+        QFETCH(QString, typed);
+        QFETCH(QString, how);
+        QFETCH(QString, firstName);
+        QFETCH(QString, picked);
+        setLine(RegistrationStatus::registered);
+        Contact burak;
+        burak.name = QStringLiteral("Burak Demir");
+        burak.number = QStringLiteral("2001");
+        edit(*service).contacts = {burak};
+        CallLogEntry row;
+        row.number = QStringLiteral("4440123");
+        edit(*service).history = {row};
+        incoming(1, "<sip:2002@pbx>");
+        service->answer();
+        confirm(1);
+        QTRY_VERIFY(ui.shown("transferActionButton"));
+        ui.click("transferActionButton");
+        QQuickItem *field = ui.item("transferField");
+        QTRY_VERIFY(field->hasActiveFocus());
+        QTRY_VERIFY(ui.shown("transferChoice_1")); // blank: every row
+        ui.type(typed);
+        QTRY_VERIFY(!ui.shown("transferChoice_1"));
+        QVERIFY(ui.shown("transferChoice_0"));
+        QCOMPARE(ui.textIn("transferChoice_0", "choiceName"), firstName);
+        if (how == "click") {
+            ui.click("transferChoice_0");
+        } else {
+            ui.press(Qt::Key_Down);
+            QTRY_VERIFY(ui.item("transferChoices")->hasActiveFocus());
+            ui.press(Qt::Key_Return);
+        }
+        QTRY_COMPARE(field->property("text").toString(), picked);
+        QTRY_VERIFY(field->hasActiveFocus());
+        fake->reset();
+        ui.press(Qt::Key_Return);
+        QCOMPARE(fake->callsOf("torvi_transfer"),
+                 QStringList{QStringLiteral("torvi_transfer(1,\"%1\")").arg(picked)});
+        edit(*service).contacts.clear();
+        edit(*service).history.clear();
     }
 
     // A transfer that fails leaves the call on the panel with the reason
