@@ -209,7 +209,8 @@ QList<ScreenStates::State> callStates() {
          [](Home &h) {
              h.ui.click(QStringLiteral("transferAction"));
              h.ui.waitFor(QStringLiteral("transferField"));
-             h.ui.type(QStringLiteral("5"));
+             QTest::qWait(300); // the sheet has slid in
+             h.ui.typeInto(QStringLiteral("transferField"), QStringLiteral("5"));
          }},
         {QStringLiteral("ongoing-bar-settings"),
          [](SipService &s) {

@@ -47,9 +47,11 @@ Item {
 
     // Which parts are shown, and in which order: when it changes, controls
     // move, and a quick second click at the same spot is not taken.
-    readonly property string arrangement: [panel.dialer.errorText !== "", panel.st.ringing,
-        panel.st.connected, panel.st.waitingId, heldTiles.count, otherBanners.count,
-        panel.st.conferenceRow, panel.st.mergeShown].join(",")
+    readonly property string arrangement: (panel.dialer.errorText !== "") + " " + panel.st.ringing
+                                          + " " + panel.st.connected + " " + panel.st.waitingId
+                                          + " " + heldTiles.count + " " + otherBanners.count
+                                          + " " + panel.st.conferenceRow + " "
+                                          + panel.st.mergeShown
     onArrangementChanged: guard.layoutChanged()
 
     // The height of the content without the pad and the symbol, and whether

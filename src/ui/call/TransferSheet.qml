@@ -176,7 +176,7 @@ Drawer {
                         }
                     }
                 }
-                onClicked: sheet.pick(row)
+                onClicked: sheet.pick(row) // qmllint disable unqualified
             }
         }
         RowLayout {
