@@ -403,9 +403,11 @@ private slots:
         QVERIFY(startWithLine(line("1001", 3, RegistrationStatus::registered)));
         edit(*service).autoAnswer = true;
         edit(*service).autoAnswerDelay = 1;
-        edit(*service).lastError = QStringLiteral("earlier message");
         pushIncoming(5, "<sip:2002@pbx.example.com>");
         WAIT_FOR_DRAIN();
+        // A message shown while the call rings (a new call clears the ones
+        // from before it).
+        edit(*service).lastError = QStringLiteral("earlier message");
         QVERIFY(service->autoAnswerTimer);
         QVERIFY(service->ringing());
 

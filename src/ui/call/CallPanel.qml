@@ -6,7 +6,7 @@ import Torvi
 // The call in focus and the calls around it. Laid out 320 wide; where the
 // page is too low for everything, the compact dial pad and then the call's
 // symbol make way (the digit keys still send tones), so that the texts keep
-// their size. Only what is left over scales, and it never scrolls.
+// their size. What is still too high shrinks a little, and past that scrolls.
 Item {
     id: panel
     required property CallPanelState st
@@ -55,257 +55,289 @@ Item {
     onArrangementChanged: guard.layoutChanged()
 
     // The height of the content without the pad and the symbol, and whether
-    // each fits beside it: the pad goes first, then the symbol.
-    readonly property real padBlock: pad.implicitHeight + 8
+    // each fits beside it: the pad goes first, then the symbol. Summed from
+    // the other parts, whose height does not depend on either.
+    function stackHeight(column, skipped) {
+        let height = 0;
+        let shown = 0;
+        for (let i = 0; i < column.children.length; ++i) {
+            const child = column.children[i];
+            if (skipped.indexOf(child) >= 0 || !child.visible || child.height <= 0)
+                continue;
+            height += child.height;
+            ++shown;
+        }
+        return height + Math.max(0, shown - 1) * column.spacing;
+    }
+    readonly property real padBlock: pad.implicitHeight + actions.spacing
     readonly property real symbolBlock: symbol.implicitHeight + content.spacing
-    readonly property real restHeight: content.height - (pad.visible ? padBlock : 0)
-                                       - (symbol.visible ? symbolBlock : 0)
+    readonly property real restHeight: stackHeight(content, [symbol, actions])
+                                       + (actions.visible ? content.spacing
+                                                            + stackHeight(actions, [pad]) : 0)
     readonly property bool padFits: restHeight + padBlock <= panel.height
     readonly property bool symbolFits: restHeight + symbolBlock
                                        + (panel.st.connected && padFits ? padBlock : 0) <= panel.height
 
-    Column {
-        id: content
-        width: 320
-        spacing: 8
-        anchors.horizontalCenter: parent.horizontalCenter
-        transformOrigin: Item.Top
-        scale: height > 0 ? Math.min(panel.width / width, panel.height / height) : 1
-        // Centred in the height left over after scaling.
-        y: Math.max(0, (panel.height - height * scale) / 2)
-        onHeightChanged: guard.layoutChanged()
+    // The least the content shrinks to before it scrolls instead.
+    readonly property real leastScale: 0.9
 
-        // What went wrong with a call action (a transfer, a conference, a
-        // recording): the dialer's banner is not in view during a call.
-        ErrorBanner {
-            objectName: "callErrorBanner"
-            visible: panel.dialer.errorText !== ""
-            width: content.width
-            message: panel.dialer.errorText
-            onCloseRequested: Service.clearError()
-        }
-        Repeater {
-            id: otherBanners
-            model: panel.st.ringing ? panel.st.otherBanners : null
-            OtherCallBanner {
-                required property int callId
-                objectName: "otherBanner_" + callId
-                width: content.width // qmllint disable unqualified
-                onHangupRequested: Service.hangup(callId)
-            }
-        }
-        WaitingCallBanner {
-            visible: !panel.st.ringing && panel.st.waitingId >= 0
-                     && panel.st.waitingId !== panel.st.focusId
-            width: content.width
-            label: panel.st.waitingName
-            onAnswerRequested: Service.answer(panel.st.waitingId)
-            onRejectRequested: Service.hangup(panel.st.waitingId)
-        }
-        Repeater {
-            id: heldTiles
-            model: panel.st.ringing ? null : panel.st.heldTiles
-            HeldCallTile {
-                width: content.width // qmllint disable unqualified
-                onSwitchRequested: Service.switchToCall(callId)
-                onHangupRequested: Service.hangup(callId)
-            }
-        }
-        Item {
-            visible: panel.st.gap
-            width: 1
-            height: 4
-        }
-
-        Rectangle {
-            id: symbol
-            objectName: "callSymbol"
-            visible: panel.symbolFits
-            anchors.horizontalCenter: parent.horizontalCenter
-            implicitWidth: 88
-            implicitHeight: 88
-            radius: 44
-            color: Theme.primaryContainer
-            Icon {
-                objectName: "directionSymbol"
-                anchors.centerIn: parent
-                name: panel.st.incoming ? "call_received" : "call_made"
-                size: 44
-                color: Theme.onPrimaryContainer
-            }
-        }
-        Label {
-            objectName: "callLabel"
-            width: content.width
-            horizontalAlignment: Text.AlignHCenter
-            text: panel.st.label
-            font.pixelSize: 24
-            font.weight: Font.Medium
-            elide: Text.ElideRight
-        }
-        Label {
-            objectName: "callLine"
-            visible: panel.st.lineTitle !== ""
-            width: content.width
-            horizontalAlignment: Text.AlignHCenter
-            text: panel.st.lineTitle
-            font.pixelSize: 12
-            color: Theme.onSurfaceVariant
-            elide: Text.ElideRight
-        }
-        Label {
-            objectName: "callStatus"
-            width: content.width
-            horizontalAlignment: Text.AlignHCenter
-            text: panel.st.status
-            font.pixelSize: 16
-            color: Theme.onSurfaceVariant
+    Flickable {
+        id: scroller
+        objectName: "callPanelScroll"
+        anchors.fill: parent
+        contentWidth: width
+        contentHeight: content.height * content.scale
+        interactive: contentHeight > height + 0.5
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar {
+            policy: scroller.interactive ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff
         }
 
         Column {
-            visible: panel.st.connected
-            width: content.width
+            id: content
+            width: 320
             spacing: 8
+            x: (scroller.width - width) / 2
+            transformOrigin: Item.Top
+            scale: height > 0 ? Math.min(panel.width / width,
+                                         Math.max(panel.leastScale, panel.height / height)) : 1
+            // Centred in the height left over after scaling.
+            y: Math.max(0, (panel.height - height * scale) / 2)
+            onHeightChanged: guard.layoutChanged()
 
-            Row {
+            // What went wrong with a call action (a transfer, a conference, a
+            // recording): the dialer's banner is not in view during a call.
+            ErrorBanner {
+                objectName: "callErrorBanner"
+                visible: panel.dialer.errorText !== ""
+                width: content.width
+                message: panel.dialer.errorText
+                onCloseRequested: Service.clearError()
+            }
+            Repeater {
+                id: otherBanners
+                model: panel.st.ringing ? panel.st.otherBanners : null
+                OtherCallBanner {
+                    required property int callId
+                    objectName: "otherBanner_" + callId
+                    width: content.width // qmllint disable unqualified
+                    onHangupRequested: Service.hangup(callId)
+                }
+            }
+            WaitingCallBanner {
+                visible: !panel.st.ringing && panel.st.waitingId >= 0
+                         && panel.st.waitingId !== panel.st.focusId
+                width: content.width
+                label: panel.st.waitingName
+                onAnswerRequested: Service.answer(panel.st.waitingId)
+                onRejectRequested: Service.hangup(panel.st.waitingId)
+            }
+            Repeater {
+                id: heldTiles
+                model: panel.st.ringing ? null : panel.st.heldTiles
+                HeldCallTile {
+                    width: content.width // qmllint disable unqualified
+                    onSwitchRequested: Service.switchToCall(callId)
+                    onHangupRequested: Service.hangup(callId)
+                }
+            }
+            Item {
+                visible: panel.st.gap
+                width: 1
+                height: 4
+            }
+
+            Rectangle {
+                id: symbol
+                objectName: "callSymbol"
+                visible: panel.symbolFits
                 anchors.horizontalCenter: parent.horizontalCenter
-                spacing: 4
-                CallAction {
-                    objectName: "muteAction"
-                    iconName: panel.st.muted ? "mic_off" : "mic"
-                    label: panel.st.muted ? Tr.unmute : Tr.mute
-                    active: panel.st.muted
-                    onTriggered: Service.toggleMute()
-                }
-                CallAction {
-                    objectName: "holdAction"
-                    iconName: "pause"
-                    label: panel.st.held ? Tr.resume : Tr.hold
-                    active: panel.st.held
-                    onTriggered: Service.toggleHold()
-                }
-                CallAction {
-                    objectName: "recordAction"
-                    iconName: panel.st.recording ? "stop" : "fiber_manual_record"
-                    label: panel.st.recording ? Tr.stop : Tr.record
-                    active: panel.st.recording
-                    accent: Theme.hangupRed
-                    onTriggered: Service.toggleRecording()
-                }
-                CallAction {
-                    objectName: "transferAction"
-                    iconName: "phone_forwarded"
-                    label: Tr.transfer
-                    active: panel.st.transferring
-                    available: !panel.st.transferring
-                    onTriggered: panel.transferRequested()
+                implicitWidth: 88
+                implicitHeight: 88
+                radius: 44
+                color: Theme.primaryContainer
+                Icon {
+                    objectName: "directionSymbol"
+                    anchors.centerIn: parent
+                    name: panel.st.incoming ? "call_received" : "call_made"
+                    size: 44
+                    color: Theme.onPrimaryContainer
                 }
             }
             Label {
-                objectName: "transferringNote"
-                visible: panel.st.transferring
-                anchors.horizontalCenter: parent.horizontalCenter
-                text: Tr.transferring
-                color: Theme.primary
+                objectName: "callLabel"
+                width: content.width
+                horizontalAlignment: Text.AlignHCenter
+                text: panel.st.label
+                font.pixelSize: 24
+                font.weight: Font.Medium
+                elide: Text.ElideRight
             }
-            Row {
-                objectName: "recordingNote"
-                visible: panel.st.recording
-                anchors.horizontalCenter: parent.horizontalCenter
-                spacing: 6
-                Rectangle {
-                    anchors.verticalCenter: parent.verticalCenter
-                    width: 10
-                    height: 10
-                    radius: 5
-                    color: Theme.hangupRed
-                }
-                Label {
-                    text: Tr.recording
-                    color: Theme.hangupRed
-                }
+            Label {
+                objectName: "callLine"
+                visible: panel.st.lineTitle !== ""
+                width: content.width
+                horizontalAlignment: Text.AlignHCenter
+                text: panel.st.lineTitle
+                font.pixelSize: 12
+                color: Theme.onSurfaceVariant
+                elide: Text.ElideRight
             }
-            Column {
-                objectName: "conferenceRow"
-                visible: panel.st.conferenceRow
-                width: parent.width
-                spacing: 2
-                // Side by side when both fit, otherwise one above the other,
-                // equally wide.
-                GridLayout {
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    columns: (mergeButton.visible ? mergeButton.implicitWidth + columnSpacing : 0)
-                             + handOverButton.implicitWidth <= parent.width ? 2 : 1
-                    columnSpacing: 8
-                    rowSpacing: 8
-                    PillButton {
-                        id: mergeButton
-                        Layout.fillWidth: true
-                        objectName: "mergeButton"
-                        visible: panel.st.mergeShown
-                        text: Tr.merge
-                        iconName: "call_merge"
-                        onClicked: Service.mergeCalls()
-                    }
-                    PillButton {
-                        id: handOverButton
-                        Layout.fillWidth: true
-                        objectName: "handOverButton"
-                        text: Tr.handOver
-                        iconName: "swap_calls"
-                        onClicked: Service.attendedTransfer(panel.st.handOverId)
-                    }
-                }
-                Label {
-                    objectName: "handOverHint"
-                    width: parent.width
-                    horizontalAlignment: Text.AlignHCenter
-                    wrapMode: Text.Wrap
-                    text: panel.st.handOverHint
-                    font.pixelSize: 11
-                    color: Theme.onSurfaceVariant
-                }
+            Label {
+                objectName: "callStatus"
+                width: content.width
+                horizontalAlignment: Text.AlignHCenter
+                text: panel.st.status
+                font.pixelSize: 16
+                color: Theme.onSurfaceVariant
             }
-            Dialpad {
-                id: pad
-                visible: panel.padFits
-                compact: true
-                width: parent.width
-                onKeyPressed: key => panel.dialer.press(key)
-            }
-        }
 
-        Row {
-            anchors.horizontalCenter: parent.horizontalCenter
-            spacing: 16
-            topPadding: 8
-            PillButton {
-                objectName: "answerButton"
-                visible: panel.st.ringing
-                text: Tr.answer
-                iconName: "call"
-                implicitHeight: 52
-                fill: Theme.callGreen
-                ink: "white"
-                onClicked: Service.answer(-1)
-            }
-            CallAction {
-                objectName: "addCallAction"
+            Column {
+                id: actions
                 visible: panel.st.connected
-                width: 96
-                iconName: "add_call"
-                label: Tr.addCall
-                active: false
-                onTriggered: panel.addCallRequested()
+                width: content.width
+                spacing: 8
+
+                Row {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    spacing: 4
+                    CallAction {
+                        objectName: "muteAction"
+                        iconName: panel.st.muted ? "mic_off" : "mic"
+                        label: panel.st.muted ? Tr.unmute : Tr.mute
+                        active: panel.st.muted
+                        onTriggered: Service.toggleMute()
+                    }
+                    CallAction {
+                        objectName: "holdAction"
+                        iconName: "pause"
+                        label: panel.st.held ? Tr.resume : Tr.hold
+                        active: panel.st.held
+                        onTriggered: Service.toggleHold()
+                    }
+                    CallAction {
+                        objectName: "recordAction"
+                        iconName: panel.st.recording ? "stop" : "fiber_manual_record"
+                        label: panel.st.recording ? Tr.stop : Tr.record
+                        active: panel.st.recording
+                        accent: Theme.hangupRed
+                        onTriggered: Service.toggleRecording()
+                    }
+                    CallAction {
+                        objectName: "transferAction"
+                        iconName: "phone_forwarded"
+                        label: Tr.transfer
+                        active: panel.st.transferring
+                        available: !panel.st.transferring
+                        onTriggered: panel.transferRequested()
+                    }
+                }
+                Label {
+                    objectName: "transferringNote"
+                    visible: panel.st.transferring
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: Tr.transferring
+                    color: Theme.primary
+                }
+                Row {
+                    objectName: "recordingNote"
+                    visible: panel.st.recording
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    spacing: 6
+                    Rectangle {
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 10
+                        height: 10
+                        radius: 5
+                        color: Theme.hangupRed
+                    }
+                    Label {
+                        text: Tr.recording
+                        color: Theme.hangupRed
+                    }
+                }
+                Column {
+                    objectName: "conferenceRow"
+                    visible: panel.st.conferenceRow
+                    width: parent.width
+                    spacing: 2
+                    // Side by side when both fit, otherwise one above the other,
+                    // equally wide.
+                    GridLayout {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        columns: (mergeButton.visible ? mergeButton.implicitWidth + columnSpacing : 0)
+                                 + handOverButton.implicitWidth <= parent.width ? 2 : 1
+                        columnSpacing: 8
+                        rowSpacing: 8
+                        PillButton {
+                            id: mergeButton
+                            Layout.fillWidth: true
+                            objectName: "mergeButton"
+                            visible: panel.st.mergeShown
+                            text: Tr.merge
+                            iconName: "call_merge"
+                            onClicked: Service.mergeCalls()
+                        }
+                        PillButton {
+                            id: handOverButton
+                            Layout.fillWidth: true
+                            objectName: "handOverButton"
+                            text: Tr.handOver
+                            iconName: "swap_calls"
+                            onClicked: Service.attendedTransfer(panel.st.handOverId)
+                        }
+                    }
+                    Label {
+                        objectName: "handOverHint"
+                        width: parent.width
+                        horizontalAlignment: Text.AlignHCenter
+                        wrapMode: Text.Wrap
+                        text: panel.st.handOverHint
+                        font.pixelSize: 11
+                        color: Theme.onSurfaceVariant
+                    }
+                }
+                Dialpad {
+                    id: pad
+                    visible: panel.padFits
+                    compact: true
+                    width: parent.width
+                    onKeyPressed: key => panel.dialer.press(key)
+                }
             }
-            PillButton {
-                objectName: "hangupButton"
-                text: panel.st.ringing ? Tr.reject : Tr.hangup
-                iconName: "call_end"
-                implicitHeight: 52
-                fill: Theme.hangupRed
-                ink: "white"
-                onClicked: Service.hangup(panel.st.focusId)
+
+            Row {
+                anchors.horizontalCenter: parent.horizontalCenter
+                spacing: 16
+                topPadding: 8
+                PillButton {
+                    objectName: "answerButton"
+                    visible: panel.st.ringing
+                    text: Tr.answer
+                    iconName: "call"
+                    implicitHeight: 52
+                    fill: Theme.callGreen
+                    ink: "white"
+                    onClicked: Service.answer(-1)
+                }
+                CallAction {
+                    objectName: "addCallAction"
+                    visible: panel.st.connected
+                    width: 96
+                    iconName: "add_call"
+                    label: Tr.addCall
+                    active: false
+                    onTriggered: panel.addCallRequested()
+                }
+                PillButton {
+                    objectName: "hangupButton"
+                    text: panel.st.ringing ? Tr.reject : Tr.hangup
+                    iconName: "call_end"
+                    implicitHeight: 52
+                    fill: Theme.hangupRed
+                    ink: "white"
+                    onClicked: Service.hangup(panel.st.focusId)
+                }
             }
         }
     }

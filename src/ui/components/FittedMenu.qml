@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Torvi
 
 // A menu as wide as its widest entry needs, and never wider than the window,
 // inside which it always stays: opened near an edge it moves in rather than
