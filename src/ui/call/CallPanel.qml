@@ -74,9 +74,11 @@ Item {
     readonly property real restHeight: stackHeight(content, [symbol, actions])
                                        + (actions.visible ? content.spacing
                                                             + stackHeight(actions, [pad]) : 0)
-    readonly property bool padFits: restHeight + padBlock <= panel.height
+    // The height above the buttons at the bottom.
+    readonly property real room: panel.height - bottomRow.height
+    readonly property bool padFits: restHeight + padBlock <= panel.room
     readonly property bool symbolFits: restHeight + symbolBlock
-                                       + (panel.st.connected && padFits ? padBlock : 0) <= panel.height
+                                       + (panel.st.connected && padFits ? padBlock : 0) <= panel.room
 
     // The least the content shrinks to before it scrolls instead.
     readonly property real leastScale: 0.9
@@ -84,7 +86,11 @@ Item {
     Flickable {
         id: scroller
         objectName: "callPanelScroll"
-        anchors.fill: parent
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        height: panel.room
+        clip: true
         contentWidth: width
         contentHeight: content.height * content.scale
         interactive: contentHeight > height + 0.5
@@ -100,9 +106,11 @@ Item {
             x: (scroller.width - width) / 2
             transformOrigin: Item.Top
             scale: height > 0 ? Math.min(panel.width / width,
-                                         Math.max(panel.leastScale, panel.height / height)) : 1
+                                         Math.max(panel.leastScale, panel.room / height)) : 1
             // Centred in the height left over after scaling.
-            y: Math.max(0, (panel.height - height * scale) / 2)
+            // Centred, with the buttons under it, in the height left over
+            // after scaling.
+            y: Math.max(0, (panel.room - height * scale) / 2)
             onHeightChanged: guard.layoutChanged()
 
             // What went wrong with a call action (a transfer, a conference, a
@@ -306,39 +314,45 @@ Item {
                 }
             }
 
-            Row {
-                anchors.horizontalCenter: parent.horizontalCenter
-                spacing: 16
-                topPadding: 8
-                PillButton {
-                    objectName: "answerButton"
-                    visible: panel.st.ringing
-                    text: Tr.answer
-                    iconName: "call"
-                    implicitHeight: 52
-                    fill: Theme.callGreen
-                    ink: "white"
-                    onClicked: Service.answer(-1)
-                }
-                CallAction {
-                    objectName: "addCallAction"
-                    visible: panel.st.connected
-                    width: 96
-                    iconName: "add_call"
-                    label: Tr.addCall
-                    active: false
-                    onTriggered: panel.addCallRequested()
-                }
-                PillButton {
-                    objectName: "hangupButton"
-                    text: panel.st.ringing ? Tr.reject : Tr.hangup
-                    iconName: "call_end"
-                    implicitHeight: 52
-                    fill: Theme.hangupRed
-                    ink: "white"
-                    onClicked: Service.hangup(panel.st.focusId)
-                }
-            }
+        }
+    }
+
+    // Answer, Add call and Hang up: always in view, right under the rest
+    // or, when that scrolls, at the bottom.
+    Row {
+        id: bottomRow
+        objectName: "callButtons"
+        x: (panel.width - width) / 2
+        y: Math.min(panel.height - height, content.y + content.height * content.scale - scroller.contentY)
+        spacing: 16
+        topPadding: 8
+        PillButton {
+            objectName: "answerButton"
+            visible: panel.st.ringing
+            text: Tr.answer
+            iconName: "call"
+            implicitHeight: 52
+            fill: Theme.callGreen
+            ink: "white"
+            onClicked: Service.answer(-1)
+        }
+        CallAction {
+            objectName: "addCallAction"
+            visible: panel.st.connected
+            width: 96
+            iconName: "add_call"
+            label: Tr.addCall
+            active: false
+            onTriggered: panel.addCallRequested()
+        }
+        PillButton {
+            objectName: "hangupButton"
+            text: panel.st.ringing ? Tr.reject : Tr.hangup
+            iconName: "call_end"
+            implicitHeight: 52
+            fill: Theme.hangupRed
+            ink: "white"
+            onClicked: Service.hangup(panel.st.focusId)
         }
     }
 
