@@ -203,6 +203,7 @@
     X(targetNumber, "Hedef numara", "Target number", "Zielnummer") \
     X(tlsEncrypted, "TLS (şifreli)", "TLS (encrypted)", "TLS (verschlüsselt)") \
     X(transfer, "Aktar", "Transfer", "Weiterleiten") \
+    X(addCall, "Arama ekle", "Add call", "Weiterer Anruf") \
     X(transferCallTitle, "Aramayı aktar", "Transfer call", "Anruf weiterleiten") \
     X(transferInfo, "Görüşme hedefe devredilir ve sizin tarafınızda sona erer.", "The call is handed to the target and ends on your side.", "Der Anruf wird an das Ziel übergeben und endet bei Ihnen.") \
     X(transferring, "Aktarılıyor…", "Transferring…", "Wird weitergeleitet…") \

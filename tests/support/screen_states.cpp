@@ -72,6 +72,19 @@ void oneCall(SipService &service) {
     ServiceAccess::calls(service).activeCallId = 1;
 }
 
+// A held call, a connected one in focus, and a waiting one ringing in.
+void heldAndWaiting(SipService &service) {
+    twoLines(service);
+    ServiceAccess::calls(service).calls = {
+        call(1, CallState::confirmed, true, QStringLiteral("<sip:2001@pbx>"), 9),
+        call(2, CallState::confirmed, false,
+             QStringLiteral("\"Müşteri Hizmetleri\" <sip:4440123@pbx>"), 75),
+        call(3, CallState::incoming, true, QStringLiteral("\"Ayşe Yılmaz\" <sip:05321112233@pbx>"),
+             0)};
+    ServiceAccess::calls(service).calls[0].held = true;
+    ServiceAccess::calls(service).activeCallId = 2;
+}
+
 void codecs(SipService &service) {
     ServiceAccess::media(service).codecs = {{QStringLiteral("opus/48000/2"), 250},
                                             {QStringLiteral("G722/16000/1"), 249},
@@ -128,6 +141,8 @@ void openEditor(QmlDriver &ui, const QString &uid, bool showErrors) {
     if (QQuickItem *submit = ui.item(QStringLiteral("submitButton")))
         QMetaObject::invokeMethod(submit, "clicked");
 }
+
+void fillHistoryAndContacts(SipService &s);
 
 QList<ScreenStates::State> callStates() {
     using Home = ScreenStates::Home;
@@ -188,6 +203,37 @@ QList<ScreenStates::State> callStates() {
          [](Home &h) {
              emit h.service.notice(T(h.service.language(), TextKey::poorConnection));
          }},
+        // Two calls at the desk: one held, one in focus, and a third ringing
+        // behind them; and the same with an error from the focus call.
+        {QStringLiteral("two-calls-held-waiting"), heldAndWaiting, {}},
+        {QStringLiteral("two-calls-held-waiting-error"),
+         [](SipService &s) {
+             heldAndWaiting(s);
+             ServiceAccess::notices(s).lastError =
+                 ServiceText::of(TextKey::transferTargetNotReached);
+         },
+         {}},
+        // A call rings in while another is being dialled.
+        {QStringLiteral("two-calls-ringing"),
+         [](SipService &s) {
+             twoLines(s);
+             ServiceAccess::calls(s).calls = {
+                 call(1, CallState::calling, false, QStringLiteral("<sip:2001@pbx>"), 0),
+                 call(2, CallState::incoming, true,
+                      QStringLiteral("\"Ayşe Yılmaz\" <sip:05321112233@pbx>"), 0)};
+             ServiceAccess::calls(s).activeCallId = 2;
+         },
+         {}},
+        // The title bar's line menu, open.
+        {QStringLiteral("line-menu-open"),
+         [](SipService &s) {
+             twoLines(s);
+             ServiceAccess::lines(s).selectedUid = QStringLiteral("1001");
+         },
+         [](Home &h) {
+             h.ui.click(QStringLiteral("titleSwitcherButton"));
+             QTest::qWait(300);
+         }},
         {QStringLiteral("transfer-failed"),
          [](SipService &s) {
              oneCall(s);
@@ -199,6 +245,18 @@ QList<ScreenStates::State> callStates() {
          [](Home &h) {
              h.ui.click(QStringLiteral("transferAction"));
              h.ui.waitFor(QStringLiteral("transferField"));
+         }},
+        // The sheet with the phone book and the history to pick from.
+        {QStringLiteral("transfer-sheet-choices"),
+         [](SipService &s) {
+             oneCall(s);
+             fillHistoryAndContacts(s);
+         },
+         [](Home &h) {
+             h.ui.click(QStringLiteral("transferAction"));
+             h.ui.waitFor(QStringLiteral("transferField"));
+             QTest::qWait(300); // the sheet has slid in
+             h.ui.typeInto(QStringLiteral("transferField"), QStringLiteral("5"));
          }},
         {QStringLiteral("ongoing-bar-settings"),
          [](SipService &s) {
@@ -276,6 +334,16 @@ QList<ScreenStates::State> settingsStates() {
              ServiceAccess::notices(s).lastError = ServiceText::of(TextKey::keyringLocked);
          },
          {}}, // the chosen line is not connected: the window opens on the settings
+        // The menu of a line that is not the chosen one, opened from its card.
+        {QStringLiteral("settings-line-menu-open"), twoLines,
+         [](Home &h) {
+             h.nav.goTo(Page::Settings);
+             QTest::qWait(100);
+             if (QQuickItem *button = h.ui.itemIn(QStringLiteral("accountTile_1002"),
+                                                  QStringLiteral("tileMenuButton")))
+                 h.ui.click(button);
+             QTest::qWait(300);
+         }},
         {QStringLiteral("settings-scrolled"),
          [](SipService &s) {
              twoLines(s);

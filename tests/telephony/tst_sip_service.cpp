@@ -408,9 +408,11 @@ private slots:
         QVERIFY(startWithLine(line("1001", 3, RegistrationStatus::registered)));
         ServiceAccess::options(*service).autoAnswer = true;
         ServiceAccess::options(*service).autoAnswerDelay = 1;
-        ServiceAccess::notices(*service).lastError = QStringLiteral("earlier message");
         pushIncoming(5, "<sip:2002@pbx.example.com>");
         WAIT_FOR_DRAIN();
+        // A message shown while the call rings (a new call clears the ones
+        // from before it).
+        ServiceAccess::notices(*service).lastError = QStringLiteral("earlier message");
         QVERIFY(ServiceAccess::autoAnswerTimer(*service));
         QVERIFY(service->ringing());
 

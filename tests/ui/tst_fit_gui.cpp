@@ -9,13 +9,15 @@
 // text or control fails when it reaches outside the window, outside the dialog
 // or sheet it is in, outside a column it is laid out in, or outside an item
 // that clips it; and a button in a dialog or sheet fails when it sits on the
-// dialog's edge.
+// dialog's edge. A text fails too when it is drawn smaller than `leastPixels`
+// (its font's size times the scale the items around it draw it at).
 #include "gui_fixture.h"
 #include "l10n.h"
 #include "qml_driver.h"
 #include "screen_states.h"
 #include "test_support.h"
 
+#include <QFont>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -50,6 +52,9 @@ constexpr qreal slack = 0.5;
 // The least room between a button and the edge of its dialog or sheet.
 constexpr qreal edgeRoom = 4;
 constexpr int elideNone = 3; // Text.ElideNone
+// The smallest text the screens may draw: a badge's count (10 px) where the
+// dialer shrinks a little to leave the window its least height.
+constexpr qreal leastPixels = 9;
 
 bool isText(const QQuickItem *item) {
     return item->inherits("QQuickText");
@@ -133,6 +138,15 @@ QStringList misfitsOf(const QQuickItem *item, const QQuickWindow &window) {
             found << QStringLiteral("elided: %1 %2").arg(what, widths);
         else if (elide == elideNone && contentWidth > item->width() + slack)
             found << QStringLiteral("wider than its box: %1 %2").arg(what, widths);
+        const QFont font = item->property("font").value<QFont>();
+        const qreal size = font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * 96 / 72;
+        const qreal drawnAt = item->mapRectToScene(QRectF(0, 0, 0, 100)).height() / 100;
+        if (size * drawnAt < leastPixels - slack)
+            found << QStringLiteral("too small: %1 drawn %2 px high (font %3 px, scale %4)")
+                         .arg(what)
+                         .arg(size * drawnAt, 0, 'f', 1)
+                         .arg(size, 0, 'f', 1)
+                         .arg(drawnAt, 0, 'f', 2);
     }
 
     const QRectF rect = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));

@@ -149,4 +149,44 @@ std::optional<QString> transferTarget(const std::optional<QString> &sheetResult)
     return sheetResult;
 }
 
+namespace {
+
+QString digitsOf(const QString &text) {
+    QString digits;
+    for (const QChar c : text) {
+        if (c.isDigit())
+            digits += c;
+    }
+    return digits;
+}
+
+} // namespace
+
+QList<TransferChoice> transferChoices(const SipService &service, const QString &typed, int limit) {
+    const QString text = typed.trimmed();
+    const QString digits = digitsOf(text);
+    const auto matches = [&](const QString &name, const QString &number) {
+        if (text.isEmpty())
+            return true;
+        if (name.contains(text, Qt::CaseInsensitive) || number.contains(text, Qt::CaseInsensitive))
+            return true;
+        return !digits.isEmpty() && digitsOf(number).contains(digits);
+    };
+    QList<TransferChoice> choices;
+    QStringList taken;
+    const auto offer = [&](const QString &name, const QString &number, bool fromContacts) {
+        const QString key = Contact::normalize(number);
+        if (choices.size() >= limit || key.isEmpty() || taken.contains(key) ||
+            !matches(name, number))
+            return;
+        taken.append(key);
+        choices.append({name, number, fromContacts});
+    };
+    for (const Contact &contact : service.contacts())
+        offer(contact.name, contact.number, true);
+    for (const CallLogEntry &row : service.history())
+        offer(service.displayName(row.number), row.number, false);
+    return choices;
+}
+
 } // namespace screen

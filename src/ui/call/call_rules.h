@@ -100,4 +100,20 @@ QString ongoingBarText(const SipService &service, AppLang lang);
 // sheet was cancelled or the text is blank.
 std::optional<QString> transferTarget(const std::optional<QString> &sheetResult);
 
+// A target the transfer sheet offers to pick: a phone-book entry or a number
+// from the history.
+struct TransferChoice {
+    QString name;   // the contact's name, or the history row's label
+    QString number; // what the field takes when it is picked
+    bool fromContacts = false;
+    bool operator==(const TransferChoice &) const = default;
+};
+// What the sheet offers for the text typed so far: the phone-book entries,
+// then the history's numbers (newest first) that are not among them, each
+// number once, at most `limit`. A row matches when its name holds the text
+// (in any case) or its number holds the text's digits; blank text matches
+// every row.
+QList<TransferChoice> transferChoices(const SipService &service, const QString &typed,
+                                      int limit = 6);
+
 } // namespace screen

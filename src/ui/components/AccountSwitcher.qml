@@ -50,10 +50,9 @@ Item {
         }
         onClicked: menu.open()
 
-        Menu {
+        FittedMenu {
             id: menu
             objectName: switcher.objectName + "Menu"
-            Component.onCompleted: Shadows.keepDrawable(menu)
             y: button.height
 
             MenuItem {

@@ -44,7 +44,7 @@ Item {
                 iconName: "more_vert"
                 Accessible.name: Tr.moreOptions
                 onClicked: csvMenu.open()
-                Menu {
+                FittedMenu {
                     id: csvMenu
                     objectName: "contactsMenu"
                     Material.theme: Theme.dark ? Material.Dark : Material.Light

@@ -56,7 +56,7 @@ void DialerState::setNavigation(Navigation *navigation) {
 
 void DialerState::press(const QString &key) {
     const ActiveCall *call = service.activeCall();
-    if (call && call->isConfirmed()) {
+    if (call && call->isConfirmed() && !(nav && nav->addingCall())) {
         service.sendDtmf(key);
         return;
     }

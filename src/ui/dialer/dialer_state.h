@@ -42,7 +42,8 @@ public:
     Navigation *navigation() const { return nav; }
     void setNavigation(Navigation *navigation);
 
-    // A dial-pad key: DTMF while the call in focus is connected, else typed.
+    // A dial-pad key: DTMF while the call in focus is connected (and no
+    // second call is being dialled), else typed.
     Q_INVOKABLE void press(const QString &key);
     // Calls the number as it stands in the field.
     Q_INVOKABLE void call();

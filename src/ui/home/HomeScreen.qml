@@ -232,6 +232,7 @@ Item {
             st: callState // qmllint disable unqualified
             dialer: dial // qmllint disable unqualified
             onTransferRequested: transferSheet.open() // qmllint disable unqualified
+            onAddCallRequested: nav.addCall() // qmllint disable unqualified
         }
     }
     Component {

@@ -103,6 +103,7 @@ OverlayPage {
                 maximumLength: form.domainLimit
                 objectName: "domainField"
                 onAccepted: editor.submit()
+                onTextChanged: form.fieldsEdited(domainField.text, userField.text)
                 Accessible.name: Tr.sipServerRequired
                 text: form.domain
                 placeholderText: Tr.example + ": 203.0.113.10:7000"
@@ -128,6 +129,7 @@ OverlayPage {
                 maximumLength: form.userLimit
                 objectName: "userField"
                 onAccepted: editor.submit()
+                onTextChanged: form.fieldsEdited(domainField.text, userField.text)
                 Accessible.name: Tr.usernameFieldRequired
                 text: form.user
                 placeholderText: Tr.example + ": 1017"

@@ -156,6 +156,21 @@ QString AccountEditor::errorOf(LineProblem problem) const {
                                            : QString();
 }
 
+void AccountEditor::fieldsEdited(const QString &typedDomain, const QString &typedUser) {
+    if (shownProblems.isEmpty())
+        return;
+    SipAccount typed = draft.copy();
+    typed.domain = typedDomain;
+    typed.user = typedUser;
+    const QList<LineProblem> now = typed.problems();
+    const auto solved = [&now](LineProblem p) {
+        return (p == LineProblem::serverMissing || p == LineProblem::userMissing) &&
+               !now.contains(p);
+    };
+    if (shownProblems.removeIf(solved) > 0)
+        emit errorsChanged();
+}
+
 bool AccountEditor::submit() {
     shownProblems = draft.problems();
     emit errorsChanged();

@@ -162,6 +162,9 @@ public:
     // Checks the copy; stores the account and gives true when it is fine,
     // otherwise gives false with the error texts set.
     Q_INVOKABLE bool submit();
+    // The server or user field as typed now: an error shown under either
+    // goes as soon as that field is right. No error shows before a submit.
+    Q_INVOKABLE void fieldsEdited(const QString &typedDomain, const QString &typedUser);
 
 signals:
     void loaded();

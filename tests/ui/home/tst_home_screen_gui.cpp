@@ -10,6 +10,7 @@
 #include "test_support.h"
 #include "theme.h"
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QQuickItem>
@@ -66,6 +67,8 @@ private slots:
         ServiceAccess::lines(*service).selectedUid.reset();
         ServiceAccess::notices(*service).lastError.clear();
         ServiceAccess::calls(*service).pendingDial.reset();
+        ServiceAccess::history(*service).contacts.clear();
+        ServiceAccess::history(*service).history.clear();
         locale->set(AppLang::en);
     }
 
@@ -606,6 +609,118 @@ private slots:
                  QStringLiteral("\"Devret\": bekleyen <sip:2001@pbx> bu görüşmeye aktarılır"));
     }
 
+    // A quick double click on a control that goes away with the first
+    // click (the waiting call's reject, the error's close) must not reach
+    // the control that slides into the same spot (the held call's hang-up):
+    // a second press there within half a second is swallowed, a later one
+    // is not.
+    void nothingTakenUnderThePointer_data() {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<bool>("waiting");
+        QTest::addColumn<bool>("error");
+        QTest::newRow("reject the waiting call") << "waitingReject" << true << false;
+        QTest::newRow("close the error") << "errorClose" << false << true;
+    }
+
+    void nothingTakenUnderThePointer() {
+        QFETCH(QString, first);
+        QFETCH(bool, waiting);
+        QFETCH(bool, error);
+        setLine(RegistrationStatus::registered);
+        incoming(1, "<sip:2001@pbx>");
+        service->answer();
+        confirm(1);
+        incoming(2, "<sip:2002@pbx>");
+        service->answer(2); // holds call 1
+        confirm(2);
+        if (waiting)
+            incoming(3, "<sip:2003@pbx>");
+        if (error) {
+            ServiceAccess::notices(*service).lastError = QStringLiteral("Aktarım tamamlanamadı");
+            emit service->changed();
+        }
+        QTRY_VERIFY(ui.shown("heldTile_1"));
+        QTRY_VERIFY(ui.shown(first));
+        QTest::qWait(600); // the layout has long settled
+        QQuickItem *target = ui.item(first);
+        const QPoint spot =
+            target->mapToScene({target->width() / 2, target->height() / 2}).toPoint();
+        fake->reset();
+        QElapsedTimer sinceFirst;
+        sinceFirst.start();
+        QTest::mouseClick(window, Qt::LeftButton, {}, spot);
+        if (waiting) {
+            QCOMPARE(fake->callsOf("torvi_hangup"), QStringList{"torvi_hangup(3)"});
+            fake->pushEvent(EventType::callState, 3, CallState::disconnected, 603, 0, "Decline");
+            QTRY_VERIFY(!ui.shown("waitingBanner"));
+        } else {
+            QTRY_VERIFY(!ui.shown("callErrorBanner"));
+        }
+        // The held call's hang-up is now where the first control was.
+        QQuickItem *heldHangup = ui.itemIn("heldTile_1", "heldHangup");
+        QVERIFY(heldHangup);
+        QTRY_VERIFY2(
+            heldHangup->contains(heldHangup->mapFromScene(QPointF(spot))),
+            qPrintable(QStringLiteral("the held call's hang-up is not under the pointer")));
+        QTest::qWait(std::max<int>(0, 200 - int(sinceFirst.elapsed())));
+        fake->reset();
+        QTest::mouseClick(window, Qt::LeftButton, {}, spot);
+        QTest::qWait(50);
+        QCOMPARE(fake->callsOf("torvi_hangup"), QStringList{});
+        // Once the moment has passed, the control there works as usual.
+        QTest::qWait(600);
+        QTest::mouseClick(window, Qt::LeftButton, {}, spot);
+        QCOMPARE(fake->callsOf("torvi_hangup"), QStringList{"torvi_hangup(1)"});
+    }
+
+    // Add call: the call in focus goes on hold and the dialer shows, its
+    // keys typing rather than sending tones; the bar leads back to the call,
+    // and a number dialled places the second call, shown on the call panel
+    // with the first as a held tile.
+    void addCallFromTheCallPanel_data() {
+        QTest::addColumn<bool>("dial");
+        QTest::newRow("dial a second call") << true;
+        QTest::newRow("back to the call") << false;
+    }
+
+    void addCallFromTheCallPanel() {
+        QFETCH(bool, dial);
+        setLine(RegistrationStatus::registered);
+        incoming(1, "<sip:2001@pbx>");
+        service->answer();
+        confirm(1);
+        QTRY_VERIFY(ui.shown("addCallActionButton"));
+        fake->reset();
+        ui.click("addCallActionButton");
+        QCOMPARE(fake->callsOf("torvi_set_hold"), QStringList{"torvi_set_hold(1,1)"});
+        fake->pushEvent(EventType::hold, 1, 1, 0, 0, "");
+        WAIT_FOR_DRAIN();
+        QTRY_VERIFY(ui.shown("dialerPage"));
+        QVERIFY(!ui.item("callPanel"));
+        QVERIFY(ui.shown("ongoingBar"));
+        ui.click("dialKey_1");
+        ui.click("dialKey_0");
+        QCOMPARE(dialer->number(), QStringLiteral("10"));
+        QCOMPARE(fake->callsOf("torvi_send_dtmf"), QStringList{});
+        if (!dial) {
+            ui.click("ongoingBar");
+            QTRY_VERIFY(ui.shown("callPanel"));
+            QVERIFY(fake->callsOf("torvi_make_call").isEmpty());
+            // Back on the panel the keys send tones again.
+            ui.click("compactKey_5");
+            QCOMPARE(fake->callsOf("torvi_send_dtmf"), QStringList{"torvi_send_dtmf(1,\"5\")"});
+            return;
+        }
+        fake->setResult("torvi_make_call", 2);
+        ui.click("callButton");
+        QCOMPARE(fake->callsOf("torvi_make_call").size(), 1);
+        QTRY_VERIFY(ui.shown("callPanel"));
+        QCOMPARE(service->activeCall()->id, 2);
+        confirm(2);
+        QTRY_VERIFY(ui.shown("heldTile_1"));
+        QVERIFY(!ui.shown("ongoingBar"));
+    }
+
     void pendingDialFillsTheNumberField() {
         setLine(RegistrationStatus::registering);
         ui.click("settingsButton");
@@ -864,6 +979,70 @@ private slots:
             QTRY_VERIFY(ui.shown("transferringNote"));
             QVERIFY(!ui.item("transferActionButton")->isEnabled());
         }
+    }
+
+    // The transfer sheet offers the phone book and the history as the text
+    // is typed; a row picked with the mouse or with Down and Enter puts its
+    // number in the field, and Enter there transfers to it.
+    void transferTargetFromThePhoneBookOrHistory_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("firstName");
+        QTest::addColumn<QString>("picked");
+        QTest::newRow("contact, clicked") << "bur"
+                                          << "click"
+                                          << "Burak Demir"
+                                          << "2001";
+        QTest::newRow("contact, keys") << "bur"
+                                       << "keys"
+                                       << "Burak Demir"
+                                       << "2001";
+        QTest::newRow("history number, keys") << "0123"
+                                              << "keys"
+                                              << "4440123"
+                                              << "4440123";
+    }
+
+    void transferTargetFromThePhoneBookOrHistory() {
+        QFETCH(QString, typed);
+        QFETCH(QString, how);
+        QFETCH(QString, firstName);
+        QFETCH(QString, picked);
+        setLine(RegistrationStatus::registered);
+        Contact burak;
+        burak.name = QStringLiteral("Burak Demir");
+        burak.number = QStringLiteral("2001");
+        ServiceAccess::history(*service).contacts = {burak};
+        CallLogEntry row;
+        row.number = QStringLiteral("4440123");
+        ServiceAccess::history(*service).history = {row};
+        incoming(1, "<sip:2002@pbx>");
+        service->answer();
+        confirm(1);
+        QTRY_VERIFY(ui.shown("transferActionButton"));
+        ui.click("transferActionButton");
+        QQuickItem *field = ui.item("transferField");
+        QTRY_VERIFY(field->hasActiveFocus());
+        QTRY_VERIFY(ui.shown("transferChoice_1")); // blank: every row
+        ui.type(typed);
+        QTRY_VERIFY(!ui.shown("transferChoice_1"));
+        QVERIFY(ui.shown("transferChoice_0"));
+        QCOMPARE(ui.textIn("transferChoice_0", "choiceName"), firstName);
+        if (how == "click") {
+            ui.click("transferChoice_0");
+        } else {
+            ui.press(Qt::Key_Down);
+            QTRY_VERIFY(ui.item("transferChoices")->hasActiveFocus());
+            ui.press(Qt::Key_Return);
+        }
+        QTRY_COMPARE(field->property("text").toString(), picked);
+        QTRY_VERIFY(field->hasActiveFocus());
+        fake->reset();
+        ui.press(Qt::Key_Return);
+        QCOMPARE(fake->callsOf("torvi_transfer"),
+                 QStringList{QStringLiteral("torvi_transfer(1,\"%1\")").arg(picked)});
+        ServiceAccess::history(*service).contacts.clear();
+        ServiceAccess::history(*service).history.clear();
     }
 
     // A transfer that fails leaves the call on the panel with the reason

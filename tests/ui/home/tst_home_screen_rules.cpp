@@ -483,6 +483,49 @@ private slots:
             QCOMPARE(*target, typed);
     }
 
+    // What the transfer sheet offers to pick as the text is typed.
+    void transferChoices_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("offered"); // "name=number", "*" for a phone-book entry
+        QTest::newRow("blank: phone book, then the history without repeats")
+            << "  "
+            << QStringList{"*Ayşe Yılmaz=+905321112233", "*Burak Demir=2001", "4440123=4440123",
+                           "+905559876543=+905559876543"};
+        QTest::newRow("name in any case") << "ayşe" << QStringList{"*Ayşe Yılmaz=+905321112233"};
+        QTest::newRow("digits with the layout typed")
+            << "532 111" << QStringList{"*Ayşe Yılmaz=+905321112233"};
+        QTest::newRow("part of a history number") << "0123" << QStringList{"4440123=4440123"};
+        QTest::newRow("nothing matches") << "zzz" << QStringList{};
+    }
+
+    void transferChoices() {
+        QFETCH(QString, typed);
+        QFETCH(QStringList, offered);
+        const auto contact = [](const char *name, const char *number) {
+            Contact c;
+            c.name = QString::fromUtf8(name);
+            c.number = QString::fromUtf8(number);
+            return c;
+        };
+        ServiceAccess::history(*service).contacts = {contact("Ayşe Yılmaz", "+905321112233"),
+                                                     contact("Burak Demir", "2001")};
+        const auto row = [](const char *number) {
+            CallLogEntry entry;
+            entry.number = QString::fromUtf8(number);
+            return entry;
+        };
+        // The history holds a contact's number, an unknown caller (no
+        // number) and a number twice.
+        ServiceAccess::history(*service).history = {row("4440123"), row("2001"), row(""),
+                                                    row("+905559876543"), row("4440123")};
+        QStringList shown;
+        for (const screen::TransferChoice &choice : screen::transferChoices(*service, typed))
+            shown << QStringLiteral("%1%2=%3").arg(choice.fromContacts ? "*" : "", choice.name,
+                                                   choice.number);
+        QCOMPARE(shown, offered);
+        QCOMPARE(screen::transferChoices(*service, QString(), 3).size(), 3);
+    }
+
     // Every call combination the panel distinguishes. Calls are given as
     // "id:state:in|out[:connected seconds][:conf|held]", the first being the
     // focus unless focus is set.

@@ -195,10 +195,15 @@ private slots:
         QVERIFY(ui.shown("accountEditor"));
         QVERIFY(service->accounts().isEmpty());
 
+        // An error goes as soon as its field is right, the other stays.
         ui.click("domainField");
         ui.type(QStringLiteral("pbx.example.com "));
+        QVERIFY(!ui.shown("serverError"));
+        QVERIFY(ui.shown("userError"));
         ui.click("userField");
         ui.type(QStringLiteral(" 1017"));
+        QVERIFY(!ui.shown("userError"));
+        QVERIFY(!ui.shown("serverError"));
         ui.click("passwordField");
         ui.type(QStringLiteral(" pw "));
         QCOMPARE(ui.item("passwordField")->property("echoMode").toInt(), 2); // masked
