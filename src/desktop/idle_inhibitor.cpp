@@ -7,6 +7,8 @@
 #include <QDBusPendingCall>
 #include <QPointer>
 
+#include <utility>
+
 #include <qcoro/qcorodbuspendingcall.h>
 
 namespace {

@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <QVariantMap>
 
+#include <utility>
+
 #include <qcoro/qcorodbuspendingcall.h>
 
 namespace {
@@ -27,6 +29,14 @@ MusicPause::MusicPause(QDBusConnection bus, QObject *parent) : QObject(parent), 
     this->bus.connect(QString(), objectPath, propertiesInterface,
                       QStringLiteral("PropertiesChanged"), this,
                       SLOT(onPropertiesChanged(QDBusMessage)));
+}
+
+MusicPause::~MusicPause() {
+    // No time to ask each first: a player the user started or stopped since
+    // is no longer among ours (onPropertiesChanged).
+    for (const QString &player : std::as_const(ours))
+        bus.call(QDBusMessage::createMethodCall(player, objectPath, playerInterface, "Play"),
+                 QDBus::Block, 500);
 }
 
 QCoro::Task<QString> MusicPause::playbackStatus(QString player) {

@@ -22,6 +22,9 @@ class MusicPause : public QObject {
 public:
     explicit MusicPause(QDBusConnection bus = QDBusConnection::sessionBus(),
                         QObject *parent = nullptr);
+    // Quitting during a call: the players paused by us play again (waiting
+    // for each at most half a second).
+    ~MusicPause() override;
 
     // Pauses every player that plays now and remembers it.
     QCoro::Task<> pausePlaying();

@@ -196,6 +196,18 @@ private slots:
         QCOMPARE(hangUps.count(), 0);
     }
 
+    // Quitting during a call gives the music back.
+    void musicPlaysAgainOnQuit() {
+        StandInPlayer player("music", "Playing");
+        incoming(1, "<sip:2000@pbx>");
+        confirm(1);
+        QTRY_COMPARE(int(music->pausedByUs().size()), 1);
+        stillness.reset();
+        music.reset();
+        QTRY_COMPARE(player.pressed, (QStringList{"Pause", "Play"}));
+        QCOMPARE(player.playbackStatus(), QString("Playing"));
+    }
+
     // The screen saver is held off from the first call of a run to the end of
     // the last, and given back when the program goes during a call.
     void screenSaverHeldForTheRun() {
