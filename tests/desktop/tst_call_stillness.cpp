@@ -11,10 +11,14 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusUnixFileDescriptor>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <memory>
+
+#include <poll.h>
+#include <unistd.h>
 
 // A music player as a desktop's would be: on a connection of its own, its
 // Player interface with the playing state, Pause and Play. What the user
@@ -87,6 +91,50 @@ public slots:
 private:
     QDBusConnection bus;
     uint lastCookie = 40;
+};
+
+// logind's manager as far as idle locks go: Inhibit hands out one end of a
+// pipe, whose other end the test keeps to see when the lock is given up.
+class StandInLogin : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.login1.Manager")
+public:
+    StandInLogin() : bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, "login1")) {
+        bus.registerObject("/org/freedesktop/login1", this, QDBusConnection::ExportAllSlots);
+        bus.registerService("org.freedesktop.login1");
+    }
+    ~StandInLogin() override {
+        QDBusConnection::disconnectFromBus(bus.name());
+        if (kept >= 0)
+            ::close(kept);
+    }
+
+    QStringList asked;
+    int kept = -1; // the end that tells when every holder closed theirs
+
+    // Whether a holder still has the lock.
+    bool locked() const {
+        pollfd p{kept, POLLIN, 0};
+        return ::poll(&p, 1, 0) == 0;
+    }
+
+public slots:
+    QDBusUnixFileDescriptor Inhibit(const QString &what, const QString &who, const QString &,
+                                    const QString &mode) {
+        asked << QStringLiteral("Inhibit(%1, %2, %3)").arg(what, who, mode);
+        int ends[2];
+        if (::pipe(ends) != 0)
+            return {};
+        if (kept >= 0)
+            ::close(kept);
+        kept = ends[0];
+        QDBusUnixFileDescriptor handed(ends[1]); // a copy of its own
+        ::close(ends[1]);
+        return handed;
+    }
+
+private:
+    QDBusConnection bus;
 };
 
 class TestCallStillness : public QObject, private ServiceFixture {
@@ -230,6 +278,23 @@ private slots:
         idle.reset();
         QTRY_COMPARE(saver.asked, (QStringList{"Inhibit(Halvora Torvi)", "UnInhibit(41)",
                                                "Inhibit(Halvora Torvi)", "UnInhibit(42)"}));
+    }
+
+    // No screen saver, but logind: its idle lock is held for the run.
+    void logindWhereNoScreenSaver() {
+        StandInLogin login;
+        // logind's bus as the inhibitor sees it: a connection of its own.
+        idle = std::make_unique<IdleInhibitor>(
+            QDBusConnection::sessionBus(),
+            QDBusConnection::connectToBus(QDBusConnection::SessionBus, "as-system-bus"));
+        stillness = std::make_unique<CallStillness>(*service, music.get(), idle.get());
+        incoming(1, "<sip:2000@pbx>");
+        QTRY_VERIFY(idle->held());
+        QCOMPARE(login.asked, QStringList{"Inhibit(idle, Halvora Torvi, block)"});
+        QVERIFY(login.locked());
+        endCall(1);
+        QVERIFY(!idle->held());
+        QTRY_VERIFY(!login.locked());
     }
 
     // A desktop without screen saver and without music players: calls go on
