@@ -23,6 +23,9 @@ const QString busService = QStringLiteral("org.freedesktop.DBus");
 const QString busPath = QStringLiteral("/org/freedesktop/DBus");
 // A player that does not answer within this is passed over.
 constexpr int replyMs = 2000;
+// No desktop runs more players than this; a bus that lists more is not
+// waited on for each of them.
+constexpr int mostPlayers = 16;
 } // namespace
 
 MusicPause::MusicPause(QDBusConnection bus, QObject *parent) : QObject(parent), bus(bus) {
@@ -72,9 +75,15 @@ QCoro::Task<> MusicPause::pausePlaying() {
     const QDBusMessage names = co_await listing;
     if (!guard || names.type() != QDBusMessage::ReplyMessage || names.arguments().isEmpty())
         co_return;
+    int asked = 0;
     for (const QString &name : names.arguments().constFirst().toStringList()) {
         if (!name.startsWith(prefix) || name == ownName)
             continue;
+        if (++asked > mostPlayers) {
+            torviLog(QStringLiteral("[Torvi] music: more than %1 players; the rest play on")
+                         .arg(mostPlayers));
+            break;
+        }
         QDBusMessage ask =
             QDBusMessage::createMethodCall(busService, busPath, busService, "GetNameOwner");
         ask << name;
