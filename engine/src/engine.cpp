@@ -201,6 +201,17 @@ void subscriptionStateCb(LinphoneCore *core, LinphoneEvent *event,
 } // namespace
 
 Engine::Engine(int logLevel, const std::string &logPath, int *status) {
+#if defined(__linux__)
+    // The sound server's role for our streams, so that a desktop set up to
+    // lower or pause other sound during calls does so. liblinphone's
+    // PulseAudio output opens its streams without properties of their own,
+    // on one connection for the whole process that it opens when the core
+    // is made; libpulse takes PULSE_PROP_* from the environment for that
+    // connection and the server gives its properties to every stream on it.
+    // So every stream of ours is "phone", the ring tone's too. Set before
+    // the engine thread exists; a role the user set is kept.
+    setenv("PULSE_PROP_media.role", "phone", 0);
+#endif
     std::promise<int> started;
     auto result = started.get_future();
     thread_ = std::thread(&Engine::threadMain, this, logLevel, logPath, std::move(started));
