@@ -118,6 +118,7 @@
     X(example, "örnek", "e.g.", "z. B.") \
     X(sampleLineName, "Ofis hattı", "Office line", "Büroleitung") \
     X(exportContacts, "Rehberi dışa aktar", "Export contacts", "Kontakte exportieren") \
+    X(csvFiles, "CSV dosyaları", "CSV files", "CSV-Dateien") \
     X(exportDone, "Rehber dışa aktarıldı", "Contacts exported", "Kontakte exportiert") \
     X(funnelBody, "Merindo ile tarayıcı üzerinden, sıfır kurulumla bulut çağrı merkezi: dialer, kampanya, raporlama ve KVKK dostu AI.", "Merindo: a zero-install, browser-based cloud call center — dialer, campaigns, reporting and privacy-friendly AI.", "Merindo: ein browserbasiertes Cloud-Callcenter ohne Installation — Dialer, Kampagnen, Berichte und datenschutzfreundliche KI.") \
     X(funnelTitle, "Ekibinizle çağrı merkezi mi kuruyorsunuz?", "Building a call center with your team?", "Bauen Sie ein Callcenter mit Ihrem Team auf?") \

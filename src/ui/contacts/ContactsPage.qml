@@ -20,7 +20,7 @@ Item {
         dialogs.pickImportFile();
     }
     function exportContacts() {
-        dialogs.pickExportFolder(contacts.contactsCsv());
+        dialogs.pickExportFile(contacts.contactsCsv());
     }
 
     ColumnLayout {

@@ -130,7 +130,17 @@ std::optional<QString> ContactsController::exportContacts(const QUrl &folder, co
     const QString dir = folder.isLocalFile() ? folder.toLocalFile() : folder.toString();
     if (dir.isEmpty())
         return std::nullopt;
-    const QString path = screen::exportFilePath(dir);
+    return writeExport(screen::exportFilePath(dir), csv);
+}
+
+std::optional<QString> ContactsController::exportContactsToFile(const QUrl &file,
+                                                                const QString &csv) {
+    if (!file.isLocalFile())
+        return std::nullopt;
+    return writeExport(QDir::toNativeSeparators(file.toLocalFile()), csv);
+}
+
+std::optional<QString> ContactsController::writeExport(const QString &path, const QString &csv) {
     // Written beside and then put in place: an old file of that name is
     // replaced whole or not at all.
     QSaveFile target(QDir::fromNativeSeparators(path));
@@ -146,4 +156,46 @@ std::optional<QString> ContactsController::exportContacts(const QUrl &folder, co
 void ContactsController::exportContactsTo(const QUrl &folder, const QString &csv) {
     if (exportContacts(folder, csv) && folder.isLocalFile())
         rememberPickerFolder(folder.toLocalFile());
+}
+
+namespace {
+FileChooserPortal::Filter csvFilter(LocaleController &locale) {
+    return {T(locale.lang(), TextKey::csvFiles), QStringLiteral("*.csv")};
+}
+} // namespace
+
+void ContactsController::pickImportFile() {
+    QCoro::Task<> picking = pickImport();
+    Q_UNUSED(picking);
+}
+
+void ContactsController::pickExportFile(const QString &csv) {
+    QCoro::Task<> picking = pickExport(csv);
+    Q_UNUSED(picking);
+}
+
+QCoro::Task<> ContactsController::pickImport() {
+    const QPointer<ContactsController> alive(this);
+    const FileChooserPortal::Answer answer = co_await chooser.openFile(
+        T(locale.lang(), TextKey::importContacts), pickerFolder(), csvFilter(locale));
+    if (!alive)
+        co_return;
+    if (answer.outcome == FileChooserPortal::Outcome::chosen)
+        importContactsFrom(answer.file);
+    else if (answer.outcome == FileChooserPortal::Outcome::unavailable)
+        emit importPickerNeeded();
+}
+
+QCoro::Task<> ContactsController::pickExport(QString csv) {
+    const QPointer<ContactsController> alive(this);
+    const FileChooserPortal::Answer answer =
+        co_await chooser.saveFile(T(locale.lang(), TextKey::exportContacts), pickerFolder(),
+                                  QString::fromLatin1(screen::exportFileName), csvFilter(locale));
+    if (!alive)
+        co_return;
+    if (answer.outcome == FileChooserPortal::Outcome::chosen) {
+        if (exportContactsToFile(answer.file, csv))
+            rememberPickerFolder(QFileInfo(answer.file.toLocalFile()).absolutePath());
+    } else if (answer.outcome == FileChooserPortal::Outcome::unavailable)
+        emit exportPickerNeeded(csv);
 }

@@ -8,6 +8,8 @@
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
+#include "file_chooser_portal.h"
+
 #include <qcoro/qcorotask.h>
 
 #include <optional>
@@ -55,6 +57,13 @@ public:
     // could not be written. Announces the path through `message`.
     std::optional<QString> exportContacts(const QUrl &folder, const QString &csv);
     Q_INVOKABLE void exportContactsTo(const QUrl &folder, const QString &csv);
+    // Writes csv to file; the file's path, none when it could not be written.
+    std::optional<QString> exportContactsToFile(const QUrl &file, const QString &csv);
+    // The import and export pickers: the desktop's file chooser where its
+    // portal answers, else the window's own dialog (importPickerNeeded,
+    // exportPickerNeeded). The export proposes torvi-rehber.csv.
+    Q_INVOKABLE void pickImportFile();
+    Q_INVOKABLE void pickExportFile(const QString &csv);
     // Where the import and export pickers start: the folder used last (kept
     // with the options) while it exists, else the home folder.
     Q_INVOKABLE QUrl pickerFolder() const;
@@ -67,9 +76,15 @@ signals:
     // A transient message for the window's message bar.
     void message(const QString &text);
     void importProgressChanged();
+    // No file chooser portal: the window shows its own picker.
+    void importPickerNeeded();
+    void exportPickerNeeded(const QString &csv);
 
 private:
     void followImport();
+    QCoro::Task<> pickImport();
+    QCoro::Task<> pickExport(QString csv);
+    std::optional<QString> writeExport(const QString &path, const QString &csv);
 
     SipService &service;
     LocaleController &locale;
@@ -77,4 +92,5 @@ private:
     QTimer importReveal;
     bool importShown = false;
     ContactEditor form;
+    FileChooserPortal chooser;
 };

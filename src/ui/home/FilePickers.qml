@@ -3,9 +3,9 @@ import QtQuick.Dialogs
 import Torvi
 
 // The window's file and folder pickers: the recordings' folder, the file of
-// an import and the folder of an export. WindowDialogs loads them the first
-// time one is asked for, and the dialogs' module with them; until then the
-// window goes without it.
+// an import and the file or folder of an export. WindowDialogs loads them the
+// first time one is asked for, and the dialogs' module with them; until then
+// the window goes without it.
 Item {
     id: pickers
     required property SettingsState settings
@@ -17,15 +17,27 @@ Item {
         folderDialog.currentFolder = pickers.settings.pickerStart();
         folderDialog.open();
     }
-    // The CSV pickers start in the folder used last, else at home.
+    // The CSV pickers: the desktop's file chooser where its portal answers,
+    // else the dialogs below (the platform's own where Qt has one). They
+    // start in the folder used last, else at home.
     function pickImportFile() {
-        importDialog.currentFolder = pickers.contacts.pickerFolder();
-        importDialog.open();
+        pickers.contacts.pickImportFile();
     }
-    function pickExportFolder(csv) {
-        pendingCsv = csv;
-        exportDialog.currentFolder = pickers.contacts.pickerFolder();
-        exportDialog.open();
+    function pickExportFile(csv) {
+        pickers.contacts.pickExportFile(csv);
+    }
+
+    Connections {
+        target: pickers.contacts
+        function onImportPickerNeeded() {
+            importDialog.currentFolder = pickers.contacts.pickerFolder();
+            importDialog.open();
+        }
+        function onExportPickerNeeded(csv: string) {
+            pickers.pendingCsv = csv;
+            exportDialog.currentFolder = pickers.contacts.pickerFolder();
+            exportDialog.open();
+        }
     }
 
     FolderDialog {
@@ -39,7 +51,7 @@ Item {
         objectName: "importDialog"
         title: Tr.importContacts
         fileMode: FileDialog.OpenFile
-        nameFilters: ["CSV (*.csv)"]
+        nameFilters: [Tr.csvFiles + " (*.csv)"]
         onAccepted: pickers.contacts.importContactsFrom(selectedFile)
     }
     FolderDialog {

@@ -34,8 +34,8 @@ Item {
     function pickImportFile() {
         filePickers().pickImportFile();
     }
-    function pickExportFolder(csv) {
-        filePickers().pickExportFolder(csv);
+    function pickExportFile(csv) {
+        filePickers().pickExportFile(csv);
     }
     function filePickers() {
         if (!pickers.item)

@@ -4,6 +4,7 @@
 // dialog's answer calls.
 #include "contacts_controller.h"
 #include "dialer_state.h"
+#include "file_chooser_stand_in.h"
 #include "gui_fixture.h"
 #include "l10n.h"
 #include "navigation.h"
@@ -21,7 +22,9 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
+#include <algorithm>
 #include <memory>
 
 Q_DECLARE_METATYPE(AppLang)
@@ -795,6 +798,88 @@ private slots:
         // A folder that cannot be written: no message.
         QVERIFY(!phoneBook->exportContacts(QUrl::fromLocalFile(dir.filePath("yok/yok")), "x"));
         QCOMPARE(messages.count(), 1);
+    }
+
+    // With the desktop's file chooser portal on the bus the pickers are its
+    // chooser, not the window's dialogs: what it is asked, and its answers
+    // (a file, a cancel, an address that is no local file).
+    void pickersThroughThePortal() {
+        addContact(QStringLiteral("Ayşe"), QStringLiteral("+905321112233"), QStringLiteral("Ofis"));
+        reload();
+        openContacts();
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("dışa")));
+        Preferences().setText(QStringLiteral("csvFolder"), dir.path());
+        const auto folderBytes = [](const QString &folder) {
+            return QFile::encodeName(folder) + QByteArray(1, '\0');
+        };
+        const auto answer = [](const QString &uri) {
+            return QVariantMap{{QStringLiteral("uris"), QStringList{uri}}};
+        };
+        FileChooserStandIn portal;
+        QVERIFY(portal.start());
+        const QString target = dir.filePath(QStringLiteral("dışa/ayşe.csv"));
+        portal.results = answer(QUrl::fromLocalFile(target).toString());
+        QSignalSpy messages(phoneBook, &ContactsController::message);
+
+        ui.click("contactsMenuButton");
+        QTRY_VERIFY(ui.shown("contactsExport"));
+        ui.click("contactsExport");
+        QTRY_COMPARE(portal.calls.size(), 1);
+        const FileChooserStandIn::Call save = portal.calls.at(0);
+        QCOMPARE(save.method, QStringLiteral("SaveFile"));
+        QCOMPARE(save.title, QStringLiteral("Export contacts"));
+        QCOMPARE(save.options.value(QStringLiteral("current_name")).toString(),
+                 QStringLiteral("torvi-rehber.csv"));
+        QCOMPARE(save.options.value(QStringLiteral("current_folder")).toByteArray(),
+                 folderBytes(dir.path()));
+        QCOMPARE(FileChooserStandIn::filtersText(save.options.value(QStringLiteral("filters"))),
+                 QStringList{QStringLiteral("CSV files: 0 *.csv")});
+        QTRY_COMPARE(messages.count(), 1);
+        QCOMPARE(messages.first().first().toString(),
+                 QStringLiteral("Contacts exported: ") + target);
+        QFile written(target);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(written.readAll()),
+                 QStringLiteral("isim,numara,not\nAyşe,+905321112233,Ofis\n"));
+        const QObject *ownExport = ui.object("exportDialog");
+        QVERIFY(!ownExport || !ownExport->property("visible").toBool());
+
+        // The import starts in the folder of that export. Cancelled, or
+        // answered with a web address: nothing happens, no dialog of ours.
+        for (const uint response : {1u, 0u}) {
+            portal.response = response;
+            portal.results = answer(QStringLiteral("https://example.org/rehber.csv"));
+            const qsizetype before = portal.calls.size();
+            ui.click("contactsMenuButton");
+            QTRY_VERIFY(ui.shown("contactsImport"));
+            ui.click("contactsImport");
+            QTRY_COMPARE(portal.calls.size(), before + 1);
+            const FileChooserStandIn::Call open = portal.calls.last();
+            QCOMPARE(open.method, QStringLiteral("OpenFile"));
+            QCOMPARE(open.title, QStringLiteral("Import contacts"));
+            QCOMPARE(open.options.value(QStringLiteral("current_folder")).toByteArray(),
+                     folderBytes(dir.filePath(QStringLiteral("dışa"))));
+            QVERIFY(!open.options.contains(QStringLiteral("current_name")));
+            QTest::qWait(100);
+            QCOMPARE(messages.count(), 1);
+            const QObject *ownImport = ui.object("importDialog");
+            QVERIFY(!ownImport || !ownImport->property("visible").toBool());
+        }
+        // A file chosen: it is read into the phone book.
+        QFile other(dir.filePath(QStringLiteral("cem.csv")));
+        QVERIFY(other.open(QIODevice::WriteOnly));
+        other.write("isim,numara,not\nCem,1003,\n");
+        other.close();
+        portal.response = 0;
+        portal.results = answer(QUrl::fromLocalFile(other.fileName()).toString());
+        ui.click("contactsMenuButton");
+        QTRY_VERIFY(ui.shown("contactsImport"));
+        ui.click("contactsImport");
+        QTRY_COMPARE(messages.count(), 2);
+        QCOMPARE(messages.last().first().toString(), QStringLiteral("1 contacts imported"));
+        QTRY_VERIFY(std::any_of(service->contacts().begin(), service->contacts().end(),
+                                [](const Contact &c) { return c.name == QStringLiteral("Cem"); }));
     }
 };
 
