@@ -373,6 +373,19 @@ TORVI_API int32_t torvi_call_remote(int32_t callId, char *address, int32_t addre
  * longer called with the earlier context. */
 TORVI_API void torvi_set_event_notify(void (*notify)(void *context), void *context);
 
+/* Turning away an incoming call that is not answered yet, without ringing
+ * it. torvi_reject_busy answers it "486 Busy Here". torvi_redirect answers it
+ * "302 Moved Temporarily" with target (a number on the receiving line's
+ * server, or a SIP address) as the Contact, so that the caller's side calls
+ * the target itself and no media passes through this phone. Either way the
+ * call ends next (a call-state event). 0: done; TORVI_RESULT_UNKNOWN_CALL;
+ * TORVI_RESULT_WRONG_CALL_STATE: not an incoming call that waits for an
+ * answer; torvi_redirect also TORVI_RESULT_BAD_REDIRECT_TARGET (empty, not
+ * an address, or longer than TORVI_MAX_TARGET_LENGTH). */
+#define TORVI_RESULT_BAD_REDIRECT_TARGET (-4)
+TORVI_API int32_t torvi_reject_busy(int32_t callId);
+TORVI_API int32_t torvi_redirect(int32_t callId, const char *target);
+
 #ifdef __cplusplus
 }
 #endif

@@ -53,6 +53,8 @@ struct SipFfi::Exports {
     decltype(&torvi_unwatch_line) unwatchLine = nullptr;
     decltype(&torvi_call_remote) callRemote = nullptr;
     decltype(&torvi_set_event_notify) setEventNotify = nullptr;
+    decltype(&torvi_reject_busy) rejectBusy = nullptr;
+    decltype(&torvi_redirect) redirect = nullptr;
 };
 
 namespace {
@@ -200,6 +202,10 @@ SipFfi &SipFfi::instance() {
             findSymbol(library, "torvi_call_remote"));
         fn->setEventNotify = reinterpret_cast<decltype(&torvi_set_event_notify)>(
             findSymbol(library, "torvi_set_event_notify"));
+        fn->rejectBusy = reinterpret_cast<decltype(&torvi_reject_busy)>(
+            findSymbol(library, "torvi_reject_busy"));
+        fn->redirect =
+            reinterpret_cast<decltype(&torvi_redirect)>(findSymbol(library, "torvi_redirect"));
     } catch (...) {
         // Unload so that the next attempt opens the file afresh.
         closeLibrary(library);
@@ -260,6 +266,17 @@ int SipFfi::watchLine(int accountId, const QString &target) {
 
 int SipFfi::unwatchLine(int watchId) {
     return fn->unwatchLine ? fn->unwatchLine(watchId) : EngineResult::notRunning;
+}
+
+int SipFfi::rejectBusy(int callId) {
+    return fn->rejectBusy ? fn->rejectBusy(callId) : EngineResult::notRunning;
+}
+
+int SipFfi::redirect(int callId, const QString &target) {
+    if (!fn->redirect)
+        return EngineResult::notRunning;
+    const QByteArray t = target.toUtf8();
+    return fn->redirect(callId, t.constData());
 }
 
 std::optional<SipFfi::CallRemote> SipFfi::callRemote(int callId) {

@@ -62,6 +62,10 @@ public:
     // Later additions; an older engine without them refuses (notRunning).
     int watchLine(int accountId, const QString &target);
     int unwatchLine(int watchId);
+    // An incoming call not answered yet: answered busy, or sent on to target
+    // (a 302 whose Contact is target).
+    int rejectBusy(int callId);
+    int redirect(int callId, const QString &target);
     // The other party of a call, address and display name apart and whole
     // (the event's name-address may carry a shortened name). nullopt when
     // the engine lacks this or no longer knows the call.
