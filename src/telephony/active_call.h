@@ -1,5 +1,6 @@
 #pragma once
 
+#include "call_log_entry.h"
 #include "engine_codes.h"
 
 #include <QDateTime>
@@ -23,6 +24,9 @@ struct ActiveCall {
     std::optional<QString> recordingPath;
     std::optional<QDateTime> connectedAt;
     QDateTime startedAt = QDateTime::currentDateTime();
+    // Turned away by the phone (do not disturb, forwarded), and where to.
+    TurnedAway turnedAway = TurnedAway::no;
+    QString forwardedTo;
 
     bool isConfirmed() const { return state == CallState::confirmed; }
     // An incoming call that is still offered to us.

@@ -19,6 +19,7 @@
 #include "service_notices.h"
 #include "service_options.h"
 #include "service_text.h"
+#include "service_turn_away.h"
 #include "sip_account.h"
 
 #include <QHash>
@@ -273,6 +274,18 @@ public:
     const std::optional<QString> &selectedUid() const { return lineState.selectedUid; }
     bool allLinesActive() const { return lineState.allLinesActive; }
     bool autoAnswer() const { return optionState.autoAnswer; }
+    // Do not disturb, on all lines (empty uid) or on one: its incoming calls
+    // are answered busy, or with doNotDisturbForwards sent to the line's
+    // forwarding target; neither rings.
+    Q_INVOKABLE bool doNotDisturbOn(const QString &uid = {}) const;
+    bool doNotDisturbAnywhere() const;
+    Q_INVOKABLE void setDoNotDisturb(const QString &uid, bool on);
+    bool doNotDisturbForwards() const { return turnAwayState.doNotDisturbForwards; }
+    Q_INVOKABLE void setDoNotDisturbForwards(bool on);
+    // The line's forwarding; setForwarding checks the targets first and
+    // gives what is wrong (nothing stored then), or the store's refusal.
+    LineForwarding forwardingOf(const QString &uid) const;
+    std::optional<ServiceText> setForwarding(const QString &uid, LineForwarding forwarding);
     int autoAnswerDelay() const { return optionState.autoAnswerDelay; }
     bool autoRecord() const { return optionState.autoRecord; }
     const QString &recordDir() const { return optionState.recordDir; }
@@ -366,6 +379,15 @@ private:
     ServiceHistory historyState;
     ServiceOptions optionState;
     ServiceNotices noticeState;
+    ServiceTurnAway turnAwayState;
+
+    // Do not disturb and forwarding (sip_service_turn_away.cpp).
+    void readTurnAway();
+    bool storeTurnAway();
+    // Before an incoming call is listed: true when it was turned away.
+    bool turnAwayIncoming(const SipEvent &event, const SipAccount *line, const ActiveCall &call);
+    void armNoAnswerForward(int callId, const SipAccount &line);
+    bool applyTurnedAwayEnd(const SipEvent &event);
 
     void armAutoAnswer(int callId);
     void cancelAutoAnswer();

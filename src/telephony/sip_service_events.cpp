@@ -100,7 +100,7 @@ bool SipService::applyRegistration(const SipEvent &event) {
 bool SipService::applyCallState(const SipEvent &event) {
     ActiveCall *call = callById(event.id);
     if (!call)
-        return false;
+        return applyTurnedAwayEnd(event);
     call->state = event.callState();
 
     const bool anyRingingIn = std::any_of(callState.calls.cbegin(), callState.calls.cend(),
@@ -206,7 +206,13 @@ bool SipService::applyIncomingCall(const SipEvent &event) {
     call.remote = remoteOfNewCall(ffi, event);
     call.accountTitle = line ? line->title() : QString();
     call.state = CallState::incoming;
+    if (turnAwayIncoming(event, line, call)) {
+        emit changed();
+        return true;
+    }
     callState.calls.append(call);
+    if (line)
+        armNoAnswerForward(event.id, *line);
 
     // A call that arrives while another is connected waits silently.
     if (!anyConfirmed) {
