@@ -6,7 +6,8 @@ import Torvi
 // Draws its child; with two or more lines the child is the button of the line
 // menu, enabled while switching is allowed. The menu lists the lines with
 // their waiting voice messages and, when the line that places calls has a
-// voicemail, offers to listen to it.
+// voicemail, offers to listen to it; last come the do-not-disturb switches of
+// that line and of all lines.
 Item {
     id: switcher
     required property LineSwitcher lines
@@ -75,6 +76,29 @@ Item {
                 enabled: switcher.lines.voicemailEntryEnabled
                 text: Tr.callVoicemail
                 onTriggered: Service.callVoicemail()
+            }
+            MenuSeparator {}
+            MenuItem {
+                objectName: "switcherDoNotDisturb"
+                checkable: true
+                checked: switcher.lines.lineDoNotDisturb
+                text: Tr.doNotDisturb
+                // The service's word is what the switch shows.
+                onTriggered: {
+                    Service.setDoNotDisturb(switcher.lines.activeUid,
+                                            !switcher.lines.lineDoNotDisturb);
+                    checked = Qt.binding(() => switcher.lines.lineDoNotDisturb);
+                }
+            }
+            MenuItem {
+                objectName: "switcherDoNotDisturbAll"
+                checkable: true
+                checked: switcher.lines.allDoNotDisturb
+                text: Tr.doNotDisturbAllLines
+                onTriggered: {
+                    Service.setDoNotDisturb("", !switcher.lines.allDoNotDisturb);
+                    checked = Qt.binding(() => switcher.lines.allDoNotDisturb);
+                }
             }
         }
         Instantiator {

@@ -68,6 +68,8 @@ struct Badge {
     bool arrow = false;
     // The waiting messages of the line that places calls.
     VoicemailMark voicemail;
+    // Do not disturb is on for the line that places calls (or for all).
+    bool doNotDisturb = false;
 };
 // The title bar's line status.
 Badge statusBadge(const SipService &service, AppLang lang);

@@ -44,6 +44,24 @@ bool LineSwitcher::voicemailEntryEnabled() const {
     return screen::voicemailAction(service.activeAccount()).enabled;
 }
 
+bool LineSwitcher::badgeDoNotDisturb() const {
+    return screen::statusBadge(service, locale.lang()).doNotDisturb;
+}
+
+QString LineSwitcher::activeUid() const {
+    const SipAccount *line = service.activeAccount();
+    return line ? line->uid : QString();
+}
+
+bool LineSwitcher::lineDoNotDisturb() const {
+    const SipAccount *line = service.activeAccount();
+    return line && service.doNotDisturbOn(line->uid);
+}
+
+bool LineSwitcher::allDoNotDisturb() const {
+    return service.doNotDisturbOn();
+}
+
 bool LineSwitcher::hasMenu() const {
     return service.accounts().size() >= 2;
 }

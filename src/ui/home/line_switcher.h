@@ -23,6 +23,12 @@ class LineSwitcher : public QObject {
     // or not, and the count in it (empty: a plain dot).
     Q_PROPERTY(bool badgeVoicemail READ badgeVoicemail NOTIFY changed)
     Q_PROPERTY(QString badgeVoicemailCount READ badgeVoicemailCount NOTIFY changed)
+    // Do not disturb: shown on the badge for the line that places calls; the
+    // menu's switches for that line and for all lines.
+    Q_PROPERTY(bool badgeDoNotDisturb READ badgeDoNotDisturb NOTIFY changed)
+    Q_PROPERTY(QString activeUid READ activeUid NOTIFY changed)
+    Q_PROPERTY(bool lineDoNotDisturb READ lineDoNotDisturb NOTIFY changed)
+    Q_PROPERTY(bool allDoNotDisturb READ allDoNotDisturb NOTIFY changed)
     // The menu's "Listen to voicemail" entry for the line that places calls.
     Q_PROPERTY(bool voicemailEntryShown READ voicemailEntryShown NOTIFY changed)
     Q_PROPERTY(bool voicemailEntryEnabled READ voicemailEntryEnabled NOTIFY changed)
@@ -41,6 +47,10 @@ public:
     bool badgeArrow() const;
     bool badgeVoicemail() const;
     QString badgeVoicemailCount() const;
+    bool badgeDoNotDisturb() const;
+    QString activeUid() const;
+    bool lineDoNotDisturb() const;
+    bool allDoNotDisturb() const;
     bool voicemailEntryShown() const;
     bool voicemailEntryEnabled() const;
     // A menu with two lines or more; it opens while switching is allowed.
