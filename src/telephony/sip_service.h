@@ -286,6 +286,8 @@ public:
     // gives what is wrong (nothing stored then), or the store's refusal.
     LineForwarding forwardingOf(const QString &uid) const;
     std::optional<ServiceText> setForwarding(const QString &uid, LineForwarding forwarding);
+    // The same for a line as it is being stored (it may not be listed yet).
+    std::optional<ServiceText> setForwarding(const SipAccount &line, LineForwarding forwarding);
     int autoAnswerDelay() const { return optionState.autoAnswerDelay; }
     bool autoRecord() const { return optionState.autoRecord; }
     const QString &recordDir() const { return optionState.recordDir; }

@@ -180,17 +180,20 @@ LineForwarding SipService::forwardingOf(const QString &uid) const {
 
 std::optional<ServiceText> SipService::setForwarding(const QString &uid,
                                                      LineForwarding forwarding) {
-    const SipAccount *line = nullptr;
-    for (const SipAccount &a : lineState.accounts)
-        if (a.uid == uid)
-            line = &a;
-    if (!line)
-        return std::nullopt;
+    for (const SipAccount &line : lineState.accounts)
+        if (line.uid == uid)
+            return setForwarding(line, std::move(forwarding));
+    return std::nullopt;
+}
+
+std::optional<ServiceText> SipService::setForwarding(const SipAccount &line,
+                                                     LineForwarding forwarding) {
+    const QString uid = line.uid;
     forwarding.always = forwarding.always.trimmed();
     forwarding.busy = forwarding.busy.trimmed();
     forwarding.noAnswer = forwarding.noAnswer.trimmed();
     for (const QString *target : {&forwarding.always, &forwarding.busy, &forwarding.noAnswer})
-        if (const std::optional<TextKey> problem = targetProblem(*target, *line))
+        if (const std::optional<TextKey> problem = targetProblem(*target, line))
             return ServiceText::of(*problem, *target);
     if (forwarding.noAnswerSeconds < ForwardingLimits::minSeconds ||
         forwarding.noAnswerSeconds > ForwardingLimits::maxSeconds)

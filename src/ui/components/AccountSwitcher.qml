@@ -56,6 +56,9 @@ Item {
             objectName: switcher.objectName + "Menu"
             Component.onCompleted: Shadows.keepDrawable(menu)
             y: button.height
+            // As wide as the longest switch needs, within the window.
+            width: Math.min(Math.max(implicitWidth, dndAll.implicitWidth + leftPadding
+                                     + rightPadding), switcher.Window.width - 16)
 
             MenuItem {
                 objectName: "switcherHeading"
@@ -91,6 +94,7 @@ Item {
                 }
             }
             MenuItem {
+                id: dndAll
                 objectName: "switcherDoNotDisturbAll"
                 checkable: true
                 checked: switcher.lines.allDoNotDisturb

@@ -14,6 +14,8 @@ OverlayPage {
     readonly property var srtpTexts: [Tr.srtpDisabled, Tr.srtpOptional, Tr.srtpMandatory]
     readonly property bool isNew: form.isNew
     property bool passwordHidden: true
+    // The folded call-forwarding section, open when the line forwards.
+    property bool forwardingOpen: form.forwardingSet
 
     objectName: "accountEditor"
     title: isNew ? Tr.addAccount : Tr.editAccount
@@ -35,8 +37,14 @@ OverlayPage {
         form.displayName = displayNameField.text;
         form.voicemailNumber = voicemailField.text;
         form.pickupCode = pickupField.text;
+        form.forwardAlways = forwardAlwaysField.text;
+        form.forwardBusy = forwardBusyField.text;
+        form.forwardNoAnswer = forwardNoAnswerField.text;
+        form.forwardNoAnswerSeconds = forwardDelayBox.value;
         if (form.submit())
             editor.close();
+        else if (form.forwardingError !== "")
+            editor.forwardingOpen = true;
     }
 
     onOpened: {
@@ -277,6 +285,144 @@ OverlayPage {
                 text: form.pickupCode
                 inputMethodHints: Qt.ImhNoAutoUppercase
                 Layout.fillWidth: true
+            }
+
+            // Call forwarding, folded until opened.
+            AbstractButton {
+                id: forwardingHeader
+                objectName: "forwardingHeader"
+                Accessible.name: Tr.forwarding
+                Accessible.role: Accessible.Button
+                Layout.fillWidth: true
+                Layout.topMargin: 12
+                padding: 4
+                onClicked: editor.forwardingOpen = !editor.forwardingOpen
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
+                contentItem: RowLayout {
+                    spacing: 4
+                    Label {
+                        text: Tr.forwarding
+                        font.weight: Font.Medium
+                        elide: Text.ElideRight
+                        Layout.fillWidth: true
+                    }
+                    Icon {
+                        name: editor.forwardingOpen ? "expand_less" : "expand_more"
+                        size: 20
+                    }
+                }
+                background: Rectangle {
+                    radius: 6
+                    color: forwardingHeader.hovered ? Qt.rgba(Theme.onSurface.r,
+                                                              Theme.onSurface.g,
+                                                              Theme.onSurface.b, 0.08)
+                                                    : "transparent"
+                    FocusRing {
+                        visible: forwardingHeader.visualFocus
+                        shapeRadius: parent.radius
+                    }
+                }
+            }
+            ColumnLayout {
+                objectName: "forwardingSection"
+                visible: editor.forwardingOpen
+                spacing: 4
+                Layout.fillWidth: true
+
+                Label {
+                    text: Tr.forwardTargetHint
+                    font.pixelSize: 12
+                    color: Theme.onSurfaceVariant
+                    wrapMode: Text.Wrap
+                    Layout.fillWidth: true
+                }
+                Label {
+                    text: Tr.forwardAlways
+                    font.pixelSize: 12
+                    color: Theme.onSurfaceVariant
+                    wrapMode: Text.Wrap
+                    Layout.fillWidth: true
+                    Layout.topMargin: 4
+                }
+                TextField {
+                    cursorDelegate: TextCursor {}
+                    id: forwardAlwaysField
+                    objectName: "forwardAlwaysField"
+                    maximumLength: 330
+                    onAccepted: editor.submit()
+                    Accessible.name: Tr.forwardAlways
+                    text: form.forwardAlways
+                    inputMethodHints: Qt.ImhNoAutoUppercase
+                    Layout.fillWidth: true
+                }
+                Label {
+                    text: Tr.forwardBusy
+                    font.pixelSize: 12
+                    color: Theme.onSurfaceVariant
+                    wrapMode: Text.Wrap
+                    Layout.fillWidth: true
+                    Layout.topMargin: 4
+                }
+                TextField {
+                    cursorDelegate: TextCursor {}
+                    id: forwardBusyField
+                    objectName: "forwardBusyField"
+                    maximumLength: 330
+                    onAccepted: editor.submit()
+                    Accessible.name: Tr.forwardBusy
+                    text: form.forwardBusy
+                    inputMethodHints: Qt.ImhNoAutoUppercase
+                    Layout.fillWidth: true
+                }
+                Label {
+                    text: Tr.forwardNoAnswer
+                    font.pixelSize: 12
+                    color: Theme.onSurfaceVariant
+                    wrapMode: Text.Wrap
+                    Layout.fillWidth: true
+                    Layout.topMargin: 4
+                }
+                TextField {
+                    cursorDelegate: TextCursor {}
+                    id: forwardNoAnswerField
+                    objectName: "forwardNoAnswerField"
+                    maximumLength: 330
+                    onAccepted: editor.submit()
+                    Accessible.name: Tr.forwardNoAnswer
+                    text: form.forwardNoAnswer
+                    inputMethodHints: Qt.ImhNoAutoUppercase
+                    Layout.fillWidth: true
+                }
+                RowLayout {
+                    Layout.fillWidth: true
+                    Layout.topMargin: 4
+                    Label {
+                        text: Tr.forwardNoAnswerDelay
+                        font.pixelSize: 12
+                        color: Theme.onSurfaceVariant
+                        wrapMode: Text.Wrap
+                        Layout.fillWidth: true
+                    }
+                    SpinBox {
+                        id: forwardDelayBox
+                        objectName: "forwardDelayBox"
+                        Accessible.name: Tr.forwardNoAnswerDelay
+                        from: 1
+                        to: 300
+                        editable: true
+                        value: form.forwardNoAnswerSeconds
+                    }
+                }
+                Label {
+                    objectName: "forwardingError"
+                    visible: form.forwardingError !== ""
+                    text: form.forwardingError
+                    color: Theme.error
+                    font.pixelSize: 12
+                    wrapMode: Text.Wrap
+                    Layout.fillWidth: true
+                }
             }
 
             Button {

@@ -36,6 +36,12 @@ void AccountEditor::load(const QString &uid) {
     srtp = int(account.srtp);
     voicemailNumber = account.voicemailNumber;
     pickupCode = account.pickupCode;
+    const LineForwarding forwarding = service.forwardingOf(account.uid);
+    forwardAlways = forwarding.always;
+    forwardBusy = forwarding.busy;
+    forwardNoAnswer = forwarding.noAnswer;
+    forwardNoAnswerSeconds = forwarding.noAnswerSeconds;
+    forwardingText.clear();
     values.clear();
     texts.clear();
     for (const settings::TransportChoice &choice :
@@ -55,7 +61,13 @@ void AccountEditor::load(const QString &uid) {
     emit srtpChanged();
     emit voicemailNumberChanged();
     emit pickupCodeChanged();
+    emit forwardingChanged();
     emit errorsChanged();
+}
+
+bool AccountEditor::forwardingSet() const {
+    return !forwardAlways.trimmed().isEmpty() || !forwardBusy.trimmed().isEmpty() ||
+           !forwardNoAnswer.trimmed().isEmpty();
 }
 
 QString AccountEditor::transportText() const {
@@ -76,14 +88,25 @@ bool AccountEditor::submit() {
     const settings::EditorErrors errors = settings::validate(form, locale.lang());
     serverText = errors.server;
     userText = errors.user;
-    emit errorsChanged();
-    if (!errors.ok())
+    forwardingText.clear();
+    if (!errors.ok()) {
+        emit errorsChanged();
         return false;
+    }
     const SipAccount *existing = accountUid.isEmpty() ? nullptr : service.accountByUid(accountUid);
     SipAccount account = existing ? existing->copy() : SipService::newAccountTemplate();
     if (!accountUid.isEmpty())
         account.uid = accountUid;
     settings::writeInto(form, account);
+    // The forwarding is checked against the line as it is to be stored, and
+    // kept before the line, so that a refused target stores nothing.
+    const std::optional<ServiceText> refused =
+        service.setForwarding(account, LineForwarding{forwardAlways, forwardBusy, forwardNoAnswer,
+                                                      forwardNoAnswerSeconds});
+    forwardingText = refused ? refused->in(locale.lang()) : QString();
+    emit errorsChanged();
+    if (refused)
+        return false;
     QCoro::Task<> storing = service.upsertAccount(account);
     Q_UNUSED(storing);
     return true;

@@ -39,6 +39,14 @@ class AccountEditor : public QObject {
     // its call.
     Q_PROPERTY(QString voicemailNumber MEMBER voicemailNumber NOTIFY voicemailNumberChanged)
     Q_PROPERTY(QString pickupCode MEMBER pickupCode NOTIFY pickupCodeChanged)
+    // Where the line forwards its calls (empty: not), and what is wrong
+    // with it after a submit.
+    Q_PROPERTY(QString forwardAlways MEMBER forwardAlways NOTIFY forwardingChanged)
+    Q_PROPERTY(QString forwardBusy MEMBER forwardBusy NOTIFY forwardingChanged)
+    Q_PROPERTY(QString forwardNoAnswer MEMBER forwardNoAnswer NOTIFY forwardingChanged)
+    Q_PROPERTY(int forwardNoAnswerSeconds MEMBER forwardNoAnswerSeconds NOTIFY forwardingChanged)
+    Q_PROPERTY(bool forwardingSet READ forwardingSet NOTIFY loaded)
+    Q_PROPERTY(QString forwardingError READ forwardingError NOTIFY errorsChanged)
     // The transports on offer (UDP, TCP and, only with TLS, TLS): their
     // stored values and, in the same order, their names.
     Q_PROPERTY(QStringList transportValues READ transportValues NOTIFY loaded)
@@ -73,6 +81,9 @@ public:
     QString transportText() const;
     QString serverError() const { return serverText; }
     QString userError() const { return userText; }
+    QString forwardingError() const { return forwardingText; }
+    // The line forwards some calls already (its section opens unfolded).
+    bool forwardingSet() const;
 
     int labelLimit = SipAccountLimits::label;
     int domainLimit = SipAccountLimits::domain;
@@ -95,6 +106,10 @@ public:
     int srtp = 0;
     QString voicemailNumber;
     QString pickupCode;
+    QString forwardAlways;
+    QString forwardBusy;
+    QString forwardNoAnswer;
+    int forwardNoAnswerSeconds = 20;
 
 signals:
     void loaded();
@@ -108,6 +123,7 @@ signals:
     void voicemailNumberChanged();
     void pickupCodeChanged();
     void errorsChanged();
+    void forwardingChanged();
 
 private:
     SipService &service;
@@ -118,4 +134,5 @@ private:
     QStringList texts;
     QString serverText;
     QString userText;
+    QString forwardingText;
 };
