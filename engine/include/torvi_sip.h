@@ -53,6 +53,7 @@ extern "C" {
 #define TORVI_EVENT_DEVICES 8
 #define TORVI_EVENT_VOICEMAIL 9
 #define TORVI_EVENT_LINE_STATUS 10
+#define TORVI_EVENT_ANSWER_ASKED 11
 
 /* What a watched line is doing, in TorviEvent.state for
  * TORVI_EVENT_LINE_STATUS. */
@@ -208,6 +209,16 @@ extern "C" {
  *  type 10 (line status): a watched line changed (RFC 4235 dialog state):
  *         id = the watch, state = TORVI_LINE_*, accountId = the line it is
  *         watched through, text = who calls it while it rings (may be "").
+ *  type 11 (answer asked): comes just before the incoming-call event of a
+ *         call whose INVITE asks to be answered without the user (intercom,
+ *         paging: Call-Info with answer-after=N, or an Alert-Info naming
+ *         auto answer): id = the call, accountId = the receiving line,
+ *         state = the seconds to wait before answering (0: at once), code =
+ *         1 when the request came from the line's own server (its top Via,
+ *         as received, is the server's address and port), 0 when not (sent
+ *         straight to the phone by anyone), text = the Call-Info value, a
+ *         line feed and the Alert-Info value, cut to fit. A call that asks
+ *         nothing has no such event.
  * Types added later may appear; a reader skips the types it does not know.
  * text ends at the first NUL byte or at the end of the field. */
 typedef struct TorviEvent {
