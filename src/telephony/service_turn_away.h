@@ -34,4 +34,9 @@ struct ServiceTurnAway {
     // Calls turned away before they rang: kept until the engine reports
     // their end, which leaves their history row.
     QHash<int, ActiveCall> turnedAway;
+    // Lines that answer at once when their server asks (line uids).
+    QSet<QString> intercomLines;
+    // Calls that asked to be answered, through their line's server: the
+    // seconds to wait, until their incoming-call event.
+    QHash<int, int> answerAsked;
 };

@@ -282,6 +282,10 @@ public:
     Q_INVOKABLE void setDoNotDisturb(const QString &uid, bool on);
     bool doNotDisturbForwards() const { return turnAwayState.doNotDisturbForwards; }
     Q_INVOKABLE void setDoNotDisturbForwards(bool on);
+    // The line answers calls at once when its server asks for it (intercom,
+    // paging); off unless set.
+    Q_INVOKABLE bool intercomAnswerOn(const QString &uid) const;
+    Q_INVOKABLE void setIntercomAnswer(const QString &uid, bool on);
     // The line's forwarding; setForwarding checks the targets first and
     // gives what is wrong (nothing stored then), or the store's refusal.
     LineForwarding forwardingOf(const QString &uid) const;
@@ -390,8 +394,14 @@ private:
     bool turnAwayIncoming(const SipEvent &event, const SipAccount *line, const ActiveCall &call);
     void armNoAnswerForward(int callId, const SipAccount &line);
     bool applyTurnedAwayEnd(const SipEvent &event);
+    // A call that asks to be answered at once (intercom): kept until its
+    // incoming-call event, which answers it when the line takes such calls
+    // and the request came through the line's server.
+    bool applyAnswerAsked(const SipEvent &event);
+    void answerWhenAsked(int callId, const SipAccount &line);
 
-    void armAutoAnswer(int callId);
+    // After `seconds`, or by default the auto-answer delay.
+    void armAutoAnswer(int callId, std::optional<int> seconds = std::nullopt);
     void cancelAutoAnswer();
     // At every change notification: starts or ends the run of calls.
     void followCallRun();

@@ -84,6 +84,8 @@ bool SipService::apply(const SipEvent &event) {
         return applyVoicemail(event);
     case EventType::lineStatus:
         return applyLineStatus(event);
+    case EventType::answerAsked:
+        return applyAnswerAsked(event);
     }
     return false; // a kind this version does not know
 }
@@ -207,6 +209,7 @@ bool SipService::applyIncomingCall(const SipEvent &event) {
     call.accountTitle = line ? line->title() : QString();
     call.state = CallState::incoming;
     if (turnAwayIncoming(event, line, call)) {
+        turnAwayState.answerAsked.remove(event.id);
         emit changed();
         return true;
     }
@@ -220,7 +223,10 @@ bool SipService::applyIncomingCall(const SipEvent &event) {
         startRing();
         if (optionState.autoAnswer)
             armAutoAnswer(event.id);
+        if (line)
+            answerWhenAsked(event.id, *line);
     }
+    turnAwayState.answerAsked.remove(event.id);
     emit callArrived(event.id);
     return true;
 }

@@ -123,13 +123,19 @@ void SipService::readTurnAway() {
         preferences.flag(stored_key::doNotDisturbForwards).value_or(false);
     turnAwayState.forwarding =
         forwardingFromJson(preferences.text(stored_key::forwarding).value_or(QString()));
+    const QStringList intercom =
+        preferences.textList(stored_key::intercomLines).value_or(QStringList());
+    turnAwayState.intercomLines = QSet<QString>(intercom.cbegin(), intercom.cend());
 }
 
 bool SipService::storeTurnAway() {
     QStringList lines(turnAwayState.doNotDisturbLines.cbegin(),
                       turnAwayState.doNotDisturbLines.cend());
     lines.sort();
+    QStringList intercom(turnAwayState.intercomLines.cbegin(), turnAwayState.intercomLines.cend());
+    intercom.sort();
     if (preferences.setValues({
+            {stored_key::intercomLines, intercom},
             {stored_key::doNotDisturbAll, turnAwayState.doNotDisturbAll},
             {stored_key::doNotDisturbLines, lines},
             {stored_key::doNotDisturbForwards, turnAwayState.doNotDisturbForwards},
@@ -251,7 +257,7 @@ bool SipService::turnAwayIncoming(const SipEvent &event, const SipAccount *line,
         if (!quiet)
             kept.turnedAway = TurnedAway::forwarded;
         done = true;
-        torviLog(QStringLiteral("call %1 forwarded").arg(event.id));
+        torviLog(QStringLiteral("[Torvi] call %1 forwarded").arg(event.id));
     }
     if (!done && !quiet)
         return false; // the engine could not send it on: it rings here
@@ -292,4 +298,46 @@ bool SipService::applyTurnedAwayEnd(const SipEvent &event) {
     callState.endedHere.remove(event.id);
     recordHistory(call, event.sipStatus());
     return true;
+}
+
+bool SipService::intercomAnswerOn(const QString &uid) const {
+    return turnAwayState.intercomLines.contains(uid);
+}
+
+void SipService::setIntercomAnswer(const QString &uid, bool on) {
+    const QSet<QString> before = turnAwayState.intercomLines;
+    if (on)
+        turnAwayState.intercomLines.insert(uid);
+    else
+        turnAwayState.intercomLines.remove(uid);
+    if (!storeTurnAway())
+        turnAwayState.intercomLines = before;
+    emit changed();
+}
+
+// Only a request that came through the line's server is taken at its word:
+// anyone can send a phone an INVITE that asks to be answered.
+bool SipService::applyAnswerAsked(const SipEvent &event) {
+    if (event.code != 1) {
+        torviLog(QStringLiteral("[Torvi] call %1 asks to be answered, not from its line's server: "
+                                "it rings")
+                     .arg(event.id));
+        return false;
+    }
+    // At most a few calls wait for their incoming-call event.
+    if (turnAwayState.answerAsked.size() >= 16)
+        turnAwayState.answerAsked.clear();
+    turnAwayState.answerAsked.insert(event.id, std::clamp(event.state, 0, 3600));
+    return false;
+}
+
+void SipService::answerWhenAsked(int callId, const SipAccount &line) {
+    const auto asked = turnAwayState.answerAsked.find(callId);
+    if (asked == turnAwayState.answerAsked.end())
+        return;
+    const int seconds = asked.value();
+    turnAwayState.answerAsked.erase(asked);
+    if (!turnAwayState.intercomLines.contains(line.uid))
+        return;
+    armAutoAnswer(callId, seconds);
 }

@@ -15,6 +15,7 @@ inline const QString doNotDisturbAll = QStringLiteral("doNotDisturb");
 inline const QString doNotDisturbLines = QStringLiteral("doNotDisturbLines");
 inline const QString doNotDisturbForwards = QStringLiteral("doNotDisturbForwards");
 inline const QString forwarding = QStringLiteral("forwarding");
+inline const QString intercomLines = QStringLiteral("intercomLines");
 } // namespace stored_key
 
 namespace turn_away {

@@ -179,6 +179,43 @@ private slots:
         QVERIFY(service->lastError().isEmpty());
     }
 
+    // A call that asks to be answered (the engine's report before its
+    // arrival) is answered after the seconds it asked for, only on a line
+    // that takes such calls and only when it came through the line's server;
+    // otherwise it rings as any call. Do not disturb wins.
+    void intercomAnswer_data() {
+        QTest::addColumn<bool>("lineTakesThem");
+        QTest::addColumn<int>("trusted");
+        QTest::addColumn<bool>("quiet");
+        QTest::addColumn<bool>("answered");
+        QTest::newRow("through the server, line takes them") << true << 1 << false << true;
+        QTest::newRow("through the server, line off (default)") << false << 1 << false << false;
+        QTest::newRow("straight to the phone") << true << 0 << false << false;
+        QTest::newRow("do not disturb on") << true << 1 << true << false;
+    }
+
+    void intercomAnswer() {
+        QFETCH(bool, lineTakesThem);
+        QFETCH(int, trusted);
+        QFETCH(bool, quiet);
+        QFETCH(bool, answered);
+        QVERIFY(!service->intercomAnswerOn("1001"));
+        if (lineTakesThem)
+            service->setIntercomAnswer("1001", true);
+        if (quiet)
+            service->setDoNotDisturb("1001", true);
+        fake->reset();
+        fake->pushEvent(int(EventType::answerAsked), 7, 1, trusted, lineId,
+                        "<sip:pbx>;answer-after=1\n");
+        incoming(7, "<sip:2001@pbx>");
+        QCOMPARE(service->callById(7) != nullptr, !quiet);
+        QCOMPARE(fake->callsOf("torvi_answer"), QStringList());
+        QTest::qWait(1400);
+        QCOMPARE(fake->callsOf("torvi_answer"),
+                 answered ? QStringList{"torvi_answer(7)"} : QStringList());
+        QVERIFY(ServiceAccess::turnAway(*service).answerAsked.isEmpty());
+    }
+
     void forwardingTargetsAreChecked_data() {
         QTest::addColumn<QString>("target");
         QTest::addColumn<int>("seconds");
