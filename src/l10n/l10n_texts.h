@@ -13,6 +13,8 @@
     X(doNotDisturb, "Rahatsız etmeyin", "Do not disturb", "Nicht stören") \
     X(doNotDisturbAllLines, "Tüm hatlarda rahatsız etmeyin", "Do not disturb on all lines", "Nicht stören auf allen Leitungen") \
     X(doNotDisturbForwards, "Rahatsız etmeyin: aramayı yönlendir (meşgul yerine)", "Do not disturb: forward the call (instead of busy)", "Nicht stören: Anruf weiterleiten (statt besetzt)") \
+    X(intercomAnswer, "Santral isterse hemen cevapla (interkom)", "Answer at once when the server asks (intercom)", "Sofort annehmen, wenn der Server es verlangt (Gegensprechen)") \
+    X(intercomAnswerHint, "Yalnızca bu hattın santralinden gelen aramalar", "Only calls that come through this line's server", "Nur Anrufe, die über den Server dieser Leitung kommen") \
     X(forwarding, "Yönlendirme", "Call forwarding", "Rufumleitung") \
     X(forwardAlways, "Her zaman yönlendir", "Always forward to", "Immer weiterleiten an") \
     X(forwardBusy, "Meşgulken yönlendir", "Forward when busy to", "Bei besetzt weiterleiten an") \

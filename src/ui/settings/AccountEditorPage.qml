@@ -414,6 +414,15 @@ OverlayPage {
                         value: form.forwardNoAnswerSeconds
                     }
                 }
+                SwitchRow {
+                    objectName: "intercomSwitch"
+                    title: Tr.intercomAnswer
+                    subtitle: Tr.intercomAnswerHint
+                    on: form.intercomAnswer
+                    onToggled: checked => form.intercomAnswer = checked
+                    Layout.fillWidth: true
+                    Layout.topMargin: 4
+                }
                 Label {
                     objectName: "forwardingError"
                     visible: form.forwardingError !== ""

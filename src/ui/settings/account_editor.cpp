@@ -41,6 +41,7 @@ void AccountEditor::load(const QString &uid) {
     forwardBusy = forwarding.busy;
     forwardNoAnswer = forwarding.noAnswer;
     forwardNoAnswerSeconds = forwarding.noAnswerSeconds;
+    intercomAnswer = service.intercomAnswerOn(account.uid);
     forwardingText.clear();
     values.clear();
     texts.clear();
@@ -67,7 +68,7 @@ void AccountEditor::load(const QString &uid) {
 
 bool AccountEditor::forwardingSet() const {
     return !forwardAlways.trimmed().isEmpty() || !forwardBusy.trimmed().isEmpty() ||
-           !forwardNoAnswer.trimmed().isEmpty();
+           !forwardNoAnswer.trimmed().isEmpty() || intercomAnswer;
 }
 
 QString AccountEditor::transportText() const {
@@ -107,6 +108,8 @@ bool AccountEditor::submit() {
     emit errorsChanged();
     if (refused)
         return false;
+    if (intercomAnswer != service.intercomAnswerOn(account.uid))
+        service.setIntercomAnswer(account.uid, intercomAnswer);
     QCoro::Task<> storing = service.upsertAccount(account);
     Q_UNUSED(storing);
     return true;

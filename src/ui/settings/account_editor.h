@@ -46,6 +46,8 @@ class AccountEditor : public QObject {
     Q_PROPERTY(QString forwardNoAnswer MEMBER forwardNoAnswer NOTIFY forwardingChanged)
     Q_PROPERTY(int forwardNoAnswerSeconds MEMBER forwardNoAnswerSeconds NOTIFY forwardingChanged)
     Q_PROPERTY(bool forwardingSet READ forwardingSet NOTIFY loaded)
+    // The line answers at once when its server asks (intercom).
+    Q_PROPERTY(bool intercomAnswer MEMBER intercomAnswer NOTIFY forwardingChanged)
     Q_PROPERTY(QString forwardingError READ forwardingError NOTIFY errorsChanged)
     // The transports on offer (UDP, TCP and, only with TLS, TLS): their
     // stored values and, in the same order, their names.
@@ -110,6 +112,7 @@ public:
     QString forwardBusy;
     QString forwardNoAnswer;
     int forwardNoAnswerSeconds = 20;
+    bool intercomAnswer = false;
 
 signals:
     void loaded();
