@@ -289,6 +289,16 @@ QList<ScreenStates::State> settingsStates() {
                                     std::max<qreal>(0, flick->property("contentHeight").toReal() -
                                                            flick->height()));
          }},
+        // Do not disturb on: the settings page offers forwarding its calls.
+        {QStringLiteral("settings-do-not-disturb"),
+         [](SipService &s) {
+             twoLines(s);
+             ServiceAccess::turnAway(s).doNotDisturbAll = true;
+         },
+         [](Home &h) {
+             h.nav.goTo(Page::Settings);
+             scrollSettings(h.ui, 0.25);
+         }},
         {QStringLiteral("codecs"), codecs,
          [](Home &h) {
              if (QQuickItem *tile = h.ui.item(QStringLiteral("codecsTile")))
