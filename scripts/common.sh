@@ -23,12 +23,13 @@ BUILD_PACKAGES=(
 # that the screen-reader test reads the window through, the engine tests' peers
 # (sound server with null sinks, registrar, SIP test tool, second phone), and
 # a virtual display for screenshots and the start-up benchmark; also the
-# checkers of the installed desktop entry and AppStream metadata.
+# checkers of the installed desktop entry and AppStream metadata; the NAT
+# rig's router rules, STUN/TURN server and media relay.
 TEST_PACKAGES=(
     dbus-daemon gnome-keyring g++-mingw-w64-x86-64 wine64 at-spi2-core
     pulseaudio pulseaudio-utils kamailio sip-tester baresip sox
     kamailio-tls-modules tshark openssl
-    xvfb xauth iproute2
+    xvfb xauth iproute2 nftables coturn rtpengine-daemon
     desktop-file-utils appstream
     qt6-declarative-dev-tools qml6-module-qtqml
 )

@@ -273,8 +273,13 @@ TORVI_API int32_t torvi_init(int32_t logLevel, const char *logPath);
 TORVI_API void torvi_shutdown(void);
 /* 3. Engine-owned version text naming the SIP stack and its version. */
 TORVI_API const char *torvi_version(void);
+/* An account's media encryption (torvi_account_add's srtp). */
+#define TORVI_SRTP_OFF 0       /* plain RTP only */
+#define TORVI_SRTP_OPTIONAL 1  /* SRTP when the other party takes it, plain RTP otherwise */
+#define TORVI_SRTP_MANDATORY 2 /* SRTP or no call */
+
 /* 4. Adds an account and starts registering it. >= 0: account id; < 0: error.
- * transport is "udp", "tcp" or "tls"; srtp 0 disabled, 1 optional, 2 mandatory. */
+ * transport is "udp", "tcp" or "tls"; srtp one of TORVI_SRTP_*. */
 TORVI_API int32_t torvi_account_add(const char *domain, const char *user, const char *password,
                                     const char *displayName, const char *transport, int32_t srtp);
 /* 5. Unregisters and forgets an account. */
@@ -383,6 +388,58 @@ TORVI_API int32_t torvi_call_remote(int32_t callId, char *address, int32_t addre
  * loop). NULL stops the notifications; once this returns, notify is no
  * longer called with the earlier context. */
 TORVI_API void torvi_set_event_notify(void (*notify)(void *context), void *context);
+
+/* A line's network settings, one key at a time, each applied at once: the
+ * line registers again where the setting needs it, and its later calls (placed,
+ * received or placed because the other party transferred us) use it.
+ * Keys and values:
+ *  "outbound_proxy"  sip:host[:port][;transport=udp|tcp|tls] that every request
+ *                    of the line goes through (the registrar stays the line's
+ *                    domain); "" sends them straight again;
+ *  "auth_user"       the name to authenticate with when it is not the user;
+ *                    "" goes back to the user;
+ *  "expires"         the registration's lifetime in seconds, 60..86400;
+ *  "stun_server"     host[:port] asked for the public address; "" none;
+ *  "ice"             "1" offers ICE candidates, "0" does not;
+ *  "turn"            "1" relays media through the STUN server as TURN, "0" not;
+ *  "turn_user", "turn_password"  the TURN server's credentials;
+ *  "keepalive"       seconds between keep-alive packets, 0..3600, 0 none. The
+ *                    SIP stack keeps one period for all lines: the shortest
+ *                    that a line asks for is used (15 s when none asks).
+ * 0: taken; otherwise, checked in this order, TORVI_RESULT_UNKNOWN_ACCOUNT;
+ * TORVI_RESULT_UNKNOWN_OPTION: no such key; TORVI_RESULT_OPTION_REFUSED: the
+ * value (null, or longer than TORVI_MAX_OPTION_LENGTH) is not one the key takes. */
+#define TORVI_RESULT_UNKNOWN_OPTION (-3)
+#define TORVI_RESULT_OPTION_REFUSED (-4)
+#define TORVI_MAX_OPTION_LENGTH 1024 /* the longest value of any key */
+TORVI_API int32_t torvi_account_set_option(int32_t accountId, const char *key, const char *value);
+
+/* The machine's network changed (resumed from sleep, a new primary
+ * connection, a VPN): every line registers again now and the calls in
+ * progress are offered again with the new address (re-INVITE; with ICE on,
+ * an ICE restart). 0: started. */
+TORVI_API int32_t torvi_network_changed(void);
+
+/* A call's audio figures from its latest RTCP reports (56 bytes). */
+#define TORVI_CALL_CODEC_SIZE 32
+typedef struct TorviCallQuality {
+    double loss_percent;  /* received audio lost, 0..100; -1 not known yet */
+    double jitter_ms;     /* interarrival jitter of the received audio; -1 not known yet */
+    double round_trip_ms; /* RTCP round-trip delay; -1 not known yet */
+    char codec[TORVI_CALL_CODEC_SIZE]; /* the audio codec in use, "PCMU/8000"; "" not known */
+} TorviCallQuality;
+
+TORVI_STATIC_ASSERT(sizeof(TorviCallQuality) == 56, "TorviCallQuality must be 56 bytes");
+TORVI_STATIC_ASSERT(offsetof(TorviCallQuality, loss_percent) == 0,
+                    "TorviCallQuality.loss_percent at 0");
+TORVI_STATIC_ASSERT(offsetof(TorviCallQuality, jitter_ms) == 8, "TorviCallQuality.jitter_ms at 8");
+TORVI_STATIC_ASSERT(offsetof(TorviCallQuality, round_trip_ms) == 16,
+                    "TorviCallQuality.round_trip_ms at 16");
+TORVI_STATIC_ASSERT(offsetof(TorviCallQuality, codec) == 24, "TorviCallQuality.codec at 24");
+
+/* The call's current figures into *out. 0: written; -1: out is null (or the
+ * engine is not running); TORVI_RESULT_UNKNOWN_CALL: no such call. */
+TORVI_API int32_t torvi_call_quality(int32_t callId, TorviCallQuality *out);
 
 /* Turning away an incoming call that is not answered yet, without ringing
  * it. torvi_reject_busy answers it "486 Busy Here". torvi_redirect answers it

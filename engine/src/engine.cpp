@@ -87,6 +87,7 @@ use_rfc2833=1
 use_info=0
 guess_hostname=1
 sip_tcp_transport_timeout=8000
+keepalive_period=15000
 [sound]
 tone_indications=0
 [video]
@@ -200,6 +201,17 @@ void subscriptionStateCb(LinphoneCore *core, LinphoneEvent *event,
 } // namespace
 
 Engine::Engine(int logLevel, const std::string &logPath, int *status) {
+#if defined(__linux__)
+    // The sound server's role for our streams, so that a desktop set up to
+    // lower or pause other sound during calls does so. liblinphone's
+    // PulseAudio output opens its streams without properties of their own,
+    // on one connection for the whole process that it opens when the core
+    // is made; libpulse takes PULSE_PROP_* from the environment for that
+    // connection and the server gives its properties to every stream on it.
+    // So every stream of ours is "phone", the ring tone's too. Set before
+    // the engine thread exists; a role the user set is kept.
+    setenv("PULSE_PROP_media.role", "phone", 0);
+#endif
     std::promise<int> started;
     auto result = started.get_future();
     thread_ = std::thread(&Engine::threadMain, this, logLevel, logPath, std::move(started));
@@ -453,6 +465,7 @@ void Engine::configureCore() {
     // route GRUUs; the plain contact address works with all of them.
     linphone_core_remove_supported_tag(core_, "gruu");
     applySecurityDefaults();
+    configureSessionTimers();
 }
 
 // UDP and TCP (and TLS when available) on ports of the system's choosing.
@@ -567,6 +580,10 @@ void Engine::tick() {
     retrySubscriptions(now);
     endWaitingCalls(now);
     for (auto &[id, account] : accounts_) {
+        if (account.registerAgainWanted) {
+            account.registerAgainWanted = false;
+            registerAgain(account);
+        }
         if (account.pendingSince && now - *account.pendingSince > kRegistrationTimeout) {
             account.pendingSince.reset();
             LogSink::get().info("registration: account " + std::to_string(id) +

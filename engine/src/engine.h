@@ -4,6 +4,7 @@
 // events.
 #pragma once
 
+#include "account_option.h"
 #include "codec_table.h"
 #include "event_bodies.h"
 #include "event_queue.h"
@@ -103,6 +104,12 @@ public:
     int recordStart(int callId, const std::string &wavPath);
     int recordStop();
     int isRecording() const;
+    // A line's network settings, the network's changes and a call's figures
+    // (engine_network.cpp). option has passed parseAccountOption.
+    bool knowsAccount(int accountId) const { return accounts_.count(accountId) != 0; }
+    int setAccountOption(int accountId, const AccountOption &option);
+    int networkChanged();
+    int callQuality(int callId, TorviCallQuality *out);
 
     // liblinphone callbacks (engine thread).
     // Something happened that liblinphone will want to follow up soon: the
@@ -139,12 +146,24 @@ private:
         LinphoneAccount *account = nullptr; // one reference held
         std::string domain;
         std::string transport;
-        int srtp = 0;
+        int srtp = TORVI_SRTP_OFF;
         int lastState = -1;
         int lastCode = -1;
         std::optional<std::chrono::steady_clock::time_point> pendingSince;
         LinphoneEvent *voicemail = nullptr; // message-summary, one reference held
         std::optional<std::chrono::steady_clock::time_point> voicemailRetryAt;
+        std::string user; // the address's user part, the name to authenticate with by default
+        // Set by torvi_account_set_option (engine_network.cpp).
+        std::string outboundProxy;
+        std::string authUser;
+        std::string stunServer;
+        bool ice = false;
+        bool turn = false;
+        std::string turnUser;
+        std::string turnPassword;
+        std::string turnAuthUser, turnAuthHost; // the TURN authentication record added
+        int keepAlive = -1;                     // seconds; -1: the line leaves it to the others
+        bool registerAgainWanted = false;       // a setting changed what the REGISTER carries
     };
     // A watched colleague's line.
     struct Watch {
@@ -235,6 +254,19 @@ private:
     int createCore();
     void configureCore();
     void configureTransports();
+    // Network settings (engine_network.cpp).
+    void configureSessionTimers();
+    // The one keep-alive period of the SIP stack: the shortest that a line
+    // asks for, the default when none does.
+    void applyKeepAlive();
+    void applyNatPolicy(int accountId, Account &account);
+    void applyAuthUser(Account &account, const std::string &previous);
+    // The host of the line's address, its authentication records' domain.
+    std::string lineHost(const Account &account) const;
+    void registerAgain(Account &account);
+    // Hands changed parameters to the line; false when liblinphone refused them.
+    bool updateAccountParams(Account &account,
+                             const std::function<void(LinphoneAccountParams *)> &change);
     void loadCodecs();
     void findDefaultDevices();
     // Shutdown: ends the calls, stops the core and lets go of everything.

@@ -66,7 +66,7 @@ int Engine::accountAdd(const std::string &domain, const std::string &user,
         return TORVI_RESULT_BAD_OPTION;
     if (domain.empty() || user.empty())
         return TORVI_RESULT_BAD_ACCOUNT;
-    if (srtp < 0 || srtp > 2)
+    if (srtp < TORVI_SRTP_OFF || srtp > TORVI_SRTP_MANDATORY)
         return TORVI_RESULT_BAD_OPTION;
     if (*type == LinphoneTransportTls && !hasTls())
         return TORVI_RESULT_NO_TLS;
@@ -98,6 +98,7 @@ int Engine::accountAdd(const std::string &domain, const std::string &user,
     Account entry;
     entry.account = account;
     entry.domain = domain;
+    entry.user = user;
     entry.transport = kind;
     entry.srtp = srtp;
     entry.pendingSince = std::chrono::steady_clock::now();
@@ -119,7 +120,11 @@ int Engine::accountRemove(int accountId) {
         return TORVI_RESULT_UNKNOWN_ACCOUNT;
     endSubscriptions(accountId);
     LinphoneAccount *account = it->second.account;
+    const bool hadKeepAlive = it->second.keepAlive >= 0;
     accounts_.erase(it);
+    // The shortest keep-alive period may have been this line's.
+    if (hadKeepAlive)
+        applyKeepAlive();
     // Its later registration states (the unREGISTER) belong to no account.
     linphone_account_set_user_data(account, nullptr);
     linphone_core_remove_account(core_, account);

@@ -1,7 +1,8 @@
 // Media encryption (SRTP) per account and the trust placed in TLS servers.
 //
-// An account's srtp setting: 0 plain RTP only; 1 SRTP when the other party
-// takes it, plain RTP otherwise; 2 SRTP or no call.
+// An account's srtp setting: TORVI_SRTP_OFF plain RTP only; TORVI_SRTP_OPTIONAL
+// SRTP when the other party takes it, plain RTP otherwise; TORVI_SRTP_MANDATORY
+// SRTP or no call.
 //
 // Each call carries its own setting in its parameters (encryption and the
 // mandatory flag); the core-wide setting is never touched after start-up.
@@ -132,25 +133,25 @@ void Engine::applySecurityDefaults() {
 
 int Engine::srtpOf(int accountId) const {
     auto it = accounts_.find(accountId);
-    return it == accounts_.end() ? 0 : it->second.srtp;
+    return it == accounts_.end() ? TORVI_SRTP_OFF : it->second.srtp;
 }
 
 void Engine::applyMediaSecurity(LinphoneCallParams *params, int srtp,
                                 LinphoneCall *answering) const {
     // An answer follows the offer: SRTP only when it was offered.
-    const bool encrypt = srtp > 0 && (!answering || offersSrtp(answering));
+    const bool encrypt = srtp != TORVI_SRTP_OFF && (!answering || offersSrtp(answering));
     linphone_call_params_set_media_encryption(params, encrypt ? LinphoneMediaEncryptionSRTP
                                                               : LinphoneMediaEncryptionNone);
-    linphone_call_params_enable_mandatory_media_encryption(params, srtp == 2);
+    linphone_call_params_enable_mandatory_media_encryption(params, srtp == TORVI_SRTP_MANDATORY);
 }
 
 bool Engine::refuseIncoming(LinphoneCall *call) {
     const int accountId = accountIdFor(call);
     const int srtp = srtpOf(accountId);
     std::string why;
-    if (srtp == 2 && !offersSrtp(call))
+    if (srtp == TORVI_SRTP_MANDATORY && !offersSrtp(call))
         why = "the offer has no SRTP and the account requires it";
-    else if (srtp == 0 && offersSrtp(call))
+    else if (srtp == TORVI_SRTP_OFF && offersSrtp(call))
         why = "the offer is SRTP only and the account does not use SRTP";
     else
         return false;

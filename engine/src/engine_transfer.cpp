@@ -149,6 +149,11 @@ void Engine::placeReferredCall(int id, const Call &entry, LinphoneCall *call) {
         linphone_core_get_proxy_config_by_idkey(core_, lineIdKey(entry.accountId).c_str());
     if (line)
         linphone_call_params_set_proxy_config(params.get(), line);
+    // liblinphone takes the line's identity and NAT policy from the
+    // parameters but sends the INVITE through the default line's server:
+    // the line becomes the default, as for a call placed from it.
+    if (auto account = accounts_.find(entry.accountId); account != accounts_.end())
+        linphone_core_set_default_account(core_, account->second.account);
     const int newId = nextCallId_++;
     linphone_call_params_set_record_file(params.get(), recordFileFor(newId).c_str());
     pendingOutgoingId_ = newId;

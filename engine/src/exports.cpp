@@ -1,4 +1,4 @@
-// The 31 exports. Each one hands its work to the engine thread: those that
+// The exports. Each one hands its work to the engine thread: those that
 // return what the work produced (ids, lists, a refusal) wait for it, those
 // whose result is known beforehand (answer, hang up, hold, DTMF, tones)
 // check the call's published state and return without waiting.
@@ -401,6 +401,31 @@ TORVI_API int32_t torvi_watch_line(int32_t accountId, const char *target) {
 TORVI_API int32_t torvi_unwatch_line(int32_t watchId) {
     return withEngine(TORVI_RESULT_NOT_RUNNING,
                       [watchId](Engine &e) { return e.unwatchLine(watchId); });
+}
+
+TORVI_API int32_t torvi_account_set_option(int32_t accountId, const char *key, const char *value) {
+    // Checked here, without the engine thread; answered in the header's order.
+    torvi::AccountOption option;
+    const int32_t verdict = torvi::parseAccountOption(key, value, &option);
+    return withEngine(TORVI_RESULT_NOT_RUNNING,
+                      [accountId, verdict, option = std::move(option)](Engine &e) {
+                          if (!e.knowsAccount(accountId))
+                              return TORVI_RESULT_UNKNOWN_ACCOUNT;
+                          if (verdict != TORVI_RESULT_OK)
+                              return verdict;
+                          return e.setAccountOption(accountId, option);
+                      });
+}
+
+TORVI_API int32_t torvi_network_changed(void) {
+    return withEngine(TORVI_RESULT_NOT_RUNNING, [](Engine &e) { return e.networkChanged(); });
+}
+
+TORVI_API int32_t torvi_call_quality(int32_t callId, TorviCallQuality *out) {
+    if (!out)
+        return TORVI_RESULT_NOT_RUNNING;
+    return withEngine(TORVI_RESULT_NOT_RUNNING,
+                      [callId, out](Engine &e) { return e.callQuality(callId, out); });
 }
 
 TORVI_API int32_t torvi_reject_busy(int32_t callId) {

@@ -3,10 +3,14 @@
 // language, the service and the window, in that order.
 #include "app_paths.h"
 #include "app_wiring.h"
+#include "call_stillness.h"
 #include "click_to_call.h"
 #include "desktop_notifier.h"
+#include "idle_inhibitor.h"
 #include "l10n.h"
 #include "media_player_bus.h"
+#include "music_pause.h"
+#include "network_watch.h"
 #include "quit_signals.h"
 #include "single_instance.h"
 #include "sip_service.h"
@@ -88,6 +92,14 @@ int main(int argc, char *argv[]) {
     root.trayHost()->initTray(QApplication::applicationVersion());
     MediaPlayerBus mediaKeys;
     root.trayHost()->useMediaKeys(&mediaKeys);
+    // Waking from sleep and a new way onto the network: the lines register again.
+    NetworkWatch networkWatch(QDBusConnection::systemBus());
+    QObject::connect(&networkWatch, &NetworkWatch::changed, &service,
+                     &SipService::noteNetworkChange);
+    // During calls: music players paused, the screen saver held off.
+    MusicPause music;
+    IdleInhibitor idle;
+    CallStillness stillness(service, &music, &idle);
     QObject::connect(&quitSignals, &QuitSignals::quitRequested, root.trayHost(), &TrayHost::quit);
     QObject::connect(&instance, &SingleInstance::dialRequested, root.trayHost(), &TrayHost::dial);
     QObject::connect(&instance, &SingleInstance::showRequested, root.trayHost(),

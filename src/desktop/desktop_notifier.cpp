@@ -53,7 +53,8 @@ QCoro::Task<bool> DesktopNotifier::bodyIsMarkup() {
 }
 
 QCoro::Task<std::optional<uint>> DesktopNotifier::show(QString title, QString body,
-                                                       QList<Action> actions, Urgency urgency) {
+                                                       QList<Action> actions, Urgency urgency,
+                                                       QString category) {
     if (!available())
         co_return std::nullopt;
     const bool markup = co_await bodyIsMarkup();
@@ -64,11 +65,12 @@ QCoro::Task<std::optional<uint>> DesktopNotifier::show(QString title, QString bo
         flatActions << a.key << a.text;
     QDBusMessage call =
         QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("Notify"));
+    QVariantMap hints{{QStringLiteral("urgency"), QVariant::fromValue(uchar(urgency))},
+                      {QStringLiteral("desktop-entry"), QStringLiteral("halvora-torvi")}};
+    if (!category.isEmpty())
+        hints.insert(QStringLiteral("category"), category);
     call << QStringLiteral("Halvora Torvi") << uint(0) << QStringLiteral("halvora-torvi") << title
-         << body << flatActions
-         << QVariantMap{{QStringLiteral("urgency"), QVariant::fromValue(uchar(urgency))},
-                        {QStringLiteral("desktop-entry"), QStringLiteral("halvora-torvi")}}
-         << int(-1);
+         << body << flatActions << hints << int(-1);
     QDBusPendingCall pending = bus.asyncCall(call);
     const QDBusMessage reply = co_await pending;
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {

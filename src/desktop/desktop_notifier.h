@@ -31,8 +31,10 @@ public:
     // Shows a notification and gives its id; none when it could not be shown.
     // A click on the body arrives as the action "default". The body is plain
     // text: where the server reads markup in bodies, it is escaped first.
+    // The category ("call.incoming" and the like) tells the desktop what
+    // kind of news it is; none when empty.
     QCoro::Task<std::optional<uint>> show(QString title, QString body, QList<Action> actions,
-                                          Urgency urgency);
+                                          Urgency urgency, QString category = {});
     QCoro::Task<> close(uint id);
 
 signals:

@@ -206,6 +206,8 @@ void TrayHost::callKey(int key) {
 
 void TrayHost::onSipChanged() {
     refreshMenu();
+    for (const ActiveCall &each : service.calls())
+        runConnected = runConnected || each.connectedAt.has_value();
     const ActiveCall *call = service.activeCall();
     followCallForMediaKeys(call);
     const bool ringing = call && call->incoming && isRinging(call->state);
@@ -230,12 +232,15 @@ void TrayHost::onFirstCallStarted(int id) {
             showWindow();
     }
     callLabel = service.labelForCall(*call);
+    runIncoming = call->incoming;
+    runConnected = call->connectedAt.has_value();
 }
 
 void TrayHost::onLastCallEnded() {
     if (hiddenFlag)
-        showCallEndedNotification(callLabel.value_or(QString()));
+        showCallEndedNotification(callLabel.value_or(QString()), runIncoming && !runConnected);
     callLabel.reset();
+    runIncoming = runConnected = false;
 }
 
 bool TrayHost::canNotify() const {
@@ -244,7 +249,8 @@ bool TrayHost::canNotify() const {
     return notifier && notifier->available();
 }
 
-QCoro::Task<std::optional<uint>> TrayHost::notify(QString title, QString body, bool withButtons) {
+QCoro::Task<std::optional<uint>> TrayHost::notify(QString title, QString body, bool withButtons,
+                                                  QString category) {
     QList<DesktopNotifier::Action> actions = {{bodyAction, QString()}};
     if (withButtons)
         actions += {{answerAction, T(service.language(), TextKey::answer)},
@@ -254,7 +260,7 @@ QCoro::Task<std::optional<uint>> TrayHost::notify(QString title, QString body, b
     // after the server's usual time.
     const auto urgency =
         withButtons ? DesktopNotifier::Urgency::critical : DesktopNotifier::Urgency::normal;
-    const std::optional<uint> id = co_await notifier->show(title, body, actions, urgency);
+    const std::optional<uint> id = co_await notifier->show(title, body, actions, urgency, category);
     if (id && guard)
         guard->ownNotifications.insert(*id);
     co_return id;
@@ -267,8 +273,9 @@ void TrayHost::showIncomingNotification(const ActiveCall &call) {
         return;
     auto showing = [](TrayHost *self, QString label, int callId) -> QCoro::Task<> {
         QPointer<TrayHost> guard(self);
-        const std::optional<uint> id = co_await self->notify(
-            T(self->service.language(), TextKey::incomingCallLabel), label, true);
+        const std::optional<uint> id =
+            co_await self->notify(T(self->service.language(), TextKey::incomingCallLabel), label,
+                                  true, QStringLiteral("call.incoming"));
         if (!id || !guard)
             co_return;
         if (guard->notifiedCall != callId) {
@@ -289,12 +296,13 @@ void TrayHost::closeIncomingNotification() {
         notifier->close(*id);
 }
 
-void TrayHost::showCallEndedNotification(const QString &label) {
+void TrayHost::showCallEndedNotification(const QString &label, bool unanswered) {
     if (!notifier)
         return;
     const AppLang lang = service.language();
     notify(T(lang, TextKey::callEndedTitle),
-           label.isEmpty() ? T(lang, TextKey::callEndedBody) : label, false);
+           label.isEmpty() ? T(lang, TextKey::callEndedBody) : label, false,
+           unanswered ? QStringLiteral("call.unanswered") : QStringLiteral("call.ended"));
 }
 
 void TrayHost::onNotificationAction(uint id, const QString &action) {

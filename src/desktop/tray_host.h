@@ -70,10 +70,11 @@ private:
     void onLastCallEnded();
     void showIncomingNotification(const ActiveCall &call);
     void closeIncomingNotification();
-    void showCallEndedNotification(const QString &label);
+    void showCallEndedNotification(const QString &label, bool unanswered);
     void onNotificationAction(uint id, const QString &action);
     // Shows one of our notifications and remembers it as ours.
-    QCoro::Task<std::optional<uint>> notify(QString title, QString body, bool withButtons);
+    QCoro::Task<std::optional<uint>> notify(QString title, QString body, bool withButtons,
+                                            QString category);
     // Whether a notification can reach the user at all.
     bool canNotify() const;
     void followCallForMediaKeys(const ActiveCall *call);
@@ -87,6 +88,11 @@ private:
     QPointer<MediaPlayerBus> mediaKeys;
     bool trayAvailable;
     std::optional<QString> callLabel; // of the call that started the run
+    // Whether the run started with an incoming call, and whether any of its
+    // calls was talked on: an incoming run that never connected went
+    // unanswered.
+    bool runIncoming = false;
+    bool runConnected = false;
     bool hiddenFlag = false;
     bool quitting = false;
     std::optional<uint> incomingNotification;

@@ -10,6 +10,24 @@
 // clang-format off
 #define TORVI_TEXTS(X) \
     X(about, "Hakkında", "About", "Über") \
+    X(connectionQuality, "Bağlantı: %1", "Connection: %1", "Verbindung: %1") \
+    X(qualityGood, "iyi", "good", "gut") \
+    X(qualityFair, "orta", "fair", "mäßig") \
+    X(qualityPoor, "zayıf", "poor", "schlecht") \
+    X(qualityMeasuring, "ölçülüyor", "measuring", "wird gemessen") \
+    X(qualityLoss, "kayıp %%1", "loss %1%", "Verlust %1 %") \
+    X(qualityJitter, "titreşim %1 ms", "jitter %1 ms", "Jitter %1 ms") \
+    X(qualityDelay, "gecikme %1 ms", "delay %1 ms", "Verzögerung %1 ms") \
+    X(colorScheme, "Görünüm", "Appearance", "Darstellung") \
+    X(colorSchemeSystem, "Sistem", "System", "System") \
+    X(colorSchemeLight, "Açık", "Light", "Hell") \
+    X(colorSchemeDark, "Koyu", "Dark", "Dunkel") \
+    X(keyboardShortcuts, "Klavye kısayolları", "Keyboard shortcuts", "Tastenkürzel") \
+    X(keyCtrl, "Ctrl", "Ctrl", "Strg") \
+    X(keyEnter, "Enter", "Enter", "Eingabe") \
+    X(keyEscape, "Esc", "Esc", "Esc") \
+    X(moveWithinList, "Listede bir satır yukarı veya aşağı", "One row up or down in a list", "In einer Liste eine Zeile hoch oder runter") \
+    X(goToNumberField, "Numara alanına git", "Go to the number field", "Zum Nummernfeld") \
     X(doNotDisturb, "Rahatsız etmeyin", "Do not disturb", "Nicht stören") \
     X(doNotDisturbAllLines, "Tüm hatlarda rahatsız etmeyin", "Do not disturb on all lines", "Nicht stören auf allen Leitungen") \
     X(doNotDisturbForwards, "Rahatsız etmeyin: aramayı yönlendir (meşgul yerine)", "Do not disturb: forward the call (instead of busy)", "Nicht stören: Anruf weiterleiten (statt besetzt)") \
@@ -27,6 +45,23 @@
     X(callVoicemail, "Sesli mesajları dinle", "Listen to voicemail", "Mailbox abhören") \
     X(voicemailNumber, "Sesli mesaj numarası (isteğe bağlı)", "Voicemail number (optional)", "Mailbox-Nummer (optional)") \
     X(pickupCode, "Çağrı alma kodu (isteğe bağlı)", "Call pick-up code (optional)", "Code zum Heranholen (optional)") \
+    X(networkSettings, "Ağ", "Network", "Netzwerk") \
+    X(outboundProxy, "Giden proxy (isteğe bağlı)", "Outbound proxy (optional)", "Outbound-Proxy (optional)") \
+    X(authUser, "Kimlik doğrulama kullanıcı adı (isteğe bağlı)", "Authentication user name (optional)", "Benutzername zur Anmeldung (optional)") \
+    X(registrationInterval, "Kayıt aralığı, saniye (boş: varsayılan)", "Registration interval, seconds (empty: default)", "Registrierungsintervall, Sekunden (leer: Standard)") \
+    X(stunServer, "STUN sunucusu (isteğe bağlı)", "STUN server (optional)", "STUN-Server (optional)") \
+    X(useIce, "ICE kullan", "Use ICE", "ICE verwenden") \
+    X(useTurn, "TURN ile aktar", "Relay through TURN", "Über TURN weiterleiten") \
+    X(turnUser, "TURN kullanıcı adı", "TURN user name", "TURN-Benutzername") \
+    X(turnPassword, "TURN şifresi", "TURN password", "TURN-Passwort") \
+    X(keepaliveInterval, "UDP canlı tutma, saniye (0: kapalı, boş: 15)", "UDP keep-alive, seconds (0: off, empty: 15)", "UDP-Keep-alive, Sekunden (0: aus, leer: 15)") \
+    X(outboundProxyInvalid, "Biçim: sip:sunucu[:port][;transport=udp|tcp|tls]", "Format: sip:host[:port][;transport=udp|tcp|tls]", "Format: sip:Host[:Port][;transport=udp|tcp|tls]") \
+    X(userNameInvalid, "Boşluk ve denetim karakteri içeremez", "Must not contain spaces or control characters", "Darf keine Leer- oder Steuerzeichen enthalten") \
+    X(expiresOutOfRange, "60 ile 86400 arasında bir tam sayı olmalı", "Must be a whole number from 60 to 86400", "Muss eine ganze Zahl von 60 bis 86400 sein") \
+    X(stunServerInvalid, "Biçim: sunucu[:port]", "Format: host[:port]", "Format: Host[:Port]") \
+    X(turnNeedsServer, "TURN için bir STUN sunucusu gerekli", "TURN needs a STUN server", "TURN benötigt einen STUN-Server") \
+    X(passwordInvalid, "Denetim karakteri içeremez", "Must not contain control characters", "Darf keine Steuerzeichen enthalten") \
+    X(keepaliveOutOfRange, "0 ile 3600 arasında bir tam sayı olmalı", "Must be a whole number from 0 to 3600", "Muss eine ganze Zahl von 0 bis 3600 sein") \
     X(watchLine, "Hattını izle", "Watch their line", "Leitung beobachten") \
     X(watchLineInfo, "Boşta, çalıyor ya da görüşmede olduğunu gösterir", "Shows whether they are idle, ringing or on a call", "Zeigt, ob frei, klingelnd oder im Gespräch") \
     X(lineIdle, "Boşta", "Idle", "Frei") \
@@ -66,6 +101,8 @@
     X(cannotSwitchDuringCall, "Görüşme sürerken hat değiştirilemez", "You cannot switch lines during a call", "Leitung kann während eines Anrufs nicht gewechselt werden") \
     X(chooseFolder, "Klasör seç", "Choose folder", "Ordner wählen") \
     X(clear, "Temizle", "Clear", "Leeren") \
+    X(clearHistoryTitle, "Tüm arama geçmişi silinsin mi?", "Clear the whole call history?", "Den ganzen Anrufverlauf löschen?") \
+    X(clearHistoryBody, "Tüm aramalar geçmişten silinecek. Bu işlem geri alınamaz; rehberiniz kalır.", "Every call will be removed from the history. This cannot be undone; your contacts stay.", "Alle Anrufe werden aus dem Verlauf gelöscht. Das lässt sich nicht rückgängig machen; Ihre Kontakte bleiben.") \
     X(clearSearch, "Aramayı temizle", "Clear search", "Suche leeren") \
     X(close, "Kapat", "Close", "Schließen") \
     X(codecs, "Kodekler", "Codecs", "Codecs") \
@@ -111,7 +148,7 @@
     X(inConferenceFor, "Konferansta · %1", "In conference · %1", "In Konferenz · %1") \
     X(instantly, "Hemen", "Instantly", "Sofort") \
     X(keyringLocked, "Anahtarlık kilitli: hat şifreleri okunamadı. Kilidini açın; hatlar, anahtarlık açılır açılmaz bağlanır.", "The keyring is locked: line passwords could not be read. Unlock it: the lines connect as soon as it is open.", "Der Schlüsselbund ist gesperrt: Die Passwörter der Leitungen konnten nicht gelesen werden. Entsperren Sie ihn: Die Leitungen verbinden sich, sobald er offen ist.") \
-    X(waitingForKeyring, "Anahtarlık bekleniyor", "Waiting for the keyring", "Warte auf den Schlüsselbund") \
+    X(waitingForKeyring, "Anahtarlığın kilidinin açılması bekleniyor", "Waiting for the keyring to be unlocked", "Warte auf das Entsperren des Schlüsselbunds") \
     X(passwordNotStoredYet, "Şifre henüz kaydedilmedi: anahtarlığın kilidi açılınca kaydedilecek", "Password not saved yet: it is saved once the keyring is unlocked", "Passwort noch nicht gespeichert: Es wird gespeichert, sobald der Schlüsselbund entsperrt ist") \
     X(language, "Dil", "Language", "Sprache") \
     X(lineBadgeActive, "AKTİF", "ACTIVE", "AKTIV") \
@@ -177,6 +214,7 @@
     X(targetNumber, "Hedef numara", "Target number", "Zielnummer") \
     X(tlsEncrypted, "TLS (şifreli)", "TLS (encrypted)", "TLS (verschlüsselt)") \
     X(transfer, "Aktar", "Transfer", "Weiterleiten") \
+    X(addCall, "Arama ekle", "Add call", "Weiterer Anruf") \
     X(transferCallTitle, "Aramayı aktar", "Transfer call", "Anruf weiterleiten") \
     X(transferInfo, "Görüşme hedefe devredilir ve sizin tarafınızda sona erer.", "The call is handed to the target and ends on your side.", "Der Anruf wird an das Ziel übergeben und endet bei Ihnen.") \
     X(transferring, "Aktarılıyor…", "Transferring…", "Wird weitergeleitet…") \
@@ -198,6 +236,7 @@
 // row for any other code; %1 is the number as the text shows it. In Turkish a
 // few of those rows keep the bare number, as they always read.
 #define TORVI_SERVICE_TEXTS(X) \
+    X(poorConnection, "Bağlantı zayıf: ses kesilip gidebilir", "Poor connection: the sound may break up", "Schlechte Verbindung: Der Ton kann aussetzen") \
     X(micGoneInCall, "Mikrofon çıkarıldı; görüşme sistemin varsayılan mikrofonuyla sürüyor", "The microphone was unplugged; the call goes on with the system's default microphone", "Das Mikrofon wurde getrennt; das Gespräch läuft mit dem Standardmikrofon des Systems weiter") \
     X(speakerGoneInCall, "Hoparlör çıkarıldı; görüşme sistemin varsayılan hoparlörüyle sürüyor", "The speaker was unplugged; the call goes on with the system's default speaker", "Der Lautsprecher wurde getrennt; das Gespräch läuft mit dem Standardlautsprecher des Systems weiter") \
     X(headsetGoneInCall, "Kulaklık çıkarıldı; görüşme sistemin varsayılan mikrofon ve hoparlörüyle sürüyor", "The headset was unplugged; the call goes on with the system's default microphone and speaker", "Das Headset wurde getrennt; das Gespräch läuft mit Standardmikrofon und -lautsprecher des Systems weiter") \
@@ -254,6 +293,21 @@
     X(callCancelled, "Arama iptal edildi", "Call cancelled", "Anruf abgebrochen") \
     X(serverCouldNotRoute, "Sunucu aramayı yönlendiremedi", "The server could not route the call", "Der Server konnte den Anruf nicht vermitteln") \
     X(callFailed, "Arama başarısız", "Call failed", "Anruf fehlgeschlagen") \
+    X(answerBadRequest, "Karşı taraf isteği anlamadı", "The other side did not understand the request", "Die Gegenseite hat die Anfrage nicht verstanden") \
+    X(answerPaymentRequired, "Arama için ödeme gerekiyor", "The call needs payment", "Der Anruf erfordert eine Zahlung") \
+    X(answerProxyAuthentication, "Sunucu kimlik bilgilerini kabul etmedi", "The server did not accept the credentials", "Der Server hat die Anmeldedaten nicht angenommen") \
+    X(answerGone, "Numara artık kullanılmıyor", "The number is no longer in use", "Die Nummer ist nicht mehr vergeben") \
+    X(answerTemporarilyUnavailable, "Karşı taraf şu anda ulaşılamıyor", "The other side cannot be reached right now", "Der Teilnehmer ist gerade nicht erreichbar") \
+    X(answerNoSuchCall, "Karşı taraf bu görüşmeyi tanımıyor", "The other side does not know this call", "Die Gegenseite kennt diesen Anruf nicht") \
+    X(answerAddressIncomplete, "Numara eksik", "The number is incomplete", "Die Nummer ist unvollständig") \
+    X(answerNoCommonAudio, "Karşı taraf görüşmenin ses ayarlarını kabul etmedi (kodek veya şifreleme)", "The other side did not accept the call's audio settings (codecs or encryption)", "Die Gegenseite hat die Audioeinstellungen nicht angenommen (Codecs oder Verschlüsselung)") \
+    X(answerServerError, "Sunucuda bir hata oluştu", "The server ran into an error", "Auf dem Server ist ein Fehler aufgetreten") \
+    X(answerBadGateway, "Bir ağ geçidi aramayı iletemedi", "A gateway could not pass the call on", "Ein Gateway konnte den Anruf nicht weitergeben") \
+    X(answerServerTimeout, "Sunucu zamanında yanıt alamadı", "The server got no answer in time", "Der Server hat nicht rechtzeitig Antwort erhalten") \
+    X(answerBusyEverywhere, "Karşı taraf her yerde meşgul", "Busy on every phone", "Auf allen Telefonen besetzt") \
+    X(answerDeclined, "Karşı taraf aramayı reddetti", "The call was declined", "Der Anruf wurde abgelehnt") \
+    X(answerDoesNotExistAnywhere, "Numara hiçbir yerde yok", "The number does not exist anywhere", "Die Nummer existiert nirgends") \
+    X(answerNotAcceptable, "Karşı taraf aramayı bu haliyle kabul etmedi", "The other side cannot take the call as offered", "Die Gegenseite kann den Anruf so nicht annehmen") \
     X(audioDeviceFailed, "Ses cihazı ayarlanamadı (kod: %1). Cihaz çıkarılmış olabilir.", "The audio device could not be set (code %1). It may have been unplugged.", "Das Audiogerät konnte nicht eingestellt werden (Code %1). Es wurde vielleicht entfernt.") \
     X(audioDeviceNoMicrophone, "Ses cihazı ayarlanamadı: seçilen mikrofon yok (kod: %1). Cihaz çıkarılmış olabilir.", "The audio device could not be set: the chosen microphone is not there (code %1). It may have been unplugged.", "Das Audiogerät konnte nicht eingestellt werden: Das gewählte Mikrofon fehlt (Code %1). Es wurde vielleicht entfernt.") \
     X(audioDeviceNoSpeaker, "Ses cihazı ayarlanamadı: seçilen hoparlör yok (kod: %1). Cihaz çıkarılmış olabilir.", "The audio device could not be set: the chosen speaker is not there (code %1). It may have been unplugged.", "Das Audiogerät konnte nicht eingestellt werden: Der gewählte Lautsprecher fehlt (Code %1). Er wurde vielleicht entfernt.") \

@@ -3,6 +3,7 @@
 #include "app_paths.h"
 #include "contacts_csv.h"
 #include "database.h"
+#include "search_fold.h"
 #include "torvi_log.h"
 
 #include <QDir>
@@ -12,11 +13,13 @@
 #include <QJsonDocument>
 #include <QMutex>
 #include <QSet>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
 #include <qcoro/qcorofuture.h>
+#include <sqlite3.h>
 
 namespace {
 
@@ -124,6 +127,34 @@ bool pagesAreWhole(QSqlDatabase &db) {
     }
 }
 
+// torvi_fold(text): the text folded as searches compare it (search_fold.h),
+// so that a search folds the stored side as it folds the typed one. NULL
+// stays NULL; a number or a blob is read as text.
+void foldText(sqlite3_context *context, int, sqlite3_value **values) {
+    if (sqlite3_value_type(values[0]) == SQLITE_NULL) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(values[0]));
+    const int size = sqlite3_value_bytes(values[0]);
+    const QByteArray folded = foldForSearch(QString::fromUtf8(text, size)).toUtf8();
+    sqlite3_result_text(context, folded.constData(), int(folded.size()), SQLITE_TRANSIENT);
+}
+
+void addFoldFunction(QSqlDatabase &db) {
+    const QVariant handle = db.driver()->handle();
+    sqlite3 *connection = handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0
+                              ? *static_cast<sqlite3 *const *>(handle.constData())
+                              : nullptr;
+    if (!connection ||
+        sqlite3_create_function_v2(connection, "torvi_fold", 1,
+                                   SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
+                                   foldText, nullptr, nullptr, nullptr) != SQLITE_OK) {
+        db.close();
+        throw DatabaseError(std::string("torvi_fold: the search function could not be added"));
+    }
+}
+
 // Runs on the worker: opens the file and brings the schema to version 4. The
 // version is read before anything is written, so a file that is not a
 // database fails here untouched; so are the pages, and a damaged file is
@@ -136,6 +167,7 @@ void openAndMigrate(QSqlDatabase &db, const QString &path, CallLogRepository::Da
     db.setDatabaseName(path);
     if (!db.open())
         throw DatabaseError(db.lastError().text().toStdString());
+    addFoldFunction(db);
     try {
         QSqlQuery version = Database::exec(db, QStringLiteral("PRAGMA user_version"));
         const int stored = version.next() ? version.value(0).toInt() : 0;
@@ -282,21 +314,24 @@ QCoro::Task<QList<CallLogEntry>> CallLogRepository::recent(std::optional<QString
                 rows.append(entryFromRow(q));
             return rows;
         }
-        const QString pattern = QStringLiteral("%") + *query + QStringLiteral("%");
+        const QString pattern = QStringLiteral("%") + foldForSearch(*query) + QStringLiteral("%");
         // Without a contact whose name matches, the texts alone decide.
         QSqlQuery anyName = Database::exec(
             c,
             QStringLiteral(
-                "SELECT 1 FROM contacts WHERE name LIKE ? AND number_norm <> '' LIMIT 1"),
+                "SELECT 1 FROM contacts WHERE torvi_fold(name) LIKE ? AND number_norm <> '' "
+                "LIMIT 1"),
             {pattern});
         const bool nameMatches = anyName.next();
         anyName.finish();
         if (!nameMatches) {
             QSqlQuery q = Database::exec(
                 c,
-                selectEntries + QStringLiteral(" WHERE number LIKE ? OR remote LIKE ? ORDER BY "
-                                               "started_at DESC LIMIT %1")
-                                    .arg(recentLimit),
+                selectEntries +
+                    QStringLiteral(
+                        " WHERE torvi_fold(number) LIKE ? OR torvi_fold(remote) LIKE ? ORDER BY "
+                        "started_at DESC LIMIT %1")
+                        .arg(recentLimit),
                 {pattern, pattern});
             while (q.next())
                 rows.append(entryFromRow(q));
@@ -315,8 +350,10 @@ QCoro::Task<QList<CallLogEntry>> CallLogRepository::recent(std::optional<QString
         QSet<QString> numbers;
         QSqlQuery all = Database::exec(
             c,
-            QStringLiteral("SELECT id, number, (number LIKE ? OR remote LIKE ?) FROM call_log "
-                           "ORDER BY started_at DESC"),
+            QStringLiteral(
+                "SELECT id, number, (torvi_fold(number) LIKE ? OR torvi_fold(remote) LIKE ?) "
+                "FROM call_log "
+                "ORDER BY started_at DESC"),
             {pattern, pattern});
         while (all.next()) {
             Seen seen{all.value(0).toLongLong(), Contact::normalize(all.value(1).toString()),
@@ -334,7 +371,7 @@ QCoro::Task<QList<CallLogEntry>> CallLogRepository::recent(std::optional<QString
         QSqlQuery named = Database::exec(
             c,
             QStringLiteral("SELECT DISTINCT number_norm FROM contacts WHERE number_norm IN "
-                           "(SELECT value FROM json_each(?)) AND name LIKE ?"),
+                           "(SELECT value FROM json_each(?)) AND torvi_fold(name) LIKE ?"),
             {QString::fromUtf8(QJsonDocument(asked).toJson(QJsonDocument::Compact)), pattern});
         QSet<QString> ofNamed;
         while (named.next())
@@ -419,14 +456,19 @@ QCoro::Task<QList<Contact>> CallLogRepository::contacts(std::optional<QString> q
             q = Database::exec(c, select + order);
         } else {
             const QString n = Contact::normalize(*query);
-            const QString namePattern = QStringLiteral("%") + *query + QStringLiteral("%");
+            const QString namePattern =
+                QStringLiteral("%") + foldForSearch(*query) + QStringLiteral("%");
             if (!n.isEmpty())
                 q = Database::exec(
-                    c, select + QStringLiteral(" WHERE name LIKE ? OR number_norm LIKE ?") + order,
+                    c,
+                    select +
+                        QStringLiteral(" WHERE torvi_fold(name) LIKE ? OR number_norm LIKE ?") +
+                        order,
                     {namePattern, QStringLiteral("%") + n + QStringLiteral("%")});
             else
-                q = Database::exec(c, select + QStringLiteral(" WHERE name LIKE ?") + order,
-                                   {namePattern});
+                q = Database::exec(
+                    c, select + QStringLiteral(" WHERE torvi_fold(name) LIKE ?") + order,
+                    {namePattern});
         }
         QList<Contact> rows;
         while (q.next())

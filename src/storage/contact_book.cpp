@@ -1,5 +1,7 @@
 #include "contact_book.h"
 
+#include "search_fold.h"
+
 namespace {
 
 // SQLite's LIKE works on characters, not UTF-16 units.
@@ -13,22 +15,13 @@ uint foldAscii(uint c) {
     return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c;
 }
 
-// The text with ASCII capitals in lower case, nothing else changed: LIKE's
-// notion of case.
-QString foldedAscii(const QString &text) {
-    QString out = text;
-    for (QChar &c : out)
-        if (c >= u'A' && c <= u'Z')
-            c = QChar(c.unicode() + (u'a' - u'A'));
-    return out;
-}
-
 bool hasWildcard(const QString &text) {
     return text.contains(u'%') || text.contains(u'_');
 }
 
 // SQLite's LIKE without ESCAPE: "%" any run of characters, "_" any one
 // character, ASCII letters equal regardless of case, everything else exact.
+// Both sides come folded (search_fold.h), as the database compares them.
 bool likeMatches(const CodePoints &text, const CodePoints &pattern) {
     qsizetype t = 0, p = 0;
     // The last "%" seen, and where in the text its run was last tried to end.
@@ -60,7 +53,7 @@ ContactBook::ContactBook(QList<Contact> entries) : all(std::move(entries)) {
     folded.reserve(all.size());
     for (const Contact &c : std::as_const(all)) {
         normalized.append(Contact::normalize(c.number));
-        folded.append(foldedAscii(c.name));
+        folded.append(foldForSearch(c.name));
     }
 }
 
@@ -76,7 +69,7 @@ QList<Contact> ContactBook::search(const QString &query) const {
     if (query.trimmed().isEmpty())
         return all;
     const QString digits = Contact::normalize(query);
-    const QString name = foldedAscii(query);
+    const QString name = foldForSearch(query);
     QList<Contact> out;
     if (!hasWildcard(query)) {
         // A plain text: "%text%" is a search for the text anywhere. (Valid

@@ -21,12 +21,13 @@ public:
     QHash<QString, QString> names() const;
     // What CallLogRepository::contacts(query) gives for the same rows, in the
     // same order: every entry for a query that is blank, otherwise the
-    // entries whose name is LIKE "%query%" or, when the query has digits,
+    // entries whose folded name (search_fold.h) is LIKE "%query%", the query
+    // folded too, or, when the query has digits,
     // whose normalised number is LIKE "%normalize(query)%".
     QList<Contact> search(const QString &query) const;
 
 private:
     QList<Contact> all;
     QStringList normalized; // of each entry's number
-    QStringList folded;     // each entry's name with ASCII letters in lower case
+    QStringList folded;     // each entry's name folded for searching
 };

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "call_log_entry.h"
+#include "call_quality.h"
 #include "engine_codes.h"
+#include "poor_quality_watch.h"
 
 #include <QDateTime>
 #include <QString>
@@ -24,6 +26,10 @@ struct ActiveCall {
     std::optional<QString> recordingPath;
     std::optional<QDateTime> connectedAt;
     QDateTime startedAt = QDateTime::currentDateTime();
+    // The engine's last figures while connected, and whether they have
+    // earned the poor-connection notice.
+    CallQuality quality;
+    PoorQualityWatch poorWatch;
     // Turned away by the phone (do not disturb, forwarded), and where to.
     TurnedAway turnedAway = TurnedAway::no;
     QString forwardedTo;

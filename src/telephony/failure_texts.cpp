@@ -2,6 +2,10 @@
 
 #include "engine_codes.h"
 
+#include <QHash>
+#include <QStringList>
+
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -127,7 +131,58 @@ qint64 shownCode(EngineRequest request, int code) {
     }
 }
 
+// The phrase with its letters only, in lower case: "Server Time-out" and
+// "server timeout" are one phrase.
+QString lettersOf(const QString &phrase) {
+    QString out;
+    for (const QChar c : phrase)
+        if (c.isLetter())
+            out.append(c.toLower());
+    return out;
+}
+
 } // namespace
+
+// The reason phrases that SIP's own documents give for the codes (and the
+// older wordings that phones still send), which say nothing that the code
+// does not.
+bool isStandardPhrase(int code, const QString &phrase) {
+    static const QHash<int, QStringList> standard = {
+        {400, {QStringLiteral("Bad Request")}},
+        {401, {QStringLiteral("Unauthorized"), QStringLiteral("Unauthorised")}},
+        {402, {QStringLiteral("Payment Required")}},
+        {403, {QStringLiteral("Forbidden")}},
+        {404, {QStringLiteral("Not Found"), QStringLiteral("User Not Found")}},
+        {405, {QStringLiteral("Method Not Allowed")}},
+        {406, {QStringLiteral("Not Acceptable")}},
+        {407, {QStringLiteral("Proxy Authentication Required")}},
+        {408, {QStringLiteral("Request Timeout"), QStringLiteral("Request Time-out")}},
+        {410, {QStringLiteral("Gone")}},
+        {480,
+         {QStringLiteral("Temporarily Unavailable"), QStringLiteral("Temporarily not available")}},
+        {481,
+         {QStringLiteral("Call/Transaction Does Not Exist"),
+          QStringLiteral("Call Leg/Transaction Does Not Exist"),
+          QStringLiteral("Call Does Not Exist")}},
+        {484, {QStringLiteral("Address Incomplete")}},
+        {486, {QStringLiteral("Busy Here"), QStringLiteral("Busy")}},
+        {487, {QStringLiteral("Request Terminated"), QStringLiteral("Request Cancelled")}},
+        {488, {QStringLiteral("Not Acceptable Here")}},
+        {500, {QStringLiteral("Server Internal Error"), QStringLiteral("Internal Server Error")}},
+        {502, {QStringLiteral("Bad Gateway")}},
+        {503, {QStringLiteral("Service Unavailable")}},
+        {504, {QStringLiteral("Server Time-out"), QStringLiteral("Gateway Timeout")}},
+        {600, {QStringLiteral("Busy Everywhere")}},
+        {603, {QStringLiteral("Decline"), QStringLiteral("Declined")}},
+        {604, {QStringLiteral("Does Not Exist Anywhere")}},
+        {606, {QStringLiteral("Not Acceptable")}},
+    };
+    const QString letters = lettersOf(phrase);
+    for (const QString &known : standard.value(code))
+        if (lettersOf(known) == letters)
+            return true;
+    return false;
+}
 
 QString describeEngineRefusal(EngineRequest request, int code, AppLang lang) {
     const TextKey key = explainedRefusal(request, code).value_or(plainRefusal(request));
@@ -135,32 +190,84 @@ QString describeEngineRefusal(EngineRequest request, int code, AppLang lang) {
 }
 
 QString describeCallFailure(int code, const QString &text, AppLang lang) {
+    const std::optional<TextKey> own = finalAnswerText(code);
+    const QString phrase = shownPhrase(code, text);
     QString message;
+    if (own)
+        message = T(lang, *own);
+    else
+        message = T(lang, TextKey::callFailed);
+    if (!phrase.isEmpty())
+        message += QStringLiteral(": ") + phrase;
+    return message + QStringLiteral(" (SIP %1)").arg(code);
+}
+
+std::optional<TextKey> finalAnswerText(int code) {
     switch (code) {
+    case 400:
+        return TextKey::answerBadRequest;
     case 401:
     case 403:
-        message = T(lang, TextKey::callNotAllowed);
-        break;
+        return TextKey::callNotAllowed;
+    case 402:
+        return TextKey::answerPaymentRequired;
     case 404:
-        message = T(lang, TextKey::numberNotFound);
-        break;
+        return TextKey::numberNotFound;
+    case 407:
+        return TextKey::answerProxyAuthentication;
     case 408:
-        message = T(lang, TextKey::noAnswer);
-        break;
+        return TextKey::noAnswer;
+    case 410:
+        return TextKey::answerGone;
+    case 480:
+        return TextKey::answerTemporarilyUnavailable;
+    case 481:
+        return TextKey::answerNoSuchCall;
+    case 484:
+        return TextKey::answerAddressIncomplete;
     case 486:
-        message = T(lang, TextKey::busy);
-        break;
+        return TextKey::busy;
     case 487:
-        message = T(lang, TextKey::callCancelled);
-        break;
+        return TextKey::callCancelled;
+    case 488:
+        return TextKey::answerNoCommonAudio;
+    case 500:
+        return TextKey::answerServerError;
+    case 502:
+        return TextKey::answerBadGateway;
     case 503:
-        message = T(lang, TextKey::serverCouldNotRoute);
-        break;
-    default:
-        message = text.isEmpty() ? T(lang, TextKey::callFailed) : text;
-        break;
+        return TextKey::serverCouldNotRoute;
+    case 504:
+        return TextKey::answerServerTimeout;
+    case 600:
+        return TextKey::answerBusyEverywhere;
+    case 603:
+        return TextKey::answerDeclined;
+    case 604:
+        return TextKey::answerDoesNotExistAnywhere;
+    case 606:
+        return TextKey::answerNotAcceptable;
     }
-    return message + QStringLiteral(" (SIP %1)").arg(code);
+    return std::nullopt;
+}
+
+QString shownPhrase(int code, const QString &phrase) {
+    // The far end's words are its own: control characters (a folded header
+    // line) become spaces, and a phrase without end is cut.
+    constexpr qsizetype longest = 80;
+    QString clean;
+    clean.reserve(std::min(phrase.size(), longest + 1));
+    for (const QChar c : phrase) {
+        clean.append(c.category() == QChar::Other_Control || c.category() == QChar::Other_Format
+                         ? QChar(u' ')
+                         : c);
+    }
+    clean = clean.simplified();
+    if (clean.size() > longest)
+        clean = clean.left(longest) + QChar(u'\u2026');
+    if (clean.isEmpty() || isStandardPhrase(code, clean))
+        return {};
+    return clean;
 }
 
 QString describeRecordFailure(int code, const QString &path, AppLang lang) {

@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include <optional>
+
 // What the service asked of the engine, for the text of a refusal.
 enum class EngineRequest {
     start,        // torvi_init; the code is the failed step
@@ -28,9 +30,20 @@ inline ServiceText refusal(EngineRequest request, int code) {
         [request, code](AppLang lang) { return describeEngineRefusal(request, code, lang); });
 }
 
-// The text for a call that ended with SIP code `code`, with " (SIP code)"
-// appended; the engine's reason text for a code without a text of its own.
+// The text for a call that ended with SIP code `code`: the program's own
+// words for the common final answers (in the UI language), the far end's
+// phrase after them only where it says more than the standard phrase for
+// the code, and " (SIP code)".
 QString describeCallFailure(int code, const QString &text, AppLang lang = AppLang::tr);
+// The program's own text for a common final answer, if it has one.
+std::optional<TextKey> finalAnswerText(int code);
+// Whether `phrase` is one of the standard reason phrases for `code`, case,
+// spaces and punctuation aside.
+bool isStandardPhrase(int code, const QString &phrase);
+// The far end's phrase as it may be shown after the program's text: empty
+// when it is a standard one; control characters become spaces, and it is
+// cut after 80 characters.
+QString shownPhrase(int code, const QString &phrase);
 // The text for a refused recording start: the engine's own codes, and the
 // Windows file errors it passes up as -(120000 + error).
 QString describeRecordFailure(int code, const QString &path, AppLang lang = AppLang::tr);

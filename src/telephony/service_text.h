@@ -39,8 +39,30 @@ public:
 
     QString in(AppLang lang) const { return write ? write(lang) : QString(); }
     bool isEmpty() const { return !write; }
-    void clear() { write = nullptr; }
+    void clear() {
+        write = nullptr;
+        call = -1;
+        unplugged = false;
+    }
+
+    // What the message is about, so that it can go once that is over: a
+    // call (until it ends), or a device unplugged during a call (until it
+    // is back or the calls have ended).
+    ServiceText aboutCall(int callId) const {
+        ServiceText text = *this;
+        text.call = callId;
+        return text;
+    }
+    ServiceText aboutUnpluggedDevice() const {
+        ServiceText text = *this;
+        text.unplugged = true;
+        return text;
+    }
+    bool isAboutCall(int callId) const { return write && call == callId; }
+    bool isAboutUnpluggedDevice() const { return write && unplugged; }
 
 private:
     std::function<QString(AppLang)> write;
+    int call = -1;
+    bool unplugged = false;
 };

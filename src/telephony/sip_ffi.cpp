@@ -51,8 +51,11 @@ struct SipFfi::Exports {
     decltype(&torvi_audio_device_identity) audioDeviceIdentity = nullptr;
     decltype(&torvi_watch_line) watchLine = nullptr;
     decltype(&torvi_unwatch_line) unwatchLine = nullptr;
+    decltype(&torvi_account_set_option) accountSetOption = nullptr;
     decltype(&torvi_call_remote) callRemote = nullptr;
     decltype(&torvi_set_event_notify) setEventNotify = nullptr;
+    decltype(&torvi_network_changed) networkChanged = nullptr;
+    decltype(&torvi_call_quality) callQuality = nullptr;
     decltype(&torvi_reject_busy) rejectBusy = nullptr;
     decltype(&torvi_redirect) redirect = nullptr;
 };
@@ -198,10 +201,16 @@ SipFfi &SipFfi::instance() {
             reinterpret_cast<decltype(&torvi_watch_line)>(findSymbol(library, "torvi_watch_line"));
         fn->unwatchLine = reinterpret_cast<decltype(&torvi_unwatch_line)>(
             findSymbol(library, "torvi_unwatch_line"));
+        fn->accountSetOption = reinterpret_cast<decltype(&torvi_account_set_option)>(
+            findSymbol(library, "torvi_account_set_option"));
         fn->callRemote = reinterpret_cast<decltype(&torvi_call_remote)>(
             findSymbol(library, "torvi_call_remote"));
         fn->setEventNotify = reinterpret_cast<decltype(&torvi_set_event_notify)>(
             findSymbol(library, "torvi_set_event_notify"));
+        fn->networkChanged = reinterpret_cast<decltype(&torvi_network_changed)>(
+            findSymbol(library, "torvi_network_changed"));
+        fn->callQuality = reinterpret_cast<decltype(&torvi_call_quality)>(
+            findSymbol(library, "torvi_call_quality"));
         fn->rejectBusy = reinterpret_cast<decltype(&torvi_reject_busy)>(
             findSymbol(library, "torvi_reject_busy"));
         fn->redirect =
@@ -264,6 +273,14 @@ int SipFfi::watchLine(int accountId, const QString &target) {
     return fn->watchLine(accountId, t.constData());
 }
 
+int SipFfi::accountSetOption(int accountId, const QString &key, const QString &value) {
+    if (!fn->accountSetOption)
+        return EngineResult::notRunning;
+    const QByteArray k = key.toUtf8();
+    const QByteArray v = value.toUtf8();
+    return fn->accountSetOption(accountId, k.constData(), v.constData());
+}
+
 int SipFfi::unwatchLine(int watchId) {
     return fn->unwatchLine ? fn->unwatchLine(watchId) : EngineResult::notRunning;
 }
@@ -298,6 +315,20 @@ bool SipFfi::setEventNotify(void (*notify)(void *context), void *context) {
         return false;
     fn->setEventNotify(notify, context);
     return true;
+}
+
+int SipFfi::networkChanged() {
+    return fn->networkChanged ? fn->networkChanged() : EngineResult::notRunning;
+}
+
+std::optional<CallQuality> SipFfi::callQuality(int callId) {
+    if (!fn->callQuality)
+        return std::nullopt;
+    TorviCallQuality record{};
+    if (fn->callQuality(callId, &record) != 0)
+        return std::nullopt;
+    return CallQuality{record.loss_percent, record.jitter_ms, record.round_trip_ms,
+                       fieldText(record.codec, sizeof record.codec)};
 }
 
 int SipFfi::makeCall(int accountId, const QString &target) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio_device.h"
+#include "call_quality.h"
 #include "codec.h"
 #include "sip_event.h"
 #include "sip_ffi_error.h"
@@ -62,6 +63,8 @@ public:
     // Later additions; an older engine without them refuses (notRunning).
     int watchLine(int accountId, const QString &target);
     int unwatchLine(int watchId);
+    // One network setting of a line (torvi_account_set_option's keys).
+    int accountSetOption(int accountId, const QString &key, const QString &value);
     // An incoming call not answered yet: answered busy, or sent on to target
     // (a 302 whose Contact is target).
     int rejectBusy(int callId);
@@ -78,6 +81,12 @@ public:
     // in an empty queue (null: no more calls once this returns). false when
     // the engine cannot tell, and must be polled.
     bool setEventNotify(void (*notify)(void *context), void *context);
+    // The network changed: the engine registers its lines again and offers
+    // the calls again on the new address.
+    int networkChanged();
+    // A call's latest figures; nullopt when the engine lacks this or no
+    // longer knows the call.
+    std::optional<CallQuality> callQuality(int callId);
 
     static constexpr int maxEventsPerDrain = 64;
     static constexpr int maxDevices = 32;

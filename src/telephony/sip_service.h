@@ -2,6 +2,7 @@
 
 #include "active_call.h"
 #include "audio_device.h"
+#include "burst_coalescer.h"
 #include "call_log.h"
 #include "call_log_entry.h"
 #include "codec.h"
@@ -143,6 +144,8 @@ public:
     QCoro::Task<> applyRegistrationMode();
     QCoro::Task<> registerAccount(QString uid);
     void unregisterAccount(SipAccount &line);
+    // Hands the line's network settings that are set to the engine.
+    void applyNetworkOptions(const SipAccount &line);
 
     // --- calls -------------------------------------------------------------
     // Dials now when the line that places calls (the selected one) is
@@ -246,6 +249,17 @@ public:
     // Applies one event; true when it changed the service's state.
     bool apply(const SipEvent &event);
 
+    // --- the network and the call's health (sip_service_network.cpp) -------
+    // The way onto the network may have changed (the computer woke, another
+    // connection, a VPN). A burst of these is one change: the engine is told
+    // once the burst has been quiet for 2 s, and the lines it had show
+    // registering until it reports them again.
+    void noteNetworkChange();
+    // Takes the engine's figures for every connected call, at nowMs of a
+    // steady clock (the ticker's), and sends the notice of a call whose
+    // connection stayed poor.
+    void pollCallQuality(qint64 nowMs);
+
     // --- history and phone book --------------------------------------------
     // Opens the database, then loads the phone book and the history.
     QCoro::Task<> openHistory();
@@ -347,6 +361,9 @@ signals:
     // it; the start and the end sound play just before them.
     void firstCallStarted(int id);
     void lastCallEnded();
+    // A short notice the user did not ask for (a poor connection), in the
+    // current language.
+    void notice(const QString &text);
 
 private:
     // Tests put the service into a state directly (tests/support).
@@ -415,6 +432,8 @@ private:
     bool applyDevices(const SipEvent &event);
     bool applyVoicemail(const SipEvent &event);
     bool applyLineStatus(const SipEvent &event);
+    void applyNetworkChange();
+    BurstCoalescer *networkBursts = nullptr; // made at the first change
     void placeCall(SipAccount &line, const QString &target, bool cleanLayout = true);
     void syncWatches();
     // Indexes of the chosen devices found again by name in the lists; true

@@ -64,6 +64,18 @@ QCoro::Task<> SipService::loadAccounts() {
             list.append(a.uid);
         return list;
     }();
+    // Reading a stored password may wait for the keyring's unlock prompt:
+    // meanwhile the lines say what they wait for, not that they are down.
+    bool readsWait = false;
+    for (SipAccount &line : lineState.accounts) {
+        if (line.password.isEmpty() && line.isConfigured() && !line.nativeId) {
+            line.status = RegistrationStatus::waitingForKeyring;
+            line.setStatusText(ServiceText::of(TextKey::waitingForKeyring), optionState.language);
+            readsWait = true;
+        }
+    }
+    if (readsWait)
+        emit changed();
     for (const QString &uid : uids) {
         SipAccount *line = accountByUid(uid);
         if (!line)
@@ -80,7 +92,21 @@ QCoro::Task<> SipService::loadAccounts() {
             if (SipAccount *again = accountByUid(uid)) {
                 again->password = password.value_or(QString());
                 again->passwordState = password ? PasswordState::known : PasswordState::unread;
+                // Read: registered below at once. Unread: it goes on waiting.
+                if (password && again->status == RegistrationStatus::waitingForKeyring) {
+                    again->status = RegistrationStatus::idle;
+                    again->statusText.clear();
+                    again->statusSource = {};
+                }
             }
+        }
+        const SipAccount *current = accountByUid(uid);
+        if (current && current->network.turn) {
+            // A closed vault leaves the relay without its password.
+            const std::optional<QString> turnPassword =
+                co_await secrets.getPassword(turnVaultKey(uid));
+            if (SipAccount *again = accountByUid(uid))
+                again->network.turnPassword = turnPassword.value_or(QString());
         }
     }
     // A password that the vault could not take stays where it was: the list
@@ -132,7 +158,9 @@ std::optional<SipAccount> SipService::migrateLegacyAccount() {
     a.user = user;
     a.password = preferences.text(QStringLiteral("password")).value_or(QString());
     a.displayName = preferences.text(QStringLiteral("displayName")).value_or(QString());
-    a.transport = preferences.text(QStringLiteral("transport")).value_or(QStringLiteral("udp"));
+    a.transport = LineSettings::transportNamed(
+                      preferences.text(QStringLiteral("transport")).value_or(QString()).toLower())
+                      .value_or(Transport::udp);
     return a;
 }
 
@@ -189,6 +217,11 @@ QCoro::Task<> SipService::upsertAccount(SipAccount account) {
         if (!stored && line && line->password == account.password)
             line->passwordState = PasswordState::unsaved;
     }
+    // The TURN password is kept in the vault only, like the line's.
+    if (account.network.turn && !account.network.turnPassword.isEmpty())
+        co_await secrets.setPassword(turnVaultKey(uid), account.network.turnPassword);
+    else
+        co_await secrets.deletePassword(turnVaultKey(uid));
     saveAccounts();
     noteKeyringProblem();
     watchKeyringWhileWaiting();
@@ -288,6 +321,7 @@ QCoro::Task<> SipService::deleteAccount(QString uid) {
     if (!accountByUid(uid))
         co_return;
     co_await secrets.deletePassword(uid);
+    co_await secrets.deletePassword(turnVaultKey(uid));
     if (SipAccount *line = accountByUid(uid)) {
         unregisterAccount(*line);
         lineState.accounts.removeIf([&](const SipAccount &a) { return a.uid == uid; });

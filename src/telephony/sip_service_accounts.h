@@ -26,3 +26,9 @@ inline const QString captureDeviceId = QStringLiteral("captureDeviceId");
 inline const QString playbackDeviceId = QStringLiteral("playbackDeviceId");
 inline const QString ringDeviceId = QStringLiteral("ringDeviceId");
 } // namespace stored_key
+
+// The vault entry of a line's TURN password, beside the line's own (a
+// line's uid is base 36: no uid ends in "_turn").
+inline QString turnVaultKey(const QString &uid) {
+    return uid + QStringLiteral("_turn");
+}

@@ -12,6 +12,8 @@
 #include "service_text.h"
 #include "sip_ffi.h"
 
+#include <QElapsedTimer>
+
 void SipService::queueDial(const QString &target) {
     const SipAccount *line = activeAccount();
     if (line && isRegistered(*line)) {
@@ -159,9 +161,10 @@ void SipService::transferCall(const QString &target) {
     if (trimmed.isEmpty())
         return;
     if (!call->isConfirmed()) {
-        noticeState.lastError = ServiceText::of(TextKey::transferNeedsConnectedCall);
+        noticeState.lastError =
+            ServiceText::of(TextKey::transferNeedsConnectedCall).aboutCall(call->id);
     } else if (const int r = ffi->transfer(call->id, trimmed); r != EngineResult::ok) {
-        noticeState.lastError = refusal(EngineRequest::transfer, r);
+        noticeState.lastError = refusal(EngineRequest::transfer, r).aboutCall(call->id);
     } else {
         noticeState.lastError.clear();
         call->transferring = true;
@@ -175,10 +178,11 @@ void SipService::attendedTransfer(int callId) {
     if (!handedOver || !focus || !ffi)
         return;
     if (!focus->isConfirmed()) {
-        noticeState.lastError = ServiceText::of(TextKey::handOverNeedsConnectedTarget);
+        noticeState.lastError =
+            ServiceText::of(TextKey::handOverNeedsConnectedTarget).aboutCall(focus->id);
     } else if (const int r = ffi->transferReplace(handedOver->id, focus->id);
                r != EngineResult::ok) {
-        noticeState.lastError = refusal(EngineRequest::handOver, r);
+        noticeState.lastError = refusal(EngineRequest::handOver, r).aboutCall(focus->id);
     } else {
         noticeState.lastError.clear();
         handedOver->transferring = true;
@@ -347,8 +351,15 @@ void SipService::startTicker() {
     tickTimer = std::make_unique<QTimer>();
     tickTimer->setInterval(1000);
     connect(tickTimer.get(), &QTimer::timeout, this, [this] {
-        if (hasConfirmedCall())
-            emit changed();
+        if (!hasConfirmedCall())
+            return;
+        static const QElapsedTimer clock = [] {
+            QElapsedTimer started;
+            started.start();
+            return started;
+        }();
+        pollCallQuality(clock.elapsed());
+        emit changed();
     });
     tickTimer->start();
 }

@@ -121,6 +121,9 @@ bool SipService::applyCallState(const SipEvent &event) {
     } else if (call->state == CallState::disconnected) {
         if (call->recording && ffi)
             ffi->recordStop();
+        // What was said about this call is over with it.
+        if (noticeState.lastError.isAboutCall(event.id))
+            noticeState.lastError.clear();
         recordHistory(*call, event.sipStatus());
         callState.calls.removeIf([&](const ActiveCall &c) { return c.id == event.id; });
         if (callState.activeCallId == event.id) {
@@ -131,8 +134,11 @@ bool SipService::applyCallState(const SipEvent &event) {
             if (focus && focus->held && ffi && ffi->setHold(focus->id, false) == EngineResult::ok)
                 focus->held = false;
         }
-        if (callState.calls.isEmpty())
+        if (callState.calls.isEmpty()) {
             stopTicker();
+            if (noticeState.lastError.isAboutUnpluggedDevice())
+                noticeState.lastError.clear();
+        }
         // A call rejected here ends with the engine's reject code (603): that
         // is the user's own choice, not a failure.
         const bool ourOwnEnd = callState.endedHere.remove(event.id);
@@ -159,10 +165,11 @@ bool SipService::applyTransfer(const SipEvent &event) {
         emit confirmed(T(optionState.language, TextKey::callTransferred));
         break;
     case TransferOutcome::failed:
-        noticeState.lastError = ServiceText::of(TextKey::transferTargetNotReached);
+        noticeState.lastError =
+            ServiceText::of(TextKey::transferTargetNotReached).aboutCall(call->id);
         break;
     case TransferOutcome::refused:
-        noticeState.lastError = ServiceText::of(TextKey::transferRefused);
+        noticeState.lastError = ServiceText::of(TextKey::transferRefused).aboutCall(call->id);
         break;
     }
     return true;
@@ -175,7 +182,8 @@ bool SipService::applyHold(const SipEvent &event) {
         return false;
     const bool held = event.held();
     if (event.holdFailed())
-        noticeState.lastError = ServiceText::of(held ? TextKey::resumeFailed : TextKey::holdFailed);
+        noticeState.lastError =
+            ServiceText::of(held ? TextKey::resumeFailed : TextKey::holdFailed).aboutCall(call->id);
     call->held = held;
     return true;
 }
@@ -214,6 +222,8 @@ bool SipService::applyIncomingCall(const SipEvent &event) {
         return true;
     }
     callState.calls.append(call);
+    // A message from before belongs to what came before this call.
+    noticeState.lastError.clear();
     if (line)
         armNoAnswerForward(event.id, *line);
 

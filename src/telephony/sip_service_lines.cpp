@@ -109,9 +109,10 @@ QCoro::Task<> SipService::registerAccount(QString uid) {
     line->statusText.clear();
     emit changed();
     torviLog(QStringLiteral("[Torvi] _registerAccount: domain=%1 user=%2 transport=%3")
-                 .arg(line->domain, line->user, line->transport));
-    const int result = ffi->accountAdd(line->domain, line->user, line->password, line->displayName,
-                                       line->transport, int(line->srtp));
+                 .arg(line->domain, line->user, LineSettings::transportName(line->transport)));
+    const int result =
+        ffi->accountAdd(line->domain, line->user, line->password, line->displayName,
+                        LineSettings::transportName(line->transport), int(line->srtp));
     torviLog(QStringLiteral("[Torvi] _registerAccount: accountAdd returned %1").arg(result));
     if (result < 0) {
         line->status = RegistrationStatus::failed;
@@ -119,12 +120,41 @@ QCoro::Task<> SipService::registerAccount(QString uid) {
         torviLog(QStringLiteral("[Torvi] _registerAccount: FAILED — %1").arg(line->statusText));
     } else {
         line->nativeId = result;
+        applyNetworkOptions(*line);
         torviLog(
             QStringLiteral("[Torvi] _registerAccount: OK nativeId=%1, waiting for reg state...")
                 .arg(result));
         syncWatches();
     }
     emit changed();
+}
+
+void SipService::applyNetworkOptions(const SipAccount &line) {
+    if (!line.nativeId)
+        return;
+    // A stored setting that is not one the line may have (written by hand)
+    // never reaches the engine: the line keeps the engine's own behaviour.
+    static const QList<LineProblem> networkProblems{
+        LineProblem::outboundProxyInvalid, LineProblem::authUserInvalid,
+        LineProblem::expiresOutOfRange,    LineProblem::stunServerInvalid,
+        LineProblem::turnNeedsServer,      LineProblem::turnUserInvalid,
+        LineProblem::turnPasswordInvalid,  LineProblem::keepaliveOutOfRange};
+    const QList<LineProblem> problems = line.problems();
+    if (std::any_of(problems.cbegin(), problems.cend(),
+                    [](LineProblem p) { return networkProblems.contains(p); })) {
+        torviLog(QStringLiteral("[Torvi] line %1: stored network settings refused, none applied")
+                     .arg(*line.nativeId));
+        return;
+    }
+    for (const auto &[key, value] : line.network.engineOptions()) {
+        const int result = ffi->accountSetOption(*line.nativeId, key, value);
+        // The value of a credential stays out of the log.
+        if (result != 0)
+            torviLog(QStringLiteral("[Torvi] line %1: network setting %2 not taken (%3)")
+                         .arg(*line.nativeId)
+                         .arg(key)
+                         .arg(result));
+    }
 }
 
 void SipService::unregisterAccount(SipAccount &line) {

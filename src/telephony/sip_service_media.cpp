@@ -73,13 +73,15 @@ bool SipService::applyDevices(const SipEvent &event) {
         return false;
     mediaState.audioDevices = ffi->enumAudioDevices();
     mediaState.ringDevices = ffi->enumRingDevices();
-    followChosenDevices();
+    const bool cameBack = followChosenDevices();
     const int gone = event.devicesGone() & (DevicesGone::captureGone | DevicesGone::playbackGone);
     if (gone && !callState.calls.isEmpty()) {
         const TextKey text = gone == DevicesGone::captureGone    ? TextKey::micGoneInCall
                              : gone == DevicesGone::playbackGone ? TextKey::speakerGoneInCall
                                                                  : TextKey::headsetGoneInCall;
-        noticeState.lastError = ServiceText::of(text);
+        noticeState.lastError = ServiceText::of(text).aboutUnpluggedDevice();
+    } else if (cameBack && noticeState.lastError.isAboutUnpluggedDevice()) {
+        noticeState.lastError.clear();
     }
     return true;
 }

@@ -7,34 +7,43 @@
 
 #include "composed_texts.h"
 #include "l10n.h"
+#include "line_settings.h"
 #include "sip_service.h"
 
+#include <QJSEngine>
 #include <QQmlEngine>
 
-class QJSEngine;
-class QQmlEngine;
+// An object that C++ owns, handed to QML as a singleton: the engine asks
+// create() for it and gets the one instance, which stays C++'s.
+template <class T> struct CppOwnedSingleton {
+    static T *create(QQmlEngine *, QJSEngine *) {
+        QJSEngine::setObjectOwnership(instance, QJSEngine::CppOwnership);
+        return instance;
+    }
+    static inline T *instance = nullptr;
+};
 
-struct ServiceSingleton {
+struct ServiceSingleton : CppOwnedSingleton<SipService> {
     Q_GADGET
     QML_FOREIGN(SipService)
     QML_NAMED_ELEMENT(Service)
     QML_SINGLETON
-
-public:
-    static SipService *create(QQmlEngine *, QJSEngine *);
-    static inline SipService *instance = nullptr;
 };
 
-struct TrSingleton {
+struct TrSingleton : CppOwnedSingleton<LocaleController> {
     Q_GADGET
     QML_FOREIGN(LocaleController)
     QML_NAMED_ELEMENT(Tr)
     QML_SINGLETON
-
-public:
-    static LocaleController *create(QQmlEngine *, QJSEngine *);
-    static inline LocaleController *instance = nullptr;
 };
+
+// A line's enumerated settings as QML names them: LineSettings.Transport.tls,
+// LineSettings.SrtpMode.mandatory.
+namespace LineSettingsForeign {
+Q_NAMESPACE
+QML_FOREIGN_NAMESPACE(LineSettings)
+QML_NAMED_ELEMENT(LineSettings)
+} // namespace LineSettingsForeign
 
 // The composed texts that Tr hands out as `composed`: a type without a name,
 // declared so that qmllint knows its functions.

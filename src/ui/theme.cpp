@@ -1,6 +1,9 @@
 // Tonal palettes in CIELAB (D65) and the light and dark colour roles.
 #include "theme.h"
 
+#include "appearance_portal.h"
+#include "preferences.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
@@ -134,17 +137,46 @@ Scheme scheme(QColor seed, bool dark) {
 
 } // namespace tonal
 
+namespace {
+const QString modeKey = QStringLiteral("colorScheme");
+
+bool knownMode(const QString &mode) {
+    return mode == QLatin1String("system") || mode == QLatin1String("light") ||
+           mode == QLatin1String("dark");
+}
+} // namespace
+
 Theme::Theme(QObject *parent) : QObject(parent) {
+    const QString stored = Preferences().text(modeKey).value_or(QString());
+    if (knownMode(stored))
+        forcedMode = stored;
+    portal = new AppearancePortal(this);
+    connect(portal, &AppearancePortal::changed, this, &Theme::update);
     update();
     if (QCoreApplication::instance())
         QCoreApplication::instance()->installEventFilter(this);
 }
 
 void Theme::setMode(const QString &mode) {
-    if (mode == forcedMode)
+    if (mode == forcedMode || !knownMode(mode))
         return;
     forcedMode = mode;
     update();
+}
+
+void Theme::chooseMode(const QString &mode) {
+    if (!knownMode(mode))
+        return;
+    Preferences().setText(modeKey, mode);
+    setMode(mode);
+}
+
+bool Theme::wantsDark(const QString &mode, std::optional<bool> portalDark, bool paletteDark) {
+    if (mode == QLatin1String("light"))
+        return false;
+    if (mode == QLatin1String("dark"))
+        return true;
+    return portalDark.value_or(paletteDark);
 }
 
 bool Theme::platformIsDark() {
@@ -163,12 +195,7 @@ bool Theme::eventFilter(QObject *watched, QEvent *event) {
 }
 
 void Theme::update() {
-    bool wantDark = platformIsDark();
-    if (forcedMode == QLatin1String("light"))
-        wantDark = false;
-    else if (forcedMode == QLatin1String("dark"))
-        wantDark = true;
-    isDark = wantDark;
+    isDark = wantsDark(forcedMode, portal ? portal->prefersDark() : std::nullopt, platformIsDark());
     current = tonal::scheme(QColor(seedColor), isDark);
     emit changed();
 }

@@ -5,6 +5,10 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
+#include <optional>
+
+class AppearancePortal;
+
 // Tonal colours generated from one seed colour, light and dark.
 //
 // A tone is a colour of a given CIELAB lightness (0 black .. 100 white) at the
@@ -37,9 +41,11 @@ Scheme scheme(QColor seed, bool dark);
 
 } // namespace tonal
 
-// The colour scheme the screens draw with. It follows the platform's light or
-// dark setting unless a mode is forced ("light" or "dark"; "system" follows).
-// Each engine has its own, the QML singleton `Theme`.
+// The colour scheme the screens draw with. It follows the desktop's light or
+// dark preference unless a mode is forced ("light" or "dark"; "system"
+// follows): the appearance portal's where one answers, else the palette's.
+// The user's choice is stored with the other options ("colorScheme") and
+// taken at the next start. Each engine has its own, the QML singleton `Theme`.
 class Theme : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -76,7 +82,10 @@ public:
     explicit Theme(QObject *parent = nullptr);
 
     QString mode() const { return forcedMode; }
+    // For this run only (the screenshots' light and dark).
     void setMode(const QString &mode);
+    // The user's choice: "system", "light" or "dark", stored.
+    Q_INVOKABLE void chooseMode(const QString &mode);
     bool dark() const { return isDark; }
     const tonal::Scheme &colors() const { return current; }
 
@@ -103,8 +112,10 @@ public:
     static QString iconFont() { return QStringLiteral("Material Icons"); }
     static QString textFont() { return QStringLiteral("Roboto"); }
 
-    // Whether the platform currently asks for dark colours.
+    // Whether the platform's palette currently asks for dark colours.
     static bool platformIsDark();
+    // Dark or light for a mode, the portal's preference and the palette's.
+    static bool wantsDark(const QString &mode, std::optional<bool> portal, bool paletteDark);
 
 signals:
     void changed();
@@ -115,6 +126,7 @@ protected:
 private:
     void update();
 
+    AppearancePortal *portal = nullptr;
     QString forcedMode = QStringLiteral("system");
     bool isDark = false;
     tonal::Scheme current;

@@ -238,6 +238,30 @@ private slots:
         QVERIFY(!window->isVisible());
     }
 
+    // What each notification is about, as the hint the desktop sorts and
+    // sounds them by: a call rejected or given up while ringing is an
+    // unanswered one, a call that was talked on has ended.
+    void notificationsNameTheirKind_data() {
+        QTest::addColumn<bool>("answered");
+        QTest::addColumn<QStringList>("categories");
+        QTest::newRow("not answered") << false << QStringList{"call.incoming", "call.unanswered"};
+        QTest::newRow("answered") << true << QStringList{"call.incoming", "call.ended"};
+    }
+
+    void notificationsNameTheirKind() {
+        QFETCH(bool, answered);
+        QFETCH(QStringList, categories);
+        host->hideToTray();
+        incoming(4);
+        QTRY_COMPARE(server->shown.size(), 1);
+        if (answered)
+            confirm(4);
+        fake->pushEvent(EventType::callState, 4, CallState::disconnected, 487, 0, "Cancelled");
+        WAIT_FOR_DRAIN();
+        QTRY_COMPARE(server->shown.size(), 2);
+        QCOMPARE((QStringList{server->shown[0].category, server->shown[1].category}), categories);
+    }
+
     // A name is shown as written: escaped where the server reads markup,
     // untouched where it does not.
     void bodiesAreTextNotMarkup_data() {

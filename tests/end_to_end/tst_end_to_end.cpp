@@ -9,7 +9,7 @@
 // where the exit code can be seen.
 #include "app_wiring.h"
 #include "desktop_notifier.h"
-#include "history_contacts_rules.h"
+#include "history_rules.h"
 #include "l10n.h"
 #include "notification_server.h"
 #include "preferences.h"
@@ -132,7 +132,7 @@ SipAccount testLine(const QString &label) {
     line.domain = env("TORVI_TEST_REGISTRAR");
     line.user = env("TORVI_TEST_USER");
     line.password = env("TORVI_TEST_PASSWORD");
-    line.transport = QStringLiteral("udp");
+    line.transport = Transport::udp;
     return line;
 }
 

@@ -1,6 +1,8 @@
 // The engine's parts that do not need liblinphone: the bounded event queue,
 // codec ids and ordering, the digest filter of the log, and the bodies of
-// the message-summary and dialog NOTIFYs.
+// the message-summary and dialog NOTIFYs, the rules of the account options.
+#include "account_option.h"
+#include "account_option_rows.h"
 #include "codec_table.h"
 #include "event_bodies.h"
 #include "event_queue.h"
@@ -518,6 +520,47 @@ private slots:
             "pulse:twin_b out Twin", "pulse:laptop_mic in Laptop"};
         QCOMPARE(got, expected);
         QVERIFY(torvi::pairDevices({}).empty());
+    }
+
+    void accountOptionRules_data() { addAccountOptionRows(); }
+
+    void accountOptionRules() {
+        QFETCH(QByteArray, key);
+        QFETCH(QByteArray, value);
+        QFETCH(bool, nullValue);
+        QFETCH(int, expected);
+        AccountOption option;
+        option.number = -7;
+        QCOMPARE(parseAccountOption(key.constData(), accountOptionValue(value, nullValue), &option),
+                 expected);
+        if (expected == TORVI_RESULT_OK) {
+            QCOMPARE(QByteArray(accountOptionName(option.key)), key);
+            QCOMPARE(QByteArray::fromStdString(option.text), value);
+        }
+    }
+
+    void accountOptionNumbers_data() {
+        QTest::addColumn<QByteArray>("key");
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<int>("number");
+        QTest::newRow("expires") << QByteArray("expires") << QByteArray("3600") << 3600;
+        QTest::newRow("keepalive") << QByteArray("keepalive") << QByteArray("2") << 2;
+        QTest::newRow("ice on") << QByteArray("ice") << QByteArray("1") << 1;
+        QTest::newRow("turn off") << QByteArray("turn") << QByteArray("0") << 0;
+    }
+
+    void accountOptionNumbers() {
+        QFETCH(QByteArray, key);
+        QFETCH(QByteArray, value);
+        QFETCH(int, number);
+        AccountOption option;
+        option.number = -7;
+        QCOMPARE(parseAccountOption(key.constData(), value.constData(), &option), TORVI_RESULT_OK);
+        QCOMPARE(option.number, number);
+    }
+
+    void accountOptionNullKey() {
+        QCOMPARE(parseAccountOption(nullptr, "1", nullptr), TORVI_RESULT_UNKNOWN_OPTION);
     }
 };
 

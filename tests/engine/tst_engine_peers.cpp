@@ -160,6 +160,41 @@ QStringList sourcesOfOwnStreams() {
     return out;
 }
 
+// The media.role of each stream that this process plays (sink inputs) or
+// records (source outputs), "-" for a stream without one, sorted.
+QStringList rolesOfOwnStreams() {
+    QStringList out;
+    const QString pid = QString::number(QCoreApplication::applicationPid());
+    for (const char *kind : {"sink-inputs", "source-outputs"}) {
+        QProcess list;
+        list.start("pactl", {"list", kind});
+        if (!list.waitForFinished(5000))
+            continue;
+        // One block per stream, each property on a line of its own.
+        bool ours = false;
+        QString role;
+        auto flush = [&] {
+            if (ours)
+                out << (role.isEmpty() ? QStringLiteral("-") : role);
+            ours = false;
+            role.clear();
+        };
+        static const QRegularExpression roleLine("^media\\.role = \"([^\"]*)\"$");
+        for (const QString &line : QString::fromUtf8(list.readAllStandardOutput()).split('\n')) {
+            const QString trimmed = line.trimmed();
+            if (trimmed.startsWith("Sink Input #") || trimmed.startsWith("Source Output #"))
+                flush();
+            else if (trimmed == "application.process.id = \"" + pid + "\"")
+                ours = true;
+            else if (const auto match = roleLine.match(trimmed); match.hasMatch())
+                role = match.captured(1);
+        }
+        flush();
+    }
+    out.sort();
+    return out;
+}
+
 // Loads a PulseAudio module; its index, or -1.
 int loadModule(const QStringList &args) {
     QProcess pactl;
@@ -1257,6 +1292,31 @@ private slots:
     }
 
     // The ring tone loops on the ring device until stopped.
+    // The call's streams, both ways, and the ring tone's tell the sound server
+    // that they are a phone's, so that a desktop set up to quiet or pause
+    // other sound during calls does so.
+    void streamsCarryThePhoneRole() {
+        QVERIFY(account >= 0);
+        QCOMPARE(rolesOfOwnStreams(), QStringList{});
+        const int port = nextPeerPort();
+        Sipp peer("uas_answer.xml", port);
+        driver.seen.clear();
+        const int call = ABI(torvi_make_call(account, callee(port).toUtf8().constData()));
+        QVERIFY(call >= 0);
+        QVERIFY(driver.waitCallState(call, TORVI_CALL_STATE_CONFIRMED));
+        QTRY_VERIFY_WITH_TIMEOUT(rolesOfOwnStreams().size() >= 2, 5000);
+        const QStringList inCall = rolesOfOwnStreams();
+        QCOMPARE(inCall, QStringList(inCall.size(), "phone"));
+        QCOMPARE(ABI(torvi_hangup(call)), TORVI_RESULT_OK);
+        QVERIFY(driver.waitCallState(call, TORVI_CALL_STATE_DISCONNECTED));
+        QTRY_COMPARE_WITH_TIMEOUT(rolesOfOwnStreams(), QStringList{}, 5000);
+
+        QCOMPARE(ABI(torvi_ring_start(SOUNDS_DIR "/ringtone.wav")), TORVI_RESULT_OK);
+        QTRY_COMPARE_WITH_TIMEOUT(rolesOfOwnStreams(), QStringList{"phone"}, 5000);
+        ABI(torvi_ring_stop());
+        QTRY_COMPARE_WITH_TIMEOUT(rolesOfOwnStreams(), QStringList{}, 5000);
+    }
+
     void ringTone() {
         TorviAudioDevice list[32]{};
         const int count = ABI(torvi_enum_ring_devices(list, 32));

@@ -1,13 +1,16 @@
 // A scriptable stand-in for the engine library, with the same bare name and
-// the same 31 exports. It records every call, returns scripted results,
+// the same exports. It records every call, returns scripted results,
 // serves scripted events and lists, and does nothing else.
 #include "fake_engine.h"
+
+#include "account_option.h"
 
 #include <algorithm>
 #include <cstring>
 #include <deque>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -24,6 +27,8 @@ struct State {
     std::map<int32_t, std::string> identities;
     std::map<int32_t, std::pair<std::string, std::string>> remotes; // address, display name
     int32_t nextWatch = 0;
+    std::set<int32_t> accounts; // the ids torvi_account_add gave and not removed since
+    std::map<int32_t, TorviCallQuality> qualities;
     std::vector<TorviCodec> codecs;
     std::string version = "fake-engine 1.0";
     // torvi_set_event_notify's; kept across fake_reset like the program's.
@@ -111,12 +116,25 @@ TORVI_API const char *torvi_version(void) {
 
 TORVI_API int32_t torvi_account_add(const char *domain, const char *user, const char *password,
                                     const char *displayName, const char *transport, int32_t srtp) {
-    return record("torvi_account_add", {quoted(domain), quoted(user), quoted(password),
-                                        quoted(displayName), quoted(transport), num(srtp)});
+    const int32_t id =
+        record("torvi_account_add", {quoted(domain), quoted(user), quoted(password),
+                                     quoted(displayName), quoted(transport), num(srtp)});
+    if (id >= 0) {
+        State &s = state();
+        std::lock_guard lock(s.mutex);
+        s.accounts.insert(id);
+    }
+    return id;
 }
 
 TORVI_API int32_t torvi_account_remove(int32_t accountId) {
-    return record("torvi_account_remove", {num(accountId)});
+    const int32_t result = record("torvi_account_remove", {num(accountId)});
+    if (result == TORVI_RESULT_OK) {
+        State &s = state();
+        std::lock_guard lock(s.mutex);
+        s.accounts.erase(accountId);
+    }
+    return result;
 }
 
 TORVI_API int32_t torvi_make_call(int32_t accountId, const char *target) {
@@ -324,6 +342,49 @@ TORVI_API int32_t torvi_call_remote(int32_t callId, char *address, int32_t addre
     return cut ? TORVI_RESULT_CUT : TORVI_RESULT_OK;
 }
 
+// Refuses what the engine refuses, in the same order: an account that
+// torvi_account_add did not give (or that was removed), then the key, then
+// the value; a call that passes returns the scripted result.
+TORVI_API int32_t torvi_account_set_option(int32_t accountId, const char *key, const char *value) {
+    const int32_t scripted =
+        record("torvi_account_set_option", {num(accountId), quoted(key), quoted(value)});
+    {
+        State &s = state();
+        std::lock_guard lock(s.mutex);
+        if (s.accounts.count(accountId) == 0)
+            return TORVI_RESULT_UNKNOWN_ACCOUNT;
+    }
+    const int32_t verdict = torvi::parseAccountOption(key, value, nullptr);
+    return verdict != TORVI_RESULT_OK ? verdict : scripted;
+}
+
+TORVI_API int32_t torvi_network_changed(void) {
+    return record("torvi_network_changed", {});
+}
+
+// A lookup the program makes every few seconds during a call: not written to
+// the call log.
+TORVI_API int32_t torvi_call_quality(int32_t callId, TorviCallQuality *out) {
+    if (!out)
+        return -1;
+    State &s = state();
+    std::lock_guard lock(s.mutex);
+    const auto found = s.qualities.find(callId);
+    if (found == s.qualities.end())
+        return TORVI_RESULT_UNKNOWN_CALL;
+    *out = found->second;
+    return TORVI_RESULT_OK;
+}
+
+TORVI_API void fake_set_call_quality(int32_t callId, const TorviCallQuality *quality) {
+    State &s = state();
+    std::lock_guard lock(s.mutex);
+    if (quality)
+        s.qualities[callId] = *quality;
+    else
+        s.qualities.erase(callId);
+}
+
 TORVI_API void fake_set_call_remote(int32_t callId, const char *address, const char *displayName) {
     State &s = state();
     std::lock_guard lock(s.mutex);
@@ -343,6 +404,8 @@ TORVI_API void fake_reset(void) {
     s.identities.clear();
     s.remotes.clear();
     s.nextWatch = 0;
+    s.accounts.clear();
+    s.qualities.clear();
     s.codecs.clear();
     s.version = "fake-engine 1.0";
 }

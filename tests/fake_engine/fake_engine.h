@@ -27,6 +27,8 @@ TORVI_API void fake_set_devices(int32_t kind, const TorviAudioDevice *devices, i
 TORVI_API void fake_set_device_identity(int32_t index, const char *identity);
 // What torvi_call_remote gives for a call (none: -2, unknown call).
 TORVI_API void fake_set_call_remote(int32_t callId, const char *address, const char *displayName);
+// What torvi_call_quality gives for a call; null forgets it (then -2).
+TORVI_API void fake_set_call_quality(int32_t callId, const TorviCallQuality *quality);
 TORVI_API void fake_set_codecs(const TorviCodec *codecs, int32_t count);
 // Overrides what an enumeration returns (-1000: the real count).
 TORVI_API void fake_set_enum_return(const char *exportName, int32_t value);

@@ -45,6 +45,9 @@ public:
     void setCallRemote(int callId, const QByteArray &address, const QByteArray &displayName) {
         fn.setCallRemote(callId, address.constData(), displayName.constData());
     }
+    void setCallQuality(int callId, const TorviCallQuality *quality) {
+        fn.setCallQuality(callId, quality);
+    }
     void setCodecs(const TorviCodec *codecs, int count) { fn.setCodecs(codecs, count); }
     void setEnumReturn(const char *exportName, int value) { fn.setEnumReturn(exportName, value); }
     void setVersion(const char *version) { fn.setVersion(version); }
@@ -71,6 +74,7 @@ private:
         decltype(&fake_set_devices) setDevices;
         decltype(&fake_set_device_identity) setDeviceIdentity;
         decltype(&fake_set_call_remote) setCallRemote;
+        decltype(&fake_set_call_quality) setCallQuality;
         decltype(&fake_set_codecs) setCodecs;
         decltype(&fake_set_enum_return) setEnumReturn;
         decltype(&fake_set_version) setVersion;
@@ -89,6 +93,7 @@ private:
         bind(handle, fn.setDevices, "fake_set_devices");
         bind(handle, fn.setDeviceIdentity, "fake_set_device_identity");
         bind(handle, fn.setCallRemote, "fake_set_call_remote");
+        bind(handle, fn.setCallQuality, "fake_set_call_quality");
         bind(handle, fn.setCodecs, "fake_set_codecs");
         bind(handle, fn.setEnumReturn, "fake_set_enum_return");
         bind(handle, fn.setVersion, "fake_set_version");

@@ -209,17 +209,21 @@ private slots:
 
     // The history search also finds the calls of the contacts whose name
     // matches, by their numbers however either side wrote them. Names match
-    // as in the phone book's search: LIKE, only ASCII letters regardless of
-    // case (so "i" is "I", but "İ" is only "İ" and "ı" only "ı").
+    // as in the phone book's search: LIKE over the letters folded for
+    // Turkish and German readers (i, ı, I and İ are one letter, ß is ss).
     void historySearchByContactName_data() {
         QTest::addColumn<QString>("query");
         QTest::addColumn<QStringList>("numbers");
         QTest::newRow("two contacts share a name part") << "ayşe" << QStringList{"1002", "1001"};
         QTest::newRow("surname") << "Kaya" << QStringList{"1001"};
-        QTest::newRow("İ only as İ") << "İlker" << QStringList{"+905321112233"};
-        QTest::newRow("i is not İ") << "ilk" << QStringList{"0212 555 00 00"};
+        QTest::newRow("İ finds İ") << "İlker" << QStringList{"+905321112233"};
+        QTest::newRow("i finds İ and i") << "ilk" << QStringList{"0212 555 00 00", "+905321112233"};
         QTest::newRow("i and I are one letter") << "işık" << QStringList{"05330001122"};
-        QTest::newRow("ı is not I") << "ışık" << QStringList{};
+        QTest::newRow("ı finds I") << "ışık" << QStringList{"05330001122"};
+        QTest::newRow("ş finds Ş") << "şule" << QStringList{"5559999"};
+        QTest::newRow("ß and ss are one") << "STRASSE" << QStringList{"1001"};
+        QTest::newRow("ü and Ü are one") << "MÜLLER" << QStringList{"1001"};
+        QTest::newRow("wildcards stay, on folded letters") << "i_ık" << QStringList{"05330001122"};
         QTest::newRow("dotless ı inside a name") << "yıl" << QStringList{"+905321112233"};
         QTest::newRow("a name that matches nobody") << "Nobody" << QStringList{};
         QTest::newRow("a contact never called") << "Zehra" << QStringList{};
@@ -240,7 +244,8 @@ private slots:
             {std::nullopt, "İlker Yılmaz", "+90 532 111 22 33", ""},
             {std::nullopt, "ilknur", "02125550000", ""},
             {std::nullopt, "Işık Ada", "0533 000 11 22", ""},
-            {std::nullopt, "Ayşe Kaya", "1001", ""},
+            {std::nullopt, "Ayşe Kaya Straße müller", "1001", ""},
+            {std::nullopt, "Şule", "5559999", ""},
             {std::nullopt, "Ayşe Demir", "1002", ""},
             {std::nullopt, "Zehra", "7777", ""},
         };
@@ -268,14 +273,21 @@ private slots:
     void contactSearches_data() {
         QTest::addColumn<QString>("query");
         QTest::addColumn<QStringList>("names");
-        QTest::newRow("everything") << "" << QStringList{"ahmet", "Ayşe", "Zeynep (iş)"};
-        QTest::newRow("blank is everything")
-            << "   " << QStringList{"ahmet", "Ayşe", "Zeynep (iş)"};
+        const QStringList all{"ahmet", "Ayşe", "GROSSMANN Ärzte", "Zeynep (iş)", "Şule İnce"};
+        QTest::newRow("everything") << "" << all;
+        QTest::newRow("blank is everything") << "   " << all;
         QTest::newRow("letters any ASCII case") << "AH" << QStringList{"ahmet"};
         QTest::newRow("digits match numbers") << "532" << QStringList{"Ayşe"};
         QTest::newRow("bracketed digits") << "(212)" << QStringList{"ahmet"};
         QTest::newRow("bracket text in names") << "(iş)" << QStringList{"Zeynep (iş)"};
         QTest::newRow("untrimmed") << " ahmet" << QStringList{};
+        QTest::newRow("tr lower ş finds Ş") << "şule" << QStringList{"Şule İnce"};
+        QTest::newRow("tr upper finds lower") << "AYŞE" << QStringList{"Ayşe"};
+        QTest::newRow("tr i finds İ") << "ince" << QStringList{"Şule İnce"};
+        QTest::newRow("tr İ finds i") << "İŞ" << QStringList{"Zeynep (iş)"};
+        QTest::newRow("de ß finds SS") << "großm" << QStringList{"GROSSMANN Ärzte"};
+        QTest::newRow("de ä finds Ä") << "ärzte" << QStringList{"GROSSMANN Ärzte"};
+        QTest::newRow("wildcard kept") << "a_met" << QStringList{"ahmet"};
     }
 
     void contactSearches() {
@@ -286,6 +298,8 @@ private slots:
             QCoro::waitFor(repo->upsertContact({std::nullopt, "Zeynep (iş)", "+49 30 1234", ""}));
             QCoro::waitFor(repo->upsertContact({std::nullopt, "Ayşe", "+90 (532) 111-22-33", "x"}));
             QCoro::waitFor(repo->upsertContact({std::nullopt, "ahmet", "0212 555 00 00", ""}));
+            QCoro::waitFor(repo->upsertContact({std::nullopt, "Şule İnce", "7001", ""}));
+            QCoro::waitFor(repo->upsertContact({std::nullopt, "GROSSMANN Ärzte", "7002", ""}));
         }
         QStringList got;
         for (const Contact &c : QCoro::waitFor(repo->contacts(query)))

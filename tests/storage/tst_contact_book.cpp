@@ -28,6 +28,8 @@ private slots:
             {std::nullopt, "😀 Emoji", "55", ""},
             {std::nullopt, "İpek", "7", ""},
             {std::nullopt, "ıspanak", "8", ""},
+            {std::nullopt, "Şule Işık", "9", ""},
+            {std::nullopt, "Straße Ärzte", "10", ""},
         };
         for (const Contact &c : entries)
             QVERIFY(QCoro::waitFor(repo.upsertContact(c)) >= 0);
@@ -38,11 +40,12 @@ private slots:
     void searchAgreesWithTheDatabase_data() {
         QTest::addColumn<QString>("query");
         for (const char *query :
-             {"",    "   ",  "a",     "A",        "ayşe",   "AYŞE",   "ayse", "aYş",  "ali",
-              "ALI", "ali_", "ali_c", "_",        "__",     "%",      "%10",  "10%",  "1_0",
-              "532", "+90",  "90532", "0532 111", "(0212)", "111-22", "ş",    "Ş",    "é",
-              "É",   "😀",    "i",     "İ",        "ı",      "I",      "yok",  " ali", "ali ",
-              "0",   "+",    "e%e",   "%%",       "Z"})
+             {"",    "   ",     "a",     "A",        "ayşe",   "AYŞE",   "ayse", "aYş",  "ali",
+              "ALI", "ali_",    "ali_c", "_",        "__",     "%",      "%10",  "10%",  "1_0",
+              "532", "+90",     "90532", "0532 111", "(0212)", "111-22", "ş",    "Ş",    "é",
+              "É",   "😀",       "i",     "İ",        "ı",      "I",      "yok",  " ali", "ali ",
+              "0",   "+",       "e%e",   "%%",       "Z",      "şule",   "IŞIK", "ışık", "isik",
+              "ss",  "STRASSE", "ß",     "s_e",      "ärzte",  "ÄRZTE",  "i_",   "_ş"})
             QTest::newRow(query) << QString::fromUtf8(query);
     }
     void searchAgreesWithTheDatabase() {

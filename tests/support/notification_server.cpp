@@ -36,7 +36,8 @@ uint NotificationServer::Notify(const QString &, uint, const QString &, const QS
                                 const QString &body, const QStringList &actions,
                                 const QVariantMap &hints, int timeout) {
     const int urgency = hints.contains("urgency") ? int(hints.value("urgency").value<uchar>()) : -1;
-    shown.append({++lastId, summary, body, actions, urgency, timeout});
+    shown.append(
+        {++lastId, summary, body, actions, urgency, hints.value("category").toString(), timeout});
     return lastId;
 }
 

@@ -20,7 +20,8 @@ public:
         QString title;
         QString body;
         QStringList actions;
-        int urgency; // the hint; -1 when not given
+        int urgency;      // the hint; -1 when not given
+        QString category; // the hint; empty when not given
         int timeout;
     };
     QList<Shown> shown;

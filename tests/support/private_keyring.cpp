@@ -190,6 +190,8 @@ void DismissingPrompter::PerformPrompt(const QDBusObjectPath &callback, const QS
                                        const QVariantMap &, const QString &,
                                        const QDBusMessage &message) {
     ++prompts;
+    if (whilePrompting)
+        whilePrompting();
     answer(message.service(), callback, QStringLiteral("PromptReady"),
            {QStringLiteral("no"), QVariant::fromValue(QVariantMap()), QString()});
 }

@@ -14,8 +14,12 @@
 #include <QDBusObjectPath>
 #include <QList>
 #include <QObject>
+
 #include <QString>
 #include <QVariantMap>
+#include <functional>
+
+#include <functional>
 
 class PrivateKeyring {
 public:
@@ -64,6 +68,9 @@ public:
     // Password prompts answered, and prompt sessions begun.
     int prompts = 0;
     int sessions = 0;
+    // Run as each prompt is shown, before it is answered: what the program
+    // shows while the user has not yet answered.
+    std::function<void()> whilePrompting;
 
 public slots:
     void BeginPrompting(const QDBusObjectPath &callback, const QDBusMessage &message);

@@ -193,13 +193,14 @@ void QmlDriver::reveal(QQuickItem *target) {
     QQuickItem *flickable = scroll->property("contentItem").value<QQuickItem *>();
     if (!flickable || !flickable->property("contentY").isValid())
         return;
-    const qreal top = target->mapToItem(flickable, QPointF(0, 0)).y();
+    // The flickable's own coordinates are those of the view: the content
+    // moved by contentY already.
+    const qreal y = target->mapToItem(flickable, QPointF(0, 0)).y();
     const qreal contentY = flickable->property("contentY").toReal();
-    const qreal y = top - contentY; // position within the view
     if (y < 0 || y + target->height() > flickable->height()) {
         const qreal maxY =
             std::max<qreal>(0, flickable->property("contentHeight").toReal() - flickable->height());
-        flickable->setProperty("contentY", std::clamp<qreal>(top - 40, 0, maxY));
+        flickable->setProperty("contentY", std::clamp<qreal>(contentY + y - 40, 0, maxY));
         QTest::qWait(30);
     }
 }

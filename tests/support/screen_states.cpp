@@ -72,6 +72,19 @@ void oneCall(SipService &service) {
     ServiceAccess::calls(service).activeCallId = 1;
 }
 
+// A held call, a connected one in focus, and a waiting one ringing in.
+void heldAndWaiting(SipService &service) {
+    twoLines(service);
+    ServiceAccess::calls(service).calls = {
+        call(1, CallState::confirmed, true, QStringLiteral("<sip:2001@pbx>"), 9),
+        call(2, CallState::confirmed, false,
+             QStringLiteral("\"Müşteri Hizmetleri\" <sip:4440123@pbx>"), 75),
+        call(3, CallState::incoming, true, QStringLiteral("\"Ayşe Yılmaz\" <sip:05321112233@pbx>"),
+             0)};
+    ServiceAccess::calls(service).calls[0].held = true;
+    ServiceAccess::calls(service).activeCallId = 2;
+}
+
 void codecs(SipService &service) {
     ServiceAccess::media(service).codecs = {{QStringLiteral("opus/48000/2"), 250},
                                             {QStringLiteral("G722/16000/1"), 249},
@@ -79,9 +92,9 @@ void codecs(SipService &service) {
                                             {QStringLiteral("PCMU/8000/1"), 0}};
 }
 
-// The settings page's scroll position, as a share of how far it scrolls.
-void scrollSettings(QmlDriver &ui, qreal share) {
-    QQuickItem *scroll = ui.item(QStringLiteral("settingsScroll"));
+// A scroll area's position, as a share of how far it scrolls.
+void scrollArea(QmlDriver &ui, const QString &name, qreal share) {
+    QQuickItem *scroll = ui.item(name);
     auto *flick = scroll ? scroll->property("contentItem").value<QQuickItem *>() : nullptr;
     if (!flick)
         return;
@@ -89,6 +102,27 @@ void scrollSettings(QmlDriver &ui, qreal share) {
     const qreal end =
         std::max<qreal>(0, flick->property("contentHeight").toReal() - flick->height());
     flick->setProperty("contentY", end * share);
+}
+
+void scrollSettings(QmlDriver &ui, qreal share) {
+    scrollArea(ui, QStringLiteral("settingsScroll"), share);
+}
+
+// A line with every network setting, TURN on.
+SipAccount networkLine() {
+    SipAccount account =
+        line(QStringLiteral("1004"), QStringLiteral("Şube"), RegistrationStatus::registered);
+    LineNetwork &n = account.network;
+    n.outboundProxy = QStringLiteral("sip:198.51.100.7:5070;transport=tcp");
+    n.authUser = QStringLiteral("sube-1004");
+    n.expires = 600;
+    n.stunServer = QStringLiteral("stun.example.com:3478");
+    n.ice = true;
+    n.turn = true;
+    n.turnUser = QStringLiteral("relay");
+    n.turnPassword = QStringLiteral("secret");
+    n.keepalive = 30;
+    return account;
 }
 
 // Opens the account editor from the settings page: for a new account, or
@@ -107,6 +141,8 @@ void openEditor(QmlDriver &ui, const QString &uid, bool showErrors) {
     if (QQuickItem *submit = ui.item(QStringLiteral("submitButton")))
         QMetaObject::invokeMethod(submit, "clicked");
 }
+
+void fillHistoryAndContacts(SipService &s);
 
 QList<ScreenStates::State> callStates() {
     using Home = ScreenStates::Home;
@@ -157,6 +193,57 @@ QList<ScreenStates::State> callStates() {
              ServiceAccess::calls(s).activeCallId = 2;
          },
          {}},
+        // The connection's bars reached with the keyboard: the tip tells the
+        // level and the figures.
+        {QStringLiteral("call-quality-focus"),
+         [](SipService &s) {
+             oneCall(s);
+             ServiceAccess::calls(s).calls[0].quality = {2.1, 35, 180, QStringLiteral("PCMU/8000")};
+         },
+         [](Home &h) {
+             h.ui.tabTo(QStringLiteral("qualityMark"));
+         }},
+        // A connection that stayed poor: its one notice.
+        {QStringLiteral("call-quality-poor-notice"),
+         [](SipService &s) {
+             oneCall(s);
+             ServiceAccess::calls(s).calls[0].quality = {8.4, 72, 430,
+                                                         QStringLiteral("opus/48000")};
+         },
+         [](Home &h) {
+             emit h.service.notice(T(h.service.language(), TextKey::poorConnection));
+         }},
+        // Two calls at the desk: one held, one in focus, and a third ringing
+        // behind them; and the same with an error from the focus call.
+        {QStringLiteral("two-calls-held-waiting"), heldAndWaiting, {}},
+        {QStringLiteral("two-calls-held-waiting-error"),
+         [](SipService &s) {
+             heldAndWaiting(s);
+             ServiceAccess::notices(s).lastError =
+                 ServiceText::of(TextKey::transferTargetNotReached);
+         },
+         {}},
+        // A call rings in while another is being dialled.
+        {QStringLiteral("two-calls-ringing"),
+         [](SipService &s) {
+             twoLines(s);
+             ServiceAccess::calls(s).calls = {
+                 call(1, CallState::calling, false, QStringLiteral("<sip:2001@pbx>"), 0),
+                 call(2, CallState::incoming, true,
+                      QStringLiteral("\"Ayşe Yılmaz\" <sip:05321112233@pbx>"), 0)};
+             ServiceAccess::calls(s).activeCallId = 2;
+         },
+         {}},
+        // The title bar's line menu, open.
+        {QStringLiteral("line-menu-open"),
+         [](SipService &s) {
+             twoLines(s);
+             ServiceAccess::lines(s).selectedUid = QStringLiteral("1001");
+         },
+         [](Home &h) {
+             h.ui.click(QStringLiteral("titleSwitcherButton"));
+             QTest::qWait(300);
+         }},
         {QStringLiteral("transfer-failed"),
          [](SipService &s) {
              oneCall(s);
@@ -168,6 +255,18 @@ QList<ScreenStates::State> callStates() {
          [](Home &h) {
              h.ui.click(QStringLiteral("transferAction"));
              h.ui.waitFor(QStringLiteral("transferField"));
+         }},
+        // The sheet with the phone book and the history to pick from.
+        {QStringLiteral("transfer-sheet-choices"),
+         [](SipService &s) {
+             oneCall(s);
+             fillHistoryAndContacts(s);
+         },
+         [](Home &h) {
+             h.ui.click(QStringLiteral("transferAction"));
+             h.ui.waitFor(QStringLiteral("transferField"));
+             QTest::qWait(300); // the sheet has slid in
+             h.ui.typeInto(QStringLiteral("transferField"), QStringLiteral("5"));
          }},
         {QStringLiteral("ongoing-bar-settings"),
          [](SipService &s) {
@@ -245,6 +344,16 @@ QList<ScreenStates::State> settingsStates() {
              ServiceAccess::notices(s).lastError = ServiceText::of(TextKey::keyringLocked);
          },
          {}}, // the chosen line is not connected: the window opens on the settings
+        // The menu of a line that is not the chosen one, opened from its card.
+        {QStringLiteral("settings-line-menu-open"), twoLines,
+         [](Home &h) {
+             h.nav.goTo(Page::Settings);
+             QTest::qWait(100);
+             if (QQuickItem *button = h.ui.itemIn(QStringLiteral("accountTile_1002"),
+                                                  QStringLiteral("tileMenuButton")))
+                 h.ui.click(button);
+             QTest::qWait(300);
+         }},
         {QStringLiteral("settings-scrolled"),
          [](SipService &s) {
              twoLines(s);
@@ -298,6 +407,35 @@ QList<ScreenStates::State> settingsStates() {
          [](Home &h) {
              h.nav.goTo(Page::Settings);
              scrollSettings(h.ui, 0.25);
+         }},
+        // The end of the form: the network section folded under its header.
+        {QStringLiteral("editor-new-end"), [](SipService &) {},
+         [](Home &h) {
+             openEditor(h.ui, QString(), false);
+             scrollArea(h.ui, QStringLiteral("editorScroll"), 1);
+         }},
+        // The network section open by itself (the line has settings there),
+        // with a wrong value in each checked field after Save.
+        {QStringLiteral("editor-network-errors"),
+         [](SipService &s) { ServiceAccess::lines(s).accounts = {networkLine()}; },
+         [](Home &h) {
+             h.nav.goTo(Page::Settings);
+             QTest::qWait(50);
+             openEditor(h.ui, QStringLiteral("1004"), false);
+             const QList<std::pair<const char *, QString>> wrong{
+                 {"proxyField", QStringLiteral("proxy.example.com")},
+                 {"authUserField", QStringLiteral("sube 1004")},
+                 {"expiresField", QStringLiteral("30")},
+                 {"keepaliveField", QStringLiteral("7200")},
+                 {"stunField", QStringLiteral("stun:stun.example.com")},
+                 {"turnUserField", QStringLiteral("re lay")}};
+             for (const auto &[field, text] : wrong) {
+                 if (QQuickItem *input = h.ui.item(QString::fromLatin1(field)))
+                     input->setProperty("text", text);
+             }
+             if (QQuickItem *submit = h.ui.item(QStringLiteral("submitButton")))
+                 QMetaObject::invokeMethod(submit, "clicked");
+             scrollArea(h.ui, QStringLiteral("editorScroll"), 0.75);
          }},
         {QStringLiteral("codecs"), codecs,
          [](Home &h) {
@@ -386,6 +524,15 @@ QList<ScreenStates::State> historyContactsStates() {
              if (QQuickItem *search = h.ui.waitFor(QStringLiteral("historySearch")))
                  search->setProperty("text", QStringLiteral("zzz"));
          }},
+        // The question before the whole history goes.
+        {QStringLiteral("history-clear-question"), filled,
+         [](Home &h) {
+             h.nav.goTo(Page::History);
+             if (h.ui.waitFor(QStringLiteral("historyClear")))
+                 h.ui.click(QStringLiteral("historyClear"));
+             h.ui.waitFor(QStringLiteral("historyClearDialogBody"));
+             QTest::qWait(300);
+         }},
         {QStringLiteral("contacts-list"), filled,
          [](Home &h) {
              h.nav.goTo(Page::Contacts);
@@ -406,7 +553,7 @@ QList<ScreenStates::State> historyContactsStates() {
          [](Home &h) {
              h.nav.goTo(Page::Contacts);
              if (ContactsController *book = phoneBook(h))
-                 book->editContact(QVariant(), QStringLiteral(" "));
+                 book->addContact(QStringLiteral(" "));
              QTest::qWait(300);
              if (QObject *editor = h.ui.object(QStringLiteral("contactEditor")))
                  QMetaObject::invokeMethod(editor, "save");
@@ -441,10 +588,7 @@ QList<ScreenStates::State> historyContactsStates() {
              if (!book || all.isEmpty())
                  return;
              const Contact &first = all.first();
-             book->editContact(QVariantMap{{QStringLiteral("contactId"), *first.id},
-                                           {QStringLiteral("name"), first.name},
-                                           {QStringLiteral("number"), first.number},
-                                           {QStringLiteral("note"), first.note}});
+             book->editContact(first);
              QTest::qWait(300);
          }},
     };

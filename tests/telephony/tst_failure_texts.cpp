@@ -3,6 +3,8 @@
 #include "failure_texts.h"
 #include "sip_account.h"
 
+#include "l10n.h"
+
 #include <QTest>
 
 Q_DECLARE_METATYPE(AppLang)
@@ -150,9 +152,10 @@ private slots:
             << false << 404 << "" << AppLang::en << "Number not found (SIP 404)";
         QTest::newRow("call 486 de")
             << false << 486 << "Busy Here" << AppLang::de << "Besetzt (SIP 486)";
-        QTest::newRow("call 488 keeps the reason")
+        QTest::newRow("call 488 de, the standard phrase gives way")
             << false << 488 << "Not Acceptable Here" << AppLang::de
-            << "Not Acceptable Here (SIP 488)";
+            << "Die Gegenseite hat die Audioeinstellungen nicht angenommen (Codecs oder "
+               "Verschlüsselung) (SIP 488)";
         QTest::newRow("call without a reason en")
             << false << 0 << "" << AppLang::en << "Call failed (SIP 0)";
         QTest::newRow("line 403 de") << true << 403 << "Forbidden" << AppLang::de
@@ -160,8 +163,103 @@ private slots:
         QTest::newRow("line 408 en")
             << true << 408 << "" << AppLang::en
             << "Server unreachable (the address or port may be wrong) (SIP 408)";
+        QTest::newRow("line 500 tr, standard phrase")
+            << true << 500 << "Server Internal Error" << AppLang::tr
+            << "Sunucuda bir hata oluştu (SIP 500)";
+        QTest::newRow("line 480 de, standard phrase")
+            << true << 480 << "Temporarily Unavailable" << AppLang::de
+            << "Anmeldung fehlgeschlagen (SIP 480)";
+        QTest::newRow("line 403 en, the registrar's own words")
+            << true << 403 << "Account suspended" << AppLang::en
+            << "Wrong user name or password: Account suspended (SIP 403)";
         QTest::newRow("line without a reason tr")
             << true << 0 << "" << AppLang::tr << "Kayıt başarısız (SIP 0)";
+    }
+
+    // Every common final answer in the UI's language with its number; the far
+    // end's phrase is added only where it says more than the standard one.
+    void sipAnswersInTheUiLanguage_data() {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<AppLang>("lang");
+        QTest::addColumn<QString>("text");
+        const struct {
+            int code;
+            const char *phrase;
+            const char *turkish;
+        } answers[] = {
+            {400, "Bad Request", "Karşı taraf isteği anlamadı"},
+            {401, "Unauthorized", "Arama yetkiniz yok"},
+            {402, "Payment Required", "Arama için ödeme gerekiyor"},
+            {403, "Forbidden", "Arama yetkiniz yok"},
+            {404, "Not Found", "Numara bulunamadı"},
+            {407, "Proxy Authentication Required", "Sunucu kimlik bilgilerini kabul etmedi"},
+            {408, "Request Timeout", "Karşı taraf yanıt vermedi"},
+            {480, "Temporarily Unavailable", "Karşı taraf şu anda ulaşılamıyor"},
+            {481, "Call/Transaction Does Not Exist", "Karşı taraf bu görüşmeyi tanımıyor"},
+            {484, "Address Incomplete", "Numara eksik"},
+            {486, "Busy Here", "Hat meşgul"},
+            {487, "Request Terminated", "Arama iptal edildi"},
+            {488, "Not Acceptable Here",
+             "Karşı taraf görüşmenin ses ayarlarını kabul etmedi (kodek veya şifreleme)"},
+            {500, "Server Internal Error", "Sunucuda bir hata oluştu"},
+            {502, "Bad Gateway", "Bir ağ geçidi aramayı iletemedi"},
+            {503, "Service Unavailable", "Sunucu aramayı yönlendiremedi"},
+            {504, "Server Time-out", "Sunucu zamanında yanıt alamadı"},
+            {600, "Busy Everywhere", "Karşı taraf her yerde meşgul"},
+            {603, "Decline", "Karşı taraf aramayı reddetti"},
+            {604, "Does Not Exist Anywhere", "Numara hiçbir yerde yok"},
+            {606, "Not Acceptable", "Karşı taraf aramayı bu haliyle kabul etmedi"},
+        };
+        for (const auto &a : answers)
+            QTest::newRow(qPrintable(QStringLiteral("%1 tr").arg(a.code)))
+                << a.code << QString::fromLatin1(a.phrase) << AppLang::tr
+                << QStringLiteral("%1 (SIP %2)").arg(QString::fromUtf8(a.turkish)).arg(a.code);
+        // In English and German the same answers have a text of their own
+        // too: never the bare phrase, never the text for any failure.
+        for (const auto &a : answers)
+            for (AppLang lang : {AppLang::en, AppLang::de}) {
+                const QString text = describeCallFailure(a.code, a.phrase, lang);
+                const QString phrase = QString::fromLatin1(a.phrase);
+                QVERIFY2(lang == AppLang::en ? !text.startsWith(phrase + QStringLiteral(" ("))
+                                             : !text.contains(phrase, Qt::CaseInsensitive),
+                         qPrintable(text));
+                QVERIFY2(!text.startsWith(T(lang, TextKey::callFailed)), qPrintable(text));
+                QVERIFY2(text.endsWith(QStringLiteral(" (SIP %1)").arg(a.code)), qPrintable(text));
+            }
+        QTest::newRow("603 tr") << 603 << "Decline" << AppLang::tr
+                                << "Karşı taraf aramayı reddetti (SIP 603)";
+        QTest::newRow("480 de") << 480 << "Temporarily Unavailable" << AppLang::de
+                                << "Der Teilnehmer ist gerade nicht erreichbar (SIP 480)";
+        QTest::newRow("480 tr, phrase in other case and spacing")
+            << 480 << "temporarily  unavailable" << AppLang::tr
+            << "Karşı taraf şu anda ulaşılamıyor (SIP 480)";
+        QTest::newRow("504 without the hyphen en") << 504 << "Server Timeout" << AppLang::en
+                                                   << "The server got no answer in time (SIP 504)";
+        QTest::newRow("486 custom phrase de") << 486 << "In der Mittagspause" << AppLang::de
+                                              << "Besetzt: In der Mittagspause (SIP 486)";
+        QTest::newRow("603 custom phrase tr")
+            << 603 << "Do not disturb" << AppLang::tr
+            << "Karşı taraf aramayı reddetti: Do not disturb (SIP 603)";
+        QTest::newRow("a phrase with control characters is cleaned")
+            << 480 << "Away\r\nX-Evil: 1" << AppLang::en
+            << "The other side cannot be reached right now: Away X-Evil: 1 (SIP 480)";
+        QTest::newRow("an endless phrase is cut")
+            << 486 << QString(300, QLatin1Char('a')) << AppLang::en
+            << QStringLiteral("Line busy: %1… (SIP 486)").arg(QString(80, QLatin1Char('a')));
+        QTest::newRow("uncommon code keeps the phrase tr")
+            << 452 << "Unable to Join" << AppLang::tr
+            << "Arama başarısız: Unable to Join (SIP 452)";
+        QTest::newRow("uncommon code without a phrase de")
+            << 499 << "" << AppLang::de << "Anruf fehlgeschlagen (SIP 499)";
+    }
+
+    void sipAnswersInTheUiLanguage() {
+        QFETCH(int, code);
+        QFETCH(QString, reason);
+        QFETCH(AppLang, lang);
+        QFETCH(QString, text);
+        QCOMPARE(describeCallFailure(code, reason, lang), text);
     }
 
     void sipFailures() {

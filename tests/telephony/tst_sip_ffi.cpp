@@ -209,6 +209,33 @@ private slots:
         QCOMPARE(fake->callsOf("torvi_set_mute"), QStringList{"torvi_set_mute(1,0)"});
     }
 
+    // A call's figures come across as they are; the codec field is read up
+    // to its NUL or its end, and a call the engine does not know has none.
+    void callFigures() {
+        TorviCallQuality q{};
+        q.loss_percent = 2.5;
+        q.jitter_ms = -1;
+        q.round_trip_ms = 180.25;
+        std::memset(q.codec, 'x', sizeof q.codec); // no NUL anywhere
+        fake->setCallQuality(4, &q);
+        const std::optional<CallQuality> read = ffi->callQuality(4);
+        QVERIFY(read);
+        QCOMPARE(*read, (CallQuality{2.5, -1, 180.25, QString(int(sizeof q.codec), u'x')}));
+        std::strcpy(q.codec, "PCMU/8000");
+        fake->setCallQuality(4, &q);
+        QCOMPARE(ffi->callQuality(4)->codec, QStringLiteral("PCMU/8000"));
+        QCOMPARE(ffi->callQuality(5), std::nullopt);
+        fake->setCallQuality(4, nullptr);
+        QCOMPARE(ffi->callQuality(4), std::nullopt);
+    }
+
+    void networkChangeIsPassedOn() {
+        QCOMPARE(ffi->networkChanged(), 0);
+        fake->setResult("torvi_network_changed", -1);
+        QCOMPARE(ffi->networkChanged(), -1);
+        QCOMPARE(fake->callsOf("torvi_network_changed").size(), 2);
+    }
+
     void tlsIsOnlyOne() {
         QVERIFY(ffi->hasTls());
         fake->setResult("torvi_has_tls", 2);

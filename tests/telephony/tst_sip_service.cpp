@@ -246,9 +246,12 @@ private slots:
                              << "Sunucuya ulaşılamıyor (adres veya port yanlış olabilir) (SIP 504)";
         QTest::newRow("503") << 0 << 503 << QByteArray("Service Unavailable") << "failed"
                              << "Sunucu şu anda hizmet veremiyor (SIP 503)";
-        QTest::newRow("other code shows the reason")
+        QTest::newRow("other code, the standard phrase gives way")
             << 0 << 488 << QByteArray("Not Acceptable Here") << "failed"
-            << "Not Acceptable Here (SIP 488)";
+            << "Kayıt başarısız (SIP 488)";
+        QTest::newRow("other code shows the registrar's own phrase")
+            << 0 << 488 << QByteArray("Kodek uyumsuz") << "failed"
+            << "Kayıt başarısız: Kodek uyumsuz (SIP 488)";
         QTest::newRow("no code, no reason") << 0 << 0 << QByteArray() << "failed"
                                             << "Kayıt başarısız (SIP 0)";
     }
@@ -405,9 +408,11 @@ private slots:
         QVERIFY(startWithLine(line("1001", 3, RegistrationStatus::registered)));
         ServiceAccess::options(*service).autoAnswer = true;
         ServiceAccess::options(*service).autoAnswerDelay = 1;
-        ServiceAccess::notices(*service).lastError = QStringLiteral("earlier message");
         pushIncoming(5, "<sip:2002@pbx.example.com>");
         WAIT_FOR_DRAIN();
+        // A message shown while the call rings (a new call clears the ones
+        // from before it).
+        ServiceAccess::notices(*service).lastError = QStringLiteral("earlier message");
         QVERIFY(ServiceAccess::autoAnswerTimer(*service));
         QVERIFY(service->ringing());
 
@@ -451,9 +456,12 @@ private slots:
         QTest::newRow("busy") << 486 << QByteArray("Busy Here") << "Hat meşgul (SIP 486)";
         QTest::newRow("cancelled") << 487 << QByteArray("Request Terminated") << "earlier";
         QTest::newRow("normal end") << 200 << QByteArray("OK") << "earlier";
-        QTest::newRow("reason of other code")
-            << 480 << QByteArray("Temporarily Unavailable") << "Temporarily Unavailable (SIP 480)";
-        QTest::newRow("no reason") << 500 << QByteArray() << "Arama başarısız (SIP 500)";
+        QTest::newRow("standard phrase in the UI language")
+            << 480 << QByteArray("Temporarily Unavailable")
+            << "Karşı taraf şu anda ulaşılamıyor (SIP 480)";
+        QTest::newRow("the far end's own phrase follows")
+            << 452 << QByteArray("Unable to Join") << "Arama başarısız: Unable to Join (SIP 452)";
+        QTest::newRow("no reason") << 499 << QByteArray() << "Arama başarısız (SIP 499)";
         QTest::newRow("not found")
             << 404 << QByteArray("Not Found") << "Numara bulunamadı (SIP 404)";
     }
@@ -486,7 +494,7 @@ private slots:
         service->makeCall(QStringLiteral("2002"));
         fake->pushEvent(EventType::callState, 8, CallState::disconnected, 603, 0, "Decline");
         WAIT_FOR_DRAIN();
-        QCOMPARE(service->lastError(), QStringLiteral("Decline (SIP 603)"));
+        QCOMPARE(service->lastError(), QStringLiteral("Karşı taraf aramayı reddetti (SIP 603)"));
     }
 
     void focusMovesToHeldCallAndResumesIt() {

@@ -23,6 +23,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+Q_DECLARE_METATYPE(LineNetwork)
+
 namespace {
 
 const QString testPassword = QStringLiteral("Gizli-ğşı-Şifre-42");
@@ -156,7 +158,7 @@ private slots:
         QCOMPARE(service->accounts().size(), 1);
         const SipAccount &a = service->accounts()[0];
         QVERIFY(QRegularExpression("^[0-9a-z]+$").match(a.uid).hasMatch());
-        QCOMPARE(a.transport, QStringLiteral("udp"));
+        QCOMPARE(a.transport, Transport::udp);
         QCOMPARE(a.srtp, SrtpMode::disabled);
         QVERIFY(a.label.isEmpty());
         QCOMPARE(a.displayName, QStringLiteral("Eski Hat"));
@@ -399,6 +401,98 @@ private slots:
         QCoro::waitFor(service->loadAccounts());
         QCOMPARE(service->accounts()[0].password, testPassword);
         QCOMPARE(service->accounts()[1].password, QStringLiteral("ikinci ŞİFRE ı"));
+    }
+
+    // The network settings that are set reach the engine once the line is
+    // added to it, in a fixed order, and again after each edit (an edit
+    // adds the line anew); the unset ones send nothing.
+    void networkSettingsReachTheEngine_data() {
+        QTest::addColumn<LineNetwork>("network");
+        QTest::addColumn<QStringList>("options");
+        QTest::newRow("none set: nothing sent") << LineNetwork{} << QStringList{};
+        LineNetwork all;
+        all.outboundProxy = QStringLiteral("sip:198.51.100.7:5070;transport=tcp");
+        all.authUser = QStringLiteral("auth-1001");
+        all.expires = 600;
+        all.stunServer = QStringLiteral("stun.example.com:3478");
+        all.ice = true;
+        all.turn = true;
+        all.turnUser = QStringLiteral("relay");
+        all.turnPassword = QStringLiteral("röle-şifresi");
+        all.keepalive = 0;
+        QTest::newRow("all set")
+            << all
+            << QStringList{
+                   R"(torvi_account_set_option(10,"outbound_proxy","sip:198.51.100.7:5070;transport=tcp"))",
+                   R"(torvi_account_set_option(10,"auth_user","auth-1001"))",
+                   R"(torvi_account_set_option(10,"expires","600"))",
+                   R"(torvi_account_set_option(10,"stun_server","stun.example.com:3478"))",
+                   R"(torvi_account_set_option(10,"ice","1"))",
+                   R"(torvi_account_set_option(10,"turn","1"))",
+                   R"(torvi_account_set_option(10,"turn_user","relay"))",
+                   R"(torvi_account_set_option(10,"turn_password","röle-şifresi"))",
+                   R"(torvi_account_set_option(10,"keepalive","0"))"};
+        LineNetwork one;
+        one.keepalive = 30;
+        QTest::newRow("keep-alive only")
+            << one << QStringList{R"(torvi_account_set_option(10,"keepalive","30"))"};
+    }
+    void networkSettingsReachTheEngine() {
+        QFETCH(LineNetwork, network);
+        QFETCH(QStringList, options);
+        numberEngineAccounts();
+        SipAccount line = configured("n1", "1001", testPassword);
+        line.network = network;
+        LogCapture log;
+        QCoro::waitFor(service->upsertAccount(line));
+        QCOMPARE(fake->callsOf("torvi_account_set_option"), options);
+        // After the line was added: its id is the one the engine gave.
+        const QStringList calls = fake->calls();
+        const auto added = calls.indexOf(QRegularExpression("^torvi_account_add\\("));
+        for (const QString &option : options)
+            QVERIFY(calls.indexOf(option) > added);
+
+        // An edit registers the line anew and sends them again.
+        line.displayName = QStringLiteral("Ofis");
+        QCoro::waitFor(service->upsertAccount(line));
+        QStringList again = options;
+        again.replaceInStrings("(10,", "(11,");
+        QCOMPARE(fake->callsOf("torvi_account_set_option"), options + again);
+
+        // The TURN password is in the vault, not in the store or the log,
+        // and reaches the engine after the next start.
+        QVERIFY(!storeFileBytes().contains(QByteArray("röle")));
+        QCOMPARE(ServiceAccess::preferences(*service).contains("sip_pw_n1_turn"), network.turn);
+        for (const QString &l : log.lines)
+            QVERIFY2(!l.contains(QStringLiteral("röle")), qPrintable(l));
+        restart();
+        numberEngineAccounts();
+        QCoro::waitFor(service->loadAccounts());
+        QCOMPARE(service->accounts().at(0).network, network);
+        QCOMPARE(fake->callsOf("torvi_account_set_option"), options);
+    }
+
+    // A stored setting the line may not have (written by hand) is not
+    // handed over: none of the line's settings are, and the line registers
+    // with the engine's own behaviour.
+    void storedWrongNetworkSettingNeverReachesTheEngine_data() {
+        QTest::addColumn<QString>("member");
+        QTest::newRow("proxy without sip:") << R"("outboundProxy":"proxy.example.com")";
+        QTest::newRow("expires below range") << R"("expires":5)";
+        QTest::newRow("keep-alive above range") << R"("keepalive":7200)";
+        QTest::newRow("STUN server with a path") << R"("stunServer":"stun.example.com/x")";
+        QTest::newRow("auth user with a newline") << R"("authUser":"a\nb")";
+    }
+    void storedWrongNetworkSettingNeverReachesTheEngine() {
+        QFETCH(QString, member);
+        numberEngineAccounts();
+        ServiceAccess::preferences(*service).setText(
+            "accounts",
+            R"([{"uid":"w1","domain":"pbx.example.com","user":"1001","ice":true,)" + member + "}]");
+        QCoro::waitFor(service->loadAccounts());
+        QCOMPARE(service->accounts().size(), 1);
+        QCOMPARE(fake->callsOf("torvi_account_add").size(), 1);
+        QCOMPARE(fake->callsOf("torvi_account_set_option"), QStringList{});
     }
 
     void deletingMovesTheSelection() {

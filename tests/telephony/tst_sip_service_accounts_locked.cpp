@@ -112,7 +112,26 @@ private slots:
     void startWithTheKeyringLocked() {
         const QByteArray stored = preferenceBytes();
         LogCapture log;
+        // While the prompt waits for the user, every line says what it
+        // waits for, and none is added to the engine.
+        QStringList whileAsked;
+        prompter->whilePrompting = [&] {
+            for (const SipAccount &l : service->accounts())
+                whileAsked.append(QStringLiteral("%1 %2 %3 %4")
+                                      .arg(l.uid)
+                                      .arg(int(l.status))
+                                      .arg(l.statusText)
+                                      .arg(l.nativeId ? QStringLiteral("added") : QString()));
+        };
         QCoro::waitFor(service->loadAccounts());
+        prompter->whilePrompting = nullptr;
+        QStringList waiting;
+        for (const QString &uid : uids)
+            waiting.append(QStringLiteral("%1 %2 %3 ")
+                               .arg(uid)
+                               .arg(int(RegistrationStatus::waitingForKeyring))
+                               .arg(T(service->language(), TextKey::waitingForKeyring)));
+        QCOMPARE(whileAsked, waiting);
 
         QCOMPARE(service->accounts().size(), uids.size());
         QCOMPARE(prompter->prompts, 1); // for three lines

@@ -339,6 +339,64 @@ private slots:
         QCOMPARE(service->calls().size(), 2); // the engine ends a transferred call itself
     }
 
+    // A message about a call leaves with its cause: when that call ends, and
+    // whatever it was about when a new call comes in. A call's message stays
+    // while that call goes on and when some other call ends.
+    void messageLeavesWithItsCause_data() {
+        QTest::addColumn<QString>("cause");
+        QTest::addColumn<QString>("next");
+        QTest::addColumn<bool>("stays");
+        QTest::newRow("failed call, next call comes in") << "call 2 fails"
+                                                         << "call 3 rings" << false;
+        QTest::newRow("failed call, nothing new") << "call 2 fails"
+                                                  << "nothing" << true;
+        QTest::newRow("failed transfer, its call ends") << "transfer fails"
+                                                        << "call 1 ends" << false;
+        QTest::newRow("failed transfer, another call ends") << "transfer fails"
+                                                            << "call 2 ends" << true;
+        QTest::newRow("failed transfer, next call comes in") << "transfer fails"
+                                                             << "call 3 rings" << false;
+        QTest::newRow("failed hold, its call ends") << "hold fails"
+                                                    << "call 1 ends" << false;
+        QTest::newRow("failed hold, the call goes on") << "hold fails"
+                                                       << "nothing" << true;
+    }
+
+    void messageLeavesWithItsCause() {
+        QFETCH(QString, cause);
+        QFETCH(QString, next);
+        QFETCH(bool, stays);
+        addCall(1, CallState::confirmed);
+        addCall(2, CallState::confirmed).held = true;
+        ServiceAccess::calls(*service).activeCallId = 1;
+        announceCalls();
+        if (cause == "call 2 fails") {
+            fake->pushEvent(EventType::callState, 2, CallState::disconnected, 480, 0,
+                            "Temporarily Unavailable");
+        } else if (cause == "transfer fails") {
+            service->transferCall("1002");
+            fake->pushEvent(EventType::transfer, 1, TORVI_TRANSFER_FAILED, 0, 0, "");
+        } else {
+            QCOMPARE(cause, QStringLiteral("hold fails"));
+            fake->pushEvent(EventType::hold, 1, 0, 1, 0, "");
+        }
+        WAIT_FOR_DRAIN();
+        const QString message = service->lastError();
+        QVERIFY2(!message.isEmpty(), qPrintable(cause));
+        if (next == "call 3 rings") {
+            pushIncoming(3, "<sip:2003@pbx>");
+        } else if (next == "call 1 ends") {
+            fake->pushEvent(EventType::callState, 1, CallState::disconnected, 200, 0, "OK");
+        } else if (next == "call 2 ends") {
+            fake->pushEvent(EventType::callState, 2, CallState::disconnected, 200, 0, "OK");
+        } else {
+            QCOMPARE(next, QStringLiteral("nothing"));
+            fake->pushEvent(EventType::callState, 1, CallState::confirmed, 200, 0, "OK");
+        }
+        WAIT_FOR_DRAIN();
+        QCOMPARE(service->lastError(), stays ? message : QString());
+    }
+
     void switchingHoldsTheOthersAndResumesTheTarget() {
         addCall(1, CallState::confirmed).held = true;
         addCall(2, CallState::confirmed);

@@ -223,6 +223,57 @@ private slots:
         }
     }
 
+    // The message about an unplugged speaker goes once it no longer holds:
+    // the speaker is back, or the call that used it has ended. It stays
+    // while neither has happened.
+    void unpluggedMessageLeavesWithItsCause_data() {
+        QTest::addColumn<QString>("next");
+        QTest::addColumn<bool>("stays");
+        QTest::newRow("speaker back") << "speaker back" << false;
+        QTest::newRow("call ends") << "call ends" << false;
+        QTest::newRow("another device plugged in") << "headset plugged in" << true;
+    }
+
+    void unpluggedMessageLeavesWithItsCause() {
+        QFETCH(QString, next);
+        QFETCH(bool, stays);
+        const TorviAudioDevice mic = device(0, 2, 0, "Mic");
+        const TorviAudioDevice speaker = device(1, 0, 2, "Desk speaker");
+        const TorviAudioDevice headset = device(5, 1, 1, "USB headset");
+        fake->setDeviceIdentity(0, "pulse:mic");
+        fake->setDeviceIdentity(1, "pulse:desk_speaker");
+        fake->setDeviceIdentity(5, "pulse:usb_headset");
+        const TorviAudioDevice both[] = {mic, speaker};
+        fake->setDevices(0, both, 2);
+        ServiceAccess::media(*service).playbackIdentity = "pulse:desk_speaker";
+        service->applyStoredAudioDevices();
+        QCOMPARE(service->playbackDevice(), 1);
+        ActiveCall call;
+        call.id = 1;
+        call.state = CallState::confirmed;
+        ServiceAccess::calls(*service).calls.append(call);
+        ServiceAccess::calls(*service).activeCallId = 1;
+
+        fake->setDevices(0, &mic, 1);
+        fake->pushEvent(EventType::devices, 0, DevicesGone::playbackGone, 0, 0, "");
+        WAIT_FOR_DRAIN();
+        const QString message = service->lastError();
+        QCOMPARE(message, QStringLiteral("Hoparlör çıkarıldı; görüşme sistemin varsayılan "
+                                         "hoparlörüyle sürüyor"));
+        if (next == "speaker back") {
+            fake->setDevices(0, both, 2);
+            fake->pushEvent(EventType::devices, 0, 0, 0, 0, "");
+        } else if (next == "call ends") {
+            fake->pushEvent(EventType::callState, 1, CallState::disconnected, 200, 0, "OK");
+        } else {
+            const TorviAudioDevice withHeadset[] = {mic, headset};
+            fake->setDevices(0, withHeadset, 2);
+            fake->pushEvent(EventType::devices, 0, 0, 0, 0, "");
+        }
+        WAIT_FOR_DRAIN();
+        QCOMPARE(service->lastError(), stays ? message : QString());
+    }
+
     // Choosing a device stores its name with its index; the default has none.
     void choicesAreStoredByName() {
         const TorviAudioDevice list[] = {device(0, 0, 2, "Speaker"), device(5, 1, 1, "Headset")};

@@ -44,7 +44,7 @@ SipAccount testLine() {
     line.domain = env("TORVI_TEST_REGISTRAR");
     line.user = env("TORVI_TEST_USER");
     line.password = env("TORVI_TEST_PASSWORD");
-    line.transport = QStringLiteral("udp");
+    line.transport = Transport::udp;
     return line;
 }
 

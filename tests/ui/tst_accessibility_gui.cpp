@@ -6,15 +6,13 @@
 // controls that carry no text of their own are named after what they do.
 #include "accessibility_tree.h"
 #include "contacts_controller.h"
+#include "gui_fixture.h"
 #include "l10n.h"
 #include "navigation.h"
 #include "qml_driver.h"
-#include "qml_singletons.h"
 #include "service_access.h"
-#include "service_fixture.h"
 #include "test_support.h"
 
-#include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -59,7 +57,7 @@ struct Expected {
 
 Q_DECLARE_METATYPE(QList<Expected>)
 
-class TestAccessibilityGui : public QObject, private ServiceFixture {
+class TestAccessibilityGui : public QObject, private GuiFixture {
     Q_OBJECT
 
     // One state of the window: what the service holds, then what the user
@@ -70,16 +68,7 @@ class TestAccessibilityGui : public QObject, private ServiceFixture {
         std::function<void(TestAccessibilityGui &)> act;
     };
 
-    std::unique_ptr<ThrowawayHome> home;
-    std::unique_ptr<LocaleController> locale; // one per process: Tr is registered once
-    std::unique_ptr<QQmlApplicationEngine> engine;
-    QQuickWindow *window = nullptr;
-    QmlDriver ui;
     AccessibilityTree tree;
-
-    Navigation *nav() const {
-        return window->findChild<Navigation *>(QStringLiteral("navigation"));
-    }
 
     void fillHistoryAndContacts() {
         Contact ayse;
@@ -119,6 +108,7 @@ class TestAccessibilityGui : public QObject, private ServiceFixture {
                 call(2, CallState::confirmed, false,
                      QStringLiteral("\"Müşteri Hizmetleri\" <sip:4440123@pbx>"))};
             ServiceAccess::calls(s).calls[0].held = true;
+            ServiceAccess::calls(s).calls[1].quality = {2.1, 35, 180, QStringLiteral("PCMU/8000")};
             ServiceAccess::calls(s).activeCallId = 2;
         };
         const auto codecs = [twoLines](SipService &s) {
@@ -133,7 +123,7 @@ class TestAccessibilityGui : public QObject, private ServiceFixture {
         };
         const auto goTo = [](Page page) {
             return [page](TestAccessibilityGui &t) {
-                t.nav()->goTo(page);
+                t.nav->goTo(page);
             };
         };
         return {
@@ -156,32 +146,31 @@ class TestAccessibilityGui : public QObject, private ServiceFixture {
             {QStringLiteral("settings"), codecs, goTo(Page::Settings)},
             {QStringLiteral("account editor"), twoLines,
              [](TestAccessibilityGui &t) {
-                 t.nav()->goTo(Page::Settings);
+                 t.nav->goTo(Page::Settings);
                  QVERIFY(t.ui.waitFor(QStringLiteral("settingsPage")));
                  QVERIFY(t.ui.click(QStringLiteral("accountTile_1001")));
                  QVERIFY(t.ui.waitFor(QStringLiteral("accountEditor")));
              }},
             {QStringLiteral("codec page"), codecs,
              [](TestAccessibilityGui &t) {
-                 t.nav()->goTo(Page::Settings);
+                 t.nav->goTo(Page::Settings);
                  QVERIFY(t.ui.waitFor(QStringLiteral("codecsTile")));
                  QMetaObject::invokeMethod(t.ui.item(QStringLiteral("codecsTile")), "clicked");
                  QVERIFY(t.ui.waitFor(QStringLiteral("codecPage")));
              }},
             {QStringLiteral("history panel"), filled,
              [](TestAccessibilityGui &t) {
-                 t.nav()->goTo(Page::History);
+                 t.nav->goTo(Page::History);
                  QVERIFY(t.ui.waitFor(QStringLiteral("historyRow_0")));
              }},
             {QStringLiteral("contacts page"), filled, goTo(Page::Contacts)},
             {QStringLiteral("contact editor"), filled,
              [](TestAccessibilityGui &t) {
-                 t.nav()->goTo(Page::Contacts);
+                 t.nav->goTo(Page::Contacts);
                  QVERIFY(t.ui.waitFor(QStringLiteral("contactsPage")));
-                 auto *book = t.window->findChild<ContactsController *>(
-                     QStringLiteral("contactsController"));
+                 auto *book = t.windowChild<ContactsController>("contactsController");
                  QVERIFY(book);
-                 book->editContact(QVariant(), QStringLiteral("2001"));
+                 book->addContact(QStringLiteral("2001"));
                  QTRY_VERIFY(t.ui.object("contactEditor")->property("opened").toBool());
              }},
         };
@@ -189,24 +178,13 @@ class TestAccessibilityGui : public QObject, private ServiceFixture {
 
 private slots:
     void initTestCase() {
-        home = std::make_unique<ThrowawayHome>();
-        locale = std::make_unique<LocaleController>();
-        QVERIFY(startEngine());
-        engine = std::make_unique<QQmlApplicationEngine>();
-        provideQmlSingletons(*engine, *service, *locale);
-        QVERIFY(ui.loadMain(*engine));
-        window = ui.window();
+        QVERIFY(openGui(std::nullopt));
+        QVERIFY(loadWindow());
         QVERIFY2(tree.waitForApplication(), qPrintable(tree.error()));
-        delete window;
-        window = nullptr;
+        closeWindow();
     }
 
-    void cleanupTestCase() {
-        delete window;
-        engine.reset();
-        service.reset();
-        home.reset();
-    }
+    void cleanupTestCase() { closeGui(); }
 
     // A handful of names per language, from the table of texts: icon-only
     // buttons after their action, fields after their label, the dial keys
@@ -214,60 +192,69 @@ private slots:
     void everyControlIsNamed_data() {
         QTest::addColumn<AppLang>("lang");
         QTest::addColumn<QList<Expected>>("expected");
-        QTest::newRow("tr") << AppLang::tr
-                            << QList<Expected>{
-                                   {"dialer", "push button", "Arama geçmişi"},
-                                   {"dialer", "push button", "Ayarlar"},
-                                   {"dialer", "push button", "Rehber"},
-                                   {"dialer", "push button", "5"},
-                                   {"dialer", "text", "Numara girin"},
-                                   {"ringing", "push button", "Yanıtla"},
-                                   {"ringing", "push button", "Reddet"},
-                                   {"ringing", "alert message", "Gelen arama, 2002"},
-                                   {"connected and held", "push button", "Kapat"},
-                                   {"connected and held", "push button", "Beklet"},
-                                   {"transfer sheet", "text", "Hedef numara"},
-                                   {"settings", "push button", "Kapat"},
-                                   {"settings", "combo box", "Dil"},
-                                   {"account editor", "push button", "Şifreyi göster"},
-                                   {"contact editor", "text", "İsim *"},
-                               };
-        QTest::newRow("en") << AppLang::en
-                            << QList<Expected>{
-                                   {"dialer", "push button", "Call history"},
-                                   {"dialer", "push button", "Settings"},
-                                   {"dialer", "push button", "Contacts"},
-                                   {"dialer", "push button", "5"},
-                                   {"dialer", "text", "Enter number"},
-                                   {"ringing", "push button", "Answer"},
-                                   {"ringing", "push button", "Reject"},
-                                   {"ringing", "alert message", "Incoming call, 2002"},
-                                   {"connected and held", "push button", "Hang up"},
-                                   {"connected and held", "push button", "Hold"},
-                                   {"transfer sheet", "text", "Target number"},
-                                   {"settings", "push button", "Close"},
-                                   {"settings", "combo box", "Language"},
-                                   {"account editor", "push button", "Show password"},
-                                   {"contact editor", "text", "Name *"},
-                               };
-        QTest::newRow("de") << AppLang::de
-                            << QList<Expected>{
-                                   {"dialer", "push button", "Anrufverlauf"},
-                                   {"dialer", "push button", "Einstellungen"},
-                                   {"dialer", "push button", "Kontakte"},
-                                   {"dialer", "push button", "5"},
-                                   {"dialer", "text", "Nummer eingeben"},
-                                   {"ringing", "push button", "Annehmen"},
-                                   {"ringing", "push button", "Ablehnen"},
-                                   {"ringing", "alert message", "Eingehender Anruf, 2002"},
-                                   {"connected and held", "push button", "Auflegen"},
-                                   {"connected and held", "push button", "Halten"},
-                                   {"transfer sheet", "text", "Zielnummer"},
-                                   {"settings", "push button", "Schließen"},
-                                   {"settings", "combo box", "Sprache"},
-                                   {"account editor", "push button", "Passwort anzeigen"},
-                                   {"contact editor", "text", "Name *"},
-                               };
+        QTest::newRow("tr")
+            << AppLang::tr
+            << QList<Expected>{
+                   {"dialer", "push button", "Arama geçmişi"},
+                   {"dialer", "push button", "Ayarlar"},
+                   {"dialer", "push button", "Rehber"},
+                   {"dialer", "push button", "5"},
+                   {"dialer", "text", "Numara girin"},
+                   {"ringing", "push button", "Yanıtla"},
+                   {"ringing", "push button", "Reddet"},
+                   {"ringing", "alert message", "Gelen arama, 2002"},
+                   {"connected and held", "push button", "Kapat"},
+                   {"connected and held", "push button", "Beklet"},
+                   {"connected and held", "label",
+                    "Bağlantı: orta · kayıp %2,1 · titreşim 35 ms · gecikme 180 ms · PCMU"},
+                   {"transfer sheet", "text", "Hedef numara"},
+                   {"settings", "push button", "Kapat"},
+                   {"settings", "combo box", "Dil"},
+                   {"account editor", "push button", "Şifreyi göster"},
+                   {"contact editor", "text", "İsim *"},
+               };
+        QTest::newRow("en")
+            << AppLang::en
+            << QList<Expected>{
+                   {"dialer", "push button", "Call history"},
+                   {"dialer", "push button", "Settings"},
+                   {"dialer", "push button", "Contacts"},
+                   {"dialer", "push button", "5"},
+                   {"dialer", "text", "Enter number"},
+                   {"ringing", "push button", "Answer"},
+                   {"ringing", "push button", "Reject"},
+                   {"ringing", "alert message", "Incoming call, 2002"},
+                   {"connected and held", "push button", "Hang up"},
+                   {"connected and held", "push button", "Hold"},
+                   {"connected and held", "label",
+                    "Connection: fair · loss 2.1% · jitter 35 ms · delay 180 ms · PCMU"},
+                   {"transfer sheet", "text", "Target number"},
+                   {"settings", "push button", "Close"},
+                   {"settings", "combo box", "Language"},
+                   {"account editor", "push button", "Show password"},
+                   {"contact editor", "text", "Name *"},
+               };
+        QTest::newRow("de")
+            << AppLang::de
+            << QList<Expected>{
+                   {"dialer", "push button", "Anrufverlauf"},
+                   {"dialer", "push button", "Einstellungen"},
+                   {"dialer", "push button", "Kontakte"},
+                   {"dialer", "push button", "5"},
+                   {"dialer", "text", "Nummer eingeben"},
+                   {"ringing", "push button", "Annehmen"},
+                   {"ringing", "push button", "Ablehnen"},
+                   {"ringing", "alert message", "Eingehender Anruf, 2002"},
+                   {"connected and held", "push button", "Auflegen"},
+                   {"connected and held", "push button", "Halten"},
+                   {"connected and held", "label",
+                    "Verbindung: mäßig · Verlust 2,1 % · Jitter 35 ms · Verzögerung 180 ms · PCMU"},
+                   {"transfer sheet", "text", "Zielnummer"},
+                   {"settings", "push button", "Schließen"},
+                   {"settings", "combo box", "Sprache"},
+                   {"account editor", "push button", "Passwort anzeigen"},
+                   {"contact editor", "text", "Name *"},
+               };
     }
 
     // A screen reader, or anything else on the accessibility bus, reads
@@ -276,12 +263,11 @@ private slots:
         const QString secret = QStringLiteral("Gizli-Parola-7391");
         locale->set(AppLang::tr);
         fake->reset();
-        QVERIFY(ui.loadMain(*engine, QSize(480, 800)));
-        window = ui.window();
+        QVERIFY(loadWindow(QSize(480, 800)));
         ServiceAccess::lines(*service).accounts = {
             line(QStringLiteral("1001"), QStringLiteral("Ofis"))};
         emit service->changed();
-        nav()->goTo(Page::Settings);
+        nav->goTo(Page::Settings);
         QVERIFY(ui.waitFor(QStringLiteral("settingsPage")));
         QVERIFY(ui.click(QStringLiteral("accountTile_1001")));
         QVERIFY(ui.waitFor(QStringLiteral("accountEditor")));
@@ -290,8 +276,7 @@ private slots:
         QTest::qWait(300);
 
         const QList<AccessibleNode> nodes = tree.walk();
-        delete window;
-        window = nullptr;
+        closeWindow();
         ServiceAccess::lines(*service).accounts.clear();
         QVERIFY(!nodes.isEmpty());
         const QString label = T(AppLang::tr, TextKey::password);
@@ -320,8 +305,7 @@ private slots:
         QStringList missing;
         for (const State &state : states()) {
             fake->reset();
-            QVERIFY(ui.loadMain(*engine, QSize(480, 800)));
-            window = ui.window();
+            QVERIFY(loadWindow(QSize(480, 800)));
             QTest::qWait(100); // the loads of the home screen
             clearHistoryAndContacts();
             state.setUp(*service);
@@ -357,8 +341,7 @@ private slots:
                                        .arg(QLatin1String(e.state), QLatin1String(e.role), name));
             }
 
-            delete window;
-            window = nullptr;
+            closeWindow();
             ServiceAccess::calls(*service).calls.clear();
             ServiceAccess::calls(*service).activeCallId.reset();
             ServiceAccess::lines(*service).accounts.clear();

@@ -9,15 +9,15 @@
 // text or control fails when it reaches outside the window, outside the dialog
 // or sheet it is in, outside a column it is laid out in, or outside an item
 // that clips it; and a button in a dialog or sheet fails when it sits on the
-// dialog's edge.
+// dialog's edge. A text fails too when it is drawn smaller than `leastPixels`
+// (its font's size times the scale the items around it draw it at).
+#include "gui_fixture.h"
 #include "l10n.h"
 #include "qml_driver.h"
-#include "qml_singletons.h"
 #include "screen_states.h"
-#include "service_fixture.h"
 #include "test_support.h"
 
-#include <QQmlApplicationEngine>
+#include <QFont>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -52,6 +52,9 @@ constexpr qreal slack = 0.5;
 // The least room between a button and the edge of its dialog or sheet.
 constexpr qreal edgeRoom = 4;
 constexpr int elideNone = 3; // Text.ElideNone
+// The smallest text the screens may draw: a badge's count (10 px) where the
+// dialer shrinks a little to leave the window its least height.
+constexpr qreal leastPixels = 9;
 
 bool isText(const QQuickItem *item) {
     return item->inherits("QQuickText");
@@ -135,6 +138,15 @@ QStringList misfitsOf(const QQuickItem *item, const QQuickWindow &window) {
             found << QStringLiteral("elided: %1 %2").arg(what, widths);
         else if (elide == elideNone && contentWidth > item->width() + slack)
             found << QStringLiteral("wider than its box: %1 %2").arg(what, widths);
+        const QFont font = item->property("font").value<QFont>();
+        const qreal size = font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * 96 / 72;
+        const qreal drawnAt = item->mapRectToScene(QRectF(0, 0, 0, 100)).height() / 100;
+        if (size * drawnAt < leastPixels - slack)
+            found << QStringLiteral("too small: %1 drawn %2 px high (font %3 px, scale %4)")
+                         .arg(what)
+                         .arg(size * drawnAt, 0, 'f', 1)
+                         .arg(size, 0, 'f', 1)
+                         .arg(drawnAt, 0, 'f', 2);
     }
 
     const QRectF rect = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
@@ -179,28 +191,13 @@ QStringList misfitsOf(const QQuickItem *item, const QQuickWindow &window) {
 
 } // namespace
 
-class TestFitGui : public QObject, private ServiceFixture {
+class TestFitGui : public QObject, private GuiFixture {
     Q_OBJECT
 
-private:
-    std::unique_ptr<ThrowawayHome> home;
-    std::unique_ptr<LocaleController> locale; // one per process: Tr is registered once
-    std::unique_ptr<QQmlApplicationEngine> engine;
-
 private slots:
-    void initTestCase() {
-        home = std::make_unique<ThrowawayHome>();
-        locale = std::make_unique<LocaleController>();
-        QVERIFY(startEngine());
-        engine = std::make_unique<QQmlApplicationEngine>();
-        provideQmlSingletons(*engine, *service, *locale);
-    }
+    void initTestCase() { QVERIFY(openGui(std::nullopt)); }
 
-    void cleanupTestCase() {
-        engine.reset();
-        service.reset();
-        home.reset();
-    }
+    void cleanupTestCase() { closeGui(); }
 
     void everyTextFits_data() {
         QTest::addColumn<int>("state");
@@ -225,14 +222,14 @@ private slots:
         fake->reset();
         locale->set(lang);
         const ScreenStates::State shown = ScreenStates::all().at(state);
-        QQuickWindow *window = ScreenStates::show(*engine, *service, shown, size);
+        window = ScreenStates::show(*engine, *service, shown, size);
         QVERIFY2(window, qPrintable(shown.name));
         QStringList problems;
         for (QQuickItem *item : QmlDriver(window).allItems()) {
             if (isChecked(item) && seen(item))
                 problems += misfitsOf(item, *window);
         }
-        delete window;
+        closeWindow();
         locale->set(AppLang::en);
         QVERIFY2(problems.isEmpty(),
                  qPrintable(QStringLiteral("%1 at %2x%3 in %4: %5 misfits\n  %6")

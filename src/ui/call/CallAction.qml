@@ -12,6 +12,8 @@ Column {
     // False: the button cannot be pressed.
     property bool available: true
     property color accent: Theme.primary
+    // The keys that do the same anywhere in the window, shown in the tip.
+    property string keys
     signal triggered
 
     spacing: 4
@@ -32,6 +34,8 @@ Column {
         Keys.onReturnPressed: clicked()
         Keys.onEnterPressed: clicked()
         Accessible.name: action.label
+        ToolTip.visible: hovered && action.keys !== ""
+        ToolTip.text: action.label + " (" + action.keys + ")"
         background: Rectangle {
             radius: width / 2
             color: action.active ? action.accent : Theme.surfaceContainerHighest

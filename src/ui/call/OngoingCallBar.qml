@@ -49,7 +49,7 @@ Rectangle {
             Layout.fillWidth: true
         }
         Rectangle {
-            visible: bar.panel.recording
+            visible: bar.panel.view.recording
             implicitWidth: 10
             implicitHeight: 10
             radius: 5

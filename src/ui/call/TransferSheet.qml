@@ -5,7 +5,9 @@ import QtQuick.Layouts
 import Torvi
 
 // Blind transfer: a sheet from the bottom of the window that hands its text
-// to the call panel, or nothing when cancelled.
+// to the call panel, or nothing when cancelled. Under the field, the phone
+// book's entries and the history's numbers that match the text typed so far;
+// picking one (a click, or Down, then Enter) puts its number in the field.
 Drawer {
     id: sheet
     required property CallPanelState panel
@@ -24,6 +26,14 @@ Drawer {
     height: content.implicitHeight + 40
     interactive: opened
 
+    // A row picked: its number in the field, and the keys back there.
+    function pick(row) {
+        if (!row)
+            return;
+        target.text = row.number;
+        target.forceActiveFocus();
+    }
+
     function finish(text) {
         answered = true;
         panel.finishTransfer(text, false);
@@ -33,6 +43,7 @@ Drawer {
     onAboutToShow: {
         answered = false;
         target.text = "";
+        choices.reload();
     }
     onOpened: target.forceActiveFocus()
     onClosed: {
@@ -91,7 +102,81 @@ Drawer {
                     Accessible.name: Tr.targetNumber
                     Layout.fillWidth: true
                     onAccepted: sheet.finish(text)
+                    Keys.onDownPressed: {
+                        if (choiceList.count > 0) {
+                            choiceList.currentIndex = 0;
+                            choiceList.forceActiveFocus();
+                        }
+                    }
                 }
+            }
+        }
+        TransferChoiceModel {
+            id: choices
+            typed: target.text
+        }
+        ListView {
+            id: choiceList
+            objectName: "transferChoices"
+            visible: count > 0
+            model: choices
+            clip: true
+            activeFocusOnTab: true
+            keyNavigationWraps: false
+            highlightMoveDuration: 0
+            implicitHeight: Math.min(count, 4) * 48
+            Layout.fillWidth: true
+            Accessible.role: Accessible.List
+            Accessible.name: Tr.transferCallTitle
+            Keys.onUpPressed: event => {
+                if (currentIndex <= 0)
+                    target.forceActiveFocus();
+                else
+                    decrementCurrentIndex();
+            }
+            Keys.onReturnPressed: sheet.pick(currentItem)
+            Keys.onEnterPressed: sheet.pick(currentItem)
+            delegate: ItemDelegate {
+                id: row
+                required property int index
+                required property string name
+                required property string number
+                required property bool fromContacts
+                objectName: "transferChoice_" + index
+                width: ListView.view.width
+                height: 48
+                highlighted: ListView.isCurrentItem && ListView.view.activeFocus
+                focusPolicy: Qt.NoFocus
+                Accessible.name: name
+                Accessible.description: number
+                contentItem: RowLayout {
+                    spacing: 12
+                    Icon {
+                        name: row.fromContacts ? "person" : "history"
+                        size: 20
+                        color: Theme.onSurfaceVariant
+                    }
+                    ColumnLayout {
+                        spacing: 0
+                        Layout.fillWidth: true
+                        Label {
+                            objectName: "choiceName"
+                            text: row.name
+                            elide: Text.ElideRight
+                            Layout.fillWidth: true
+                        }
+                        Label {
+                            objectName: "choiceNumber"
+                            visible: row.number !== row.name
+                            text: row.number
+                            font.pixelSize: 12
+                            color: Theme.onSurfaceVariant
+                            elide: Text.ElideRight
+                            Layout.fillWidth: true
+                        }
+                    }
+                }
+                onClicked: sheet.pick(row) // qmllint disable unqualified
             }
         }
         RowLayout {

@@ -46,6 +46,7 @@ Rectangle {
             objectName: "waitingAnswer"
             implicitWidth: 44
             implicitHeight: 44
+            padding: 11
             background: Rectangle {
                 radius: width / 2
                 color: Theme.callGreen
@@ -64,6 +65,7 @@ Rectangle {
             objectName: "waitingReject"
             implicitWidth: 44
             implicitHeight: 44
+            padding: 11
             background: Rectangle {
                 radius: width / 2
                 color: Theme.hangupRed

@@ -17,30 +17,11 @@ class CallPanelState : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_MOC_INCLUDE("call_tile_model.h")
-    Q_PROPERTY(bool present READ present NOTIFY changed)
-    Q_PROPERTY(int focusId READ focusId NOTIFY changed)
-    Q_PROPERTY(bool ringing READ ringing NOTIFY changed)
-    Q_PROPERTY(bool incoming READ incoming NOTIFY changed)
-    Q_PROPERTY(QString label READ label NOTIFY changed)
-    Q_PROPERTY(QString lineTitle READ lineTitle NOTIFY changed)
-    Q_PROPERTY(QString status READ status NOTIFY changed)
-    Q_PROPERTY(QString announcement READ announcement NOTIFY changed)
-    Q_PROPERTY(bool connected READ connected NOTIFY changed)
-    Q_PROPERTY(bool muted READ muted NOTIFY changed)
-    Q_PROPERTY(bool held READ held NOTIFY changed)
-    Q_PROPERTY(bool recording READ recording NOTIFY changed)
-    Q_PROPERTY(bool transferring READ transferring NOTIFY changed)
+    // What the panel shows for the call in focus, and around it.
+    Q_PROPERTY(screen::CallPanelView view READ view NOTIFY changed)
     // The other ringing calls, while the focus call rings.
     Q_PROPERTY(CallTileModel *otherBanners READ otherBanners CONSTANT)
-    // The call waiting behind the focus call: its id (-1: none) and name.
-    Q_PROPERTY(int waitingId READ waitingId NOTIFY changed)
-    Q_PROPERTY(QString waitingName READ waitingName NOTIFY changed)
     Q_PROPERTY(CallTileModel *heldTiles READ heldTiles CONSTANT)
-    Q_PROPERTY(bool gap READ gap NOTIFY changed)
-    Q_PROPERTY(bool conferenceRow READ conferenceRow NOTIFY changed)
-    Q_PROPERTY(bool mergeShown READ mergeShown NOTIFY changed)
-    Q_PROPERTY(int handOverId READ handOverId NOTIFY changed)
-    Q_PROPERTY(QString handOverHint READ handOverHint NOTIFY changed)
     Q_PROPERTY(QString barText READ barText NOTIFY changed)
 
 public:
@@ -49,30 +30,10 @@ public:
 
     // Reads the service again and notifies.
     void refresh();
-    const screen::CallPanelView &view() const { return current; }
+    screen::CallPanelView view() const { return current; }
 
-    bool present() const { return current.present; }
-    int focusId() const { return current.focusId; }
-    bool ringing() const { return current.ringing; }
-    bool incoming() const { return current.incoming; }
-    QString label() const { return current.label; }
-    QString lineTitle() const { return current.lineTitle; }
-    QString status() const { return current.status; }
-    QString announcement() const { return current.announcement; }
-    bool connected() const { return current.connected; }
-    bool muted() const { return current.muted; }
-    bool held() const { return current.held; }
-    bool recording() const { return current.recording; }
-    bool transferring() const { return current.transferring; }
     CallTileModel *otherBanners() const { return bannerModel; }
-    int waitingId() const { return current.waiting ? current.waiting->id : -1; }
-    QString waitingName() const { return current.waiting ? current.waiting->name : QString(); }
     CallTileModel *heldTiles() const { return heldModel; }
-    bool gap() const { return current.gap; }
-    bool conferenceRow() const { return current.conferenceRow; }
-    bool mergeShown() const { return current.mergeShown; }
-    int handOverId() const { return current.handOverId; }
-    QString handOverHint() const { return current.handOverHint; }
     QString barText() const { return bar; }
 
     // The transfer sheet closed: with the text, or cancelled.

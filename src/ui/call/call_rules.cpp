@@ -4,9 +4,57 @@
 #include "home_screen_rules.h"
 #include "sip_service.h"
 
+#include <QLocale>
+#include <QStringList>
+
 #include <algorithm>
+#include <cmath>
 
 namespace screen {
+
+QString qualityDescription(const CallQuality &quality, AppLang lang) {
+    TextKey level = TextKey::qualityMeasuring;
+    switch (qualityLevel(quality)) {
+    case QualityLevel::good:
+        level = TextKey::qualityGood;
+        break;
+    case QualityLevel::fair:
+        level = TextKey::qualityFair;
+        break;
+    case QualityLevel::poor:
+        level = TextKey::qualityPoor;
+        break;
+    case QualityLevel::unknown:
+        break;
+    }
+    QStringList parts{T(lang, TextKey::connectionQuality).arg(T(lang, level))};
+    const QLocale locale = l10n::locale(lang);
+    const auto known = [](double figure) {
+        return std::isfinite(figure) && figure >= 0;
+    };
+    if (known(quality.lossPercent))
+        parts.append(T(lang, TextKey::qualityLoss)
+                         .arg(locale.toString(std::min(quality.lossPercent, 100.0), 'f', 1)));
+    // Beyond a minute the figure says no more than "very long".
+    if (known(quality.jitterMs))
+        parts.append(T(lang, TextKey::qualityJitter)
+                         .arg(locale.toString(qRound(std::min(quality.jitterMs, 60'000.0)))));
+    if (known(quality.roundTripMs))
+        parts.append(T(lang, TextKey::qualityDelay)
+                         .arg(locale.toString(qRound(std::min(quality.roundTripMs, 60'000.0)))));
+    // The engine's "PCMU/8000"; a control character or an endless name is
+    // the far end's doing, not a codec.
+    QString codec = quality.codec.section(u'/', 0, 0).trimmed().left(16);
+    for (const QChar c : std::as_const(codec)) {
+        if (!c.isPrint()) {
+            codec.clear();
+            break;
+        }
+    }
+    if (!codec.isEmpty())
+        parts.append(codec);
+    return parts.join(QStringLiteral(" · "));
+}
 
 CallPanelView callPanelView(const SipService &service, AppLang lang) {
     CallPanelView view;
@@ -43,6 +91,10 @@ CallPanelView callPanelView(const SipService &service, AppLang lang) {
     view.held = focus->held;
     view.recording = focus->recording;
     view.transferring = focus->transferring;
+    if (view.connected && !focus->held) {
+        view.quality = qualityLevel(focus->quality);
+        view.qualityText = qualityDescription(focus->quality, lang);
+    }
 
     const QList<ActiveCall> held = service.heldCalls();
     const std::optional<ActiveCall> waiting = service.waitingCall();
@@ -95,6 +147,46 @@ std::optional<QString> transferTarget(const std::optional<QString> &sheetResult)
     if (!sheetResult || sheetResult->trimmed().isEmpty())
         return std::nullopt;
     return sheetResult;
+}
+
+namespace {
+
+QString digitsOf(const QString &text) {
+    QString digits;
+    for (const QChar c : text) {
+        if (c.isDigit())
+            digits += c;
+    }
+    return digits;
+}
+
+} // namespace
+
+QList<TransferChoice> transferChoices(const SipService &service, const QString &typed, int limit) {
+    const QString text = typed.trimmed();
+    const QString digits = digitsOf(text);
+    const auto matches = [&](const QString &name, const QString &number) {
+        if (text.isEmpty())
+            return true;
+        if (name.contains(text, Qt::CaseInsensitive) || number.contains(text, Qt::CaseInsensitive))
+            return true;
+        return !digits.isEmpty() && digitsOf(number).contains(digits);
+    };
+    QList<TransferChoice> choices;
+    QStringList taken;
+    const auto offer = [&](const QString &name, const QString &number, bool fromContacts) {
+        const QString key = Contact::normalize(number);
+        if (choices.size() >= limit || key.isEmpty() || taken.contains(key) ||
+            !matches(name, number))
+            return;
+        taken.append(key);
+        choices.append({name, number, fromContacts});
+    };
+    for (const Contact &contact : service.contacts())
+        offer(contact.name, contact.number, true);
+    for (const CallLogEntry &row : service.history())
+        offer(service.displayName(row.number), row.number, false);
+    return choices;
 }
 
 } // namespace screen

@@ -51,10 +51,9 @@ Item {
         }
         onClicked: menu.open()
 
-        Menu {
+        FittedMenu {
             id: menu
             objectName: switcher.objectName + "Menu"
-            Component.onCompleted: Shadows.keepDrawable(menu)
             y: button.height
             // As wide as the longest switch needs, within the window.
             width: Math.min(Math.max(implicitWidth, dndAll.implicitWidth + leftPadding
@@ -69,14 +68,14 @@ Item {
             }
             // The lines go here, between the heading and the voicemail entry.
             MenuSeparator {
-                visible: switcher.lines.voicemailEntryShown
+                visible: switcher.lines.voicemailEntry.shown
                 height: visible ? implicitHeight : 0
             }
             MenuItem {
                 objectName: "switcherVoicemail"
-                visible: switcher.lines.voicemailEntryShown
+                visible: switcher.lines.voicemailEntry.shown
                 height: visible ? implicitHeight : 0
-                enabled: switcher.lines.voicemailEntryEnabled
+                enabled: switcher.lines.voicemailEntry.enabled
                 text: Tr.callVoicemail
                 onTriggered: Service.callVoicemail()
             }

@@ -17,14 +17,14 @@ RowLayout {
         implicitWidth: 10
         implicitHeight: 10
         radius: 5
-        color: badge.lines.badgeColor
+        color: badge.lines.badge.color
     }
     Item {
         implicitWidth: 6
     }
     Label {
         objectName: "statusText"
-        text: badge.lines.badgeText
+        text: badge.lines.badge.text
         font.pixelSize: 12
         font.weight: Font.Medium
         elide: Text.ElideRight
@@ -32,7 +32,7 @@ RowLayout {
     }
     Icon {
         objectName: "statusDoNotDisturb"
-        visible: badge.lines.badgeDoNotDisturb
+        visible: badge.lines.badge.doNotDisturb
         name: "do_not_disturb_on"
         size: 16
         color: Theme.error
@@ -40,13 +40,13 @@ RowLayout {
     }
     VoicemailMark {
         objectName: "statusVoicemail"
-        visible: badge.lines.badgeVoicemail
-        count: badge.lines.badgeVoicemailCount
+        visible: badge.lines.badge.voicemail.shown
+        count: badge.lines.badge.voicemail.count
         Layout.leftMargin: 6
     }
     Icon {
         objectName: "statusArrow"
-        visible: badge.lines.badgeArrow
+        visible: badge.lines.badge.arrow
         name: "arrow_drop_down"
         size: 18
     }

@@ -21,7 +21,7 @@ ItemDelegate {
 
     signal picked(string number)
     signal callRequested(string number)
-    signal editRequested(var entry)
+    signal editRequested(var contactId)
     signal pickUpRequested(string number)
 
     // A row kept for reuse sits hidden from drawing but keeps its last entry;
@@ -37,6 +37,49 @@ ItemDelegate {
     leftPadding: 8
     rightPadding: 4
     onClicked: row.picked(row.number)
+
+    // Up and Down go from one of the row's buttons to the same button of the
+    // row above or below (its first button, where that one is missing), and
+    // stop at either end of the list.
+    Keys.onUpPressed: event => {
+        event.accepted = row.focusRow(-1);
+    }
+    Keys.onDownPressed: event => {
+        event.accepted = row.focusRow(1);
+    }
+    function focusRow(step: int): bool {
+        const view = ListView.view;
+        const next = row.index + step;
+        if (!view || next < 0 || next >= view.count)
+            return true;
+        view.positionViewAtIndex(next, ListView.Contain);
+        const other = view.itemAtIndex(next);
+        if (!other)
+            return true;
+        const holder = row.Window.activeFocusItem;
+        const wanted = holder ? holder.objectName : "";
+        let first = null;
+        let same = null;
+        const visit = item => {
+            for (let i = 0; i < item.children.length; ++i) {
+                const child = item.children[i];
+                if (same)
+                    return;
+                if (child.visible && child.enabled && child.activeFocusOnTab) {
+                    if (!first)
+                        first = child;
+                    if (child.objectName === wanted)
+                        same = child;
+                }
+                visit(child);
+            }
+        };
+        visit(other);
+        const target = same || first;
+        if (target)
+            target.forceActiveFocus(Qt.TabFocusReason);
+        return true;
+    }
 
     Rectangle {
         visible: row.index > 0
@@ -124,13 +167,7 @@ ItemDelegate {
             iconName: "edit"
             iconSize: 20
             tip: Tr.edit
-            onClicked: row.editRequested({
-                "contactId": row.contactId,
-                "name": row.name,
-                "number": row.number,
-                "note": row.note,
-                "watched": row.watched
-            })
+            onClicked: row.editRequested(row.contactId)
         }
     }
 }

@@ -44,7 +44,7 @@ Item {
                 iconName: "more_vert"
                 Accessible.name: Tr.moreOptions
                 onClicked: csvMenu.open()
-                Menu {
+                FittedMenu {
                     id: csvMenu
                     objectName: "contactsMenu"
                     Material.theme: Theme.dark ? Material.Dark : Material.Light
@@ -96,7 +96,7 @@ Item {
                 implicitHeight: 40
                 fill: "transparent"
                 ink: Theme.primary
-                onClicked: page.contacts.editContact(null, "")
+                onClicked: page.contacts.addContact("")
             }
         }
 
@@ -188,7 +188,7 @@ Item {
                     width: ListView.view.width
                     onPicked: number => page.dialer.pickNumber(number)
                     onCallRequested: number => page.dialer.callContact(number)
-                    onEditRequested: entry => page.contacts.editContact(entry, "")
+                    onEditRequested: contactId => page.contacts.editContact(contactId)
                     onPickUpRequested: number => Service.pickUp(number)
                 }
             }

@@ -1,35 +1,25 @@
 #include "contacts_controller.h"
 
 #include "contacts_csv.h"
-#include "history_contacts_rules.h"
+#include "contacts_rules.h"
 #include "l10n.h"
+#include "preferences.h"
 #include "qml_singletons.h"
 #include "sip_service.h"
 #include "torvi_log.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QSaveFile>
-
-namespace {
-
-std::optional<qint64> idOf(const QVariant &id) {
-    if (!id.isValid() || id.isNull())
-        return std::nullopt;
-    bool ok = false;
-    const qint64 value = id.toLongLong(&ok);
-    return ok ? std::optional<qint64>(value) : std::nullopt;
-}
-
-} // namespace
 
 ContactsController::ContactsController(QObject *parent)
     : ContactsController(ui::service(), ui::locale(), parent) {}
 
 ContactsController::ContactsController(SipService &service, LocaleController &locale,
                                        QObject *parent)
-    : QObject(parent), service(service), locale(locale) {
+    : QObject(parent), service(service), locale(locale), form(service, locale, this) {
     importReveal.setSingleShot(true);
     importReveal.setInterval(1000);
     connect(&importReveal, &QTimer::timeout, this, [this] {
@@ -63,30 +53,23 @@ void ContactsController::searchContacts(const QString &text) {
     Q_UNUSED(searching);
 }
 
-QString ContactsController::fieldError(const QString &field, const QString &text) const {
-    const TextKey message =
-        field == QLatin1String("number") ? TextKey::numberRequired : TextKey::nameRequired;
-    const std::optional<TextKey> error = screen::requiredFieldError(message, text);
-    return error ? T(locale.lang(), *error) : QString();
+void ContactsController::editContact(qint64 id) {
+    for (const Contact &entry : service.contacts()) {
+        if (entry.id == id) {
+            editContact(entry);
+            return;
+        }
+    }
 }
 
-void ContactsController::editContact(const QVariant &existing, const QString &prefillNumber) {
-    emit editorRequested(existing.toMap(), prefillNumber);
+void ContactsController::editContact(const Contact &entry) {
+    form.load(entry);
+    emit editorRequested();
 }
 
-void ContactsController::saveContact(const QVariant &id, const QString &name, const QString &number,
-                                     const QString &note, bool watch) {
-    QCoro::Task<> saving =
-        service.upsertContact(screen::contactToSave(idOf(id), name, number, note, watch));
-    Q_UNUSED(saving);
-}
-
-void ContactsController::removeContact(const QVariant &id) {
-    const std::optional<qint64> known = idOf(id);
-    if (!known)
-        return;
-    QCoro::Task<> deleting = service.deleteContact(*known);
-    Q_UNUSED(deleting);
+void ContactsController::addContact(const QString &prefillNumber) {
+    form.loadNew(prefillNumber);
+    emit editorRequested();
 }
 
 QString ContactsController::contactsCsv() const {
@@ -120,7 +103,25 @@ QCoro::Task<std::optional<int>> ContactsController::importContacts(QUrl file) {
     co_return result.stored;
 }
 
+namespace {
+const QString pickerFolderKey = QStringLiteral("csvFolder");
+
+void rememberPickerFolder(const QString &folder) {
+    if (!folder.isEmpty())
+        Preferences().setText(pickerFolderKey, QDir::cleanPath(folder));
+}
+} // namespace
+
+QUrl ContactsController::pickerFolder() const {
+    const QString kept = Preferences().text(pickerFolderKey).value_or(QString());
+    if (!kept.isEmpty() && QFileInfo(kept).isDir())
+        return QUrl::fromLocalFile(kept);
+    return QUrl::fromLocalFile(QDir::homePath());
+}
+
 void ContactsController::importContactsFrom(const QUrl &file) {
+    if (file.isLocalFile())
+        rememberPickerFolder(QFileInfo(file.toLocalFile()).absolutePath());
     QCoro::Task<std::optional<int>> importing = importContacts(file);
     Q_UNUSED(importing);
 }
@@ -143,5 +144,6 @@ std::optional<QString> ContactsController::exportContacts(const QUrl &folder, co
 }
 
 void ContactsController::exportContactsTo(const QUrl &folder, const QString &csv) {
-    exportContacts(folder, csv);
+    if (exportContacts(folder, csv) && folder.isLocalFile())
+        rememberPickerFolder(folder.toLocalFile());
 }

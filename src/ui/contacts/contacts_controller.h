@@ -1,11 +1,11 @@
 #pragma once
 
+#include "contact_editor.h"
+
 #include <QObject>
 #include <QString>
 #include <QTimer>
 #include <QUrl>
-#include <QVariant>
-#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 #include <qcoro/qcorotask.h>
@@ -16,8 +16,8 @@ class LocaleController;
 class SipService;
 
 // The phone book's operations for the contacts page, the history panel's
-// "add to contacts" and the contact editor: the search, the editor's checks
-// and answers, and the CSV import and export. One instance serves the whole
+// "add to contacts" and the contact editor: the search, the editor's form,
+// and the CSV import and export. One instance serves the whole
 // screen, so that an editor asked for anywhere opens once. Created by QML it
 // works with the service and the language handed to QML (see
 // provideQmlSingletons); created directly it takes both.
@@ -27,6 +27,8 @@ class ContactsController : public QObject {
     // The share of a running import written so far, 0 to 1, once the import
     // has taken longer than a second; -1 otherwise.
     Q_PROPERTY(qreal importProgress READ importProgress NOTIFY importProgressChanged)
+    // The form of the window's contact editor.
+    Q_PROPERTY(ContactEditor *editor READ editor CONSTANT)
 
 public:
     explicit ContactsController(QObject *parent = nullptr);
@@ -34,15 +36,13 @@ public:
 
     // The search runs with the text as typed.
     Q_INVOKABLE void searchContacts(const QString &text);
-    // "name" or "number": the message under the field, empty when valid.
-    Q_INVOKABLE QString fieldError(const QString &field, const QString &text) const;
-    // Opens the contact editor: existing is the entry (contactId, name,
-    // number, note, watched) or nothing when adding.
-    Q_INVOKABLE void editContact(const QVariant &existing, const QString &prefillNumber = {});
-    // The editor's answers, applied after it closed.
-    Q_INVOKABLE void saveContact(const QVariant &id, const QString &name, const QString &number,
-                                 const QString &note, bool watch = false);
-    Q_INVOKABLE void removeContact(const QVariant &id);
+    // Opens the contact editor on the phone-book entry with this id, as the
+    // list shows it; nothing when the list has no such entry.
+    Q_INVOKABLE void editContact(qint64 id);
+    void editContact(const Contact &entry);
+    // Opens the contact editor on a fresh entry, its number filled in.
+    Q_INVOKABLE void addContact(const QString &prefillNumber = {});
+    ContactEditor *editor() { return &form; }
     // The CSV text of the phone book as it is loaded now.
     Q_INVOKABLE QString contactsCsv() const;
     // Reads the chosen file (UTF-8, or Windows-1254 when it is not valid
@@ -55,11 +55,15 @@ public:
     // could not be written. Announces the path through `message`.
     std::optional<QString> exportContacts(const QUrl &folder, const QString &csv);
     Q_INVOKABLE void exportContactsTo(const QUrl &folder, const QString &csv);
+    // Where the import and export pickers start: the folder used last (kept
+    // with the options) while it exists, else the home folder.
+    Q_INVOKABLE QUrl pickerFolder() const;
     qreal importProgress() const;
 
 signals:
-    // The contact editor is asked for (see editContact).
-    void editorRequested(const QVariantMap &existing, const QString &prefillNumber);
+    // The contact editor is asked for, its form loaded (see editContact and
+    // addContact).
+    void editorRequested();
     // A transient message for the window's message bar.
     void message(const QString &text);
     void importProgressChanged();
@@ -72,4 +76,5 @@ private:
     // The bar waits a second after an import began.
     QTimer importReveal;
     bool importShown = false;
+    ContactEditor form;
 };

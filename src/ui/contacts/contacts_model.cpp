@@ -1,6 +1,6 @@
 #include "contacts_model.h"
 
-#include "history_contacts_rules.h"
+#include "contacts_rules.h"
 #include "qml_singletons.h"
 #include "same_list.h"
 #include "sip_service.h"

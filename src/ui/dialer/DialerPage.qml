@@ -63,7 +63,7 @@ Item {
 
         AccountSwitcher {
             objectName: "lineSwitcher"
-            visible: page.dialer.showLineChip
+            visible: page.dialer.lineChip.shown
             lines: page.lines
             child: Component {
                 LineChip {
@@ -128,7 +128,12 @@ Item {
             Layout.fillHeight: true
             clip: true
 
-            // Laid out 300 wide and scaled as a whole to the space left.
+            // Laid out 300 wide and scaled as a whole to the space left. Where
+            // that would leave the keys too small to read (above the history
+            // panel in a low window), the letters under the digits go first,
+            // then the keys; the number field and the keyboard still type.
+            readonly property real fullScale: Math.min(width / 300,
+                                                       height / (pad.implicitHeight + 10 + 52))
             Column {
                 id: padBlock
                 width: 300
@@ -136,9 +141,13 @@ Item {
                 anchors.top: parent.top
                 anchors.horizontalCenter: parent.horizontalCenter
                 transformOrigin: Item.Top
-                scale: height > 0 ? Math.min(padArea.width / width, padArea.height / height) : 1
+                scale: pad.visible ? padArea.fullScale
+                                   : Math.min(1, padArea.width / width, padArea.height / 52)
 
                 Dialpad {
+                    id: pad
+                    visible: padArea.fullScale >= 0.5
+                    letters: padArea.fullScale >= 0.9
                     width: 300
                     onKeyPressed: key => page.dialer.press(key)
                 }

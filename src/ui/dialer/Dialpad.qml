@@ -6,6 +6,8 @@ import Torvi
 Grid {
     id: pad
     property bool compact: false
+    // The letters under the digits; without them the keys keep their size.
+    property bool letters: true
     signal keyPressed(string key)
 
     readonly property real edge: compact ? 0 : 4
@@ -30,7 +32,7 @@ Grid {
         DialKey {
             required property var modelData
             mainText: modelData.main
-            subText: modelData.sub
+            subText: pad.letters ? modelData.sub : "" // qmllint disable unqualified
             compact: pad.compact // qmllint disable unqualified
             width: pad.keyWidth // qmllint disable unqualified
             height: pad.keyHeight // qmllint disable unqualified

@@ -22,14 +22,14 @@ Rectangle {
         Icon {
             name: "sim_card"
             size: 16
-            color: chip.dialer.lineChipColor
+            color: chip.dialer.lineChip.color
         }
         Item {
             implicitWidth: 8
         }
         Label {
             objectName: "lineChipTitle"
-            text: chip.dialer.lineChipTitle
+            text: chip.dialer.lineChip.title
             font.pixelSize: 14
             font.weight: Font.Medium
             elide: Text.ElideRight

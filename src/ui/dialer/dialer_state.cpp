@@ -1,6 +1,7 @@
 // The number field and the dial-pad keys.
 #include "dialer_state.h"
 
+#include "dialer_rules.h"
 #include "home_screen_rules.h"
 #include "l10n.h"
 #include "navigation.h"
@@ -42,18 +43,8 @@ QString DialerState::errorText() const {
     return screen::errorBannerText(service, locale.lang());
 }
 
-bool DialerState::showLineChip() const {
-    return service.accounts().size() > 1 && service.activeAccount();
-}
-
-QString DialerState::lineChipTitle() const {
-    const SipAccount *line = service.activeAccount();
-    return line ? line->title() : QString();
-}
-
-QColor DialerState::lineChipColor() const {
-    const SipAccount *line = service.activeAccount();
-    return line ? screen::statusOf(line->status).color : screen::grey;
+screen::LineChip DialerState::lineChip() const {
+    return screen::lineChip(service);
 }
 
 void DialerState::setNavigation(Navigation *navigation) {
@@ -65,7 +56,7 @@ void DialerState::setNavigation(Navigation *navigation) {
 
 void DialerState::press(const QString &key) {
     const ActiveCall *call = service.activeCall();
-    if (call && call->isConfirmed()) {
+    if (call && call->isConfirmed() && !(nav && nav->addingCall())) {
         service.sendDtmf(key);
         return;
     }

@@ -2,9 +2,9 @@
 // The dialer: the number field, its notice, the line chip and the keys. A key
 // sends DTMF while the call in focus is connected; otherwise it types.
 
+#include "dialer_rules.h"
 #include "page.h"
 
-#include <QColor>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -22,9 +22,8 @@ class DialerState : public QObject {
     Q_PROPERTY(bool canCall READ canCall NOTIFY changed)
     Q_PROPERTY(QString notice READ notice NOTIFY changed)
     Q_PROPERTY(QString errorText READ errorText NOTIFY changed)
-    Q_PROPERTY(bool showLineChip READ showLineChip NOTIFY changed)
-    Q_PROPERTY(QString lineChipTitle READ lineChipTitle NOTIFY changed)
-    Q_PROPERTY(QColor lineChipColor READ lineChipColor NOTIFY changed)
+    // The chip shows the line in use when there are several.
+    Q_PROPERTY(screen::LineChip lineChip READ lineChip NOTIFY changed)
     // Where the number's pick and call actions lead: the dialer page.
     Q_PROPERTY(Navigation *navigation READ navigation WRITE setNavigation NOTIFY navigationChanged)
 
@@ -39,14 +38,12 @@ public:
     QString notice() const;
     // The error banner above it; empty hides the banner.
     QString errorText() const;
-    // The chip shows the line in use when there are several.
-    bool showLineChip() const;
-    QString lineChipTitle() const;
-    QColor lineChipColor() const;
+    screen::LineChip lineChip() const;
     Navigation *navigation() const { return nav; }
     void setNavigation(Navigation *navigation);
 
-    // A dial-pad key: DTMF while the call in focus is connected, else typed.
+    // A dial-pad key: DTMF while the call in focus is connected (and no
+    // second call is being dialled), else typed.
     Q_INVOKABLE void press(const QString &key);
     // Calls the number as it stands in the field.
     Q_INVOKABLE void call();

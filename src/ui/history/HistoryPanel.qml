@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Torvi
 
@@ -23,9 +24,61 @@ Rectangle {
         }
     }
 
+    function askToClear() {
+        const question = clearQuestion.createObject(Overlay.overlay) as Dialog;
+        question.accepted.connect(rows.clearHistory);
+        question.open();
+    }
+
     HistoryPanelModel {
         id: rows
         objectName: "historyRows"
+    }
+
+    // Clearing the whole history cannot be undone: the broom asks first. The
+    // question is made when asked, over the window, and goes when answered.
+    Component {
+        id: clearQuestion
+        Dialog {
+            id: clearDialog
+            objectName: "historyClearDialog"
+            Component.onCompleted: Shadows.keepDrawable(clearDialog)
+            anchors.centerIn: parent
+            Material.theme: Theme.dark ? Material.Dark : Material.Light
+            Material.primary: Theme.primary
+            Material.accent: Theme.primary
+            Material.background: Theme.surfaceContainerHigh
+            Material.foreground: Theme.onSurface
+            width: Math.min(parent ? parent.width - 48 : 320, 360)
+            modal: true
+            title: Tr.clearHistoryTitle
+            contentItem: Label {
+                objectName: "historyClearDialogBody"
+                text: Tr.clearHistoryBody
+                wrapMode: Text.Wrap
+            }
+            footer: DialogButtonBox {
+                // Clear of the dialog's lower edge, which the buttons' own insets
+                // alone leave 2 pixels from it.
+                bottomPadding: 12
+                Button {
+                    objectName: "historyClearCancel"
+                    flat: true
+                    text: Tr.cancel
+                    font.capitalization: Font.MixedCase
+                    DialogButtonBox.buttonRole: DialogButtonBox.RejectRole // qmllint disable type
+                }
+                Button {
+                    objectName: "historyClearConfirm"
+                    text: Tr.clear
+                    font.capitalization: Font.MixedCase
+                    Material.background: Theme.error
+                    Material.foreground: Theme.onError
+                    DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole // qmllint disable type
+                }
+            }
+            onClosed: destroy()
+        }
     }
 
     // The thin line on the left edge.
@@ -67,7 +120,7 @@ Rectangle {
                 iconName: "cleaning_services"
                 iconSize: 20
                 tip: Tr.clear
-                onClicked: rows.clearHistory()
+                onClicked: panel.askToClear()
             }
             IconButton {
                 objectName: "historyClose"
@@ -171,7 +224,7 @@ Rectangle {
                     width: ListView.view.width
                     onPicked: number => panel.dialer.pickNumber(number)
                     onCallBack: number => panel.dialer.callNumber(number)
-                    onAddToContacts: number => panel.contacts.editContact(null, number)
+                    onAddToContacts: number => panel.contacts.addContact(number)
                     onRemove: id => rows.deleteHistoryEntry(id)
                 }
             }

@@ -29,6 +29,49 @@ ItemDelegate {
     rightPadding: 4
     onClicked: tile.picked(tile.number)
 
+    // Up and Down go from one of the row's buttons to the same button of the
+    // row above or below (its first button, where that one is missing), and
+    // stop at either end of the list.
+    Keys.onUpPressed: event => {
+        event.accepted = tile.focusRow(-1);
+    }
+    Keys.onDownPressed: event => {
+        event.accepted = tile.focusRow(1);
+    }
+    function focusRow(step: int): bool {
+        const view = ListView.view;
+        const next = tile.index + step;
+        if (!view || next < 0 || next >= view.count)
+            return true;
+        view.positionViewAtIndex(next, ListView.Contain);
+        const other = view.itemAtIndex(next);
+        if (!other)
+            return true;
+        const holder = tile.Window.activeFocusItem;
+        const wanted = holder ? holder.objectName : "";
+        let first = null;
+        let same = null;
+        const visit = item => {
+            for (let i = 0; i < item.children.length; ++i) {
+                const child = item.children[i];
+                if (same)
+                    return;
+                if (child.visible && child.enabled && child.activeFocusOnTab) {
+                    if (!first)
+                        first = child;
+                    if (child.objectName === wanted)
+                        same = child;
+                }
+                visit(child);
+            }
+        };
+        visit(other);
+        const target = same || first;
+        if (target)
+            target.forceActiveFocus(Qt.TabFocusReason);
+        return true;
+    }
+
     // The thin divider between rows.
     Rectangle {
         visible: tile.index > 0

@@ -1,7 +1,7 @@
 #include "history_panel_model.h"
 
 #include "caller_id.h"
-#include "history_contacts_rules.h"
+#include "history_rules.h"
 #include "l10n.h"
 #include "qml_singletons.h"
 #include "same_list.h"

@@ -17,11 +17,14 @@ Item {
         folderDialog.currentFolder = pickers.settings.pickerStart();
         folderDialog.open();
     }
+    // The CSV pickers start in the folder used last, else at home.
     function pickImportFile() {
+        importDialog.currentFolder = pickers.contacts.pickerFolder();
         importDialog.open();
     }
     function pickExportFolder(csv) {
         pendingCsv = csv;
+        exportDialog.currentFolder = pickers.contacts.pickerFolder();
         exportDialog.open();
     }
 

@@ -10,9 +10,55 @@ Item {
     required property Window appWindow
 
     // Escape closes the history panel, or leaves the settings or contacts
-    // page; sheets, dialogs and overlay pages close themselves on it.
+    // page; sheets, dialogs, menus and overlay pages close themselves on it
+    // first. With nothing left to close it hangs up the call in focus.
     Keys.onEscapePressed: event => {
-        event.accepted = nav.goBack();
+        event.accepted = nav.goBack() || root.hangUpInFocus();
+    }
+
+    // The call's keys, wherever the window has the keyboard (a page, the
+    // history panel). A key that a focused text field takes for its own
+    // editing stays with the field; Enter answers from the call panel only.
+    function hangUpInFocus() {
+        if (!callState.view.present)
+            return false;
+        Service.hangup(callState.view.focusId);
+        return true;
+    }
+    Shortcut {
+        objectName: "hangUpShortcut"
+        sequence: "Ctrl+E"
+        enabled: callState.view.present
+        onActivated: root.hangUpInFocus()
+    }
+    Shortcut {
+        objectName: "holdShortcut"
+        sequence: "Ctrl+H"
+        enabled: callState.view.connected
+        onActivated: Service.toggleHold()
+    }
+    Shortcut {
+        objectName: "muteShortcut"
+        sequence: "Ctrl+M"
+        enabled: callState.view.connected
+        onActivated: Service.toggleMute()
+    }
+    Shortcut {
+        objectName: "transferShortcut"
+        sequence: "Ctrl+T"
+        enabled: callState.view.connected && !callState.view.transferring
+        onActivated: transferSheet.open()
+    }
+    // The number field: on the dialer page, which takes the keyboard as soon
+    // as nothing else holds it.
+    Shortcut {
+        objectName: "numberFieldShortcut"
+        sequence: "Ctrl+L"
+        onActivated: {
+            if (nav.currentPage !== Pages.Dialer)
+                nav.goTo(nav.currentPage);
+            root.appWindow.contentItem.forceActiveFocus();
+        }
     }
 
     HomeScreenState {
@@ -186,6 +232,7 @@ Item {
             st: callState // qmllint disable unqualified
             dialer: dial // qmllint disable unqualified
             onTransferRequested: transferSheet.open() // qmllint disable unqualified
+            onAddCallRequested: nav.addCall() // qmllint disable unqualified
         }
     }
     Component {
@@ -212,7 +259,7 @@ Item {
     }
 
     // The contact editor, for the contacts page and the history panel alike.
-    ContactEditor {
+    ContactEditorDialog {
         contacts: phoneBook
     }
     MessageBar {
@@ -227,6 +274,9 @@ Item {
     Connections {
         target: Service
         function onConfirmed(text) {
+            messageBar.show(text);
+        }
+        function onNotice(text) {
             messageBar.show(text);
         }
     }

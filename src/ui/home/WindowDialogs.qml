@@ -72,6 +72,9 @@ Item {
             wrapMode: Text.Wrap
         }
         footer: DialogButtonBox {
+            // Clear of the dialog's lower edge, which the buttons' own insets
+            // alone leave 2 pixels from it.
+            bottomPadding: 12
             Button {
                 objectName: "deleteCancel"
                 flat: true

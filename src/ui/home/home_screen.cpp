@@ -2,8 +2,8 @@
 #include "home_screen.h"
 
 #include "app_paths.h"
-#include "home_screen_rules.h"
 #include "qml_singletons.h"
+#include "settings_rules.h"
 #include "sip_service.h"
 
 #include <QCoreApplication>
@@ -32,8 +32,8 @@ void HomeScreen::componentComplete() {
 }
 
 void HomeScreen::loadVersion() {
-    version = screen::versionText(QCoreApplication::applicationVersion(),
-                                  QStringLiteral(TORVI_BUILD_NUMBER));
+    version = settings::versionText(QCoreApplication::applicationVersion(),
+                                    QStringLiteral(TORVI_BUILD_NUMBER));
     emit changed();
 }
 

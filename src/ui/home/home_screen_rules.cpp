@@ -1,5 +1,5 @@
 // The home screen's rules: pages, the line status, the line menu, the
-// dialer's notice and the duration text.
+// duration text and the error banner.
 #include "home_screen_rules.h"
 
 #include "sip_service.h"
@@ -101,22 +101,6 @@ QString durationText(std::chrono::milliseconds duration) {
         .arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
 
-QString dialerNotice(const SipService &service, AppLang lang) {
-    if (service.registered())
-        return {};
-    if (service.accounts().isEmpty())
-        return T(lang, TextKey::connectToCall);
-    const SipAccount *line = service.activeAccount();
-    if (line && (line->status == RegistrationStatus::failed ||
-                 line->status == RegistrationStatus::waitingForKeyring)) {
-        const QString reason =
-            line->statusSource.isEmpty() ? line->statusText : line->statusSource.in(lang);
-        if (!reason.isEmpty())
-            return T(lang, TextKey::lineFailedWithReason).arg(line->title(), reason);
-    }
-    return T(lang, TextKey::noAccountBound);
-}
-
 QString errorBannerText(const SipService &service, AppLang lang) {
     if (!service.lastError().isEmpty())
         return service.lastError();
@@ -131,12 +115,6 @@ QString errorBannerText(const SipService &service, AppLang lang) {
     if (service.keptPreferences())
         return T(lang, TextKey::preferencesKept).arg(*service.keptPreferences());
     return {};
-}
-
-QString versionText(const QString &name, const QString &build) {
-    if (name.isEmpty() || build.isEmpty())
-        return {};
-    return name + QLatin1Char('+') + build;
 }
 
 } // namespace screen

@@ -1,6 +1,6 @@
 #pragma once
 // The home screen's rules: pages, the line status, the line menu, the
-// dialer's notice, the duration text and the version. Plain functions over
+// duration text and the error banner of the dialer and settings pages. Plain functions over
 // the service's state; the screen's objects (Navigation, DialerState,
 // LineSwitcher, HomeScreen) are what QML reads.
 
@@ -10,7 +10,9 @@
 
 #include <QColor>
 #include <QList>
+#include <QObject>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 #include <chrono>
 #include <optional>
@@ -45,6 +47,12 @@ bool isWide(double width);
 // The mark of waiting voice messages: shown when the server said some wait;
 // the count when it gave one ("99+" past 99), else a plain dot.
 struct VoicemailMark {
+    Q_GADGET
+    QML_VALUE_TYPE(voicemailMark)
+    Q_PROPERTY(bool shown MEMBER shown)
+    Q_PROPERTY(QString count MEMBER count)
+
+public:
     bool shown = false;
     QString count;
     bool operator==(const VoicemailMark &) const = default;
@@ -57,21 +65,37 @@ QString voicemailText(std::optional<int> newMessages, AppLang lang);
 // The "Listen to voicemail" action of a line: offered when the line has a
 // voicemail address or number, usable while it is registered.
 struct VoicemailAction {
+    Q_GADGET
+    QML_VALUE_TYPE(voicemailAction)
+    Q_PROPERTY(bool shown MEMBER shown)
+    Q_PROPERTY(bool enabled MEMBER enabled)
+
+public:
     bool shown = false;
     bool enabled = false;
 };
 VoicemailAction voicemailAction(const SipAccount *line);
 
+// The title bar's line status: its dot, text and arrow, the waiting messages
+// of the line that places calls and whether it is set not to be disturbed;
+// QML reads it as lineBadge.
 struct Badge {
+    Q_GADGET
+    QML_VALUE_TYPE(lineBadge)
+    Q_PROPERTY(QColor color MEMBER color)
+    Q_PROPERTY(QString text MEMBER text)
+    Q_PROPERTY(bool arrow MEMBER arrow)
+    Q_PROPERTY(screen::VoicemailMark voicemail MEMBER voicemail)
+    Q_PROPERTY(bool doNotDisturb MEMBER doNotDisturb)
+
+public:
     QColor color;
     QString text;
     bool arrow = false;
-    // The waiting messages of the line that places calls.
     VoicemailMark voicemail;
     // Do not disturb is on for the line that places calls (or for all).
     bool doNotDisturb = false;
 };
-// The title bar's line status.
 Badge statusBadge(const SipService &service, AppLang lang);
 
 // The line menu's heading, for example "Outgoing line  (2/3)".
@@ -92,17 +116,8 @@ QList<SwitcherEntry> switcherEntries(const SipService &service, AppLang lang);
 // MM:SS, minutes not wrapping at 60: 75 s "01:15", 3725 s "62:05".
 QString durationText(std::chrono::milliseconds duration);
 
-// The dialer's notice under the number field; empty with a registered line.
-// Without a line: how to add one. When the selected line failed to register
-// or waits for the keyring: its name and why, in lang. Otherwise "No account
-// connected".
-QString dialerNotice(const SipService &service, AppLang lang);
-
 // The error banner's text on the dialer and settings pages: the service's
 // last error, else what keeps the lines' passwords unread; empty hides it.
 QString errorBannerText(const SipService &service, AppLang lang);
-
-// Version name and build number joined by "+", or empty when either is missing.
-QString versionText(const QString &name, const QString &build);
 
 } // namespace screen

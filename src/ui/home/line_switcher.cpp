@@ -16,36 +16,12 @@ LineSwitcher::LineSwitcher(const SipService &service, LocaleController &locale, 
     onServiceChanged();
 }
 
-QColor LineSwitcher::badgeColor() const {
-    return screen::statusBadge(service, locale.lang()).color;
+screen::Badge LineSwitcher::badge() const {
+    return screen::statusBadge(service, locale.lang());
 }
 
-QString LineSwitcher::badgeText() const {
-    return screen::statusBadge(service, locale.lang()).text;
-}
-
-bool LineSwitcher::badgeArrow() const {
-    return screen::statusBadge(service, locale.lang()).arrow;
-}
-
-bool LineSwitcher::badgeVoicemail() const {
-    return screen::statusBadge(service, locale.lang()).voicemail.shown;
-}
-
-QString LineSwitcher::badgeVoicemailCount() const {
-    return screen::statusBadge(service, locale.lang()).voicemail.count;
-}
-
-bool LineSwitcher::voicemailEntryShown() const {
-    return screen::voicemailAction(service.activeAccount()).shown;
-}
-
-bool LineSwitcher::voicemailEntryEnabled() const {
-    return screen::voicemailAction(service.activeAccount()).enabled;
-}
-
-bool LineSwitcher::badgeDoNotDisturb() const {
-    return screen::statusBadge(service, locale.lang()).doNotDisturb;
+screen::VoicemailAction LineSwitcher::voicemailEntry() const {
+    return screen::voicemailAction(service.activeAccount());
 }
 
 QString LineSwitcher::activeUid() const {

@@ -3,7 +3,8 @@
 // waiting voice messages), whether there is a menu and whether it may open
 // now, its entries and its voicemail entry.
 
-#include <QColor>
+#include "home_screen_rules.h"
+
 #include <QObject>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
@@ -16,22 +17,16 @@ class LineSwitcher : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_MOC_INCLUDE("switcher_entry_model.h")
-    Q_PROPERTY(QColor badgeColor READ badgeColor NOTIFY changed)
-    Q_PROPERTY(QString badgeText READ badgeText NOTIFY changed)
-    Q_PROPERTY(bool badgeArrow READ badgeArrow NOTIFY changed)
-    // The mark of the waiting messages of the line that places calls: shown
-    // or not, and the count in it (empty: a plain dot).
-    Q_PROPERTY(bool badgeVoicemail READ badgeVoicemail NOTIFY changed)
-    Q_PROPERTY(QString badgeVoicemailCount READ badgeVoicemailCount NOTIFY changed)
-    // Do not disturb: shown on the badge for the line that places calls; the
-    // menu's switches for that line and for all lines.
-    Q_PROPERTY(bool badgeDoNotDisturb READ badgeDoNotDisturb NOTIFY changed)
+    // The badge: dot, text, arrow and the mark of the waiting messages of
+    // the line that places calls (the count in it; empty: a plain dot).
+    Q_PROPERTY(screen::Badge badge READ badge NOTIFY changed)
+    // Do not disturb: the menu's switches for the line that places calls
+    // and for all lines.
     Q_PROPERTY(QString activeUid READ activeUid NOTIFY changed)
     Q_PROPERTY(bool lineDoNotDisturb READ lineDoNotDisturb NOTIFY changed)
     Q_PROPERTY(bool allDoNotDisturb READ allDoNotDisturb NOTIFY changed)
     // The menu's "Listen to voicemail" entry for the line that places calls.
-    Q_PROPERTY(bool voicemailEntryShown READ voicemailEntryShown NOTIFY changed)
-    Q_PROPERTY(bool voicemailEntryEnabled READ voicemailEntryEnabled NOTIFY changed)
+    Q_PROPERTY(screen::VoicemailAction voicemailEntry READ voicemailEntry NOTIFY changed)
     Q_PROPERTY(bool hasMenu READ hasMenu NOTIFY changed)
     Q_PROPERTY(bool allowed READ allowed NOTIFY changed)
     Q_PROPERTY(QString tooltip READ tooltip NOTIFY changed)
@@ -42,17 +37,11 @@ public:
     explicit LineSwitcher(QObject *parent = nullptr);
     LineSwitcher(const SipService &service, LocaleController &locale, QObject *parent = nullptr);
 
-    QColor badgeColor() const;
-    QString badgeText() const;
-    bool badgeArrow() const;
-    bool badgeVoicemail() const;
-    QString badgeVoicemailCount() const;
-    bool badgeDoNotDisturb() const;
+    screen::Badge badge() const;
+    screen::VoicemailAction voicemailEntry() const;
     QString activeUid() const;
     bool lineDoNotDisturb() const;
     bool allDoNotDisturb() const;
-    bool voicemailEntryShown() const;
-    bool voicemailEntryEnabled() const;
     // A menu with two lines or more; it opens while switching is allowed.
     bool hasMenu() const;
     bool allowed() const;

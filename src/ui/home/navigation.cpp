@@ -34,6 +34,14 @@ Navigation::Navigation(QObject *parent) : Navigation(ui::service(), parent) {}
 
 Navigation::Navigation(SipService &service, QObject *parent) : QObject(parent), service(service) {
     connect(&service, &SipService::changed, this, &Navigation::onServiceChanged);
+    // A call that comes in while a second one is being dialled is seen at
+    // once, on the call panel.
+    connect(&service, &SipService::callArrived, this, [this] {
+        if (addingFrom) {
+            addingFrom.reset();
+            emit changed();
+        }
+    });
     // A desktop that keeps the window's size (tiled, maximised) answers with
     // nothing; the panel then shows under the dialer.
     wideningLimit.setSingleShot(true);
@@ -57,11 +65,27 @@ Page Navigation::currentPage() const {
 }
 
 bool Navigation::showCallPanel() const {
-    return currentPage() == Page::Dialer && service.activeCall();
+    return currentPage() == Page::Dialer && service.activeCall() && !addingCall();
 }
 
 bool Navigation::showOngoingBar() const {
-    return currentPage() != Page::Dialer && service.activeCall();
+    return (currentPage() != Page::Dialer || addingCall()) && service.activeCall();
+}
+
+bool Navigation::addingCall() const {
+    const ActiveCall *focus = service.activeCall();
+    return addingFrom && focus && focus->id == *addingFrom;
+}
+
+void Navigation::addCall() {
+    const ActiveCall *focus = service.activeCall();
+    if (!focus || !focus->isConfirmed())
+        return;
+    if (!focus->held)
+        service.toggleHold();
+    addingFrom = focus->id;
+    chosen = Page::Dialer;
+    emit changed();
 }
 
 void Navigation::setWindow(QWindow *window) {
@@ -112,6 +136,7 @@ bool Navigation::goBack() {
 
 void Navigation::returnToCall() {
     chosen = Page::Dialer;
+    addingFrom.reset();
     emit changed();
 }
 

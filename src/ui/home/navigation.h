@@ -25,6 +25,10 @@ class Navigation : public QObject, public QQmlParserStatus {
     Q_PROPERTY(bool historyShown READ historyShown NOTIFY changed)
     Q_PROPERTY(bool showCallPanel READ showCallPanel NOTIFY changed)
     Q_PROPERTY(bool showOngoingBar READ showOngoingBar NOTIFY changed)
+    // The dialer shows for a second call while the call in focus waits on
+    // hold (the call panel's Add call), until a call is placed or arrives,
+    // the call ends, or the user returns to it.
+    Q_PROPERTY(bool addingCall READ addingCall NOTIFY changed)
     Q_PROPERTY(bool alwaysOnTop READ alwaysOnTop NOTIFY changed)
     Q_PROPERTY(QWindow *window READ window WRITE setWindow NOTIFY windowChanged)
     Q_PROPERTY(bool quitInWindow READ quitInWindow NOTIFY changed)
@@ -45,6 +49,7 @@ public:
     // the other pages the ongoing-call bar leads back to it.
     bool showCallPanel() const;
     bool showOngoingBar() const;
+    bool addingCall() const;
     bool alwaysOnTop() const { return onTop; }
     QWindow *window() const { return win; }
     void setWindow(QWindow *window);
@@ -60,6 +65,9 @@ public:
     Q_INVOKABLE bool goBack();
     // The ongoing-call bar: back to the dialer page, where the call shows.
     Q_INVOKABLE void returnToCall();
+    // The call panel's Add call: the call in focus is put on hold and the
+    // dialer shows.
+    Q_INVOKABLE void addCall();
     // Wide layout for the width the body has.
     Q_INVOKABLE bool wide(double width) const;
     // The settings page's switch: sets the window, then stores "alwaysOnTop".
@@ -92,6 +100,8 @@ private:
     QPointer<QWindow> win;
     std::optional<Page> chosen;
     std::optional<int> lastCallId;
+    // The call in focus when Add call was pressed.
+    std::optional<int> addingFrom;
     bool onTop = false;
     bool panelOpen = false;
     bool widening = false;

@@ -113,6 +113,38 @@ ColumnLayout {
             }
         }
     }
+    // The window's keys, as the call panel's tips name them.
+    Label {
+        objectName: "shortcutsHeading"
+        text: Tr.keyboardShortcuts
+        font.bold: true
+        Layout.fillWidth: true
+    }
+    ColumnLayout {
+        objectName: "shortcutsList"
+        spacing: 2
+        Layout.fillWidth: true
+        Repeater {
+            model: [
+                [Tr.keyEscape + ", " + Tr.keyCtrl + "+E", Tr.hangup],
+                [Tr.keyEnter, Tr.answer],
+                [Tr.keyCtrl + "+H", Tr.hold],
+                [Tr.keyCtrl + "+M", Tr.mute],
+                [Tr.keyCtrl + "+T", Tr.transfer],
+                [Tr.keyCtrl + "+L", Tr.goToNumberField],
+                ["\u2191 \u2193", Tr.moveWithinList]
+            ]
+            delegate: Label {
+                required property var modelData
+                required property int index
+                objectName: "shortcut_" + index
+                text: modelData[0] + " \u2014 " + modelData[1]
+                font.pixelSize: 12
+                wrapMode: Text.Wrap
+                Layout.fillWidth: true
+            }
+        }
+    }
     // The maker line: the same address as the card's button, the same text
     // in every language.
     AbstractButton {

@@ -11,9 +11,11 @@ OverlayPage {
     id: editor
     // The account to edit, empty for a new one.
     required property string accountUid
-    readonly property var srtpTexts: [Tr.srtpDisabled, Tr.srtpOptional, Tr.srtpMandatory]
     readonly property bool isNew: form.isNew
     property bool passwordHidden: true
+    property bool turnPasswordHidden: true
+    // The network section, folded unless the line has a network setting.
+    property bool networkOpen: form.networkSet
     // The folded call-forwarding section, open when the line forwards.
     property bool forwardingOpen: form.forwardingSet
 
@@ -37,12 +39,21 @@ OverlayPage {
         form.displayName = displayNameField.text;
         form.voicemailNumber = voicemailField.text;
         form.pickupCode = pickupField.text;
+        form.outboundProxy = proxyField.text;
+        form.authUser = authUserField.text;
+        form.expires = expiresField.text;
+        form.stunServer = stunField.text;
+        form.turnUser = turnUserField.text;
+        form.turnPassword = turnPasswordField.text;
+        form.keepalive = keepaliveField.text;
         form.forwardAlways = forwardAlwaysField.text;
         form.forwardBusy = forwardBusyField.text;
         form.forwardNoAnswer = forwardNoAnswerField.text;
         form.forwardNoAnswerSeconds = forwardDelayBox.value;
         if (form.submit())
             editor.close();
+        else if (form.networkError)
+            editor.networkOpen = true;
         else if (form.forwardingError !== "")
             editor.forwardingOpen = true;
     }
@@ -100,6 +111,7 @@ OverlayPage {
                 maximumLength: form.domainLimit
                 objectName: "domainField"
                 onAccepted: editor.submit()
+                onTextChanged: form.fieldsEdited(domainField.text, userField.text)
                 Accessible.name: Tr.sipServerRequired
                 text: form.domain
                 placeholderText: Tr.example + ": 203.0.113.10:7000"
@@ -125,6 +137,7 @@ OverlayPage {
                 maximumLength: form.userLimit
                 objectName: "userField"
                 onAccepted: editor.submit()
+                onTextChanged: form.fieldsEdited(domainField.text, userField.text)
                 Accessible.name: Tr.usernameFieldRequired
                 text: form.user
                 placeholderText: Tr.example + ": 1017"
@@ -204,13 +217,15 @@ OverlayPage {
                 Component.onCompleted: Shadows.keepDrawable(transportBox)
                 Accessible.name: Tr.transportType
                 Layout.fillWidth: true
-                model: form.transportTexts
-                currentIndex: form.transportIndex
+                model: form.transportChoices
+                textRole: "text"
+                valueRole: "value"
+                currentIndex: form.transportChoices.currentIndex
                 // A stored transport that is not offered keeps its own name.
-                displayText: currentIndex >= 0 ? currentText : form.transportText
+                displayText: form.transportChoices.shown
                 onActivated: index => {
-                    form.transport = form.transportValues[index] || "udp";
-                    currentIndex = Qt.binding(() => form.transportIndex);
+                    form.transport = form.transportChoices.valueAt(index);
+                    currentIndex = Qt.binding(() => form.transportChoices.currentIndex);
                 }
             }
 
@@ -226,17 +241,14 @@ OverlayPage {
                 Component.onCompleted: Shadows.keepDrawable(srtpBox)
                 Accessible.name: Tr.srtp
                 Layout.fillWidth: true
-                model: [0, 1, 2]
-                currentIndex: form.srtp
-                displayText: editor.srtpTexts[form.srtp] || Tr.srtpDisabled
-                delegate: ItemDelegate {
-                    required property int modelData
-                    width: srtpBox.width // qmllint disable unqualified
-                    text: editor.srtpTexts[modelData] // qmllint disable unqualified
-                }
+                model: form.srtpChoices
+                textRole: "text"
+                valueRole: "value"
+                currentIndex: form.srtpChoices.currentIndex
+                displayText: form.srtpChoices.shown
                 onActivated: index => {
-                    form.srtp = index >= 0 ? index : 0;
-                    currentIndex = Qt.binding(() => form.srtp);
+                    form.srtp = form.srtpChoices.valueAt(index);
+                    currentIndex = Qt.binding(() => form.srtpChoices.currentIndex);
                 }
             }
             Label {
@@ -285,6 +297,284 @@ OverlayPage {
                 text: form.pickupCode
                 inputMethodHints: Qt.ImhNoAutoUppercase
                 Layout.fillWidth: true
+            }
+
+            ItemDelegate {
+                id: networkHeader
+                objectName: "networkHeader"
+                Layout.fillWidth: true
+                Layout.topMargin: 12
+                leftPadding: 0
+                rightPadding: 0
+                focusPolicy: Qt.StrongFocus
+                Accessible.role: Accessible.Button
+                Accessible.name: Tr.networkSettings
+                Accessible.checkable: true
+                Accessible.checked: editor.networkOpen
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
+                onClicked: editor.networkOpen = !editor.networkOpen
+                contentItem: RowLayout {
+                    spacing: 12
+                    Label {
+                        text: Tr.networkSettings
+                        font.weight: Font.Medium
+                        Layout.fillWidth: true
+                    }
+                    Icon {
+                        name: editor.networkOpen ? "expand_less" : "expand_more"
+                        color: Theme.onSurfaceVariant
+                    }
+                }
+                background: Rectangle {
+                    radius: 8
+                    color: networkHeader.hovered ? Qt.rgba(Theme.onSurface.r, Theme.onSurface.g,
+                                                           Theme.onSurface.b, 0.08) : "transparent"
+                    FocusRing {
+                        visible: networkHeader.visualFocus
+                        shapeRadius: parent.radius
+                    }
+                }
+            }
+            ColumnLayout {
+                objectName: "networkSection"
+                visible: editor.networkOpen
+                spacing: 4
+                Layout.fillWidth: true
+
+                Label {
+                    text: Tr.outboundProxy
+                    font.pixelSize: 12
+                    color: Theme.onSurfaceVariant
+                    wrapMode: Text.Wrap
+                    Layout.fillWidth: true
+                }
+                TextField {
+                    cursorDelegate: TextCursor {}
+                    id: proxyField
+                    maximumLength: form.outboundProxyLimit
+                    objectName: "proxyField"
+                    onAccepted: editor.submit()
+                    Accessible.name: Tr.outboundProxy
+                    text: form.outboundProxy
+                    placeholderText: Tr.example + ": sip:203.0.113.5;transport=tcp"
+                    inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhUrlCharactersOnly
+                    Layout.fillWidth: true
+                }
+                Label {
+                    objectName: "proxyError"
+                    visible: form.outboundProxyError !== ""
+                    text: form.outboundProxyError
+                    color: Theme.error
+                    font.pixelSize: 12
+                    wrapMode: Text.Wrap
+                    Layout.fillWidth: true
+                }
+                Label {
+                    text: Tr.authUser
+                    font.pixelSize: 12
+                    color: Theme.onSurfaceVariant
+                    wrapMode: Text.Wrap
+                    Layout.fillWidth: true
+                    Layout.topMargin: 8
+                }
+                TextField {
+                    cursorDelegate: TextCursor {}
+                    id: authUserField
+                    maximumLength: form.authUserLimit
+                    objectName: "authUserField"
+                    onAccepted: editor.submit()
+                    Accessible.name: Tr.authUser
+                    text: form.authUser
+                    inputMethodHints: Qt.ImhNoAutoUppercase
+                    Layout.fillWidth: true
+                }
+                Label {
+                    objectName: "authUserError"
+                    visible: form.authUserError !== ""
+                    text: form.authUserError
+                    color: Theme.error
+                    font.pixelSize: 12
+                    wrapMode: Text.Wrap
+                    Layout.fillWidth: true
+                }
+                Label {
+                    text: Tr.registrationInterval
+                    font.pixelSize: 12
+                    color: Theme.onSurfaceVariant
+                    wrapMode: Text.Wrap
+                    Layout.fillWidth: true
+                    Layout.topMargin: 8
+                }
+                TextField {
+                    cursorDelegate: TextCursor {}
+                    id: expiresField
+                    maximumLength: 9
+                    objectName: "expiresField"
+                    onAccepted: editor.submit()
+                    Accessible.name: Tr.registrationInterval
+                    text: form.expires
+                    placeholderText: "3600"
+                    inputMethodHints: Qt.ImhDigitsOnly
+                    Layout.fillWidth: true
+                }
+                Label {
+                    objectName: "expiresError"
+                    visible: form.expiresError !== ""
+                    text: form.expiresError
+                    color: Theme.error
+                    font.pixelSize: 12
+                    wrapMode: Text.Wrap
+                    Layout.fillWidth: true
+                }
+                Label {
+                    text: Tr.keepaliveInterval
+                    font.pixelSize: 12
+                    color: Theme.onSurfaceVariant
+                    wrapMode: Text.Wrap
+                    Layout.fillWidth: true
+                    Layout.topMargin: 8
+                }
+                TextField {
+                    cursorDelegate: TextCursor {}
+                    id: keepaliveField
+                    maximumLength: 9
+                    objectName: "keepaliveField"
+                    onAccepted: editor.submit()
+                    Accessible.name: Tr.keepaliveInterval
+                    text: form.keepalive
+                    placeholderText: "15"
+                    inputMethodHints: Qt.ImhDigitsOnly
+                    Layout.fillWidth: true
+                }
+                Label {
+                    objectName: "keepaliveError"
+                    visible: form.keepaliveError !== ""
+                    text: form.keepaliveError
+                    color: Theme.error
+                    font.pixelSize: 12
+                    wrapMode: Text.Wrap
+                    Layout.fillWidth: true
+                }
+                Label {
+                    text: Tr.stunServer
+                    font.pixelSize: 12
+                    color: Theme.onSurfaceVariant
+                    wrapMode: Text.Wrap
+                    Layout.fillWidth: true
+                    Layout.topMargin: 8
+                }
+                TextField {
+                    cursorDelegate: TextCursor {}
+                    id: stunField
+                    maximumLength: form.stunServerLimit
+                    objectName: "stunField"
+                    onAccepted: editor.submit()
+                    Accessible.name: Tr.stunServer
+                    text: form.stunServer
+                    placeholderText: Tr.example + ": stun.example.com:3478"
+                    inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhUrlCharactersOnly
+                    Layout.fillWidth: true
+                }
+                Label {
+                    objectName: "stunError"
+                    visible: form.stunServerError !== ""
+                    text: form.stunServerError
+                    color: Theme.error
+                    font.pixelSize: 12
+                    wrapMode: Text.Wrap
+                    Layout.fillWidth: true
+                }
+                SwitchRow {
+                    objectName: "iceRow"
+                    title: Tr.useIce
+                    on: form.ice
+                    onToggled: checked => form.ice = checked
+                    Layout.fillWidth: true
+                    Layout.topMargin: 8
+                }
+                SwitchRow {
+                    objectName: "turnRow"
+                    title: Tr.useTurn
+                    on: form.turn
+                    onToggled: checked => form.turn = checked
+                    Layout.fillWidth: true
+                }
+                Label {
+                    visible: form.turn
+                    text: Tr.turnUser
+                    font.pixelSize: 12
+                    color: Theme.onSurfaceVariant
+                    wrapMode: Text.Wrap
+                    Layout.fillWidth: true
+                    Layout.topMargin: 8
+                }
+                TextField {
+                    cursorDelegate: TextCursor {}
+                    id: turnUserField
+                    visible: form.turn
+                    maximumLength: form.turnUserLimit
+                    objectName: "turnUserField"
+                    onAccepted: editor.submit()
+                    Accessible.name: Tr.turnUser
+                    text: form.turnUser
+                    inputMethodHints: Qt.ImhNoAutoUppercase
+                    Layout.fillWidth: true
+                }
+                Label {
+                    objectName: "turnUserError"
+                    visible: form.turnUserError !== ""
+                    text: form.turnUserError
+                    color: Theme.error
+                    font.pixelSize: 12
+                    wrapMode: Text.Wrap
+                    Layout.fillWidth: true
+                }
+                Label {
+                    visible: form.turn
+                    text: Tr.turnPassword
+                    font.pixelSize: 12
+                    color: Theme.onSurfaceVariant
+                    Layout.topMargin: 8
+                }
+                RowLayout {
+                    visible: form.turn
+                    spacing: 0
+                    Layout.fillWidth: true
+                    Accessible.role: Accessible.Grouping
+                    Accessible.name: Tr.turnPassword
+                    HiddenTextAccessible {
+                        field: turnPasswordField
+                        name: Tr.turnPassword
+                    }
+                    TextField {
+                        cursorDelegate: TextCursor {}
+                        id: turnPasswordField
+                        maximumLength: form.turnPasswordLimit
+                        objectName: "turnPasswordField"
+                        onAccepted: editor.submit()
+                        Accessible.name: Tr.turnPassword
+                        text: form.turnPassword
+                        echoMode: editor.turnPasswordHidden ? TextInput.Password : TextInput.Normal
+                        inputMethodHints: Qt.ImhSensitiveData | Qt.ImhNoPredictiveText
+                        Layout.fillWidth: true
+                    }
+                    IconButton {
+                        objectName: "turnEyeButton"
+                        iconName: editor.turnPasswordHidden ? "visibility" : "visibility_off"
+                        Accessible.name: editor.turnPasswordHidden ? Tr.showPassword : Tr.hidePassword
+                        onClicked: editor.turnPasswordHidden = !editor.turnPasswordHidden
+                    }
+                }
+                Label {
+                    objectName: "turnPasswordError"
+                    visible: form.turnPasswordError !== ""
+                    text: form.turnPasswordError
+                    color: Theme.error
+                    font.pixelSize: 12
+                    wrapMode: Text.Wrap
+                    Layout.fillWidth: true
+                }
             }
 
             // Call forwarding, folded until opened.

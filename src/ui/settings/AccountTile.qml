@@ -130,10 +130,9 @@ Rectangle {
             Accessible.name: Tr.moreOptions
             onClicked: menu.popup()
 
-            Menu {
+            FittedMenu {
                 id: menu
                 objectName: "tileMenu"
-                Component.onCompleted: Shadows.keepDrawable(menu)
                 MenuItem {
                     objectName: "tileLineEntry"
                     visible: card.tile.lineEntry !== ""

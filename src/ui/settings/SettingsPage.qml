@@ -119,6 +119,37 @@ Item {
                     }
                 }
             }
+            // Light or dark: the desktop's choice, or one of the two.
+            RowLayout {
+                spacing: 12
+                Layout.fillWidth: true
+                Label {
+                    text: Tr.colorScheme
+                    Layout.fillWidth: true
+                }
+                ComboBox {
+                    id: schemeBox
+                    objectName: "colorSchemeBox"
+                    Accessible.name: Tr.colorScheme
+                    implicitWidth: 160
+                    readonly property var modes: ["system", "light", "dark"]
+                    readonly property var labels: [Tr.colorSchemeSystem, Tr.colorSchemeLight,
+                        Tr.colorSchemeDark]
+                    model: [0, 1, 2]
+                    currentIndex: Math.max(0, modes.indexOf(Theme.mode))
+                    displayText: labels[currentIndex]
+                    delegate: ItemDelegate {
+                        required property int modelData
+                        width: schemeBox.width // qmllint disable unqualified
+                        text: schemeBox.labels[modelData] // qmllint disable unqualified
+                    }
+                    Component.onCompleted: Shadows.keepDrawable(schemeBox)
+                    onActivated: index => {
+                        Theme.chooseMode(modes[index]);
+                        currentIndex = Qt.binding(() => Math.max(0, modes.indexOf(Theme.mode)));
+                    }
+                }
+            }
             SwitchRow {
                 objectName: "alwaysOnTopRow"
                 title: Tr.alwaysOnTop

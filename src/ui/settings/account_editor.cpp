@@ -6,13 +6,8 @@
 #include "sip_account.h"
 #include "sip_service.h"
 
-namespace {
-
-SrtpMode srtpMode(int value) {
-    return value == 1 ? SrtpMode::optional : value == 2 ? SrtpMode::mandatory : SrtpMode::disabled;
-}
-
-} // namespace
+#include <algorithm>
+#include <limits>
 
 AccountEditor::AccountEditor(QObject *parent)
     : AccountEditor(ui::service(), ui::locale(), parent) {}
@@ -24,34 +19,20 @@ AccountEditor::AccountEditor(SipService &service, LocaleController &locale, QObj
 
 void AccountEditor::load(const QString &uid) {
     const SipAccount *existing = !uid.isEmpty() ? service.accountByUid(uid) : nullptr;
-    const SipAccount account = existing ? existing->copy() : SipService::newAccountTemplate();
-    accountUid = account.uid;
+    draft = existing ? existing->copy() : SipService::newAccountTemplate();
     fresh = existing == nullptr;
-    label = account.label;
-    domain = account.domain;
-    user = account.user;
-    password = account.password;
-    displayName = account.displayName;
-    transport = account.transport;
-    srtp = int(account.srtp);
-    voicemailNumber = account.voicemailNumber;
-    pickupCode = account.pickupCode;
-    const LineForwarding forwarding = service.forwardingOf(account.uid);
+    expiresTyped = draft.network.expires ? QString::number(*draft.network.expires) : QString();
+    keepaliveTyped =
+        draft.network.keepalive ? QString::number(*draft.network.keepalive) : QString();
+    shownProblems.clear();
+    const LineForwarding forwarding = service.forwardingOf(draft.uid);
     forwardAlways = forwarding.always;
     forwardBusy = forwarding.busy;
     forwardNoAnswer = forwarding.noAnswer;
     forwardNoAnswerSeconds = forwarding.noAnswerSeconds;
-    intercomAnswer = service.intercomAnswerOn(account.uid);
+    intercomAnswer = service.intercomAnswerOn(draft.uid);
     forwardingText.clear();
-    values.clear();
-    texts.clear();
-    for (const settings::TransportChoice &choice :
-         settings::transportChoices(service.tlsAvailable(), locale.lang())) {
-        values.append(choice.value);
-        texts.append(choice.text);
-    }
-    serverText.clear();
-    userText.clear();
+    showChoices();
     emit loaded();
     emit labelChanged();
     emit domainChanged();
@@ -62,6 +43,15 @@ void AccountEditor::load(const QString &uid) {
     emit srtpChanged();
     emit voicemailNumberChanged();
     emit pickupCodeChanged();
+    emit outboundProxyChanged();
+    emit authUserChanged();
+    emit expiresChanged();
+    emit stunServerChanged();
+    emit iceChanged();
+    emit turnChanged();
+    emit turnUserChanged();
+    emit turnPasswordChanged();
+    emit keepaliveChanged();
     emit forwardingChanged();
     emit errorsChanged();
 }
@@ -71,34 +61,140 @@ bool AccountEditor::forwardingSet() const {
            !forwardNoAnswer.trimmed().isEmpty() || intercomAnswer;
 }
 
-QString AccountEditor::transportText() const {
-    return settings::transportText(transport, locale.lang());
+void AccountEditor::showChoices() {
+    const AppLang lang = locale.lang();
+    transports.set(settings::editorChoice(settings::transportChoices(service.tlsAvailable(), lang),
+                                          int(draft.transport),
+                                          settings::transportText(draft.transport, lang)));
+    srtpModes.set(settings::editorChoice(settings::srtpChoices(lang), int(draft.srtp),
+                                         settings::srtpText(draft.srtp, lang)));
+}
+
+namespace {
+
+template <typename T, typename Signal>
+void update(AccountEditor *editor, T &field, const T &value, Signal changed) {
+    if (field == value)
+        return;
+    field = value;
+    emit(editor->*changed)();
+}
+
+// A number field as typed: empty is unset; anything but a whole number is
+// kept as a value no range takes, so that the line's rules refuse it.
+std::optional<int> typedNumber(const QString &text) {
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    bool ok = false;
+    const int value = trimmed.toInt(&ok);
+    return ok ? value : std::numeric_limits<int>::min();
+}
+
+} // namespace
+
+void AccountEditor::setLabel(const QString &value) {
+    update(this, draft.label, value, &AccountEditor::labelChanged);
+}
+void AccountEditor::setDomain(const QString &value) {
+    update(this, draft.domain, value, &AccountEditor::domainChanged);
+}
+void AccountEditor::setUser(const QString &value) {
+    update(this, draft.user, value, &AccountEditor::userChanged);
+}
+void AccountEditor::setPassword(const QString &value) {
+    update(this, draft.password, value, &AccountEditor::passwordChanged);
+}
+void AccountEditor::setDisplayName(const QString &value) {
+    update(this, draft.displayName, value, &AccountEditor::displayNameChanged);
+}
+void AccountEditor::setTransport(Transport value) {
+    update(this, draft.transport, value, &AccountEditor::transportChanged);
+    showChoices();
+}
+void AccountEditor::setSrtp(SrtpMode value) {
+    update(this, draft.srtp, value, &AccountEditor::srtpChanged);
+    showChoices();
+}
+void AccountEditor::setVoicemailNumber(const QString &value) {
+    update(this, draft.voicemailNumber, value, &AccountEditor::voicemailNumberChanged);
+}
+void AccountEditor::setPickupCode(const QString &value) {
+    update(this, draft.pickupCode, value, &AccountEditor::pickupCodeChanged);
+}
+
+void AccountEditor::setOutboundProxy(const QString &value) {
+    update(this, draft.network.outboundProxy, value, &AccountEditor::outboundProxyChanged);
+}
+void AccountEditor::setAuthUser(const QString &value) {
+    update(this, draft.network.authUser, value, &AccountEditor::authUserChanged);
+}
+void AccountEditor::setExpires(const QString &value) {
+    draft.network.expires = typedNumber(value);
+    update(this, expiresTyped, value, &AccountEditor::expiresChanged);
+}
+void AccountEditor::setStunServer(const QString &value) {
+    update(this, draft.network.stunServer, value, &AccountEditor::stunServerChanged);
+}
+void AccountEditor::setIce(bool value) {
+    update(this, draft.network.ice, value, &AccountEditor::iceChanged);
+}
+void AccountEditor::setTurn(bool value) {
+    update(this, draft.network.turn, value, &AccountEditor::turnChanged);
+}
+void AccountEditor::setTurnUser(const QString &value) {
+    update(this, draft.network.turnUser, value, &AccountEditor::turnUserChanged);
+}
+void AccountEditor::setTurnPassword(const QString &value) {
+    update(this, draft.network.turnPassword, value, &AccountEditor::turnPasswordChanged);
+}
+void AccountEditor::setKeepalive(const QString &value) {
+    draft.network.keepalive = typedNumber(value);
+    update(this, keepaliveTyped, value, &AccountEditor::keepaliveChanged);
+}
+
+QString AccountEditor::stunServerError() const {
+    const QString invalid = errorOf(LineProblem::stunServerInvalid);
+    return !invalid.isEmpty() ? invalid : errorOf(LineProblem::turnNeedsServer);
+}
+
+bool AccountEditor::networkError() const {
+    return std::any_of(shownProblems.cbegin(), shownProblems.cend(), [](LineProblem p) {
+        return p != LineProblem::serverMissing && p != LineProblem::userMissing;
+    });
+}
+
+QString AccountEditor::errorOf(LineProblem problem) const {
+    return shownProblems.contains(problem) ? settings::problemText(problem, locale.lang())
+                                           : QString();
+}
+
+void AccountEditor::fieldsEdited(const QString &typedDomain, const QString &typedUser) {
+    if (shownProblems.isEmpty())
+        return;
+    SipAccount typed = draft.copy();
+    typed.domain = typedDomain;
+    typed.user = typedUser;
+    const QList<LineProblem> now = typed.problems();
+    const auto solved = [&now](LineProblem p) {
+        return (p == LineProblem::serverMissing || p == LineProblem::userMissing) &&
+               !now.contains(p);
+    };
+    if (shownProblems.removeIf(solved) > 0)
+        emit errorsChanged();
 }
 
 bool AccountEditor::submit() {
-    settings::EditorForm form;
-    form.label = label;
-    form.domain = domain;
-    form.user = user;
-    form.password = password;
-    form.displayName = displayName;
-    form.transport = transport.isEmpty() ? QStringLiteral("udp") : transport;
-    form.srtp = srtpMode(srtp);
-    form.voicemailNumber = voicemailNumber;
-    form.pickupCode = pickupCode;
-    const settings::EditorErrors errors = settings::validate(form, locale.lang());
-    serverText = errors.server;
-    userText = errors.user;
+    shownProblems = draft.problems();
     forwardingText.clear();
-    if (!errors.ok()) {
+    if (!shownProblems.isEmpty()) {
         emit errorsChanged();
         return false;
     }
-    const SipAccount *existing = accountUid.isEmpty() ? nullptr : service.accountByUid(accountUid);
-    SipAccount account = existing ? existing->copy() : SipService::newAccountTemplate();
-    if (!accountUid.isEmpty())
-        account.uid = accountUid;
-    settings::writeInto(form, account);
+    // Only the stored fields are handed over: the line's run-time state stays
+    // the service's.
+    SipAccount account = draft.copy();
+    account.tidy();
     // The forwarding is checked against the line as it is to be stored, and
     // kept before the line, so that a refused target stores nothing.
     const std::optional<ServiceText> refused =

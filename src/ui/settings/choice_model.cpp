@@ -27,7 +27,7 @@ int ChoiceModel::valueAt(int row) const {
     return row >= 0 && row < rows.size() ? rows.at(row).value : -1;
 }
 
-void ChoiceModel::set(const settings::DeviceChoice &choice) {
+void ChoiceModel::set(const settings::ChoiceList &choice) {
     if (choice.entries != rows) {
         beginResetModel();
         rows = choice.entries;

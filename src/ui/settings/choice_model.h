@@ -32,7 +32,7 @@ public:
 
     // Takes the choice. The entries reset only when they differ, so an open
     // list is not rebuilt by every notification of the service.
-    void set(const settings::DeviceChoice &choice);
+    void set(const settings::ChoiceList &choice);
 
 signals:
     void currentChanged();

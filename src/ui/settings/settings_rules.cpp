@@ -62,8 +62,8 @@ bool isSoundServerDefault(const QString &deviceName) {
     return names.contains(deviceName.trimmed(), Qt::CaseInsensitive);
 }
 
-DeviceChoice deviceChoice(QList<AudioDevice> devices, int selectedId, bool includeDefault,
-                          AppLang lang) {
+ChoiceList deviceChoice(QList<AudioDevice> devices, int selectedId, bool includeDefault,
+                        AppLang lang) {
     const QString systemDefault = T(lang, TextKey::systemDefault);
     devices.removeIf(
         [](const AudioDevice &d) { return d.index >= 0 && isSoundServerDefault(d.name); });
@@ -71,7 +71,7 @@ DeviceChoice deviceChoice(QList<AudioDevice> devices, int selectedId, bool inclu
         std::any_of(devices.begin(), devices.end(),
                     [selectedId](const AudioDevice &d) { return d.index == selectedId; });
     const int selected = known ? selectedId : -1;
-    DeviceChoice choice;
+    ChoiceList choice;
     if (includeDefault)
         choice.entries.append({-1, systemDefault});
     for (const AudioDevice &device : devices)
@@ -112,6 +112,12 @@ QString codecsSubtitle(const QList<Codec> &codecs, AppLang lang) {
     return l10n::advancedCodecsSubtitle(lang, enabled, codecs.size());
 }
 
+QString versionText(const QString &name, const QString &build) {
+    if (name.isEmpty() || build.isEmpty())
+        return {};
+    return name + QLatin1Char('+') + build;
+}
+
 QString aboutLine(const QString &version, const QString &engineVersion, AppLang lang) {
     QStringList parts;
     if (!version.isEmpty())
@@ -134,41 +140,81 @@ QList<Codec> reordered(QList<Codec> codecs, int from, int to) {
     return codecs;
 }
 
-EditorErrors validate(const EditorForm &form, AppLang lang) {
-    EditorErrors errors;
-    if (form.domain.trimmed().isEmpty())
-        errors.server = T(lang, TextKey::serverRequired);
-    if (form.user.trimmed().isEmpty())
-        errors.user = T(lang, TextKey::usernameRequired);
-    return errors;
-}
-
-void writeInto(const EditorForm &form, SipAccount &account) {
-    account.label = form.label.trimmed();
-    account.domain = form.domain.trimmed();
-    account.user = form.user.trimmed();
-    account.password = form.password;
-    account.displayName = form.displayName.trimmed();
-    account.transport = form.transport;
-    account.srtp = form.srtp;
-    account.voicemailNumber = form.voicemailNumber.trimmed();
-    account.pickupCode = form.pickupCode.trimmed();
-}
-
-QList<TransportChoice> transportChoices(bool tlsAvailable, AppLang lang) {
-    QList<TransportChoice> out{{QStringLiteral("udp"), T(lang, TextKey::udpDefault)},
-                               {QStringLiteral("tcp"), QStringLiteral("TCP")}};
+QList<Choice> transportChoices(bool tlsAvailable, AppLang lang) {
+    QList<Choice> out{{int(Transport::udp), transportText(Transport::udp, lang)},
+                      {int(Transport::tcp), transportText(Transport::tcp, lang)}};
     if (tlsAvailable)
-        out.append({QStringLiteral("tls"), T(lang, TextKey::tlsEncrypted)});
+        out.append({int(Transport::tls), transportText(Transport::tls, lang)});
     return out;
 }
 
-QString transportText(const QString &transport, AppLang lang) {
-    for (const TransportChoice &choice : transportChoices(true, lang)) {
-        if (choice.value == transport)
-            return choice.text;
+QString transportText(Transport transport, AppLang lang) {
+    switch (transport) {
+    case Transport::tcp:
+        return QStringLiteral("TCP");
+    case Transport::tls:
+        return T(lang, TextKey::tlsEncrypted);
+    case Transport::udp:
+        break;
     }
-    return transport.toUpper();
+    return T(lang, TextKey::udpDefault);
+}
+
+QList<Choice> srtpChoices(AppLang lang) {
+    QList<Choice> out;
+    for (SrtpMode mode : {SrtpMode::disabled, SrtpMode::optional, SrtpMode::mandatory})
+        out.append({int(mode), srtpText(mode, lang)});
+    return out;
+}
+
+QString srtpText(SrtpMode mode, AppLang lang) {
+    switch (mode) {
+    case SrtpMode::optional:
+        return T(lang, TextKey::srtpOptional);
+    case SrtpMode::mandatory:
+        return T(lang, TextKey::srtpMandatory);
+    case SrtpMode::disabled:
+        break;
+    }
+    return T(lang, TextKey::srtpDisabled);
+}
+
+ChoiceList editorChoice(QList<Choice> entries, int value, const QString &shown) {
+    ChoiceList choice;
+    choice.entries = std::move(entries);
+    for (qsizetype i = 0; i < choice.entries.size(); ++i) {
+        if (choice.entries[i].value == value) {
+            choice.currentIndex = int(i);
+            break;
+        }
+    }
+    choice.shown = shown;
+    return choice;
+}
+
+QString problemText(LineProblem problem, AppLang lang) {
+    switch (problem) {
+    case LineProblem::serverMissing:
+        return T(lang, TextKey::serverRequired);
+    case LineProblem::userMissing:
+        return T(lang, TextKey::usernameRequired);
+    case LineProblem::outboundProxyInvalid:
+        return T(lang, TextKey::outboundProxyInvalid);
+    case LineProblem::authUserInvalid:
+    case LineProblem::turnUserInvalid:
+        return T(lang, TextKey::userNameInvalid);
+    case LineProblem::expiresOutOfRange:
+        return T(lang, TextKey::expiresOutOfRange);
+    case LineProblem::stunServerInvalid:
+        return T(lang, TextKey::stunServerInvalid);
+    case LineProblem::turnNeedsServer:
+        return T(lang, TextKey::turnNeedsServer);
+    case LineProblem::turnPasswordInvalid:
+        return T(lang, TextKey::passwordInvalid);
+    case LineProblem::keepaliveOutOfRange:
+        return T(lang, TextKey::keepaliveOutOfRange);
+    }
+    return {};
 }
 
 } // namespace settings

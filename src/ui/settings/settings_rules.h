@@ -72,9 +72,10 @@ struct Choice {
     bool operator==(const Choice &) const = default;
 };
 
-// An audio-device choice: its entries, the entry shown as chosen (-1: none)
-// and the text the closed choice shows.
-struct DeviceChoice {
+// A choice as the pages show it (an audio device, a line's transport): its
+// entries, the entry shown as chosen (-1: none) and the text the closed
+// choice shows.
+struct ChoiceList {
     QList<Choice> entries;
     int currentIndex = -1;
     QString shown;
@@ -86,8 +87,8 @@ bool isSoundServerDefault(const QString &deviceName);
 // system default (-1) is chosen. A negative id is named "System default", and
 // the sound server's own defaults are left out: the system default is listed
 // once.
-DeviceChoice deviceChoice(QList<AudioDevice> devices, int selectedId, bool includeDefault,
-                          AppLang lang);
+ChoiceList deviceChoice(QList<AudioDevice> devices, int selectedId, bool includeDefault,
+                        AppLang lang);
 
 // The answer delays: 0 "Instantly", then 2, 5 and 10 seconds.
 QList<Choice> delayChoices(AppLang lang);
@@ -99,6 +100,9 @@ QString recordFolderSubtitle(const QString &recordDir, const QString &defaultDir
 // The Codecs tile's subtitle: enabled of all, or a hint when there are none.
 QString codecsSubtitle(const QList<Codec> &codecs, AppLang lang);
 
+// Version name and build number joined by "+", or empty when either is missing.
+QString versionText(const QString &name, const QString &build);
+
 // The About line: the version and the engine's own version text, each only
 // when known, joined by "  ·  ".
 QString aboutLine(const QString &version, const QString &engineVersion, AppLang lang);
@@ -109,35 +113,20 @@ int dropIndex(int from, int to);
 // The list after such a drop; unchanged for positions outside the list.
 QList<Codec> reordered(QList<Codec> codecs, int from, int to);
 
-// The account editor's fields as typed.
-struct EditorForm {
-    QString label;
-    QString domain;
-    QString user;
-    QString password;
-    QString displayName;
-    QString transport = QStringLiteral("udp");
-    SrtpMode srtp = SrtpMode::disabled;
-    QString voicemailNumber;
-    QString pickupCode;
-};
-// Error texts under the server and user fields; empty when the field is fine.
-struct EditorErrors {
-    QString server;
-    QString user;
-    bool ok() const { return server.isEmpty() && user.isEmpty(); }
-};
-EditorErrors validate(const EditorForm &form, AppLang lang);
-// Writes the form into the account: texts trimmed, the password as typed.
-void writeInto(const EditorForm &form, SipAccount &account);
+// The transport entries: UDP, TCP and, only with TLS, TLS; values are
+// Transport's.
+QList<Choice> transportChoices(bool tlsAvailable, AppLang lang);
+// The name of any transport, offered or not.
+QString transportText(Transport transport, AppLang lang);
+// The media encryption entries: off, if possible, required; values are
+// SrtpMode's.
+QList<Choice> srtpChoices(AppLang lang);
+QString srtpText(SrtpMode mode, AppLang lang);
+// A choice of the editor: the entries, the one of `value` as chosen (-1
+// when it is not among them) and `shown` as the closed choice's text.
+ChoiceList editorChoice(QList<Choice> entries, int value, const QString &shown);
 
-// The transport entries: UDP, TCP and, only with TLS, TLS.
-struct TransportChoice {
-    QString value;
-    QString text;
-};
-QList<TransportChoice> transportChoices(bool tlsAvailable, AppLang lang);
-// The name of any stored transport, offered or not.
-QString transportText(const QString &transport, AppLang lang);
+// The text under a field of the account editor that has the problem.
+QString problemText(LineProblem problem, AppLang lang);
 
 } // namespace settings

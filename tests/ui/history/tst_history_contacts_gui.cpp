@@ -4,17 +4,17 @@
 // dialog's answer calls.
 #include "contacts_controller.h"
 #include "dialer_state.h"
+#include "gui_fixture.h"
 #include "l10n.h"
 #include "navigation.h"
+#include "preferences.h"
 #include "qml_driver.h"
-#include "qml_singletons.h"
 #include "service_access.h"
-#include "service_fixture.h"
 #include "test_support.h"
 #include "theme.h"
 
+#include <QDir>
 #include <QFile>
-#include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
@@ -26,18 +26,12 @@
 
 Q_DECLARE_METATYPE(AppLang)
 
-class TestHistoryContactsGui : public QObject, private ServiceFixture {
+class TestHistoryContactsGui : public QObject, private GuiFixture {
     Q_OBJECT
 
 private:
-    std::unique_ptr<ThrowawayHome> home;
-    std::unique_ptr<LocaleController> locale;
-    std::unique_ptr<QQmlApplicationEngine> engine;
-    QQuickWindow *window = nullptr;
-    Navigation *nav = nullptr;
     DialerState *dialer = nullptr;
     ContactsController *phoneBook = nullptr;
-    QmlDriver ui;
 
     void addCall(const QString &number, bool incoming, bool answered, int durationSec,
                  qint64 secondsAgo = 60) {
@@ -73,24 +67,14 @@ private:
     int panelCount() { return ui.object("historyRows")->property("count").toInt(); }
 
 private slots:
-    void initTestCase() {
-        home = std::make_unique<ThrowawayHome>();
-        locale = std::make_unique<LocaleController>();
-        locale->set(AppLang::en);
-        QVERIFY(startEngine());
-        engine = std::make_unique<QQmlApplicationEngine>();
-        provideQmlSingletons(*engine, *service, *locale);
-    }
+    void initTestCase() { QVERIFY(openGui(AppLang::en)); }
 
     void init() {
         fake->reset();
-        QVERIFY(ui.loadMain(*engine, {460, 780}));
-        window = ui.window();
-        nav = window->findChild<Navigation *>(QStringLiteral("navigation"));
-        QVERIFY(nav);
-        dialer = window->findChild<DialerState *>(QStringLiteral("dialer"));
+        QVERIFY(loadWindow({460, 780}));
+        dialer = windowChild<DialerState>("dialer");
         QVERIFY(dialer);
-        phoneBook = window->findChild<ContactsController *>(QStringLiteral("contactsController"));
+        phoneBook = windowChild<ContactsController>("contactsController");
         QVERIFY(phoneBook);
         QTRY_VERIFY(ServiceAccess::callLog(*service).isOpen());
         QTest::qWait(100);
@@ -104,9 +88,7 @@ private slots:
     }
 
     void cleanup() {
-        delete window;
-        window = nullptr;
-        nav = nullptr;
+        closeWindow();
         dialer = nullptr;
         phoneBook = nullptr;
         ServiceAccess::lines(*service).accounts.clear();
@@ -116,11 +98,7 @@ private slots:
         locale->set(AppLang::en);
     }
 
-    void cleanupTestCase() {
-        engine.reset();
-        service.reset();
-        home.reset();
-    }
+    void cleanupTestCase() { closeGui(); }
 
     void emptyPanel() {
         openPanel();
@@ -255,6 +233,51 @@ private slots:
         nav->setWindow(window);
     }
 
+    // Up and Down move the focus from a row's button to the same button of
+    // the row above or below, and stop at either end.
+    void arrowKeysMoveWithinTheLists_data() {
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<QString>("button");
+        QTest::newRow("history") << "historyRow_"
+                                 << "historyCallBack";
+        QTest::newRow("contacts") << "contactRow_"
+                                  << "contactCall";
+    }
+    void arrowKeysMoveWithinTheLists() {
+        QFETCH(QString, row);
+        QFETCH(QString, button);
+        for (int i = 0; i < 3; ++i) {
+            addContact(QStringLiteral("Kişi %1").arg(i), QStringLiteral("100%1").arg(i));
+            addCall(QStringLiteral("200%1").arg(i), true, true, 10, 100 * (i + 1));
+        }
+        reload();
+        setLine(RegistrationStatus::registered); // the call buttons are enabled
+        if (row.startsWith(u'h'))
+            openPanel();
+        else
+            openContacts();
+        QTRY_VERIFY(ui.item(row + "2"));
+        QVERIFY(ui.tabTo(button, 60));
+        const auto focused = [&](int i) {
+            QQuickItem *holder = window->activeFocusItem();
+            return holder && holder->objectName() == button &&
+                   ui.item(row + QString::number(i))->isAncestorOf(holder);
+        };
+        QVERIFY(focused(0));
+        ui.press(Qt::Key_Down);
+        QTRY_VERIFY(focused(1));
+        ui.press(Qt::Key_Down);
+        QTRY_VERIFY(focused(2));
+        ui.press(Qt::Key_Down); // the last row keeps it
+        QTest::qWait(50);
+        QVERIFY(focused(2));
+        ui.press(Qt::Key_Up, 2);
+        QTRY_VERIFY(focused(0));
+        ui.press(Qt::Key_Up);
+        QTest::qWait(50);
+        QVERIFY(focused(0));
+    }
+
     void deleteAndClear() {
         addCall(QStringLiteral("1001"), true, true, 10, 200);
         addCall(QStringLiteral("1002"), true, true, 10, 100);
@@ -266,10 +289,31 @@ private slots:
         ui.clickIn("historyRow_0", "historyDelete");
         QTRY_COMPARE(panelCount(), 1);
         QCOMPARE(service->history().value(0).number, QStringLiteral("1001"));
+        // Clearing everything cannot be undone: the broom asks first, and
+        // both ways of saying no keep every call.
         ui.click("historyClear");
+        QTRY_VERIFY(ui.shown("historyClearDialogBody"));
+        QCOMPARE(ui.textOf("historyClearDialogBody"),
+                 QStringLiteral("Every call will be removed from the history. This cannot be "
+                                "undone; your contacts stay."));
+        QTest::qWait(300);
+        QCOMPARE(panelCount(), 1);
+        ui.click("historyClearCancel");
+        QTRY_VERIFY(!ui.shown("historyClearDialogBody"));
+        ui.click("historyClear");
+        QTRY_VERIFY(ui.shown("historyClearDialogBody"));
+        ui.press(Qt::Key_Escape);
+        QTRY_VERIFY(!ui.shown("historyClearDialogBody"));
+        QTest::qWait(300);
+        QCOMPARE(panelCount(), 1);
+        QCOMPARE(QCoro::waitFor(ServiceAccess::callLog(*service).recent()).size(), 1);
+        ui.click("historyClear");
+        QTRY_VERIFY(ui.shown("historyClearDialogBody"));
+        ui.click("historyClearConfirm");
         QTRY_COMPARE(panelCount(), 0);
         QTRY_COMPARE(ui.textOf("historyEmptyText"), QStringLiteral("No call records yet."));
         QVERIFY(!ui.shown("historyClear"));
+        QVERIFY(QCoro::waitFor(ServiceAccess::callLog(*service).recent()).isEmpty());
     }
 
     void badgeGoesWhenThePanelOpens() {
@@ -396,13 +440,10 @@ private slots:
         addContact(QStringLiteral("Ali"), QStringLiteral("2002"));
         reload();
         nav->goTo(Page::Contacts);
-        auto *book = window->findChild<ContactsController *>(QStringLiteral("contactsController"));
+        auto *book = windowChild<ContactsController>("contactsController");
         QVERIFY(book);
         const Contact ali = service->contacts().first();
-        book->editContact(QVariantMap{{QStringLiteral("contactId"), *ali.id},
-                                      {QStringLiteral("name"), ali.name},
-                                      {QStringLiteral("number"), ali.number},
-                                      {QStringLiteral("note"), ali.note}});
+        book->editContact(ali);
         QTRY_VERIFY(ui.object("contactEditor")->property("opened").toBool());
         QQuickItem *toggle = ui.item("editorWatchSwitch");
         QVERIFY(toggle);
@@ -721,6 +762,9 @@ private slots:
         QVERIFY(dialog);
         QTRY_VERIFY(dialog->property("visible").toBool());
         QCOMPARE(dialog->property("title").toString(), QStringLiteral("Export contacts"));
+        // With no folder used yet the picker starts at home, not in the
+        // folder the program was started from.
+        QCOMPARE(dialog->property("currentFolder").toUrl(), QUrl::fromLocalFile(QDir::homePath()));
         // The user picks the folder and accepts.
         QVERIFY(dialog->setProperty("currentFolder", QUrl::fromLocalFile(dir.path())));
         QVERIFY(dialog->setProperty("selectedFolder", QUrl::fromLocalFile(dir.path())));
@@ -741,6 +785,9 @@ private slots:
         QTRY_VERIFY(picker->property("visible").toBool());
         QCOMPARE(picker->property("title").toString(), QStringLiteral("Import contacts"));
         QVERIFY(picker->property("nameFilters").toStringList().join(' ').contains("*.csv"));
+        // It starts in the folder used last, which the options keep.
+        QCOMPARE(picker->property("currentFolder").toUrl(), QUrl::fromLocalFile(dir.path()));
+        QCOMPARE(Preferences().text(QStringLiteral("csvFolder")), dir.path());
         QVERIFY(QMetaObject::invokeMethod(picker, "reject"));
         QTRY_VERIFY(!picker->property("visible").toBool());
         QTest::qWait(100);

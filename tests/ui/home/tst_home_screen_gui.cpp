@@ -1,19 +1,18 @@
 // The real QML screens in a real window (offscreen), with the service on the
 // stand-in engine; every step acts through mouse and keys on named objects.
 #include "dialer_state.h"
+#include "gui_fixture.h"
 #include "l10n.h"
 #include "line_switcher.h"
 #include "navigation.h"
 #include "qml_driver.h"
-#include "qml_singletons.h"
 #include "service_access.h"
-#include "service_fixture.h"
 #include "test_support.h"
 #include "theme.h"
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPointer>
-#include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -23,18 +22,14 @@
 #include <algorithm>
 #include <memory>
 
-class TestHomeScreenGui : public QObject, private ServiceFixture {
+Q_DECLARE_METATYPE(AppLang)
+
+class TestHomeScreenGui : public QObject, private GuiFixture {
     Q_OBJECT
 
 private:
-    std::unique_ptr<ThrowawayHome> home;
-    std::unique_ptr<LocaleController> locale; // one per process: Tr is registered once
-    std::unique_ptr<QQmlApplicationEngine> engine;
-    QQuickWindow *window = nullptr;
-    Navigation *nav = nullptr;
     DialerState *dialer = nullptr;
     LineSwitcher *lines = nullptr;
-    QmlDriver ui;
 
 private slots:
     // One engine for the run: the language singleton belongs to one engine.
@@ -43,24 +38,16 @@ private slots:
         // As on a desktop: controls follow the mouse (the offscreen platform
         // turns hover off).
         QGuiApplication::styleHints()->setUseHoverEffects(true);
-        home = std::make_unique<ThrowawayHome>();
-        locale = std::make_unique<LocaleController>();
-        locale->set(AppLang::en);
-        QVERIFY(startEngine());
-        engine = std::make_unique<QQmlApplicationEngine>();
-        provideQmlSingletons(*engine, *service, *locale);
+        QVERIFY(openGui(AppLang::en));
     }
 
     void init() {
         fake->reset();
-        QVERIFY(ui.loadMain(*engine));
-        window = ui.window();
+        QVERIFY(loadWindow());
         QCOMPARE(window->title(), QStringLiteral("Halvora Torvi"));
-        nav = window->findChild<Navigation *>(QStringLiteral("navigation"));
-        QVERIFY(nav);
-        dialer = window->findChild<DialerState *>(QStringLiteral("dialer"));
+        dialer = windowChild<DialerState>("dialer");
         QVERIFY(dialer);
-        lines = window->findChild<LineSwitcher *>(QStringLiteral("lineSwitcherState"));
+        lines = windowChild<LineSwitcher>("lineSwitcherState");
         QVERIFY(lines);
         // The loads started by the home screen are done before a test
         // puts lines in place.
@@ -69,9 +56,7 @@ private slots:
     }
 
     void cleanup() {
-        delete window;
-        window = nullptr;
-        nav = nullptr;
+        closeWindow();
         dialer = nullptr;
         lines = nullptr;
         service->stopTicker();
@@ -82,14 +67,12 @@ private slots:
         ServiceAccess::lines(*service).selectedUid.reset();
         ServiceAccess::notices(*service).lastError.clear();
         ServiceAccess::calls(*service).pendingDial.reset();
+        ServiceAccess::history(*service).contacts.clear();
+        ServiceAccess::history(*service).history.clear();
         locale->set(AppLang::en);
     }
 
-    void cleanupTestCase() {
-        engine.reset();
-        service.reset();
-        home.reset();
-    }
+    void cleanupTestCase() { closeGui(); }
 
     void noAccountShowsSettings() {
         QCOMPARE(nav->currentPage(), Page::Settings);
@@ -421,6 +404,156 @@ private slots:
         QVERIFY(ui.shown("dialerPage"));
     }
 
+    // The call's keys, from wherever the window has the keyboard; a key that
+    // a text field with the focus would take goes to the field instead.
+    void shortcuts_data() {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<bool>("ringing");
+        QTest::addColumn<QString>("focus");  // "" the call panel, else an object name
+        QTest::addColumn<QString>("engine"); // the engine call expected ("" none)
+        QTest::addColumn<QString>("shown");  // what shows after it ("" no check)
+        QTest::newRow("Escape hangs up") << "Esc" << false << ""
+                                         << "torvi_hangup(21)"
+                                         << "";
+        QTest::newRow("Ctrl+E hangs up") << "Ctrl+E" << false << ""
+                                         << "torvi_hangup(21)"
+                                         << "";
+        QTest::newRow("Ctrl+E hangs up from the contacts page")
+            << "Ctrl+E" << false << "contactsPage"
+            << "torvi_hangup(21)"
+            << "";
+        QTest::newRow("Enter answers") << "Return" << true << ""
+                                       << "torvi_answer(21)"
+                                       << "";
+        QTest::newRow("Escape rejects a ringing call") << "Esc" << true << ""
+                                                       << "torvi_hangup(21)"
+                                                       << "";
+        QTest::newRow("Ctrl+H holds") << "Ctrl+H" << false << ""
+                                      << "torvi_set_hold(21,1)"
+                                      << "";
+        QTest::newRow("Ctrl+M mutes") << "Ctrl+M" << false << ""
+                                      << "torvi_set_mute(21,1)"
+                                      << "";
+        QTest::newRow("Ctrl+T opens the transfer sheet") << "Ctrl+T" << false << ""
+                                                         << ""
+                                                         << "transferSheet";
+        QTest::newRow("Ctrl+L goes to the number field")
+            << "Ctrl+L" << false << "settingsPage, no call"
+            << ""
+            << "numberField";
+        QTest::newRow("Escape in the transfer sheet closes only the sheet")
+            << "Esc" << false << "transferSheet"
+            << ""
+            << "callPanel";
+        QTest::newRow("Enter in the number field does not answer")
+            << "Return" << true << "numberField"
+            << ""
+            << "";
+        QTest::newRow("Escape in the number field closes the history panel first")
+            << "Esc" << false << "numberField"
+            << ""
+            << "callPanel";
+        QTest::newRow("Ctrl+M in the number field still mutes")
+            << "Ctrl+M" << false << "numberField"
+            << "torvi_set_mute(21,1)"
+            << "";
+    }
+    void shortcuts() {
+        const auto sheetOpen = [this] {
+            QObject *sheet = window->findChild<QObject *>("transferSheet");
+            return sheet && sheet->property("opened").toBool();
+        };
+        QFETCH(QString, keys);
+        QFETCH(bool, ringing);
+        QFETCH(QString, focus);
+        QFETCH(QString, engine);
+        QFETCH(QString, shown);
+        setLine(RegistrationStatus::registered);
+        QTRY_VERIFY(ui.shown("dialerPage"));
+        if (focus.endsWith(", no call")) {
+            ui.click("settingsButton");
+            QTRY_VERIFY(ui.shown("settingsPage"));
+            QTest::keySequence(window, QKeySequence(keys));
+            QTRY_VERIFY(ui.shown(shown));
+            QTRY_VERIFY(ui.item(shown)->hasActiveFocus());
+            return;
+        }
+        incoming(21, "\"Ayşe\" <sip:2002@pbx>");
+        QTRY_VERIFY(ui.shown("callPanel") || ui.shown("ongoingBar"));
+        if (!ringing) {
+            confirm(21);
+            QTRY_VERIFY(ui.shown("muteAction"));
+        }
+        if (focus == "contactsPage") {
+            ui.click("contactsButton");
+            QTRY_VERIFY(ui.shown("contactsPage"));
+        } else if (focus == "numberField") {
+            // Narrow, the open history panel puts the dialer above it.
+            ui.click("historyButton");
+            QTRY_COMPARE(window->width(), 740);
+            window->setMinimumSize(QSize(360, 520));
+            window->resize(500, 780);
+            QTRY_VERIFY(ui.shown("numberField"));
+            QVERIFY(ui.click("numberField"));
+            QTRY_VERIFY(ui.item("numberField")->hasActiveFocus());
+        } else if (focus == "transferSheet") {
+            QVERIFY(ui.click("transferActionButton"));
+            QTRY_VERIFY(sheetOpen());
+        } else {
+            QTRY_VERIFY(ui.shown("callPanel"));
+        }
+        fake->reset();
+        QTest::keySequence(window, QKeySequence(keys));
+        if (engine.isEmpty()) {
+            QTest::qWait(200);
+            for (const char *call :
+                 {"torvi_hangup", "torvi_answer", "torvi_set_hold", "torvi_set_mute"})
+                QCOMPARE(fake->callsOf(call), QStringList());
+        } else {
+            QTRY_COMPARE(fake->callsOf(engine.section(u'(', 0, 0)), QStringList{engine});
+        }
+        if (shown == "transferSheet")
+            QTRY_VERIFY(sheetOpen());
+        else if (!shown.isEmpty())
+            QTRY_VERIFY(ui.shown(shown));
+        if (shown == "numberField")
+            QTRY_VERIFY(ui.item("numberField")->hasActiveFocus());
+        if (focus == "transferSheet")
+            QTRY_VERIFY(!sheetOpen());
+    }
+
+    // The call panel's tips name the keys, in the UI's language.
+    void shortcutsInTheTips_data() {
+        QTest::addColumn<AppLang>("lang");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("tip");
+        QTest::newRow("mute en") << AppLang::en << "muteActionButton"
+                                 << "Mute (Ctrl+M)";
+        QTest::newRow("hold de") << AppLang::de << "holdActionButton"
+                                 << "Halten (Strg+H)";
+        QTest::newRow("transfer tr") << AppLang::tr << "transferActionButton"
+                                     << "Aktar (Ctrl+T)";
+        QTest::newRow("hang up en") << AppLang::en << "hangupButton"
+                                    << "Hang up (Esc, Ctrl+E)";
+    }
+    void shortcutsInTheTips() {
+        QFETCH(AppLang, lang);
+        QFETCH(QString, button);
+        QFETCH(QString, tip);
+        QGuiApplication::styleHints()->setUseHoverEffects(true);
+        locale->set(lang);
+        setLine(RegistrationStatus::registered);
+        incoming(21, "<sip:2002@pbx>");
+        service->answer();
+        confirm(21);
+        QTRY_VERIFY(ui.shown(button));
+        QQuickItem *item = ui.item(button);
+        QTest::mouseMove(window,
+                         item->mapToScene({item->width() / 2, item->height() / 2}).toPoint());
+        QTRY_COMPARE(ui.shownToolTips(), QStringList{tip});
+        locale->set(AppLang::en);
+    }
+
     void incomingCallOnTheContactsPageShowsTheCallPanel() {
         setLine(RegistrationStatus::registered);
         ui.click("contactsButton");
@@ -474,6 +607,118 @@ private slots:
         locale->set(AppLang::tr);
         QCOMPARE(ui.textOf("handOverHint"),
                  QStringLiteral("\"Devret\": bekleyen <sip:2001@pbx> bu görüşmeye aktarılır"));
+    }
+
+    // A quick double click on a control that goes away with the first
+    // click (the waiting call's reject, the error's close) must not reach
+    // the control that slides into the same spot (the held call's hang-up):
+    // a second press there within half a second is swallowed, a later one
+    // is not.
+    void nothingTakenUnderThePointer_data() {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<bool>("waiting");
+        QTest::addColumn<bool>("error");
+        QTest::newRow("reject the waiting call") << "waitingReject" << true << false;
+        QTest::newRow("close the error") << "errorClose" << false << true;
+    }
+
+    void nothingTakenUnderThePointer() {
+        QFETCH(QString, first);
+        QFETCH(bool, waiting);
+        QFETCH(bool, error);
+        setLine(RegistrationStatus::registered);
+        incoming(1, "<sip:2001@pbx>");
+        service->answer();
+        confirm(1);
+        incoming(2, "<sip:2002@pbx>");
+        service->answer(2); // holds call 1
+        confirm(2);
+        if (waiting)
+            incoming(3, "<sip:2003@pbx>");
+        if (error) {
+            ServiceAccess::notices(*service).lastError = QStringLiteral("Aktarım tamamlanamadı");
+            emit service->changed();
+        }
+        QTRY_VERIFY(ui.shown("heldTile_1"));
+        QTRY_VERIFY(ui.shown(first));
+        QTest::qWait(600); // the layout has long settled
+        QQuickItem *target = ui.item(first);
+        const QPoint spot =
+            target->mapToScene({target->width() / 2, target->height() / 2}).toPoint();
+        fake->reset();
+        QElapsedTimer sinceFirst;
+        sinceFirst.start();
+        QTest::mouseClick(window, Qt::LeftButton, {}, spot);
+        if (waiting) {
+            QCOMPARE(fake->callsOf("torvi_hangup"), QStringList{"torvi_hangup(3)"});
+            fake->pushEvent(EventType::callState, 3, CallState::disconnected, 603, 0, "Decline");
+            QTRY_VERIFY(!ui.shown("waitingBanner"));
+        } else {
+            QTRY_VERIFY(!ui.shown("callErrorBanner"));
+        }
+        // The held call's hang-up is now where the first control was.
+        QQuickItem *heldHangup = ui.itemIn("heldTile_1", "heldHangup");
+        QVERIFY(heldHangup);
+        QTRY_VERIFY2(
+            heldHangup->contains(heldHangup->mapFromScene(QPointF(spot))),
+            qPrintable(QStringLiteral("the held call's hang-up is not under the pointer")));
+        QTest::qWait(std::max<int>(0, 200 - int(sinceFirst.elapsed())));
+        fake->reset();
+        QTest::mouseClick(window, Qt::LeftButton, {}, spot);
+        QTest::qWait(50);
+        QCOMPARE(fake->callsOf("torvi_hangup"), QStringList{});
+        // Once the moment has passed, the control there works as usual.
+        QTest::qWait(600);
+        QTest::mouseClick(window, Qt::LeftButton, {}, spot);
+        QCOMPARE(fake->callsOf("torvi_hangup"), QStringList{"torvi_hangup(1)"});
+    }
+
+    // Add call: the call in focus goes on hold and the dialer shows, its
+    // keys typing rather than sending tones; the bar leads back to the call,
+    // and a number dialled places the second call, shown on the call panel
+    // with the first as a held tile.
+    void addCallFromTheCallPanel_data() {
+        QTest::addColumn<bool>("dial");
+        QTest::newRow("dial a second call") << true;
+        QTest::newRow("back to the call") << false;
+    }
+
+    void addCallFromTheCallPanel() {
+        QFETCH(bool, dial);
+        setLine(RegistrationStatus::registered);
+        incoming(1, "<sip:2001@pbx>");
+        service->answer();
+        confirm(1);
+        QTRY_VERIFY(ui.shown("addCallActionButton"));
+        fake->reset();
+        ui.click("addCallActionButton");
+        QCOMPARE(fake->callsOf("torvi_set_hold"), QStringList{"torvi_set_hold(1,1)"});
+        fake->pushEvent(EventType::hold, 1, 1, 0, 0, "");
+        WAIT_FOR_DRAIN();
+        QTRY_VERIFY(ui.shown("dialerPage"));
+        QVERIFY(!ui.item("callPanel"));
+        QVERIFY(ui.shown("ongoingBar"));
+        ui.click("dialKey_1");
+        ui.click("dialKey_0");
+        QCOMPARE(dialer->number(), QStringLiteral("10"));
+        QCOMPARE(fake->callsOf("torvi_send_dtmf"), QStringList{});
+        if (!dial) {
+            ui.click("ongoingBar");
+            QTRY_VERIFY(ui.shown("callPanel"));
+            QVERIFY(fake->callsOf("torvi_make_call").isEmpty());
+            // Back on the panel the keys send tones again.
+            ui.click("compactKey_5");
+            QCOMPARE(fake->callsOf("torvi_send_dtmf"), QStringList{"torvi_send_dtmf(1,\"5\")"});
+            return;
+        }
+        fake->setResult("torvi_make_call", 2);
+        ui.click("callButton");
+        QCOMPARE(fake->callsOf("torvi_make_call").size(), 1);
+        QTRY_VERIFY(ui.shown("callPanel"));
+        QCOMPARE(service->activeCall()->id, 2);
+        confirm(2);
+        QTRY_VERIFY(ui.shown("heldTile_1"));
+        QVERIFY(!ui.shown("ongoingBar"));
     }
 
     void pendingDialFillsTheNumberField() {
@@ -734,6 +979,70 @@ private slots:
             QTRY_VERIFY(ui.shown("transferringNote"));
             QVERIFY(!ui.item("transferActionButton")->isEnabled());
         }
+    }
+
+    // The transfer sheet offers the phone book and the history as the text
+    // is typed; a row picked with the mouse or with Down and Enter puts its
+    // number in the field, and Enter there transfers to it.
+    void transferTargetFromThePhoneBookOrHistory_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("firstName");
+        QTest::addColumn<QString>("picked");
+        QTest::newRow("contact, clicked") << "bur"
+                                          << "click"
+                                          << "Burak Demir"
+                                          << "2001";
+        QTest::newRow("contact, keys") << "bur"
+                                       << "keys"
+                                       << "Burak Demir"
+                                       << "2001";
+        QTest::newRow("history number, keys") << "0123"
+                                              << "keys"
+                                              << "4440123"
+                                              << "4440123";
+    }
+
+    void transferTargetFromThePhoneBookOrHistory() {
+        QFETCH(QString, typed);
+        QFETCH(QString, how);
+        QFETCH(QString, firstName);
+        QFETCH(QString, picked);
+        setLine(RegistrationStatus::registered);
+        Contact burak;
+        burak.name = QStringLiteral("Burak Demir");
+        burak.number = QStringLiteral("2001");
+        ServiceAccess::history(*service).contacts = {burak};
+        CallLogEntry row;
+        row.number = QStringLiteral("4440123");
+        ServiceAccess::history(*service).history = {row};
+        incoming(1, "<sip:2002@pbx>");
+        service->answer();
+        confirm(1);
+        QTRY_VERIFY(ui.shown("transferActionButton"));
+        ui.click("transferActionButton");
+        QQuickItem *field = ui.item("transferField");
+        QTRY_VERIFY(field->hasActiveFocus());
+        QTRY_VERIFY(ui.shown("transferChoice_1")); // blank: every row
+        ui.type(typed);
+        QTRY_VERIFY(!ui.shown("transferChoice_1"));
+        QVERIFY(ui.shown("transferChoice_0"));
+        QCOMPARE(ui.textIn("transferChoice_0", "choiceName"), firstName);
+        if (how == "click") {
+            ui.click("transferChoice_0");
+        } else {
+            ui.press(Qt::Key_Down);
+            QTRY_VERIFY(ui.item("transferChoices")->hasActiveFocus());
+            ui.press(Qt::Key_Return);
+        }
+        QTRY_COMPARE(field->property("text").toString(), picked);
+        QTRY_VERIFY(field->hasActiveFocus());
+        fake->reset();
+        ui.press(Qt::Key_Return);
+        QCOMPARE(fake->callsOf("torvi_transfer"),
+                 QStringList{QStringLiteral("torvi_transfer(1,\"%1\")").arg(picked)});
+        ServiceAccess::history(*service).contacts.clear();
+        ServiceAccess::history(*service).history.clear();
     }
 
     // A transfer that fails leaves the call on the panel with the reason

@@ -4,6 +4,7 @@
 #include "call_rules.h"
 #include "call_tile_model.h"
 #include "contacts_model.h"
+#include "dialer_rules.h"
 #include "history_panel_model.h"
 #include "home_screen_rules.h"
 #include "l10n.h"
@@ -83,7 +84,8 @@ private slots:
             << 1 << S::registered << screen::green << "Connected" << false;
         QTest::newRow("one failed") << 1 << S::failed << screen::red << "Error" << false;
         QTest::newRow("one waiting for the keyring")
-            << 1 << S::waitingForKeyring << screen::orange << "Waiting for the keyring" << false;
+            << 1 << S::waitingForKeyring << screen::orange
+            << "Waiting for the keyring to be unlocked" << false;
         // With several lines the badge names the active line.
         QTest::newRow("two registered") << 2 << S::registered << screen::green << "Ofis" << true;
         QTest::newRow("two failed") << 2 << S::failed << screen::red << "Ofis" << true;
@@ -382,10 +384,10 @@ private slots:
             << "Leitung Ofis ist nicht verbunden: Benutzername oder Passwort falsch (SIP 403)";
         QTest::newRow("line waiting for the keyring en")
             << 1 << RegistrationStatus::waitingForKeyring << AppLang::en
-            << "Line Ofis is not connected: Waiting for the keyring";
+            << "Line Ofis is not connected: Waiting for the keyring to be unlocked";
         QTest::newRow("line waiting for the keyring tr")
             << 1 << RegistrationStatus::waitingForKeyring << AppLang::tr
-            << "Ofis hattı bağlı değil: Anahtarlık bekleniyor";
+            << "Ofis hattı bağlı değil: Anahtarlığın kilidinin açılması bekleniyor";
         QTest::newRow("line still connecting")
             << 1 << RegistrationStatus::registering << AppLang::en << "No account connected";
         QTest::newRow("line off") << 1 << RegistrationStatus::idle << AppLang::en
@@ -410,6 +412,37 @@ private slots:
             ServiceAccess::lines(*service).accounts.append(account);
         }
         QTEST(screen::dialerNotice(*service, lang), "notice");
+    }
+
+    // The chip above the dial pad: only with two lines or more, naming the
+    // selected line (else the first) in its status colour.
+    void lineChip_data() {
+        QTest::addColumn<int>("accounts");
+        QTest::addColumn<QString>("selected");
+        QTest::addColumn<bool>("shown");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QColor>("color");
+        QTest::newRow("no line") << 0 << "" << false << "" << screen::grey;
+        QTest::newRow("one line") << 1 << "" << false << "Ofis" << screen::green;
+        QTest::newRow("two lines, none selected") << 2 << "" << true << "Ofis" << screen::green;
+        QTest::newRow("two lines, the failed one selected")
+            << 2 << "1002" << true << "Ev" << screen::red;
+    }
+    void lineChip() {
+        QFETCH(int, accounts);
+        QFETCH(QString, selected);
+        if (accounts > 0)
+            ServiceAccess::lines(*service).accounts.append(
+                line("1001", RegistrationStatus::registered, "Ofis"));
+        if (accounts > 1)
+            ServiceAccess::lines(*service).accounts.append(
+                line("1002", RegistrationStatus::failed, "Ev"));
+        if (!selected.isEmpty())
+            ServiceAccess::lines(*service).selectedUid = selected;
+        const screen::LineChip chip = screen::lineChip(*service);
+        QTEST(chip.shown, "shown");
+        QTEST(chip.title, "title");
+        QTEST(chip.color, "color");
     }
 
     void errorBannerText_data() {
@@ -460,12 +493,6 @@ private slots:
         QTEST(screen::errorBannerText(*service, lang), "text");
     }
 
-    void versionText() {
-        QCOMPARE(screen::versionText("1.2.0", "7"), QStringLiteral("1.2.0+7"));
-        QCOMPARE(screen::versionText("", "7"), QString());
-        QCOMPARE(screen::versionText("1.2.0", ""), QString());
-    }
-
     void transferTarget_data() {
         QTest::addColumn<bool>("cancelled");
         QTest::addColumn<QString>("typed");
@@ -486,6 +513,49 @@ private slots:
         QCOMPARE(target.has_value(), passed);
         if (passed)
             QCOMPARE(*target, typed);
+    }
+
+    // What the transfer sheet offers to pick as the text is typed.
+    void transferChoices_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("offered"); // "name=number", "*" for a phone-book entry
+        QTest::newRow("blank: phone book, then the history without repeats")
+            << "  "
+            << QStringList{"*Ayşe Yılmaz=+905321112233", "*Burak Demir=2001", "4440123=4440123",
+                           "+905559876543=+905559876543"};
+        QTest::newRow("name in any case") << "ayşe" << QStringList{"*Ayşe Yılmaz=+905321112233"};
+        QTest::newRow("digits with the layout typed")
+            << "532 111" << QStringList{"*Ayşe Yılmaz=+905321112233"};
+        QTest::newRow("part of a history number") << "0123" << QStringList{"4440123=4440123"};
+        QTest::newRow("nothing matches") << "zzz" << QStringList{};
+    }
+
+    void transferChoices() {
+        QFETCH(QString, typed);
+        QFETCH(QStringList, offered);
+        const auto contact = [](const char *name, const char *number) {
+            Contact c;
+            c.name = QString::fromUtf8(name);
+            c.number = QString::fromUtf8(number);
+            return c;
+        };
+        ServiceAccess::history(*service).contacts = {contact("Ayşe Yılmaz", "+905321112233"),
+                                                     contact("Burak Demir", "2001")};
+        const auto row = [](const char *number) {
+            CallLogEntry entry;
+            entry.number = QString::fromUtf8(number);
+            return entry;
+        };
+        // The history holds a contact's number, an unknown caller (no
+        // number) and a number twice.
+        ServiceAccess::history(*service).history = {row("4440123"), row("2001"), row(""),
+                                                    row("+905559876543"), row("4440123")};
+        QStringList shown;
+        for (const screen::TransferChoice &choice : screen::transferChoices(*service, typed))
+            shown << QStringLiteral("%1%2=%3").arg(choice.fromContacts ? "*" : "", choice.name,
+                                                   choice.number);
+        QCOMPARE(shown, offered);
+        QCOMPARE(screen::transferChoices(*service, QString(), 3).size(), 3);
     }
 
     // Every call combination the panel distinguishes. Calls are given as
@@ -838,7 +908,7 @@ private slots:
                  QStringLiteral("2"));
         QCOMPARE(entries.data(entries.index(1), SwitcherEntryModel::VoicemailTextRole).toString(),
                  QStringLiteral("Voicemail: 2 new"));
-        QVERIFY(!switcher.badgeVoicemail()); // the badge is line A's
+        QVERIFY(!switcher.badge().voicemail.shown); // the badge is line A's
 
         ServiceAccess::lines(*service).accounts[1].voicemailNew = 0;
         emit service->changed();

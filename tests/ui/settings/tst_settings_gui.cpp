@@ -1,21 +1,21 @@
 // The settings page, the account editor and the codec page in a real window
 // (offscreen) with the service on the stand-in engine; every step acts
 // through mouse and keys on named objects.
+#include "gui_fixture.h"
 #include "home_screen_rules.h"
 #include "l10n.h"
 #include "navigation.h"
+#include "preferences.h"
 #include "qml_driver.h"
-#include "qml_singletons.h"
 #include "service_access.h"
-#include "service_fixture.h"
 #include "settings_state.h"
 #include "sip_account.h"
 #include "test_support.h"
 #include "theme.h"
 
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QImage>
-#include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -47,21 +47,12 @@ TorviAudioDevice device(int index, int in, int out, const char *name) {
 
 } // namespace
 
-class TestSettingsGui : public QObject, private ServiceFixture {
+class TestSettingsGui : public QObject, private GuiFixture {
     Q_OBJECT
 
 private:
-    std::unique_ptr<ThrowawayHome> home;
-    std::unique_ptr<LocaleController> locale;
-    std::unique_ptr<QQmlApplicationEngine> engine;
-    QQuickWindow *window = nullptr;
-    Navigation *nav = nullptr;
-    QmlDriver ui;
-
     // The settings page's backend: the home screen's, as long as the window.
-    SettingsState *settingsState() {
-        return window->findChild<SettingsState *>(QStringLiteral("settingsState"));
-    }
+    SettingsState *settingsState() { return windowChild<SettingsState>("settingsState"); }
 
     static SipAccount line(const QString &uid, RegistrationStatus status, int nativeId) {
         SipAccount account;
@@ -75,34 +66,23 @@ private:
 
 private slots:
     void initTestCase() {
-        home = std::make_unique<ThrowawayHome>();
         QCoreApplication::setApplicationVersion(QStringLiteral("2.1.0"));
-        locale = std::make_unique<LocaleController>();
-        locale->set(AppLang::en);
         // A fresh profile: the engine is not started before the first case.
-        service = std::make_unique<SipService>();
-        loadBinding();
-        engine = std::make_unique<QQmlApplicationEngine>();
-        provideQmlSingletons(*engine, *service, *locale);
+        QVERIFY(openGui(AppLang::en, Start::bindingOnly));
     }
 
     void init() {
         if (QByteArrayView(QTest::currentTestFunction()) != "firstLineCanUseTls")
             QVERIFY(startEngine());
         fake->reset();
-        QVERIFY(ui.loadMain(*engine, {460, 780}));
-        window = ui.window();
+        QVERIFY(loadWindow({460, 780}));
         ui.setScrollAreas({QStringLiteral("settingsScroll"), QStringLiteral("editorScroll")});
-        nav = window->findChild<Navigation *>(QStringLiteral("navigation"));
-        QVERIFY(nav);
         QTest::qWait(100);
         fake->reset();
     }
 
     void cleanup() {
-        delete window;
-        window = nullptr;
-        nav = nullptr;
+        closeWindow();
         ServiceAccess::calls(*service).calls.clear();
         ServiceAccess::lines(*service).accounts.clear();
         ServiceAccess::lines(*service).selectedUid.reset();
@@ -114,11 +94,7 @@ private slots:
         locale->set(AppLang::en);
     }
 
-    void cleanupTestCase() {
-        engine.reset();
-        service.reset();
-        home.reset();
-    }
+    void cleanupTestCase() { closeGui(); }
 
     // On a fresh profile nothing has started the engine when the first line
     // is added; the editor offers TLS all the same, asking starts nothing, and
@@ -144,7 +120,7 @@ private slots:
         ui.click("submitButton");
         QTRY_VERIFY(!ui.shown("accountEditor"));
         QTRY_COMPARE(fake->callsOf("torvi_account_add").size(), 1);
-        QCOMPARE(service->accounts().first().transport, QStringLiteral("tls"));
+        QCOMPARE(service->accounts().first().transport, Transport::tls);
         QVERIFY2(fake->callsOf("torvi_account_add").first().contains(R"(,"tls",)"),
                  qPrintable(fake->callsOf("torvi_account_add").first()));
         // The next cases start from a profile without lines again.
@@ -219,10 +195,15 @@ private slots:
         QVERIFY(ui.shown("accountEditor"));
         QVERIFY(service->accounts().isEmpty());
 
+        // An error goes as soon as its field is right, the other stays.
         ui.click("domainField");
         ui.type(QStringLiteral("pbx.example.com "));
+        QVERIFY(!ui.shown("serverError"));
+        QVERIFY(ui.shown("userError"));
         ui.click("userField");
         ui.type(QStringLiteral(" 1017"));
+        QVERIFY(!ui.shown("userError"));
+        QVERIFY(!ui.shown("serverError"));
         ui.click("passwordField");
         ui.type(QStringLiteral(" pw "));
         QCOMPARE(ui.item("passwordField")->property("echoMode").toInt(), 2); // masked
@@ -236,7 +217,7 @@ private slots:
         QCOMPARE(added.domain, QStringLiteral("pbx.example.com"));
         QCOMPARE(added.user, QStringLiteral("1017"));
         QCOMPARE(added.password, QStringLiteral(" pw "));
-        QCOMPARE(added.transport, QStringLiteral("udp"));
+        QCOMPARE(added.transport, Transport::udp);
         QTRY_COMPARE(fake->callsOf("torvi_account_add").size(), 1);
         QVERIFY2(fake->callsOf("torvi_account_add")
                      .first()
@@ -271,6 +252,11 @@ private slots:
         QTest::newRow("display name") << "displayNameField" << SipAccountLimits::displayName;
         QTest::newRow("voicemail number") << "voicemailField" << SipAccountLimits::voicemailNumber;
         QTest::newRow("pick-up code") << "pickupField" << SipAccountLimits::pickupCode;
+        QTest::newRow("outbound proxy") << "proxyField" << SipAccountLimits::outboundProxy;
+        QTest::newRow("auth user") << "authUserField" << SipAccountLimits::authUser;
+        QTest::newRow("STUN server") << "stunField" << SipAccountLimits::stunServer;
+        QTest::newRow("TURN user") << "turnUserField" << SipAccountLimits::turnUser;
+        QTest::newRow("TURN password") << "turnPasswordField" << SipAccountLimits::turnPassword;
     }
     void editorFieldsAreBounded() {
         QFETCH(QString, field);
@@ -312,7 +298,7 @@ private slots:
     void editAndGoBackStoresNothing() {
         SipAccount stored = line(QStringLiteral("7001"), RegistrationStatus::failed, 4);
         stored.label = QStringLiteral("Ofis");
-        stored.transport = QStringLiteral("tls");
+        stored.transport = Transport::tls;
         stored.statusText = QStringLiteral("Kimlik doğrulama başarısız");
         ServiceAccess::lines(*service).accounts = {stored};
         emit service->changed();
@@ -346,7 +332,7 @@ private slots:
         ui.click("backButton");
         QTRY_VERIFY(!ui.shown("accountEditor"));
         QCOMPARE(service->accounts().first().domain, QStringLiteral("pbx.example.com"));
-        QCOMPARE(service->accounts().first().transport, QStringLiteral("tls"));
+        QCOMPARE(service->accounts().first().transport, Transport::tls);
         QVERIFY(fake->callsOf("torvi_account_add").isEmpty());
     }
 
@@ -380,7 +366,7 @@ private slots:
         QCOMPARE(ui.textOf("labelField"), QStringLiteral("Ev 2"));
         ui.click("editorSaveButton");
         QTRY_VERIFY(!ui.shown("accountEditor"));
-        QTRY_COMPARE(service->accounts().first().transport, QStringLiteral("tcp"));
+        QTRY_COMPARE(service->accounts().first().transport, Transport::tcp);
         const SipAccount &saved = service->accounts().first();
         QCOMPARE(saved.uid, QStringLiteral("7002"));
         QCOMPARE(saved.label, QStringLiteral("Ev 2"));
@@ -428,6 +414,103 @@ private slots:
         QTEST(saved.pickupCode, "savedCode");
         if (storedNumber.isEmpty())
             QVERIFY(!saved.toJson().contains(QStringLiteral("voicemail")));
+    }
+
+    // The network section is folded under a header that the keyboard opens;
+    // what is typed there is checked on submit: a wrong value shows its text
+    // under its field and is neither stored nor handed to the engine, a
+    // right one is both.
+    void networkSettingsInTheEditor_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("errorLabel"); // empty: taken
+        QTest::addColumn<QString>("errorText");
+        QTest::addColumn<QString>("option");
+        QTest::newRow("proxy without sip:") << "proxyField"
+                                            << "proxy.example.com"
+                                            << "proxyError"
+                                            << "Format: sip:host[:port][;transport=udp|tcp|tls]"
+                                            << "";
+        QTest::newRow("interval not a number") << "expiresField"
+                                               << "soon"
+                                               << "expiresError"
+                                               << "Must be a whole number from 60 to 86400"
+                                               << "";
+        QTest::newRow("interval too short") << "expiresField"
+                                            << "30"
+                                            << "expiresError"
+                                            << "Must be a whole number from 60 to 86400"
+                                            << "";
+        QTest::newRow("keep-alive too long") << "keepaliveField"
+                                             << "4000"
+                                             << "keepaliveError"
+                                             << "Must be a whole number from 0 to 3600"
+                                             << "";
+        QTest::newRow("STUN server with a scheme") << "stunField"
+                                                   << "stun:stun.example.com"
+                                                   << "stunError"
+                                                   << "Format: host[:port]"
+                                                   << "";
+        QTest::newRow("auth user with a space") << "authUserField"
+                                                << "a b"
+                                                << "authUserError"
+                                                << "Must not contain spaces or control characters"
+                                                << "";
+        QTest::newRow("proxy taken") << "proxyField"
+                                     << "sip:198.51.100.7;transport=tcp"
+                                     << ""
+                                     << ""
+                                     << R"("outbound_proxy","sip:198.51.100.7;transport=tcp")";
+        QTest::newRow("interval taken") << "expiresField"
+                                        << " 600 "
+                                        << ""
+                                        << ""
+                                        << R"("expires","600")";
+    }
+    void networkSettingsInTheEditor() {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, errorLabel);
+        QFETCH(QString, errorText);
+        QFETCH(QString, option);
+        SipAccount stored = line(QStringLiteral("7005"), RegistrationStatus::registered, 5);
+        ServiceAccess::lines(*service).accounts = {stored};
+        emit service->changed();
+        nav->goTo(Page::Settings);
+        QTRY_VERIFY(ui.item(QStringLiteral("accountTile_7005")));
+        ui.click(QStringLiteral("accountTile_7005"));
+        QTRY_VERIFY(ui.shown("accountEditor"));
+        QVERIFY(ui.shown("networkHeader"));
+        // A screen reader names the header and tells whether it is open.
+        QAccessibleInterface *header =
+            QAccessible::queryAccessibleInterface(ui.item("networkHeader"));
+        QVERIFY(header);
+        QCOMPARE(header->text(QAccessible::Name), QStringLiteral("Network"));
+        QVERIFY(!header->state().checked);
+        QVERIFY(!ui.shown("networkSection")); // folded by default
+        ui.item("networkHeader")->forceActiveFocus(Qt::TabFocusReason);
+        ui.press(Qt::Key_Return);
+        QTRY_VERIFY(ui.shown("networkSection"));
+        QVERIFY(header->state().checked);
+        QVERIFY(ui.typeInto(field, typed));
+        fake->setResult("torvi_account_add", 6);
+        ui.click("editorSaveButton");
+        if (!errorLabel.isEmpty()) {
+            QTRY_VERIFY(ui.shown(errorLabel));
+            QCOMPARE(ui.textOf(errorLabel), errorText);
+            QVERIFY(ui.shown("accountEditor"));
+            QCOMPARE(service->accounts().first().network, LineNetwork{});
+            QCOMPARE(fake->callsOf("torvi_account_set_option"), QStringList{});
+            return;
+        }
+        QTRY_VERIFY(!ui.shown("accountEditor"));
+        QTRY_COMPARE(fake->callsOf("torvi_account_set_option"),
+                     QStringList{"torvi_account_set_option(6," + option + ")"});
+        // Opened again, the line with a setting shows the section unfolded.
+        ui.click(QStringLiteral("accountTile_7005"));
+        QTRY_VERIFY(ui.shown("accountEditor"));
+        QTRY_VERIFY(ui.shown("networkSection"));
+        QCOMPARE(ui.textOf(field), typed.trimmed());
     }
 
     // A line whose server counted new messages shows them under its status,
@@ -874,6 +957,55 @@ private slots:
     }
 
     // About: versions in one line, and a link that cannot be opened says so.
+    // Light or dark by choice, stored with the other options; a new start
+    // (a new colour scheme) takes the stored choice.
+    void colorSchemeChoice_data() {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("dark") << "Dark"
+                              << "dark" << true;
+        QTest::newRow("light") << "Light"
+                               << "light" << false;
+        // Offscreen there is no appearance portal and the palette is light.
+        QTest::newRow("system") << "System"
+                                << "system" << Theme::platformIsDark();
+    }
+    void colorSchemeChoice() {
+        QFETCH(QString, entry);
+        QFETCH(QString, stored);
+        QFETCH(bool, dark);
+        auto *theme = engine->singletonInstance<Theme *>(qmlTypeId("Torvi", 1, 0, "Theme"));
+        QVERIFY(theme);
+        // From the other end of the choice.
+        theme->chooseMode(dark ? QStringLiteral("light") : QStringLiteral("dark"));
+        QVERIFY(ui.click("colorSchemeBox"));
+        QQuickItem *choice = nullptr;
+        QTRY_VERIFY((choice = ui.entryByText(entry)));
+        QVERIFY(ui.click(choice));
+        QTRY_COMPARE(theme->dark(), dark);
+        QCOMPARE(theme->mode(), stored);
+        QCOMPARE(ui.item("colorSchemeBox")->property("displayText").toString(), entry);
+        QCOMPARE(Preferences().text(QStringLiteral("colorScheme")), stored);
+        Theme again;
+        QCOMPARE(again.mode(), stored);
+        QCOMPARE(again.dark(), dark);
+        theme->chooseMode(QStringLiteral("system"));
+    }
+
+    // About lists the window's keys.
+    void aboutListsTheShortcuts() {
+        QTRY_VERIFY(ui.item("shortcut_6"));
+        QStringList listed;
+        for (int i = 0; i < 7; ++i)
+            listed.append(ui.textOf(QStringLiteral("shortcut_%1").arg(i)));
+        QCOMPARE(listed,
+                 (QStringList{"Esc, Ctrl+E \u2014 Hang up", "Enter \u2014 Answer",
+                              "Ctrl+H \u2014 Hold", "Ctrl+M \u2014 Mute", "Ctrl+T \u2014 Transfer",
+                              "Ctrl+L \u2014 Go to the number field",
+                              "\u2191 \u2193 \u2014 One row up or down in a list"}));
+    }
+
     void aboutAndTheLink() {
         QCOMPARE(ui.textOf("aboutVersionLine"),
                  QStringLiteral("Version 2.1.0+1  ·  ") + service->engineVersion());

@@ -160,12 +160,13 @@ private slots:
         QTest::addColumn<QString>("subtitle");
         QTest::addColumn<QString>("note");
         const auto waiting = RegistrationStatus::waitingForKeyring;
-        QTest::newRow("unread, waiting") << waiting << PasswordState::unread << true << AppLang::en
-                                         << screen::orange << "Waiting for the keyring"
-                                         << "";
+        QTest::newRow("unread, waiting")
+            << waiting << PasswordState::unread << true << AppLang::en << screen::orange
+            << "Waiting for the keyring to be unlocked"
+            << "";
         QTest::newRow("unread, waiting, German")
             << waiting << PasswordState::unread << true << AppLang::de << screen::orange
-            << "Warte auf den Schlüsselbund"
+            << "Warte auf das Entsperren des Schlüsselbunds"
             << "";
         QTest::newRow("unread, passive") << RegistrationStatus::idle << PasswordState::unread
                                          << false << AppLang::en << screen::grey << "Passive"
@@ -331,7 +332,7 @@ private slots:
         QFETCH(QList<AudioDevice>, devices);
         QFETCH(int, selectedId);
         QFETCH(bool, includeDefault);
-        const settings::DeviceChoice choice =
+        const settings::ChoiceList choice =
             settings::deviceChoice(devices, selectedId, includeDefault, AppLang::en);
         QTEST(texts(choice.entries), "entries");
         QTEST(choice.currentIndex, "currentIndex");
@@ -380,6 +381,12 @@ private slots:
         for (int p : priorities)
             list.append(Codec{QStringLiteral("PCMU/8000/%1").arg(list.size()), p});
         QTEST(settings::codecsSubtitle(list, AppLang::en), "subtitle");
+    }
+
+    void versionText() {
+        QCOMPARE(settings::versionText("1.2.0", "7"), QStringLiteral("1.2.0+7"));
+        QCOMPARE(settings::versionText("", "7"), QString());
+        QCOMPARE(settings::versionText("1.2.0", ""), QString());
     }
 
     void aboutLine_data() {
@@ -463,47 +470,18 @@ private slots:
     void validate() {
         QFETCH(QString, domain);
         QFETCH(QString, user);
-        settings::EditorForm form;
-        form.domain = domain;
-        form.user = user;
-        const settings::EditorErrors errors = settings::validate(form, AppLang::en);
-        QTEST(errors.server, "serverError");
-        QTEST(errors.user, "userError");
-        QCOMPARE(errors.ok(), errors.server.isEmpty() && errors.user.isEmpty());
-    }
-
-    // Texts are trimmed, the password is kept exactly; the account's uid and
-    // run-time state are not the form's business.
-    void writeIntoTrimsAllButThePassword() {
-        settings::EditorForm form;
-        form.label = QStringLiteral("  Ofis hattı ");
-        form.domain = QStringLiteral(" 203.0.113.10:7000\t");
-        form.user = QStringLiteral(" 1017 ");
-        form.password = QStringLiteral(" s3cret  ");
-        form.displayName = QStringLiteral("  Ayşe ");
-        form.transport = QStringLiteral("tcp");
-        form.srtp = SrtpMode::mandatory;
-        form.voicemailNumber = QStringLiteral(" *97 ");
-        form.pickupCode = QStringLiteral("\t*8 ");
-        SipAccount target = SipService::newAccountTemplate();
-        const QString uid = target.uid;
-        settings::writeInto(form, target);
-        QCOMPARE(target.uid, uid);
-        QCOMPARE(target.label, QStringLiteral("Ofis hattı"));
-        QCOMPARE(target.domain, QStringLiteral("203.0.113.10:7000"));
-        QCOMPARE(target.user, QStringLiteral("1017"));
-        QCOMPARE(target.password, QStringLiteral(" s3cret  "));
-        QCOMPARE(target.displayName, QStringLiteral("Ayşe"));
-        QCOMPARE(target.transport, QStringLiteral("tcp"));
-        QCOMPARE(target.srtp, SrtpMode::mandatory);
-        QCOMPARE(target.voicemailNumber, QStringLiteral("*97"));
-        QCOMPARE(target.pickupCode, QStringLiteral("*8"));
-        // Emptied fields empty the line's values.
-        form.voicemailNumber = QStringLiteral("  ");
-        form.pickupCode.clear();
-        settings::writeInto(form, target);
-        QVERIFY(target.voicemailNumber.isEmpty());
-        QVERIFY(target.pickupCode.isEmpty());
+        SipAccount account;
+        account.domain = domain;
+        account.user = user;
+        QString serverError;
+        QString userError;
+        for (LineProblem problem : account.problems()) {
+            QString &text = problem == LineProblem::serverMissing ? serverError : userError;
+            QVERIFY(text.isEmpty()); // each problem once
+            text = settings::problemText(problem, AppLang::en);
+        }
+        QTEST(serverError, "serverError");
+        QTEST(userError, "userError");
     }
 
     void transportChoices_data() {
@@ -515,12 +493,38 @@ private slots:
     void transportChoices() {
         QFETCH(bool, tls);
         QStringList out;
-        for (const settings::TransportChoice &c : settings::transportChoices(tls, AppLang::en))
-            out.append(c.value + QLatin1Char('=') + c.text);
+        for (const settings::Choice &c : settings::transportChoices(tls, AppLang::en))
+            out.append(LineSettings::transportName(Transport(c.value)) + QLatin1Char('=') + c.text);
         QTEST(out.join(QLatin1Char('|')), "entries");
         // A stored "tls" keeps its name even where it is not offered.
-        QCOMPARE(settings::transportText(QStringLiteral("tls"), AppLang::en),
+        QCOMPARE(settings::transportText(Transport::tls, AppLang::en),
                  QStringLiteral("TLS (encrypted)"));
+    }
+
+    // The encryption modes in order, each value the engine's own number.
+    void srtpChoices() {
+        QStringList out;
+        for (const settings::Choice &c : settings::srtpChoices(AppLang::en))
+            out.append(QString::number(c.value) + QLatin1Char('=') + c.text);
+        QCOMPARE(out.join(QLatin1Char('|')), QStringLiteral("%1=Off|%2=If possible|%3=Required")
+                                                 .arg(TORVI_SRTP_OFF)
+                                                 .arg(TORVI_SRTP_OPTIONAL)
+                                                 .arg(TORVI_SRTP_MANDATORY));
+    }
+
+    // The editor's choice marks the entry of the value, or none with the
+    // value's own name shown.
+    void editorChoice() {
+        const settings::ChoiceList offered = settings::editorChoice(
+            settings::transportChoices(false, AppLang::en), int(Transport::tcp),
+            settings::transportText(Transport::tcp, AppLang::en));
+        QCOMPARE(offered.currentIndex, 1);
+        QCOMPARE(offered.shown, QStringLiteral("TCP"));
+        const settings::ChoiceList missing = settings::editorChoice(
+            settings::transportChoices(false, AppLang::en), int(Transport::tls),
+            settings::transportText(Transport::tls, AppLang::en));
+        QCOMPARE(missing.currentIndex, -1);
+        QCOMPARE(missing.shown, QStringLiteral("TLS (encrypted)"));
     }
 };
 

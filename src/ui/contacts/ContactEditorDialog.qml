@@ -9,15 +9,11 @@ import Torvi
 Dialog {
     id: editor
     required property ContactsController contacts
-    // The entry being edited (contactId, name, number, note, watched), or null.
-    property var existing: null
-    // Whether the contact's line is watched (its state shown on the row).
-    property bool watchOn: false
+    // The entry being edited or added, its checks and its answers.
+    readonly property ContactEditor form: contacts.editor
     // "save", "delete", or "" for no answer.
     property string answer: ""
-    property string nameError: ""
-    property string numberError: ""
-    readonly property bool editing: existing !== null && existing !== undefined
+    readonly property bool editing: form.editing
 
     objectName: "contactEditor"
     // A popup does not follow the window's scheme by itself.
@@ -30,21 +26,18 @@ Dialog {
     padding: 20
     title: editing ? Tr.editContact : Tr.addContact
 
-    function openFor(entry, prefillNumber) {
-        existing = entry && entry.name !== undefined ? entry : null;
+    function openForm() {
         answer = "";
-        nameError = "";
-        numberError = "";
-        nameFieldBox.text = editing ? existing.name : "";
-        numberFieldBox.text = editing ? existing.number : (prefillNumber || "");
-        noteFieldBox.text = editing ? existing.note : "";
-        watchOn = editing && existing.watched === true;
+        nameFieldBox.text = form.name;
+        numberFieldBox.text = form.number;
+        noteFieldBox.text = form.note;
         open();
     }
     function save() {
-        nameError = contacts.fieldError("name", nameFieldBox.text);
-        numberError = contacts.fieldError("number", numberFieldBox.text);
-        if (nameError !== "" || numberError !== "")
+        form.name = nameFieldBox.text;
+        form.number = numberFieldBox.text;
+        form.note = noteFieldBox.text;
+        if (!form.check())
             return;
         answer = "save";
         close();
@@ -52,19 +45,17 @@ Dialog {
 
     Connections {
         target: editor.contacts
-        function onEditorRequested(entry, prefillNumber) {
-            editor.openFor(entry, prefillNumber);
+        function onEditorRequested() {
+            editor.openForm();
         }
     }
 
     onOpened: nameFieldBox.input.forceActiveFocus()
     onClosed: {
-        const id = editing ? existing.contactId : null;
         if (answer === "save")
-            contacts.saveContact(id, nameFieldBox.text, numberFieldBox.text, noteFieldBox.text,
-                                 watchOn);
-        else if (answer === "delete" && id !== null && id !== undefined)
-            contacts.removeContact(id);
+            form.save();
+        else if (answer === "delete")
+            form.remove();
         answer = "";
         nameFieldBox.text = "";
         numberFieldBox.text = "";
@@ -145,14 +136,14 @@ Dialog {
             objectName: "editorName"
             label: Tr.nameFieldRequired
             symbol: "person"
-            error: editor.nameError
+            error: editor.form.nameError
         }
         Field {
             id: numberFieldBox
             objectName: "editorNumber"
             label: Tr.numberFieldRequired
             symbol: "dialpad"
-            error: editor.numberError
+            error: editor.form.numberError
         }
         Field {
             id: noteFieldBox
@@ -165,8 +156,8 @@ Dialog {
             Layout.fillWidth: true
             title: Tr.watchLine
             subtitle: Tr.watchLineInfo
-            on: editor.watchOn
-            onToggled: checked => editor.watchOn = checked
+            on: editor.form.watch
+            onToggled: checked => editor.form.watch = checked
         }
     }
 

@@ -1,7 +1,6 @@
 #pragma once
-// What the history panel and the contacts page show: the time and duration
-// texts of a history row, the panel's filter, the contact badge and subtitle,
-// the contact editor's checks and the file an export writes.
+// What the history panel shows: the time and duration texts of a row, the
+// panel's search and filter, and when a row offers "Add to contacts".
 
 #include "call_log_entry.h"
 #include "contact.h"
@@ -45,28 +44,5 @@ bool historyMatches(const QString &search, const QString &name, const QString &n
 // A row offers "Add to contacts" only when no contact has its number (the
 // name shown is the number) and the number has digits.
 bool offersAddToContacts(const QString &name, const QString &number);
-
-// The contact badge: the first character of the name in upper case, "?" for
-// an empty name.
-QString contactBadge(const QString &name);
-
-// The number, then " · " and the note when there is one.
-QString contactSubtitle(const QString &number, const QString &note);
-
-// The contact editor's check of a required field (name or number): the
-// message when its trimmed text is empty, else none.
-std::optional<TextKey> requiredFieldError(TextKey missingMessage, const QString &text);
-
-// The entry the editor saves: the existing id (none when adding) and the
-// trimmed texts.
-Contact contactToSave(std::optional<qint64> id, const QString &name, const QString &number,
-                      const QString &note, bool watch = false);
-// What a watched contact's line is doing, in words (for the dot's screen
-// reader name and its tip).
-QString lineActivityText(LineActivity activity, AppLang lang);
-
-// Where an export into folder writes, in the platform's own spelling.
-QString exportFilePath(const QString &folder);
-inline constexpr char exportFileName[] = "torvi-rehber.csv";
 
 } // namespace screen

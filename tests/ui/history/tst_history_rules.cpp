@@ -1,10 +1,8 @@
-// The history panel's and the contacts page's rules as tables: time and
-// duration texts, the search and filter, the add-to-contacts offer, the
-// contact badge and subtitle, the editor's checks and the export path; then
-// the panel's list model over a real call-log file.
-#include "contacts_model.h"
-#include "history_contacts_rules.h"
+// The history panel's rules as tables: time and duration texts, the search
+// and filter, the add-to-contacts offer; then the panel's list model over a
+// real call-log file.
 #include "history_panel_model.h"
+#include "history_rules.h"
 #include "l10n.h"
 #include "service_access.h"
 #include "sip_service.h"
@@ -39,7 +37,7 @@ CallLogEntry entry(const QString &number, const QString &remote, bool incoming, 
 
 } // namespace
 
-class TestHistoryContactsRules : public QObject {
+class TestHistoryRules : public QObject {
     Q_OBJECT
 
 private slots:
@@ -211,6 +209,49 @@ private slots:
             << "1001"
             << "1001"
             << "\"Ofis\" <sip:1001@pbx>" << true;
+        // Letters fold as a Turkish or German reader expects, ASCII as before.
+        QTest::newRow("tr ş finds Ş") << "şule"
+                                      << "Şule Demir"
+                                      << "1001"
+                                      << "<sip:1001@pbx>" << true;
+        QTest::newRow("tr i finds İ") << "ilker"
+                                      << "İLKER"
+                                      << "1001"
+                                      << "<sip:1001@pbx>" << true;
+        QTest::newRow("tr ı finds I") << "ışık"
+                                      << "IŞIK"
+                                      << "1001"
+                                      << "<sip:1001@pbx>" << true;
+        QTest::newRow("tr İ finds i") << "İpek"
+                                      << "ipek"
+                                      << "1001"
+                                      << "<sip:1001@pbx>" << true;
+        QTest::newRow("tr ğ is not g") << "dag"
+                                       << "Dağ"
+                                       << "1001"
+                                       << "<sip:1001@pbx>" << false;
+        QTest::newRow("de ß finds ss") << "strasse"
+                                       << "Straße"
+                                       << "1001"
+                                       << "<sip:1001@pbx>" << true;
+        QTest::newRow("de SS finds ß") << "GROSS"
+                                       << "Groß"
+                                       << "1001"
+                                       << "<sip:1001@pbx>" << true;
+        QTest::newRow("de Ä finds ä") << "ÄRZTE"
+                                      << "ärzte"
+                                      << "1001"
+                                      << "<sip:1001@pbx>" << true;
+        QTest::newRow("de ö is not o") << "bose"
+                                       << "böse"
+                                       << "1001"
+                                       << "<sip:1001@pbx>" << false;
+        QTest::newRow("decomposed letters") << "şule" << QString::fromUtf8("S\u0327ule") << "1001"
+                                            << "<sip:1001@pbx>" << true;
+        QTest::newRow("ascii any case") << "AHMET"
+                                        << "ahmet"
+                                        << "1001"
+                                        << "<sip:1001@pbx>" << true;
         QTest::newRow("nothing contains it") << "9999"
                                              << "Ayşe"
                                              << "1001"
@@ -245,89 +286,6 @@ private slots:
         QFETCH(QString, number);
         QFETCH(bool, offered);
         QCOMPARE(screen::offersAddToContacts(name, number), offered);
-    }
-
-    void badge_data() {
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<QString>("expected");
-        QTest::newRow("Turkish s-cedilla") << "şule"
-                                           << "Ş";
-        QTest::newRow("Turkish c-cedilla") << "çağrı"
-                                           << "Ç";
-        QTest::newRow("empty") << ""
-                               << "?";
-        QTest::newRow("plain") << "ali"
-                               << "A";
-        QTest::newRow("digit") << "112 Acil"
-                               << "1";
-        QTest::newRow("outside the basic plane")
-            << QString::fromUtf8("\U0001F600 Gülen") << QString::fromUtf8("\U0001F600");
-    }
-    void badge() {
-        QFETCH(QString, name);
-        QFETCH(QString, expected);
-        QCOMPARE(screen::contactBadge(name), expected);
-    }
-
-    void subtitle_data() {
-        QTest::addColumn<QString>("number");
-        QTest::addColumn<QString>("note");
-        QTest::addColumn<QString>("expected");
-        QTest::newRow("no note") << "+905321112233"
-                                 << ""
-                                 << "+905321112233";
-        QTest::newRow("with note") << "+905321112233"
-                                   << "Ofis"
-                                   << "+905321112233 · Ofis";
-    }
-    void subtitle() {
-        QFETCH(QString, number);
-        QFETCH(QString, note);
-        QFETCH(QString, expected);
-        QCOMPARE(screen::contactSubtitle(number, note), expected);
-    }
-
-    void requiredField_data() {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<bool>("error");
-        QTest::newRow("empty") << "" << true;
-        QTest::newRow("only blanks") << " \t " << true;
-        QTest::newRow("text with blanks") << "  Ayşe " << false;
-    }
-    void requiredField() {
-        QFETCH(QString, text);
-        QFETCH(bool, error);
-        const std::optional<TextKey> result =
-            screen::requiredFieldError(TextKey::numberRequired, text);
-        QCOMPARE(result.has_value(), error);
-        if (error)
-            QCOMPARE(T(AppLang::en, *result), QStringLiteral("Number is required"));
-    }
-
-    void savedContact() {
-        const Contact added = screen::contactToSave(std::nullopt, " Ayşe ", " 0532 111 ", " Ofis ");
-        QVERIFY(!added.id);
-        QCOMPARE(added.name, QStringLiteral("Ayşe"));
-        QCOMPARE(added.number, QStringLiteral("0532 111"));
-        QCOMPARE(added.note, QStringLiteral("Ofis"));
-        const Contact edited = screen::contactToSave(7, "Ali", "1001", "");
-        QCOMPARE(edited.id, std::optional<qint64>(7));
-    }
-
-    void exportPath_data() {
-        QTest::addColumn<QString>("folder");
-        QTest::addColumn<QString>("expected");
-        QTest::newRow("folder") << "/home/a/Belgeler"
-                                << "/home/a/Belgeler/torvi-rehber.csv";
-        QTest::newRow("trailing slash") << "/home/a/"
-                                        << "/home/a/torvi-rehber.csv";
-        QTest::newRow("root") << "/"
-                              << "/torvi-rehber.csv";
-    }
-    void exportPath() {
-        QFETCH(QString, folder);
-        QFETCH(QString, expected);
-        QCOMPARE(screen::exportFilePath(folder), QDir::toNativeSeparators(expected));
     }
 
     // "Today" and "yesterday" move on at midnight, on a panel left open.
@@ -472,92 +430,7 @@ private slots:
                  QStringLiteral("Cevapsız"));
         QCoro::waitFor(ServiceAccess::callLog(service).close());
     }
-
-    // The contacts model's badge and subtitle roles.
-    void contactRows() {
-        ThrowawayHome home;
-        SipService service;
-        ContactsModel model(service);
-        Contact a;
-        a.id = 1;
-        a.name = QStringLiteral("şule");
-        a.number = QStringLiteral("1001");
-        a.note = QStringLiteral("Ofis");
-        Contact b;
-        b.id = 2;
-        b.number = QStringLiteral("1002");
-        ServiceAccess::history(service).contacts = {a, b};
-        emit service.changed();
-        QCOMPARE(model.rowCount(), 2);
-        QCOMPARE(model.data(model.index(0), ContactsModel::BadgeRole).toString(),
-                 QStringLiteral("Ş"));
-        QCOMPARE(model.data(model.index(0), ContactsModel::SubtitleRole).toString(),
-                 QStringLiteral("1001 · Ofis"));
-        QCOMPARE(model.data(model.index(1), ContactsModel::BadgeRole).toString(),
-                 QStringLiteral("?"));
-        QCOMPARE(model.data(model.index(1), ContactsModel::SubtitleRole).toString(),
-                 QStringLiteral("1002"));
-    }
-
-    // A watched contact's row follows its line in place: the state, its
-    // words, and whether a ringing call there can be picked up (only with a
-    // pick-up code on a registered line). An unwatched row has none of it.
-    void watchedRowsFollowTheirLines_data() {
-        QTest::addColumn<int>("activity");
-        QTest::addColumn<QString>("pickupCode");
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<bool>("canPickUp");
-        QTest::newRow("unknown") << int(LineActivity::unknown) << "**"
-                                 << "Status unknown" << false;
-        QTest::newRow("idle") << int(LineActivity::idle) << "**"
-                              << "Idle" << false;
-        QTest::newRow("ringing, with a code") << int(LineActivity::ringing) << "**"
-                                              << "Ringing" << true;
-        QTest::newRow("ringing, no code") << int(LineActivity::ringing) << ""
-                                          << "Ringing" << false;
-        QTest::newRow("busy") << int(LineActivity::busy) << "**"
-                              << "On a call" << false;
-    }
-
-    void watchedRowsFollowTheirLines() {
-        QFETCH(int, activity);
-        QFETCH(QString, pickupCode);
-        QFETCH(QString, text);
-        QFETCH(bool, canPickUp);
-        ThrowawayHome home;
-        SipService service;
-        ServiceAccess::options(service).language = AppLang::en;
-        SipAccount line;
-        line.uid = "a";
-        line.domain = "pbx";
-        line.user = "1001";
-        line.pickupCode = pickupCode;
-        line.status = RegistrationStatus::registered;
-        ServiceAccess::lines(service).accounts = {line};
-        Contact watched{1, "Ali", "+90 532 111 22 33", {}};
-        watched.watch = true;
-        Contact other{2, "Veli", "2003", {}};
-        ServiceAccess::history(service).contacts = {watched, other};
-        ContactsModel model(service);
-        QCOMPARE(model.data(model.index(0), ContactsModel::LineStateTextRole).toString(),
-                 QStringLiteral("Status unknown"));
-        QSignalSpy changedRows(&model, &QAbstractItemModel::dataChanged);
-        ServiceAccess::lines(service).lineStatus["+905321112233"] = {LineActivity(activity),
-                                                                     "sip:5555@pbx"};
-        ServiceAccess::lines(service).lineStatus["2003"] = {LineActivity::busy,
-                                                            {}}; // not watched: not shown
-        emit service.changed();
-        QCOMPARE(model.resetCount(), 0);
-        QCOMPARE(changedRows.size(), activity == int(LineActivity::unknown) ? 0 : 1);
-        QCOMPARE(model.data(model.index(0), ContactsModel::WatchedRole).toBool(), true);
-        QCOMPARE(model.data(model.index(0), ContactsModel::LineStateRole).toInt(), activity);
-        QCOMPARE(model.data(model.index(0), ContactsModel::LineStateTextRole).toString(), text);
-        QCOMPARE(model.data(model.index(0), ContactsModel::CanPickUpRole).toBool(), canPickUp);
-        QCOMPARE(model.data(model.index(1), ContactsModel::WatchedRole).toBool(), false);
-        QCOMPARE(model.data(model.index(1), ContactsModel::LineStateRole).toInt(), 0);
-        QCOMPARE(model.data(model.index(1), ContactsModel::CanPickUpRole).toBool(), false);
-    }
 };
 
-QTEST_GUILESS_MAIN(TestHistoryContactsRules)
-#include "tst_history_contacts_rules.moc"
+QTEST_GUILESS_MAIN(TestHistoryRules)
+#include "tst_history_rules.moc"
