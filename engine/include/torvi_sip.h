@@ -53,6 +53,7 @@ extern "C" {
 #define TORVI_EVENT_DEVICES 8
 #define TORVI_EVENT_VOICEMAIL 9
 #define TORVI_EVENT_LINE_STATUS 10
+#define TORVI_EVENT_ANSWER_ASKED 11
 
 /* What a watched line is doing, in TorviEvent.state for
  * TORVI_EVENT_LINE_STATUS. */
@@ -208,6 +209,16 @@ extern "C" {
  *  type 10 (line status): a watched line changed (RFC 4235 dialog state):
  *         id = the watch, state = TORVI_LINE_*, accountId = the line it is
  *         watched through, text = who calls it while it rings (may be "").
+ *  type 11 (answer asked): comes just before the incoming-call event of a
+ *         call whose INVITE asks to be answered without the user (intercom,
+ *         paging: Call-Info with answer-after=N, or an Alert-Info naming
+ *         auto answer): id = the call, accountId = the receiving line,
+ *         state = the seconds to wait before answering (0: at once), code =
+ *         1 when the request came from the line's own server (its top Via,
+ *         as received, is the server's address and port), 0 when not (sent
+ *         straight to the phone by anyone), text = the Call-Info value, a
+ *         line feed and the Alert-Info value, cut to fit. A call that asks
+ *         nothing has no such event.
  * Types added later may appear; a reader skips the types it does not know.
  * text ends at the first NUL byte or at the end of the field. */
 typedef struct TorviEvent {
@@ -429,6 +440,19 @@ TORVI_STATIC_ASSERT(offsetof(TorviCallQuality, codec) == 24, "TorviCallQuality.c
 /* The call's current figures into *out. 0: written; -1: out is null (or the
  * engine is not running); TORVI_RESULT_UNKNOWN_CALL: no such call. */
 TORVI_API int32_t torvi_call_quality(int32_t callId, TorviCallQuality *out);
+
+/* Turning away an incoming call that is not answered yet, without ringing
+ * it. torvi_reject_busy answers it "486 Busy Here". torvi_redirect answers it
+ * "302 Moved Temporarily" with target (a number on the receiving line's
+ * server, or a SIP address) as the Contact, so that the caller's side calls
+ * the target itself and no media passes through this phone. Either way the
+ * call ends next (a call-state event). 0: done; TORVI_RESULT_UNKNOWN_CALL;
+ * TORVI_RESULT_WRONG_CALL_STATE: not an incoming call that waits for an
+ * answer; torvi_redirect also TORVI_RESULT_BAD_REDIRECT_TARGET (empty, not
+ * an address, or longer than TORVI_MAX_TARGET_LENGTH). */
+#define TORVI_RESULT_BAD_REDIRECT_TARGET (-4)
+TORVI_API int32_t torvi_reject_busy(int32_t callId);
+TORVI_API int32_t torvi_redirect(int32_t callId, const char *target);
 
 #ifdef __cplusplus
 }

@@ -69,6 +69,10 @@ public:
     int answer(int callId);
     int hangup(int callId);
     int hangupAll();
+    // Turning away an incoming call not yet answered (engine_redirect.cpp):
+    // "486 Busy Here", or "302 Moved Temporarily" with the target as Contact.
+    int rejectBusy(int callId);
+    int redirect(int callId, const std::string &target);
     int setMute(int callId, bool on);
     int setHold(int callId, bool on);
     int sendDtmf(int callId, const std::string &digits);

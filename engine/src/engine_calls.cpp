@@ -4,6 +4,7 @@
 #include "engine.h"
 
 #include "engine_support.h"
+#include "intercom_ask.h"
 #include "log_sink.h"
 
 #include <cctype>
@@ -287,6 +288,23 @@ void Engine::reportIncoming(int id, Call &entry, LinphoneCall *call) {
     entry.lastState = TORVI_CALL_STATE_INCOMING;
     const std::string from = nameAddress(linphone_call_get_remote_address(call));
     LogSink::get().info("call " + std::to_string(id) + ": incoming from " + from);
+    const char *sipCallId = linphone_call_log_get_call_id(linphone_call_get_call_log(call));
+    if (const std::optional<IntercomAsk> ask = takeInvite(sipCallId ? sipCallId : "")) {
+        if (const std::optional<int> after = answerAfterOf(ask->callInfo, ask->alertInfo)) {
+            auto account = accounts_.find(entry.accountId);
+            const bool trusted = account != accounts_.end() &&
+                                 isLineServer(account->second.domain, account->second.transport,
+                                              ask->viaHost, ask->viaPort);
+            std::string text = ask->callInfo + "\n" + ask->alertInfo;
+            if (text.size() >= TORVI_EVENT_TEXT_SIZE)
+                text.resize(TORVI_EVENT_TEXT_SIZE - 1);
+            LogSink::get().info("call " + std::to_string(id) + ": asks to be answered after " +
+                                std::to_string(*after) + " s, " +
+                                (trusted ? "through the line's server" : "not from its server"));
+            events().push(TORVI_EVENT_ANSWER_ASKED, id, *after, trusted ? 1 : 0, entry.accountId,
+                          text);
+        }
+    }
     events().push(TORVI_EVENT_INCOMING_CALL, id, TORVI_CALL_STATE_INCOMING, 0, entry.accountId,
                   from);
 }

@@ -428,4 +428,16 @@ TORVI_API int32_t torvi_call_quality(int32_t callId, TorviCallQuality *out) {
                       [callId, out](Engine &e) { return e.callQuality(callId, out); });
 }
 
+TORVI_API int32_t torvi_reject_busy(int32_t callId) {
+    return withEngine(TORVI_RESULT_NOT_RUNNING,
+                      [callId](Engine &e) { return e.rejectBusy(callId); });
+}
+
+TORVI_API int32_t torvi_redirect(int32_t callId, const char *target) {
+    if (!fits(target, TORVI_MAX_TARGET_LENGTH))
+        return refuseTooLong(TORVI_RESULT_BAD_REDIRECT_TARGET, "redirect");
+    return withEngine(TORVI_RESULT_NOT_RUNNING,
+                      [callId, t = text(target)](Engine &e) { return e.redirect(callId, t); });
+}
+
 } // extern "C"

@@ -7,6 +7,7 @@
 // screens the message and hands what passes to belle-sip's own.
 #include "sip_screen.h"
 
+#include "intercom_ask.h"
 #include "log_sink.h"
 
 #include <dlfcn.h>
@@ -68,6 +69,7 @@ belle_sip_provider_dispatch_message(belle_sip_provider_t *provider, belle_sip_me
         reinterpret_cast<DispatchFn>(dlsym(RTLD_NEXT, "belle_sip_provider_dispatch_message"));
     const std::optional<torvi::Refusal> refusal = torvi::screenMessage(message);
     if (!refusal) {
+        torvi::noteInvite(message);
         if (next) {
             next(provider, message); // takes the message's reference
             return;

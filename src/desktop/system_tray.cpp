@@ -44,6 +44,8 @@ void SystemTray::setMenu(const QList<MenuItem> &items) {
         }
         QAction *action = menu->addAction(item.text);
         action->setEnabled(item.enabled);
+        action->setCheckable(item.checkable);
+        action->setChecked(item.checked);
         const QString key = item.key;
         connect(action, &QAction::triggered, this, [this, key] { emit menuItemChosen(key); });
     }

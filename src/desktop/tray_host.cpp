@@ -32,6 +32,8 @@ TrayHost::TrayHost(SipService &service, QWindow &window, TrayIcon &tray, Desktop
             showWindow();
         else if (key == QLatin1String("exit"))
             quit();
+        else if (key == QLatin1String("dnd"))
+            this->service.setDoNotDisturb({}, !this->service.doNotDisturbOn());
     });
     connect(&service, &SipService::changed, this, &TrayHost::onSipChanged);
     connect(&service, &SipService::firstCallStarted, this, &TrayHost::onFirstCallStarted);
@@ -54,11 +56,12 @@ TrayHost::~TrayHost() {
         window->removeEventFilter(this);
 }
 
-QList<TrayIcon::MenuItem> TrayHost::menuFor(bool registered, AppLang lang) {
+QList<TrayIcon::MenuItem> TrayHost::menuFor(bool registered, AppLang lang, bool doNotDisturb) {
     return {
         {QStringLiteral("status"), T(lang, registered ? TextKey::connected : TextKey::notConnected),
          false},
         {QString(), QString(), true},
+        {QStringLiteral("dnd"), T(lang, TextKey::doNotDisturbAllLines), true, true, doNotDisturb},
         {QStringLiteral("show"), T(lang, TextKey::trayShowWindow), true},
         {QString(), QString(), true},
         {QStringLiteral("exit"), T(lang, TextKey::trayQuit), true},
@@ -73,7 +76,7 @@ void TrayHost::initTray(const QString &version) {
 }
 
 void TrayHost::refreshMenu() {
-    tray.setMenu(menuFor(service.registered(), service.language()));
+    tray.setMenu(menuFor(service.registered(), service.language(), service.doNotDisturbOn()));
 }
 
 void TrayHost::showWindow() {

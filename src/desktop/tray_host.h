@@ -34,7 +34,8 @@ public:
              ClickToCallServer *clickToCall, bool trayAvailable, QObject *parent = nullptr);
     ~TrayHost() override;
 
-    static QList<TrayIcon::MenuItem> menuFor(bool registered, AppLang lang = AppLang::tr);
+    static QList<TrayIcon::MenuItem> menuFor(bool registered, AppLang lang = AppLang::tr,
+                                             bool doNotDisturb = false);
 
     void initTray(const QString &version);
     void refreshMenu();

@@ -13,6 +13,9 @@ public:
         QString key; // empty for a separator
         QString text;
         bool enabled = true;
+        // A switch: shown with a check mark when checked.
+        bool checkable = false;
+        bool checked = false;
         bool operator==(const MenuItem &) const = default;
     };
 

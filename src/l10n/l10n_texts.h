@@ -28,6 +28,17 @@
     X(keyEscape, "Esc", "Esc", "Esc") \
     X(moveWithinList, "Listede bir satır yukarı veya aşağı", "One row up or down in a list", "In einer Liste eine Zeile hoch oder runter") \
     X(goToNumberField, "Numara alanına git", "Go to the number field", "Zum Nummernfeld") \
+    X(doNotDisturb, "Rahatsız etmeyin", "Do not disturb", "Nicht stören") \
+    X(doNotDisturbAllLines, "Tüm hatlarda rahatsız etmeyin", "Do not disturb on all lines", "Nicht stören auf allen Leitungen") \
+    X(doNotDisturbForwards, "Rahatsız etmeyin: aramayı yönlendir (meşgul yerine)", "Do not disturb: forward the call (instead of busy)", "Nicht stören: Anruf weiterleiten (statt besetzt)") \
+    X(intercomAnswer, "Santral isterse hemen cevapla (interkom)", "Answer at once when the server asks (intercom)", "Sofort annehmen, wenn der Server es verlangt (Gegensprechen)") \
+    X(intercomAnswerHint, "Yalnızca bu hattın santralinden gelen aramalar", "Only calls that come through this line's server", "Nur Anrufe, die über den Server dieser Leitung kommen") \
+    X(forwarding, "Yönlendirme", "Call forwarding", "Rufumleitung") \
+    X(forwardAlways, "Her zaman yönlendir", "Always forward to", "Immer weiterleiten an") \
+    X(forwardBusy, "Meşgulken yönlendir", "Forward when busy to", "Bei besetzt weiterleiten an") \
+    X(forwardNoAnswer, "Yanıtsızsa yönlendir", "Forward when unanswered to", "Bei keiner Antwort weiterleiten an") \
+    X(forwardNoAnswerDelay, "Yanıtsız yönlendirme öncesi saniye", "Seconds before forwarding an unanswered call", "Sekunden bis zur Weiterleitung ohne Antwort") \
+    X(forwardTargetHint, "Numara ya da SIP adresi; boş: kapalı", "Number or SIP address; empty: off", "Nummer oder SIP-Adresse; leer: aus") \
     X(voicemail, "Sesli mesaj", "Voicemail", "Mailbox") \
     X(voicemailNew, "Sesli mesaj: %1 yeni", "Voicemail: %1 new", "Mailbox: %1 neu") \
     X(voicemailWaiting, "Yeni sesli mesaj var", "New voicemail", "Neue Sprachnachricht") \
@@ -317,6 +328,11 @@
     X(phoneBookWriteFailed, "Rehber kaydedilemedi: %1", "The contacts could not be saved: %1", "Die Kontakte konnten nicht gespeichert werden: %1") \
     X(historyKeptAside, "Çağrı geçmişi dosyası bozuk. İçine bir şey yazılmadan önce olduğu gibi kopyalandı: %1", "The call history file is damaged. It was copied as it was before anything was written into it: %1", "Die Datei des Anrufverlaufs ist beschädigt. Sie wurde unverändert kopiert, bevor etwas hineingeschrieben wurde: %1") \
     X(accountsKeptAside, "Kayıtlı hatlar okunamadı. Oldukları gibi \"%1\" anahtarı altında saklanıyorlar: %2", "The stored lines could not be read. They are kept as they were under the key \"%1\" in %2", "Die gespeicherten Leitungen waren nicht lesbar. Sie liegen unverändert unter dem Schlüssel \"%1\" in %2") \
+    X(forwardTargetInvalid, "Yönlendirme hedefi bir numara ya da SIP adresi olmalı: %1", "The forwarding target must be a number or a SIP address: %1", "Das Weiterleitungsziel muss eine Nummer oder eine SIP-Adresse sein: %1") \
+    X(forwardTargetOwnLine, "Hat kendi adresine yönlendirilemez: %1", "A line cannot forward calls to its own address: %1", "Eine Leitung kann Anrufe nicht an ihre eigene Adresse weiterleiten: %1") \
+    X(forwardDelayOutOfRange, "Yanıtsız yönlendirme öncesi süre %1 ile %2 saniye arasında olmalı", "The wait before forwarding an unanswered call must be between %1 and %2 seconds", "Die Wartezeit vor dem Weiterleiten eines unbeantworteten Anrufs muss zwischen %1 und %2 Sekunden liegen") \
+    X(historyForwardedTo, "Yönlendirildi: %1", "Forwarded to %1", "Weitergeleitet an %1") \
+    X(historyDoNotDisturb, "Rahatsız etmeyin açıkken geldi", "Came in during do not disturb", "Kam während „Nicht stören“") \
     X(settingNotSaved, "Ayar kaydedilemedi (disk dolu ya da yazmaya kapalı olabilir), kayıtlı hâliyle kaldı: %1", "The setting could not be saved (the disk may be full or read-only) and stays as stored: %1", "Die Einstellung konnte nicht gespeichert werden (der Datenträger ist vielleicht voll oder schreibgeschützt) und bleibt wie gespeichert: %1") \
     X(importSkippedControl, "%1 satır atlandı: ad, numara ya da notta denetim karakteri var", "%1 lines skipped: a control character in the name, number or note", "%1 Zeilen übersprungen: ein Steuerzeichen in Name, Nummer oder Notiz") \
     X(importSkippedTooLong, "%1 satır atlandı: ad %2, numara %3, not %4 karakterden uzun olamaz", "%1 lines skipped: a name may have at most %2 characters, a number %3, a note %4", "%1 Zeilen übersprungen: ein Name darf höchstens %2 Zeichen haben, eine Nummer %3, eine Notiz %4") \

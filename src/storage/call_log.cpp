@@ -25,7 +25,7 @@ namespace {
 
 const QString selectEntries = QStringLiteral(
     "SELECT id, number, remote, incoming, answered, started_at, duration_sec, account_title, "
-    "recording_path, end_code FROM call_log");
+    "recording_path, end_code, turned_away, forwarded_to FROM call_log");
 constexpr int recentLimit = 200;
 
 void createCallLog(QSqlDatabase &db) {
@@ -42,6 +42,22 @@ void createCallLog(QSqlDatabase &db) {
                                       "end_code INTEGER)"));
     Database::exec(
         db, QStringLiteral("CREATE INDEX idx_call_log_started ON call_log(started_at DESC)"));
+}
+
+// Version 4: an incoming call the phone turned away (do not disturb, or
+// forwarded) says so, and where it was forwarded to. A file that an older
+// program opened after this one carries the columns already.
+void addTurnedAway(QSqlDatabase &db) {
+    QSqlQuery columns = Database::exec(db, QStringLiteral("PRAGMA table_info(call_log)"));
+    bool present = false;
+    while (columns.next())
+        present = present || columns.value(1).toString() == QLatin1String("turned_away");
+    columns.finish();
+    if (present)
+        return;
+    Database::exec(db, QStringLiteral("ALTER TABLE call_log ADD COLUMN turned_away INTEGER NOT "
+                                      "NULL DEFAULT 0"));
+    Database::exec(db, QStringLiteral("ALTER TABLE call_log ADD COLUMN forwarded_to TEXT"));
 }
 
 void createContacts(QSqlDatabase &db) {
@@ -139,7 +155,7 @@ void addFoldFunction(QSqlDatabase &db) {
     }
 }
 
-// Runs on the worker: opens the file and brings the schema to version 3. The
+// Runs on the worker: opens the file and brings the schema to version 4. The
 // version is read before anything is written, so a file that is not a
 // database fails here untouched; so are the pages, and a damaged file is
 // copied aside before the first write.
@@ -175,6 +191,8 @@ void openAndMigrate(QSqlDatabase &db, const QString &path, CallLogRepository::Da
                 if (stored == 2)
                     Database::exec(db, QStringLiteral("ALTER TABLE contacts ADD COLUMN watch "
                                                       "INTEGER NOT NULL DEFAULT 0"));
+                if (stored < 4)
+                    addTurnedAway(db);
                 // A newer schema than ours is left as it is; only the number
                 // is written, as it always was.
                 Database::exec(db, QStringLiteral("PRAGMA user_version = %1")
@@ -246,7 +264,10 @@ QVariantList CallLogRepository::toRow(const CallLogEntry &e) {
             e.durationSec,
             e.accountTitle,
             e.recordingPath ? QVariant(*e.recordingPath) : QVariant(QMetaType(QMetaType::QString)),
-            e.endCode};
+            e.endCode,
+            static_cast<int>(e.turnedAway),
+            e.forwardedTo.isEmpty() ? QVariant(QMetaType(QMetaType::QString))
+                                    : QVariant(e.forwardedTo)};
 }
 
 CallLogEntry CallLogRepository::entryFromRow(const QSqlQuery &row) {
@@ -262,6 +283,11 @@ CallLogEntry CallLogRepository::entryFromRow(const QSqlQuery &row) {
     if (!row.value(8).isNull())
         e.recordingPath = row.value(8).toString();
     e.endCode = row.value(9).isNull() ? 0 : row.value(9).toInt();
+    const int turned = row.value(10).toInt();
+    if (turned == static_cast<int>(TurnedAway::doNotDisturb) ||
+        turned == static_cast<int>(TurnedAway::forwarded))
+        e.turnedAway = static_cast<TurnedAway>(turned);
+    e.forwardedTo = row.value(11).isNull() ? QString() : row.value(11).toString();
     return e;
 }
 
@@ -394,8 +420,8 @@ QCoro::Task<qint64> CallLogRepository::insert(CallLogEntry entry) {
         QSqlQuery q = Database::exec(
             c,
             QStringLiteral("INSERT INTO call_log (number, remote, incoming, answered, started_at, "
-                           "duration_sec, account_title, recording_path, end_code) "
-                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                           "duration_sec, account_title, recording_path, end_code, turned_away, "
+                           "forwarded_to) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
             row);
         return q.lastInsertId().toLongLong();
     });

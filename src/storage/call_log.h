@@ -29,7 +29,7 @@ struct ContactsCsvImport {
 };
 
 // The history and phone-book store: one SQLite file, torvi.db, in the
-// per-user application-support folder, schema version 2. Every operation runs
+// per-user application-support folder, schema version 4. Every operation runs
 // on the database's own worker thread. Before open and after close, reads
 // give empty results and writes are dropped.
 class CallLogRepository {
@@ -37,7 +37,7 @@ public:
     CallLogRepository();
     ~CallLogRepository();
 
-    static constexpr int schemaVersion = 3;
+    static constexpr int schemaVersion = 4;
 
     // Opens (creating folder, file and schema as needed) the file at path, by
     // default torvi.db in the application-support folder. Throws

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "call_log_entry.h"
 #include "call_quality.h"
 #include "engine_codes.h"
 #include "poor_quality_watch.h"
@@ -29,6 +30,9 @@ struct ActiveCall {
     // earned the poor-connection notice.
     CallQuality quality;
     PoorQualityWatch poorWatch;
+    // Turned away by the phone (do not disturb, forwarded), and where to.
+    TurnedAway turnedAway = TurnedAway::no;
+    QString forwardedTo;
 
     bool isConfirmed() const { return state == CallState::confirmed; }
     // An incoming call that is still offered to us.

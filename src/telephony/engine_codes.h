@@ -18,6 +18,9 @@ enum class EventType {
     voicemail =
         TORVI_EVENT_VOICEMAIL, // id: the line; state: new (-1 some), code: old; text: address
     lineStatus = TORVI_EVENT_LINE_STATUS, // id: the watch; state: LineActivity; text: who calls
+    // Before incomingCall: the call asks to be answered after `state` seconds;
+    // code 1: it came through the line's own server.
+    answerAsked = TORVI_EVENT_ANSWER_ASKED,
 };
 
 // What a watched colleague's line is doing.

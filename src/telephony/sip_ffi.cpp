@@ -56,6 +56,8 @@ struct SipFfi::Exports {
     decltype(&torvi_set_event_notify) setEventNotify = nullptr;
     decltype(&torvi_network_changed) networkChanged = nullptr;
     decltype(&torvi_call_quality) callQuality = nullptr;
+    decltype(&torvi_reject_busy) rejectBusy = nullptr;
+    decltype(&torvi_redirect) redirect = nullptr;
 };
 
 namespace {
@@ -209,6 +211,10 @@ SipFfi &SipFfi::instance() {
             findSymbol(library, "torvi_network_changed"));
         fn->callQuality = reinterpret_cast<decltype(&torvi_call_quality)>(
             findSymbol(library, "torvi_call_quality"));
+        fn->rejectBusy = reinterpret_cast<decltype(&torvi_reject_busy)>(
+            findSymbol(library, "torvi_reject_busy"));
+        fn->redirect =
+            reinterpret_cast<decltype(&torvi_redirect)>(findSymbol(library, "torvi_redirect"));
     } catch (...) {
         // Unload so that the next attempt opens the file afresh.
         closeLibrary(library);
@@ -277,6 +283,17 @@ int SipFfi::accountSetOption(int accountId, const QString &key, const QString &v
 
 int SipFfi::unwatchLine(int watchId) {
     return fn->unwatchLine ? fn->unwatchLine(watchId) : EngineResult::notRunning;
+}
+
+int SipFfi::rejectBusy(int callId) {
+    return fn->rejectBusy ? fn->rejectBusy(callId) : EngineResult::notRunning;
+}
+
+int SipFfi::redirect(int callId, const QString &target) {
+    if (!fn->redirect)
+        return EngineResult::notRunning;
+    const QByteArray t = target.toUtf8();
+    return fn->redirect(callId, t.constData());
 }
 
 std::optional<SipFfi::CallRemote> SipFfi::callRemote(int callId) {

@@ -65,6 +65,10 @@ public:
     int unwatchLine(int watchId);
     // One network setting of a line (torvi_account_set_option's keys).
     int accountSetOption(int accountId, const QString &key, const QString &value);
+    // An incoming call not answered yet: answered busy, or sent on to target
+    // (a 302 whose Contact is target).
+    int rejectBusy(int callId);
+    int redirect(int callId, const QString &target);
     // The other party of a call, address and display name apart and whole
     // (the event's name-address may carry a shortened name). nullopt when
     // the engine lacks this or no longer knows the call.

@@ -20,6 +20,7 @@
 #include "service_notices.h"
 #include "service_options.h"
 #include "service_text.h"
+#include "service_turn_away.h"
 #include "sip_account.h"
 
 #include <QHash>
@@ -287,6 +288,24 @@ public:
     const std::optional<QString> &selectedUid() const { return lineState.selectedUid; }
     bool allLinesActive() const { return lineState.allLinesActive; }
     bool autoAnswer() const { return optionState.autoAnswer; }
+    // Do not disturb, on all lines (empty uid) or on one: its incoming calls
+    // are answered busy, or with doNotDisturbForwards sent to the line's
+    // forwarding target; neither rings.
+    Q_INVOKABLE bool doNotDisturbOn(const QString &uid = {}) const;
+    bool doNotDisturbAnywhere() const;
+    Q_INVOKABLE void setDoNotDisturb(const QString &uid, bool on);
+    bool doNotDisturbForwards() const { return turnAwayState.doNotDisturbForwards; }
+    Q_INVOKABLE void setDoNotDisturbForwards(bool on);
+    // The line answers calls at once when its server asks for it (intercom,
+    // paging); off unless set.
+    Q_INVOKABLE bool intercomAnswerOn(const QString &uid) const;
+    Q_INVOKABLE void setIntercomAnswer(const QString &uid, bool on);
+    // The line's forwarding; setForwarding checks the targets first and
+    // gives what is wrong (nothing stored then), or the store's refusal.
+    LineForwarding forwardingOf(const QString &uid) const;
+    std::optional<ServiceText> setForwarding(const QString &uid, LineForwarding forwarding);
+    // The same for a line as it is being stored (it may not be listed yet).
+    std::optional<ServiceText> setForwarding(const SipAccount &line, LineForwarding forwarding);
     int autoAnswerDelay() const { return optionState.autoAnswerDelay; }
     bool autoRecord() const { return optionState.autoRecord; }
     const QString &recordDir() const { return optionState.recordDir; }
@@ -383,8 +402,23 @@ private:
     ServiceHistory historyState;
     ServiceOptions optionState;
     ServiceNotices noticeState;
+    ServiceTurnAway turnAwayState;
 
-    void armAutoAnswer(int callId);
+    // Do not disturb and forwarding (sip_service_turn_away.cpp).
+    void readTurnAway();
+    bool storeTurnAway();
+    // Before an incoming call is listed: true when it was turned away.
+    bool turnAwayIncoming(const SipEvent &event, const SipAccount *line, const ActiveCall &call);
+    void armNoAnswerForward(int callId, const SipAccount &line);
+    bool applyTurnedAwayEnd(const SipEvent &event);
+    // A call that asks to be answered at once (intercom): kept until its
+    // incoming-call event, which answers it when the line takes such calls
+    // and the request came through the line's server.
+    bool applyAnswerAsked(const SipEvent &event);
+    void answerWhenAsked(int callId, const SipAccount &line);
+
+    // After `seconds`, or by default the auto-answer delay.
+    void armAutoAnswer(int callId, std::optional<int> seconds = std::nullopt);
     void cancelAutoAnswer();
     // At every change notification: starts or ends the run of calls.
     void followCallRun();

@@ -144,6 +144,7 @@ void SipService::readOptions() {
     mediaState.playbackIdentity =
         preferences.text(stored_key::playbackDeviceId).value_or(QString());
     mediaState.ringIdentity = preferences.text(stored_key::ringDeviceId).value_or(QString());
+    readTurnAway();
 }
 
 std::optional<SipAccount> SipService::migrateLegacyAccount() {

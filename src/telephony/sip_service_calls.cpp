@@ -368,12 +368,12 @@ void SipService::stopTicker() {
     tickTimer.reset();
 }
 
-void SipService::armAutoAnswer(int callId) {
+void SipService::armAutoAnswer(int callId, std::optional<int> seconds) {
     // A timer armed earlier for another call keeps running; it answers only
     // if its own call still rings when it fires.
     auto *timer = new QTimer(this);
     timer->setSingleShot(true);
-    timer->setInterval(optionState.autoAnswerDelay * 1000);
+    timer->setInterval(seconds.value_or(optionState.autoAnswerDelay) * 1000);
     connect(timer, &QTimer::timeout, this, [this, timer, callId] {
         timer->deleteLater();
         if (autoAnswerTimer == timer)

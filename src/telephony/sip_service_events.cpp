@@ -84,6 +84,8 @@ bool SipService::apply(const SipEvent &event) {
         return applyVoicemail(event);
     case EventType::lineStatus:
         return applyLineStatus(event);
+    case EventType::answerAsked:
+        return applyAnswerAsked(event);
     }
     return false; // a kind this version does not know
 }
@@ -100,7 +102,7 @@ bool SipService::applyRegistration(const SipEvent &event) {
 bool SipService::applyCallState(const SipEvent &event) {
     ActiveCall *call = callById(event.id);
     if (!call)
-        return false;
+        return applyTurnedAwayEnd(event);
     call->state = event.callState();
 
     const bool anyRingingIn = std::any_of(callState.calls.cbegin(), callState.calls.cend(),
@@ -214,9 +216,16 @@ bool SipService::applyIncomingCall(const SipEvent &event) {
     call.remote = remoteOfNewCall(ffi, event);
     call.accountTitle = line ? line->title() : QString();
     call.state = CallState::incoming;
+    if (turnAwayIncoming(event, line, call)) {
+        turnAwayState.answerAsked.remove(event.id);
+        emit changed();
+        return true;
+    }
     callState.calls.append(call);
     // A message from before belongs to what came before this call.
     noticeState.lastError.clear();
+    if (line)
+        armNoAnswerForward(event.id, *line);
 
     // A call that arrives while another is connected waits silently.
     if (!anyConfirmed) {
@@ -224,7 +233,10 @@ bool SipService::applyIncomingCall(const SipEvent &event) {
         startRing();
         if (optionState.autoAnswer)
             armAutoAnswer(event.id);
+        if (line)
+            answerWhenAsked(event.id, *line);
     }
+    turnAwayState.answerAsked.remove(event.id);
     emit callArrived(event.id);
     return true;
 }

@@ -94,6 +94,8 @@ QCoro::Task<> SipService::recordHistory(ActiveCall call, int code) {
     entry.accountTitle = call.accountTitle;
     entry.recordingPath = call.recordingPath;
     entry.endCode = code;
+    entry.turnedAway = call.turnedAway;
+    entry.forwardedTo = call.forwardedTo;
     const QPointer<SipService> alive(this);
     try {
         co_await callLog.insert(entry);

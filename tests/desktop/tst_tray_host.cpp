@@ -83,8 +83,8 @@ private slots:
         QCOMPARE(tray->menu, TrayHost::menuFor(true));
         QCOMPARE(tray->menu[0].text, QStringLiteral("Bağlı"));
         QVERIFY(!tray->menu[0].enabled);
-        QCOMPARE(tray->menu[2].text, QStringLiteral("Pencereyi göster"));
-        QCOMPARE(tray->menu[4].text, QStringLiteral("Çıkış"));
+        QCOMPARE(tray->menu[3].text, QStringLiteral("Pencereyi göster"));
+        QCOMPARE(tray->menu[5].text, QStringLiteral("Çıkış"));
         // The status line follows registration.
         fake->pushEvent(EventType::registration, 3, 0, 503, 0, "Service Unavailable");
         WAIT_FOR_DRAIN();
@@ -118,8 +118,8 @@ private slots:
         service->setLanguage(lang);
         QCOMPARE(tray->menu, TrayHost::menuFor(true, lang));
         QCOMPARE(tray->menu[0].text, menu[0]);
-        QCOMPARE(tray->menu[2].text, menu[2]);
-        QCOMPARE(tray->menu[4].text, menu[3]);
+        QCOMPARE(tray->menu[3].text, menu[2]);
+        QCOMPARE(tray->menu[5].text, menu[3]);
         fake->pushEvent(EventType::registration, 3, 0, 503, 0, "Service Unavailable");
         WAIT_FOR_DRAIN();
         QCOMPARE(tray->menu[0].text, menu[1]);
@@ -143,7 +143,37 @@ private slots:
         // Back to Turkish: the menu follows at once.
         service->setLanguage(AppLang::tr);
         QCOMPARE(tray->menu[0].text, QStringLiteral("Bağlı değil"));
-        QCOMPARE(tray->menu[2].text, QStringLiteral("Pencereyi göster"));
+        QCOMPARE(tray->menu[3].text, QStringLiteral("Pencereyi göster"));
+    }
+
+    // The menu's switch turns do not disturb on and off for all lines and
+    // shows its state; while it is on, an incoming call is answered busy
+    // and neither notified nor rung, and the window stays hidden.
+    void doNotDisturbSwitch() {
+        QCOMPARE(tray->menu[2].key, QStringLiteral("dnd"));
+        QVERIFY(tray->menu[2].checkable);
+        QVERIFY(!tray->menu[2].checked);
+        QCOMPARE(tray->menu[2].text, QStringLiteral("Tüm hatlarda rahatsız etmeyin"));
+        emit tray->menuItemChosen("dnd");
+        QVERIFY(service->doNotDisturbOn());
+        QVERIFY(tray->menu[2].checked);
+
+        host->hideToTray();
+        this->incoming(1);
+        QCOMPARE(fake->callsOf("torvi_reject_busy"), QStringList{"torvi_reject_busy(1)"});
+        QVERIFY(fake->callsOf("torvi_ring_start").isEmpty());
+        fake->pushEvent(EventType::callState, 1, CallState::disconnected, 486, 0, "Busy Here");
+        WAIT_FOR_DRAIN();
+        QTest::qWait(300);
+        QVERIFY(server->shown.isEmpty());
+        QVERIFY(!window->isVisible());
+
+        emit tray->menuItemChosen("dnd");
+        QVERIFY(!service->doNotDisturbOn());
+        QVERIFY(!tray->menu[2].checked);
+        this->incoming(2);
+        QTRY_COMPARE(server->shown.size(), 1);
+        QVERIFY(fake->callsOf("torvi_reject_busy") == QStringList{"torvi_reject_busy(1)"});
     }
 
     void closeAndMinimiseHideToTheTray() {

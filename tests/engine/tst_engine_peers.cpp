@@ -714,6 +714,122 @@ private slots:
                  TORVI_RESULT_UNKNOWN_CALL);
     }
 
+    // Incoming calls through kamailio that are turned away unanswered:
+    // busy ("486 Busy Here"), or moved ("302", the Contact naming the
+    // target, a number on the line's server or an address as given), so
+    // that the caller's side calls the target. A call turned away once
+    // cannot be turned away again.
+    void turnedAwayCall_data() {
+        QTest::addColumn<QString>("target"); // empty: busy
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("contact"); // a pattern
+        QTest::newRow("busy") << ""
+                              << "SIP/2.0 486 "
+                              << "";
+        QTest::newRow("moved to a number") << "2009"
+                                           << "SIP/2.0 302 "
+                                           << "Contact: <?sip:2009@127\\.0\\.0\\.1[:;>\\s]";
+        QTest::newRow("moved to an address") << "sip:ayse@127.0.0.1:5999"
+                                             << "SIP/2.0 302 "
+                                             << "Contact: <?sip:ayse@127\\.0\\.0\\.1:5999>?\\s";
+    }
+    void turnedAwayCall() {
+        QFETCH(QString, target);
+        QFETCH(QString, status);
+        QFETCH(QString, contact);
+        const int port = nextPeerPort();
+        Sipp caller("uac_invite_turned_away.xml", port, {{"HEADER", "Subject: turned away"}},
+                    {"-s", env("TORVI_TEST_USER"), env("TORVI_TEST_REGISTRAR")});
+        const auto incoming = driver.waitFor(
+            [](const Event &e) { return e.type == TORVI_EVENT_INCOMING_CALL; }, 15000);
+        QVERIFY(incoming);
+        const int call = incoming->id;
+        QCOMPARE(ABI(torvi_redirect(call, "")), TORVI_RESULT_BAD_REDIRECT_TARGET);
+        const QByteArray tooLong(TORVI_MAX_TARGET_LENGTH + 1, '7');
+        QCOMPARE(ABI(torvi_redirect(call, tooLong.constData())), TORVI_RESULT_BAD_REDIRECT_TARGET);
+        QCOMPARE(ABI(torvi_redirect(call + 100, "2009")), TORVI_RESULT_UNKNOWN_CALL);
+        QCOMPARE(ABI(torvi_reject_busy(call + 100)), TORVI_RESULT_UNKNOWN_CALL);
+        const QByteArray t = target.toUtf8();
+        QCOMPARE(target.isEmpty() ? ABI(torvi_reject_busy(call)) : ABI(torvi_redirect(call, t)),
+                 TORVI_RESULT_OK);
+        const auto end = driver.waitCallState(call, TORVI_CALL_STATE_DISCONNECTED);
+        QVERIFY(end);
+        QCOMPARE(driver.statesOf(call), (QList<int>{TORVI_CALL_STATE_DISCONNECTED}));
+        QVERIFY(caller.finished());
+        const QString messages = caller.messages();
+        QVERIFY2(messages.contains(status), qPrintable(messages.right(2000)));
+        if (!contact.isEmpty())
+            QVERIFY2(messages.contains(QRegularExpression(contact)),
+                     qPrintable(messages.right(2000)));
+        QVERIFY(!messages.contains("SIP/2.0 200 OK"));
+        const int again =
+            target.isEmpty() ? ABI(torvi_reject_busy(call)) : ABI(torvi_redirect(call, t));
+        QVERIFY(again == TORVI_RESULT_UNKNOWN_CALL || again == TORVI_RESULT_WRONG_CALL_STATE);
+    }
+
+    // Calls that ask to be answered at once (intercom, paging): through
+    // kamailio, with Call-Info's answer-after or one of Alert-Info's auto
+    // answer forms, the engine tells it before the call's arrival and says
+    // the request came through the line's server; the same INVITE sent
+    // straight to the phone's port is said not to; a call that asks nothing
+    // has no such report.
+    void answerAsked_data() {
+        QTest::addColumn<QByteArray>("header");
+        QTest::addColumn<bool>("direct");
+        QTest::addColumn<int>("after"); // -1: no report
+        QTest::addColumn<int>("trusted");
+        QTest::newRow("Call-Info answer-after through the server")
+            << QByteArray("Call-Info: <sip:127.0.0.1>;answer-after=3") << false << 3 << 1;
+        QTest::newRow("Call-Info answer-after=0")
+            << QByteArray("Call-Info: <http://127.0.0.1/x>;Answer-After=0") << false << 0 << 1;
+        QTest::newRow("Alert-Info info=alert-autoanswer")
+            << QByteArray("Alert-Info: <http://127.0.0.1>;info=alert-autoanswer") << false << 0
+            << 1;
+        QTest::newRow("Alert-Info Auto Answer")
+            << QByteArray("Alert-Info: Auto Answer") << false << 0 << 1;
+        QTest::newRow("sent straight to the phone")
+            << QByteArray("Call-Info: <sip:127.0.0.1>;answer-after=0") << true << 0 << 0;
+        QTest::newRow("asks nothing") << QByteArray("Subject: hello") << false << -1 << 0;
+    }
+    void answerAsked() {
+        QFETCH(QByteArray, header);
+        QFETCH(bool, direct);
+        QFETCH(int, after);
+        QFETCH(int, trusted);
+        const QString to = direct ? enginePort() : env("TORVI_TEST_REGISTRAR");
+        QVERIFY(!to.isEmpty());
+        const int port = nextPeerPort();
+        Sipp caller("uac_invite_turned_away.xml", port, {{"HEADER", header}},
+                    {"-s", env("TORVI_TEST_USER"), to});
+        const auto incoming = driver.waitFor(
+            [](const Event &e) { return e.type == TORVI_EVENT_INCOMING_CALL; }, 15000);
+        QVERIFY(incoming);
+        const int call = incoming->id;
+        const auto asked =
+            std::find_if(driver.seen.cbegin(), driver.seen.cend(), [call](const Event &e) {
+                return e.type == TORVI_EVENT_ANSWER_ASKED && e.id == call;
+            });
+        if (after < 0) {
+            QVERIFY(asked == driver.seen.cend());
+        } else {
+            QVERIFY(asked != driver.seen.cend());
+            // Told before the call's arrival.
+            QVERIFY(asked < std::find_if(
+                                driver.seen.cbegin(), driver.seen.cend(),
+                                [call](const Event &e) {
+                                    return e.type == TORVI_EVENT_INCOMING_CALL && e.id == call;
+                                }));
+            QCOMPARE(asked->state, after);
+            QCOMPARE(asked->code, trusted);
+            QCOMPARE(asked->accountId, account);
+            QVERIFY2(asked->text.contains(QString::fromUtf8(header.mid(header.indexOf(':') + 2))),
+                     qPrintable(asked->text));
+        }
+        QCOMPARE(ABI(torvi_reject_busy(call)), TORVI_RESULT_OK);
+        QVERIFY(driver.waitCallState(call, TORVI_CALL_STATE_DISCONNECTED));
+        QVERIFY2(caller.finished(), qPrintable(caller.errors().right(1500)));
+    }
+
     // Callers with display names of every length, straight to the phone
     // (over UDP, up to what one datagram holds) and through the server (sipp
     // to kamailio over UDP and TCP): a From field the phone takes whole is

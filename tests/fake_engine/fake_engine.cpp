@@ -294,6 +294,14 @@ TORVI_API int32_t torvi_unwatch_line(int32_t watchId) {
     return record("torvi_unwatch_line", {num(watchId)});
 }
 
+TORVI_API int32_t torvi_reject_busy(int32_t callId) {
+    return record("torvi_reject_busy", {num(callId)});
+}
+
+TORVI_API int32_t torvi_redirect(int32_t callId, const char *target) {
+    return record("torvi_redirect", {num(callId), quoted(target)});
+}
+
 // A lookup asked for every listed device: not written to the call log.
 TORVI_API int32_t torvi_audio_device_identity(int32_t index, char *identity, int32_t size) {
     State &s = state();

@@ -363,13 +363,82 @@ private slots:
         QVERIFY(check.open());
         QSqlQuery q(check);
         QVERIFY(q.exec("PRAGMA user_version") && q.next());
-        QCOMPARE(q.value(0).toInt(), 3);
+        QCOMPARE(q.value(0).toInt(), 4);
         QVERIFY(q.exec("SELECT name FROM sqlite_master WHERE name = 'idx_contacts_norm'") &&
                 q.next());
         q.finish();
         check.close();
         check = QSqlDatabase();
         QSqlDatabase::removeDatabase("check");
+    }
+
+    // Rows written before calls could be turned away read as plain rows, and a
+    // turned-away row keeps its marking; a file that this version wrote and an
+    // older one then opened (its number set back to 3, the columns already
+    // there) opens as well.
+    void turnedAwayMarkingAndUpgrade_data() {
+        QTest::addColumn<bool>("columnsThere");
+        QTest::newRow("version 3 file") << false;
+        QTest::newRow("version 4 file an older program opened") << true;
+    }
+
+    void turnedAwayMarkingAndUpgrade() {
+        QFETCH(bool, columnsThere);
+        const QString folder = home.path() + "/v3-" + QTest::currentDataTag();
+        const QString path = folder + "/torvi.db";
+        QDir().mkpath(folder);
+        {
+            QSqlDatabase old = QSqlDatabase::addDatabase("QSQLITE", "v3");
+            old.setDatabaseName(path);
+            QVERIFY(old.open());
+            QSqlQuery q(old);
+            QVERIFY(q.exec("CREATE TABLE call_log (id INTEGER PRIMARY KEY AUTOINCREMENT, number "
+                           "TEXT NOT NULL, remote TEXT NOT NULL, incoming INTEGER NOT NULL, "
+                           "answered INTEGER NOT NULL, started_at INTEGER NOT NULL, duration_sec "
+                           "INTEGER NOT NULL, account_title TEXT, recording_path TEXT, end_code "
+                           "INTEGER)"));
+            QVERIFY(q.exec("CREATE TABLE contacts (id INTEGER PRIMARY KEY AUTOINCREMENT, name "
+                           "TEXT NOT NULL, number TEXT NOT NULL, number_norm TEXT NOT NULL, note "
+                           "TEXT, watch INTEGER NOT NULL DEFAULT 0)"));
+            if (columnsThere) {
+                QVERIFY(q.exec("ALTER TABLE call_log ADD COLUMN turned_away INTEGER NOT NULL "
+                               "DEFAULT 0"));
+                QVERIFY(q.exec("ALTER TABLE call_log ADD COLUMN forwarded_to TEXT"));
+            }
+            QVERIFY(q.exec("INSERT INTO call_log (number, remote, incoming, answered, "
+                           "started_at, duration_sec, end_code) VALUES ('2001', 'r', 1, 0, 1000, "
+                           "0, 487)"));
+            QVERIFY(q.exec("PRAGMA user_version = 3"));
+            q.finish();
+            old.close();
+        }
+        QSqlDatabase::removeDatabase("v3");
+
+        CallLogRepository r;
+        QCOMPARE(QCoro::waitFor(openFailure(r, path)), QString());
+        QList<CallLogEntry> rows = QCoro::waitFor(r.recent());
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows[0].turnedAway, TurnedAway::no);
+        QCOMPARE(rows[0].forwardedTo, QString());
+        QCOMPARE(rows[0].endCode, 487);
+
+        CallLogEntry busy = entry("2002", true, false, 2000);
+        busy.turnedAway = TurnedAway::doNotDisturb;
+        busy.endCode = 486;
+        CallLogEntry sent = entry("2003", true, false, 3000);
+        sent.turnedAway = TurnedAway::forwarded;
+        sent.forwardedTo = "sip:2009@pbx";
+        QVERIFY(QCoro::waitFor(inserted(r, busy)));
+        QVERIFY(QCoro::waitFor(inserted(r, sent)));
+        rows = QCoro::waitFor(r.recent());
+        QCOMPARE(rows.size(), 3);
+        QCOMPARE(rows[0].number, QStringLiteral("2003"));
+        QCOMPARE(rows[0].turnedAway, TurnedAway::forwarded);
+        QCOMPARE(rows[0].forwardedTo, QStringLiteral("sip:2009@pbx"));
+        QCOMPARE(rows[1].turnedAway, TurnedAway::doNotDisturb);
+        QCOMPARE(rows[1].forwardedTo, QString());
+        QCOMPARE(rows[2].turnedAway, TurnedAway::no);
+        QCoro::waitFor(r.close());
     }
 
     void damagedFileIsReportedAndLeftAlone() {

@@ -161,6 +161,16 @@ QList<ScreenStates::State> callStates() {
          [](Home &h) {
              h.ui.tabTo(QStringLiteral("dialKey_5"));
          }},
+        // Do not disturb on the line that places calls: the badge's mark and
+        // the line menu's switches.
+        {QStringLiteral("do-not-disturb-line-menu"),
+         [](SipService &s) {
+             twoLines(s);
+             ServiceAccess::turnAway(s).doNotDisturbLines = {QStringLiteral("1001")};
+         },
+         [](Home &h) {
+             h.ui.click(QStringLiteral("titleSwitcherButton"));
+         }},
         {QStringLiteral("incoming-ringing"),
          [](SipService &s) {
              twoLines(s);
@@ -361,6 +371,42 @@ QList<ScreenStates::State> settingsStates() {
          [](SipService &s) { ServiceAccess::lines(s).accounts = {refusedLine(s)}; },
          [](Home &h) {
              openEditor(h.ui, QStringLiteral("1003"), true);
+         }},
+        // The line's call forwarding unfolded, its unanswered target
+        // refused as the line's own number when saved.
+        {QStringLiteral("editor-forwarding-error"),
+         [](SipService &s) {
+             ServiceAccess::lines(s).accounts = {line(
+                 QStringLiteral("1001"), QStringLiteral("Ofis"), RegistrationStatus::registered)};
+             ServiceAccess::turnAway(s).forwarding.insert(
+                 QStringLiteral("1001"),
+                 LineForwarding{{}, QStringLiteral("sip:ayse@santral.example.com"), {}, 25});
+         },
+         [](Home &h) {
+             h.nav.goTo(Page::Settings);
+             QTest::qWait(100);
+             openEditor(h.ui, QStringLiteral("1001"), false);
+             if (QQuickItem *field = h.ui.item(QStringLiteral("forwardNoAnswerField")))
+                 field->setProperty("text", QStringLiteral("1001"));
+             if (QQuickItem *submit = h.ui.item(QStringLiteral("submitButton")))
+                 QMetaObject::invokeMethod(submit, "clicked");
+             QTest::qWait(100);
+             QQuickItem *scroll = h.ui.item(QStringLiteral("editorScroll"));
+             auto *flick = scroll ? scroll->property("contentItem").value<QQuickItem *>() : nullptr;
+             if (flick)
+                 flick->setProperty("contentY",
+                                    std::max<qreal>(0, flick->property("contentHeight").toReal() -
+                                                           flick->height()));
+         }},
+        // Do not disturb on: the settings page offers forwarding its calls.
+        {QStringLiteral("settings-do-not-disturb"),
+         [](SipService &s) {
+             twoLines(s);
+             ServiceAccess::turnAway(s).doNotDisturbAll = true;
+         },
+         [](Home &h) {
+             h.nav.goTo(Page::Settings);
+             scrollSettings(h.ui, 0.25);
          }},
         // The end of the form: the network section folded under its header.
         {QStringLiteral("editor-new-end"), [](SipService &) {},

@@ -15,6 +15,7 @@ struct ServiceAccess {
     static ServiceHistory &history(SipService &service) { return service.historyState; }
     static ServiceOptions &options(SipService &service) { return service.optionState; }
     static ServiceNotices &notices(SipService &service) { return service.noticeState; }
+    static ServiceTurnAway &turnAway(SipService &service) { return service.turnAwayState; }
 
     // The stores, the engine binding and the timers.
     static Preferences &preferences(SipService &service) { return service.preferences; }

@@ -6,7 +6,8 @@ import Torvi
 // Draws its child; with two or more lines the child is the button of the line
 // menu, enabled while switching is allowed. The menu lists the lines with
 // their waiting voice messages and, when the line that places calls has a
-// voicemail, offers to listen to it.
+// voicemail, offers to listen to it; last come the do-not-disturb switches of
+// that line and of all lines.
 Item {
     id: switcher
     required property LineSwitcher lines
@@ -54,6 +55,9 @@ Item {
             id: menu
             objectName: switcher.objectName + "Menu"
             y: button.height
+            // As wide as the longest switch needs, within the window.
+            width: Math.min(Math.max(implicitWidth, dndAll.implicitWidth + leftPadding
+                                     + rightPadding), switcher.Window.width - 16)
 
             MenuItem {
                 objectName: "switcherHeading"
@@ -74,6 +78,30 @@ Item {
                 enabled: switcher.lines.voicemailEntry.enabled
                 text: Tr.callVoicemail
                 onTriggered: Service.callVoicemail()
+            }
+            MenuSeparator {}
+            MenuItem {
+                objectName: "switcherDoNotDisturb"
+                checkable: true
+                checked: switcher.lines.lineDoNotDisturb
+                text: Tr.doNotDisturb
+                // The service's word is what the switch shows.
+                onTriggered: {
+                    Service.setDoNotDisturb(switcher.lines.activeUid,
+                                            !switcher.lines.lineDoNotDisturb);
+                    checked = Qt.binding(() => switcher.lines.lineDoNotDisturb);
+                }
+            }
+            MenuItem {
+                id: dndAll
+                objectName: "switcherDoNotDisturbAll"
+                checkable: true
+                checked: switcher.lines.allDoNotDisturb
+                text: Tr.doNotDisturbAllLines
+                onTriggered: {
+                    Service.setDoNotDisturb("", !switcher.lines.allDoNotDisturb);
+                    checked = Qt.binding(() => switcher.lines.allDoNotDisturb);
+                }
             }
         }
         Instantiator {

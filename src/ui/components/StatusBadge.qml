@@ -30,6 +30,14 @@ RowLayout {
         elide: Text.ElideRight
         Layout.maximumWidth: 130
     }
+    Icon {
+        objectName: "statusDoNotDisturb"
+        visible: badge.lines.badge.doNotDisturb
+        name: "do_not_disturb_on"
+        size: 16
+        color: Theme.error
+        Layout.leftMargin: 6
+    }
     VoicemailMark {
         objectName: "statusVoicemail"
         visible: badge.lines.badge.voicemail.shown

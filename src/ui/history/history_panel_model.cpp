@@ -103,7 +103,9 @@ QVariant HistoryPanelModel::data(const QModelIndex &index, int role) const {
     case TimeTextRole:
         return screen::historyTimeText(entry.startedAt, clock(), lang);
     case DurationTextRole:
-        return screen::historyDurationText(entry.durationSec, entry.incoming, entry.answered, lang);
+        return screen::historyTurnedAwayText(entry.turnedAway, entry.forwardedTo, lang)
+            .value_or(screen::historyDurationText(entry.durationSec, entry.incoming, entry.answered,
+                                                  lang));
     case CanAddRole:
         return screen::offersAddToContacts(row.name, entry.number);
     default:

@@ -37,6 +37,15 @@ QString historyDurationText(int durationSec, bool incoming, bool answered, AppLa
     return durationText(std::chrono::seconds(durationSec));
 }
 
+std::optional<QString> historyTurnedAwayText(TurnedAway turnedAway, const QString &forwardedTo,
+                                             AppLang lang) {
+    if (turnedAway == TurnedAway::no)
+        return std::nullopt;
+    if (!forwardedTo.isEmpty())
+        return T(lang, TextKey::historyForwardedTo).arg(forwardedTo);
+    return T(lang, TextKey::historyDoNotDisturb);
+}
+
 std::optional<QString> historySearchAfter(const QString &typed, const QString &current) {
     const QString trimmed = typed.trimmed();
     if (trimmed == current)

@@ -2,6 +2,7 @@
 // What the history panel shows: the time and duration texts of a row, the
 // panel's search and filter, and when a row offers "Add to contacts".
 
+#include "call_log_entry.h"
 #include "contact.h"
 #include "engine_codes.h"
 #include "l10n.h"
@@ -23,6 +24,12 @@ bool historyMissed(bool incoming, bool answered);
 // Under a second: "Missed" for a missed call, else "Not answered"; otherwise
 // MM:SS with minutes not wrapping at 60.
 QString historyDurationText(int durationSec, bool incoming, bool answered, AppLang lang);
+
+// What the row says in place of its length for a call the phone turned away:
+// "Forwarded to …" when it was sent on (during do not disturb too), else that
+// it came in during do not disturb. nullopt for any other call.
+std::optional<QString> historyTurnedAwayText(TurnedAway turnedAway, const QString &forwardedTo,
+                                             AppLang lang);
 
 // The panel's search text after the field changed to typed: the trimmed text,
 // or none when it equals the current one (then nothing is searched).

@@ -63,12 +63,13 @@ VoicemailAction voicemailAction(const SipAccount *line) {
 Badge statusBadge(const SipService &service, AppLang lang) {
     const SipAccount *line = service.activeAccount();
     if (!line)
-        return {grey, T(lang, TextKey::noAccount), false, {}};
+        return {grey, T(lang, TextKey::noAccount), false, {}, service.doNotDisturbOn()};
     const StatusLook look = statusOf(line->status);
     const VoicemailMark mark = voicemailMark(line->voicemailNew);
+    const bool quiet = service.doNotDisturbOn(line->uid);
     if (service.accounts().size() > 1)
-        return {look.color, line->title(), true, mark};
-    return {look.color, T(lang, look.text), false, mark};
+        return {look.color, line->title(), true, mark, quiet};
+    return {look.color, T(lang, look.text), false, mark, quiet};
 }
 
 QString switcherHeading(AppLang lang, bool allLinesActive, int registeredCount, int accountCount) {

@@ -76,8 +76,9 @@ public:
 };
 VoicemailAction voicemailAction(const SipAccount *line);
 
-// The title bar's line status: its dot, text and arrow, and the waiting
-// messages of the line that places calls; QML reads it as lineBadge.
+// The title bar's line status: its dot, text and arrow, the waiting messages
+// of the line that places calls and whether it is set not to be disturbed;
+// QML reads it as lineBadge.
 struct Badge {
     Q_GADGET
     QML_VALUE_TYPE(lineBadge)
@@ -85,12 +86,15 @@ struct Badge {
     Q_PROPERTY(QString text MEMBER text)
     Q_PROPERTY(bool arrow MEMBER arrow)
     Q_PROPERTY(screen::VoicemailMark voicemail MEMBER voicemail)
+    Q_PROPERTY(bool doNotDisturb MEMBER doNotDisturb)
 
 public:
     QColor color;
     QString text;
     bool arrow = false;
     VoicemailMark voicemail;
+    // Do not disturb is on for the line that places calls (or for all).
+    bool doNotDisturb = false;
 };
 Badge statusBadge(const SipService &service, AppLang lang);
 

@@ -24,6 +24,20 @@ screen::VoicemailAction LineSwitcher::voicemailEntry() const {
     return screen::voicemailAction(service.activeAccount());
 }
 
+QString LineSwitcher::activeUid() const {
+    const SipAccount *line = service.activeAccount();
+    return line ? line->uid : QString();
+}
+
+bool LineSwitcher::lineDoNotDisturb() const {
+    const SipAccount *line = service.activeAccount();
+    return line && service.doNotDisturbOn(line->uid);
+}
+
+bool LineSwitcher::allDoNotDisturb() const {
+    return service.doNotDisturbOn();
+}
+
 bool LineSwitcher::hasMenu() const {
     return service.accounts().size() >= 2;
 }

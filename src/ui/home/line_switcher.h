@@ -20,6 +20,11 @@ class LineSwitcher : public QObject {
     // The badge: dot, text, arrow and the mark of the waiting messages of
     // the line that places calls (the count in it; empty: a plain dot).
     Q_PROPERTY(screen::Badge badge READ badge NOTIFY changed)
+    // Do not disturb: the menu's switches for the line that places calls
+    // and for all lines.
+    Q_PROPERTY(QString activeUid READ activeUid NOTIFY changed)
+    Q_PROPERTY(bool lineDoNotDisturb READ lineDoNotDisturb NOTIFY changed)
+    Q_PROPERTY(bool allDoNotDisturb READ allDoNotDisturb NOTIFY changed)
     // The menu's "Listen to voicemail" entry for the line that places calls.
     Q_PROPERTY(screen::VoicemailAction voicemailEntry READ voicemailEntry NOTIFY changed)
     Q_PROPERTY(bool hasMenu READ hasMenu NOTIFY changed)
@@ -34,6 +39,9 @@ public:
 
     screen::Badge badge() const;
     screen::VoicemailAction voicemailEntry() const;
+    QString activeUid() const;
+    bool lineDoNotDisturb() const;
+    bool allDoNotDisturb() const;
     // A menu with two lines or more; it opens while switching is allowed.
     bool hasMenu() const;
     bool allowed() const;

@@ -16,6 +16,8 @@ OverlayPage {
     property bool turnPasswordHidden: true
     // The network section, folded unless the line has a network setting.
     property bool networkOpen: form.networkSet
+    // The folded call-forwarding section, open when the line forwards.
+    property bool forwardingOpen: form.forwardingSet
 
     objectName: "accountEditor"
     title: isNew ? Tr.addAccount : Tr.editAccount
@@ -44,10 +46,16 @@ OverlayPage {
         form.turnUser = turnUserField.text;
         form.turnPassword = turnPasswordField.text;
         form.keepalive = keepaliveField.text;
+        form.forwardAlways = forwardAlwaysField.text;
+        form.forwardBusy = forwardBusyField.text;
+        form.forwardNoAnswer = forwardNoAnswerField.text;
+        form.forwardNoAnswerSeconds = forwardDelayBox.value;
         if (form.submit())
             editor.close();
         else if (form.networkError)
             editor.networkOpen = true;
+        else if (form.forwardingError !== "")
+            editor.forwardingOpen = true;
     }
 
     onOpened: {
@@ -562,6 +570,153 @@ OverlayPage {
                     objectName: "turnPasswordError"
                     visible: form.turnPasswordError !== ""
                     text: form.turnPasswordError
+                    color: Theme.error
+                    font.pixelSize: 12
+                    wrapMode: Text.Wrap
+                    Layout.fillWidth: true
+                }
+            }
+
+            // Call forwarding, folded until opened.
+            AbstractButton {
+                id: forwardingHeader
+                objectName: "forwardingHeader"
+                Accessible.name: Tr.forwarding
+                Accessible.role: Accessible.Button
+                Layout.fillWidth: true
+                Layout.topMargin: 12
+                padding: 4
+                onClicked: editor.forwardingOpen = !editor.forwardingOpen
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
+                contentItem: RowLayout {
+                    spacing: 4
+                    Label {
+                        text: Tr.forwarding
+                        font.weight: Font.Medium
+                        elide: Text.ElideRight
+                        Layout.fillWidth: true
+                    }
+                    Icon {
+                        name: editor.forwardingOpen ? "expand_less" : "expand_more"
+                        size: 20
+                    }
+                }
+                background: Rectangle {
+                    radius: 6
+                    color: forwardingHeader.hovered ? Qt.rgba(Theme.onSurface.r,
+                                                              Theme.onSurface.g,
+                                                              Theme.onSurface.b, 0.08)
+                                                    : "transparent"
+                    FocusRing {
+                        visible: forwardingHeader.visualFocus
+                        shapeRadius: parent.radius
+                    }
+                }
+            }
+            ColumnLayout {
+                objectName: "forwardingSection"
+                visible: editor.forwardingOpen
+                spacing: 4
+                Layout.fillWidth: true
+
+                Label {
+                    text: Tr.forwardTargetHint
+                    font.pixelSize: 12
+                    color: Theme.onSurfaceVariant
+                    wrapMode: Text.Wrap
+                    Layout.fillWidth: true
+                }
+                Label {
+                    text: Tr.forwardAlways
+                    font.pixelSize: 12
+                    color: Theme.onSurfaceVariant
+                    wrapMode: Text.Wrap
+                    Layout.fillWidth: true
+                    Layout.topMargin: 4
+                }
+                TextField {
+                    cursorDelegate: TextCursor {}
+                    id: forwardAlwaysField
+                    objectName: "forwardAlwaysField"
+                    maximumLength: 330
+                    onAccepted: editor.submit()
+                    Accessible.name: Tr.forwardAlways
+                    text: form.forwardAlways
+                    inputMethodHints: Qt.ImhNoAutoUppercase
+                    Layout.fillWidth: true
+                }
+                Label {
+                    text: Tr.forwardBusy
+                    font.pixelSize: 12
+                    color: Theme.onSurfaceVariant
+                    wrapMode: Text.Wrap
+                    Layout.fillWidth: true
+                    Layout.topMargin: 4
+                }
+                TextField {
+                    cursorDelegate: TextCursor {}
+                    id: forwardBusyField
+                    objectName: "forwardBusyField"
+                    maximumLength: 330
+                    onAccepted: editor.submit()
+                    Accessible.name: Tr.forwardBusy
+                    text: form.forwardBusy
+                    inputMethodHints: Qt.ImhNoAutoUppercase
+                    Layout.fillWidth: true
+                }
+                Label {
+                    text: Tr.forwardNoAnswer
+                    font.pixelSize: 12
+                    color: Theme.onSurfaceVariant
+                    wrapMode: Text.Wrap
+                    Layout.fillWidth: true
+                    Layout.topMargin: 4
+                }
+                TextField {
+                    cursorDelegate: TextCursor {}
+                    id: forwardNoAnswerField
+                    objectName: "forwardNoAnswerField"
+                    maximumLength: 330
+                    onAccepted: editor.submit()
+                    Accessible.name: Tr.forwardNoAnswer
+                    text: form.forwardNoAnswer
+                    inputMethodHints: Qt.ImhNoAutoUppercase
+                    Layout.fillWidth: true
+                }
+                RowLayout {
+                    Layout.fillWidth: true
+                    Layout.topMargin: 4
+                    Label {
+                        text: Tr.forwardNoAnswerDelay
+                        font.pixelSize: 12
+                        color: Theme.onSurfaceVariant
+                        wrapMode: Text.Wrap
+                        Layout.fillWidth: true
+                    }
+                    SpinBox {
+                        id: forwardDelayBox
+                        objectName: "forwardDelayBox"
+                        Accessible.name: Tr.forwardNoAnswerDelay
+                        from: 1
+                        to: 300
+                        editable: true
+                        value: form.forwardNoAnswerSeconds
+                    }
+                }
+                SwitchRow {
+                    objectName: "intercomSwitch"
+                    title: Tr.intercomAnswer
+                    subtitle: Tr.intercomAnswerHint
+                    on: form.intercomAnswer
+                    onToggled: checked => form.intercomAnswer = checked
+                    Layout.fillWidth: true
+                    Layout.topMargin: 4
+                }
+                Label {
+                    objectName: "forwardingError"
+                    visible: form.forwardingError !== ""
+                    text: form.forwardingError
                     color: Theme.error
                     font.pixelSize: 12
                     wrapMode: Text.Wrap

@@ -184,6 +184,14 @@ Item {
                 onChosen: id => page.settings.setAutoAnswerDelay(id)
                 Layout.fillWidth: true
             }
+            SwitchRow {
+                objectName: "doNotDisturbForwardsRow"
+                visible: page.settings.doNotDisturbAnywhere
+                title: Tr.doNotDisturbForwards
+                on: page.settings.doNotDisturbForwards
+                onToggled: checked => page.settings.setDoNotDisturbForwards(checked)
+                Layout.fillWidth: true
+            }
 
             // Audio devices
             MenuSeparator {

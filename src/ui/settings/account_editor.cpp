@@ -25,6 +25,13 @@ void AccountEditor::load(const QString &uid) {
     keepaliveTyped =
         draft.network.keepalive ? QString::number(*draft.network.keepalive) : QString();
     shownProblems.clear();
+    const LineForwarding forwarding = service.forwardingOf(draft.uid);
+    forwardAlways = forwarding.always;
+    forwardBusy = forwarding.busy;
+    forwardNoAnswer = forwarding.noAnswer;
+    forwardNoAnswerSeconds = forwarding.noAnswerSeconds;
+    intercomAnswer = service.intercomAnswerOn(draft.uid);
+    forwardingText.clear();
     showChoices();
     emit loaded();
     emit labelChanged();
@@ -45,7 +52,13 @@ void AccountEditor::load(const QString &uid) {
     emit turnUserChanged();
     emit turnPasswordChanged();
     emit keepaliveChanged();
+    emit forwardingChanged();
     emit errorsChanged();
+}
+
+bool AccountEditor::forwardingSet() const {
+    return !forwardAlways.trimmed().isEmpty() || !forwardBusy.trimmed().isEmpty() ||
+           !forwardNoAnswer.trimmed().isEmpty() || intercomAnswer;
 }
 
 void AccountEditor::showChoices() {
@@ -173,13 +186,26 @@ void AccountEditor::fieldsEdited(const QString &typedDomain, const QString &type
 
 bool AccountEditor::submit() {
     shownProblems = draft.problems();
-    emit errorsChanged();
-    if (!shownProblems.isEmpty())
+    forwardingText.clear();
+    if (!shownProblems.isEmpty()) {
+        emit errorsChanged();
         return false;
+    }
     // Only the stored fields are handed over: the line's run-time state stays
     // the service's.
     SipAccount account = draft.copy();
     account.tidy();
+    // The forwarding is checked against the line as it is to be stored, and
+    // kept before the line, so that a refused target stores nothing.
+    const std::optional<ServiceText> refused =
+        service.setForwarding(account, LineForwarding{forwardAlways, forwardBusy, forwardNoAnswer,
+                                                      forwardNoAnswerSeconds});
+    forwardingText = refused ? refused->in(locale.lang()) : QString();
+    emit errorsChanged();
+    if (refused)
+        return false;
+    if (intercomAnswer != service.intercomAnswerOn(account.uid))
+        service.setIntercomAnswer(account.uid, intercomAnswer);
     QCoro::Task<> storing = service.upsertAccount(account);
     Q_UNUSED(storing);
     return true;

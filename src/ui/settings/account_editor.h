@@ -55,6 +55,16 @@ class AccountEditor : public QObject {
     Q_PROPERTY(QString keepalive READ keepalive WRITE setKeepalive NOTIFY keepaliveChanged)
     // Whether any network setting is set: the section opens by itself then.
     Q_PROPERTY(bool networkSet READ networkSet NOTIFY loaded)
+    // Where the line forwards its calls (empty: not), and what is wrong
+    // with it after a submit.
+    Q_PROPERTY(QString forwardAlways MEMBER forwardAlways NOTIFY forwardingChanged)
+    Q_PROPERTY(QString forwardBusy MEMBER forwardBusy NOTIFY forwardingChanged)
+    Q_PROPERTY(QString forwardNoAnswer MEMBER forwardNoAnswer NOTIFY forwardingChanged)
+    Q_PROPERTY(int forwardNoAnswerSeconds MEMBER forwardNoAnswerSeconds NOTIFY forwardingChanged)
+    Q_PROPERTY(bool forwardingSet READ forwardingSet NOTIFY loaded)
+    // The line answers at once when its server asks (intercom).
+    Q_PROPERTY(bool intercomAnswer MEMBER intercomAnswer NOTIFY forwardingChanged)
+    Q_PROPERTY(QString forwardingError READ forwardingError NOTIFY errorsChanged)
     // The transports on offer (UDP, TCP and, only with TLS, TLS), the chosen
     // one among them (-1 when it is not offered) and its name, offered or not.
     Q_PROPERTY(ChoiceModel *transportChoices READ transportChoices CONSTANT)
@@ -145,6 +155,9 @@ public:
     QString turnPasswordError() const { return errorOf(LineProblem::turnPasswordInvalid); }
     QString keepaliveError() const { return errorOf(LineProblem::keepaliveOutOfRange); }
     bool networkError() const;
+    QString forwardingError() const { return forwardingText; }
+    // The line forwards some calls already (its section opens unfolded).
+    bool forwardingSet() const;
 
     int labelLimit = SipAccountLimits::label;
     int domainLimit = SipAccountLimits::domain;
@@ -158,6 +171,12 @@ public:
     int stunServerLimit = SipAccountLimits::stunServer;
     int turnUserLimit = SipAccountLimits::turnUser;
     int turnPasswordLimit = SipAccountLimits::turnPassword;
+
+    QString forwardAlways;
+    QString forwardBusy;
+    QString forwardNoAnswer;
+    int forwardNoAnswerSeconds = 20;
+    bool intercomAnswer = false;
 
     // Checks the copy; stores the account and gives true when it is fine,
     // otherwise gives false with the error texts set.
@@ -187,6 +206,7 @@ signals:
     void turnPasswordChanged();
     void keepaliveChanged();
     void errorsChanged();
+    void forwardingChanged();
 
 private:
     QString errorOf(LineProblem problem) const;
@@ -202,4 +222,5 @@ private:
     QList<LineProblem> shownProblems;
     QString expiresTyped;
     QString keepaliveTyped;
+    QString forwardingText;
 };

@@ -146,6 +146,18 @@ QString SettingsState::deleteBody(const QString &uid) const {
     return l10n::deleteAccountBody(lang(), account ? account->title() : QString());
 }
 
+bool SettingsState::doNotDisturbAnywhere() const {
+    return service.doNotDisturbAnywhere();
+}
+
+bool SettingsState::doNotDisturbForwards() const {
+    return service.doNotDisturbForwards();
+}
+
+void SettingsState::setDoNotDisturbForwards(bool on) {
+    service.setDoNotDisturbForwards(on);
+}
+
 void SettingsState::setAutoAnswer(bool on) {
     service.setAutoAnswer(on);
 }

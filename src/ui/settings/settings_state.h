@@ -29,6 +29,10 @@ class SettingsState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(bool showAllLinesSwitch READ showAllLinesSwitch NOTIFY changed)
     Q_PROPERTY(bool allLinesActive READ allLinesActive NOTIFY changed)
     Q_PROPERTY(bool autoAnswer READ autoAnswer NOTIFY changed)
+    // While do not disturb is on anywhere: whether its calls are forwarded
+    // rather than answered busy.
+    Q_PROPERTY(bool doNotDisturbAnywhere READ doNotDisturbAnywhere NOTIFY changed)
+    Q_PROPERTY(bool doNotDisturbForwards READ doNotDisturbForwards NOTIFY changed)
     Q_PROPERTY(ChoiceModel *delayChoice READ delayChoice CONSTANT)
     Q_PROPERTY(ChoiceModel *microphoneChoice READ microphoneChoice CONSTANT)
     Q_PROPERTY(ChoiceModel *speakerChoice READ speakerChoice CONSTANT)
@@ -56,6 +60,8 @@ public:
     bool showAllLinesSwitch() const;
     bool allLinesActive() const;
     bool autoAnswer() const;
+    bool doNotDisturbAnywhere() const;
+    bool doNotDisturbForwards() const;
     ChoiceModel *delayChoice() const { return delays; }
     ChoiceModel *microphoneChoice() const { return microphone; }
     ChoiceModel *speakerChoice() const { return speaker; }
@@ -81,6 +87,7 @@ public:
     Q_INVOKABLE QString deleteBody(const QString &uid) const;
     // Options the service stores as plain values: set, redraw, save.
     Q_INVOKABLE void setAutoAnswer(bool on);
+    Q_INVOKABLE void setDoNotDisturbForwards(bool on);
     Q_INVOKABLE void setAutoAnswerDelay(int seconds);
     Q_INVOKABLE void setAutoRecord(bool on);
     // An empty folder is the default folder.

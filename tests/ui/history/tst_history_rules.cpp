@@ -15,6 +15,7 @@
 #include <memory>
 
 Q_DECLARE_METATYPE(AppLang)
+Q_DECLARE_METATYPE(TurnedAway)
 
 namespace {
 
@@ -126,6 +127,32 @@ private slots:
         QFETCH(AppLang, lang);
         QFETCH(QString, expected);
         QCOMPARE(screen::historyDurationText(seconds, incoming, answered, lang), expected);
+    }
+
+    // A call the phone turned away says where it went, or that it came in
+    // during do not disturb; other rows say nothing of it.
+    void turnedAwayText_data() {
+        QTest::addColumn<TurnedAway>("turnedAway");
+        QTest::addColumn<QString>("forwardedTo");
+        QTest::addColumn<AppLang>("lang");
+        QTest::addColumn<QString>("expected"); // empty: none
+        QTest::newRow("not turned away") << TurnedAway::no << "" << AppLang::en << "";
+        QTest::newRow("forwarded")
+            << TurnedAway::forwarded << "2009" << AppLang::en << "Forwarded to 2009";
+        QTest::newRow("forwarded, Turkish") << TurnedAway::forwarded << "sip:ayse@pbx"
+                                            << AppLang::tr << "Yönlendirildi: sip:ayse@pbx";
+        QTest::newRow("do not disturb, busy")
+            << TurnedAway::doNotDisturb << "" << AppLang::de << "Kam während „Nicht stören“";
+        QTest::newRow("do not disturb, sent on")
+            << TurnedAway::doNotDisturb << "2009" << AppLang::de << "Weitergeleitet an 2009";
+    }
+    void turnedAwayText() {
+        QFETCH(TurnedAway, turnedAway);
+        QFETCH(QString, forwardedTo);
+        QFETCH(AppLang, lang);
+        QFETCH(QString, expected);
+        QCOMPARE(screen::historyTurnedAwayText(turnedAway, forwardedTo, lang).value_or(QString()),
+                 expected);
     }
 
     void searchAfterTyping_data() {

@@ -105,6 +105,38 @@ private slots:
         QTEST(badge.arrow, "arrow");
     }
 
+    // The badge marks do not disturb for the line that places calls, set on
+    // that line or on all lines, not on another line.
+    void badgeShowsDoNotDisturb_data() {
+        QTest::addColumn<QString>("on"); // a line's uid, "all" or ""
+        QTest::addColumn<int>("accounts");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("off") << "" << 2 << false;
+        QTest::newRow("on the line that places calls") << "1001" << 2 << true;
+        QTest::newRow("on another line") << "1002" << 2 << false;
+        QTest::newRow("on all lines") << "all" << 2 << true;
+        QTest::newRow("on all lines, no line yet") << "all" << 0 << true;
+    }
+
+    void badgeShowsDoNotDisturb() {
+        QFETCH(QString, on);
+        QFETCH(int, accounts);
+        QFETCH(bool, shown);
+        if (accounts > 0)
+            ServiceAccess::lines(*service).accounts = {
+                line("1001", RegistrationStatus::registered, "Ofis"),
+                line("1002", RegistrationStatus::registered)};
+        ServiceAccess::lines(*service).selectedUid = "1001";
+        if (on == "all")
+            ServiceAccess::turnAway(*service).doNotDisturbAll = true;
+        else if (!on.isEmpty())
+            ServiceAccess::turnAway(*service).doNotDisturbLines = {on};
+        const screen::Badge badge = screen::statusBadge(*service, AppLang::en);
+        QCOMPARE(badge.doNotDisturb, shown);
+        // The rest of the badge stays as it is.
+        QCOMPARE(badge.text, accounts ? QStringLiteral("Ofis") : QStringLiteral("No account"));
+    }
+
     void badgeOfTheSelectedLineWithoutLabel() {
         ServiceAccess::lines(*service).accounts = {
             line("1001", RegistrationStatus::registered, "Ofis"),
