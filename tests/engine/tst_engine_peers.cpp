@@ -793,6 +793,10 @@ private slots:
         const QString phone = route == "server" ? env("TORVI_TEST_REGISTRAR") : enginePort();
         QVERIFY(!phone.isEmpty());
         const QStringList toPhone{"-s", env("TORVI_TEST_USER"), phone};
+        // The last word on the previous test's calls is not this test's.
+        QTest::qWait(500);
+        driver.drain();
+        driver.seen.clear();
         // The Allow field of the phone's answer to the MESSAGE.
         const auto allowOf = [](const Sipp &peer) {
             const QStringList blocks =
@@ -839,7 +843,8 @@ private slots:
                 return;
             QTest::qWait(500);
             QVERIFY(!driver.ended(call));
-            QCOMPARE(strayEvents(call), QStringList());
+            const QStringList stray = strayEvents(call);
+            QVERIFY2(stray.isEmpty(), qPrintable(stray.join("; ")));
             QCOMPARE(ABI(torvi_hangup(call)), TORVI_RESULT_OK);
             const auto end = driver.waitCallState(call, TORVI_CALL_STATE_DISCONNECTED);
             QVERIFY(end);
@@ -854,7 +859,8 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         QTest::qWait(500);
-        QCOMPARE(strayEvents(-1), QStringList());
+        const QStringList stray = strayEvents(-1);
+        QVERIFY2(stray.isEmpty(), qPrintable(stray.join("; ")));
 
         // The phone lives on: the next caller rings and is answered.
         Sipp next("uac_invite.xml", nextPeerPort(),
