@@ -14,6 +14,9 @@ BUILD_PACKAGES=(
     qml6-module-qtquick-dialogs qml6-module-qt-labs-folderlistmodel
     libsecret-1-dev libssl-dev
     liblinphone-dev libsndfile1-dev libmbedtls-dev libpulse-dev libxml2-dev
+    # liblinphone reads SIP addresses with grammar files of this package at
+    # run time and stops the program when they are missing.
+    linphone-common
     fonts-material-design-icons-iconfont fonts-roboto
 )
 

@@ -55,6 +55,11 @@ std::optional<Refusal> screenMessage(belle_sip_message_t *message) {
     if (!refusal && belle_sip_message_get_body_size(message) > kMaxBodyLength)
         refusal = Refusal{413, "Request Entity Too Large",
                           "body over " + std::to_string(kMaxBodyLength) + " bytes"};
+    if (!refusal && belle_sip_message_is_request(message)) {
+        const char *method = belle_sip_request_get_method(BELLE_SIP_REQUEST(message));
+        if (method && std::string(method) == "MESSAGE")
+            refusal = Refusal{405, "Method Not Allowed", "no text messages taken", kAllowedMethods};
+    }
     return refusal;
 }
 
@@ -94,6 +99,10 @@ belle_sip_provider_dispatch_message(belle_sip_provider_t *provider, belle_sip_me
             belle_sip_response_t *response =
                 belle_sip_response_create_from_request(request, refusal->status);
             belle_sip_response_set_reason_phrase(response, refusal->phrase);
+            if (refusal->allow)
+                belle_sip_message_add_header(
+                    BELLE_SIP_MESSAGE(response),
+                    BELLE_SIP_HEADER(belle_sip_header_allow_create(refusal->allow)));
             belle_sip_provider_send_response(provider, response);
         }
     } else {

@@ -27,10 +27,19 @@ constexpr std::size_t kMaxFieldLength = 4096;
 // The largest body (an SDP offer, a dialog or message summary).
 constexpr std::size_t kMaxBodyLength = 65536;
 
+// What the engine takes, for the Allow field of a 405: liblinphone's own
+// list without MESSAGE. The program has no conversations, and liblinphone,
+// handed a text message, reads its sender with a grammar file that is not
+// always installed and stops the whole program without it; so every MESSAGE,
+// in a dialog or not, is answered here and never reaches liblinphone.
+constexpr const char *kAllowedMethods =
+    "INVITE, ACK, CANCEL, OPTIONS, BYE, REFER, NOTIFY, SUBSCRIBE, INFO, PRACK, UPDATE";
+
 struct Refusal {
-    int status;         // 400 or 413
-    const char *phrase; // the reason phrase of the answer
-    std::string why;    // for the log: which field, how long
+    int status;                  // 400, 405 or 413
+    const char *phrase;          // the reason phrase of the answer
+    std::string why;             // for the log: which field, how long
+    const char *allow = nullptr; // the Allow field of a 405
 };
 
 // nullopt: the message may go on to liblinphone.

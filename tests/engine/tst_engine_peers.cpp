@@ -892,6 +892,106 @@ private slots:
         QVERIFY(next.finished());
     }
 
+    // Text messages, out of any dialog (through the server and straight to
+    // the phone) and within a call: the phone takes none, and answers 405
+    // naming the methods it does take, whether or not the SIP stack could
+    // read the sender. Nothing reaches the program, a call in progress goes
+    // on, and the next caller rings and is answered.
+    void messagesRefused_data() {
+        QTest::addColumn<QString>("route");
+        QTest::newRow("through the server") << "server";
+        QTest::newRow("straight to the phone") << "direct";
+        QTest::newRow("within a call") << "call";
+    }
+    void messagesRefused() {
+        QFETCH(QString, route);
+        QVERIFY(account >= 0);
+        const QString phone = route == "server" ? env("TORVI_TEST_REGISTRAR") : enginePort();
+        QVERIFY(!phone.isEmpty());
+        const QStringList toPhone{"-s", env("TORVI_TEST_USER"), phone};
+        // The last word on the previous test's calls is not this test's.
+        QTest::qWait(500);
+        driver.drain();
+        driver.seen.clear();
+        // The Allow field of the phone's answer to the MESSAGE.
+        const auto allowOf = [](const Sipp &peer) {
+            const QStringList blocks =
+                peer.messages().split(QRegularExpression("-{10,} [^\n]*\n"), Qt::SkipEmptyParts);
+            for (const QString &block : blocks)
+                if (block.contains("message received") &&
+                    QRegularExpression("^SIP/2.0 405 [^\n]*$", QRegularExpression::MultilineOption)
+                        .match(block)
+                        .hasMatch() &&
+                    header(block, "CSeq").endsWith(" MESSAGE"))
+                    return header(block, "Allow");
+            return QString();
+        };
+        const auto checkAllow = [](const QString &allow) {
+            QVERIFY2(!allow.isEmpty(), "no 405 with an Allow field");
+            const QStringList methods = allow.split(QRegularExpression("\\s*,\\s*"));
+            for (const char *method : {"INVITE", "ACK", "CANCEL", "BYE", "OPTIONS", "NOTIFY"})
+                QVERIFY2(methods.contains(method), qPrintable(allow));
+            QVERIFY2(!methods.contains("MESSAGE"), qPrintable(allow));
+        };
+        // Events other than those of the call, if any.
+        const auto strayEvents = [&](int call) {
+            driver.drain();
+            QStringList out;
+            for (const Event &e : std::as_const(driver.seen))
+                if (!((e.type == TORVI_EVENT_CALL_STATE || e.type == TORVI_EVENT_INCOMING_CALL) &&
+                      e.id == call))
+                    out << QStringLiteral("%1/%2: %3").arg(e.type).arg(e.id).arg(e.text);
+            return out;
+        };
+
+        if (route == "call") {
+            Sipp caller("uac_invite_message.xml", nextPeerPort(), {{"ANSWER", "405"}}, toPhone);
+            const auto incoming = driver.waitFor(
+                [](const Event &e) { return e.type == TORVI_EVENT_INCOMING_CALL; }, 15000);
+            QVERIFY(incoming);
+            const int call = incoming->id;
+            QCOMPARE(ABI(torvi_answer(call)), TORVI_RESULT_OK);
+            QVERIFY(driver.waitCallState(call, TORVI_CALL_STATE_CONFIRMED));
+            QTRY_VERIFY2_WITH_TIMEOUT(!allowOf(caller).isEmpty(),
+                                      qPrintable(caller.messages().right(3000)), 10000);
+            checkAllow(allowOf(caller));
+            if (QTest::currentTestFailed())
+                return;
+            QTest::qWait(500);
+            QVERIFY(!driver.ended(call));
+            const QStringList stray = strayEvents(call);
+            QVERIFY2(stray.isEmpty(), qPrintable(stray.join("; ")));
+            QCOMPARE(ABI(torvi_hangup(call)), TORVI_RESULT_OK);
+            const auto end = driver.waitCallState(call, TORVI_CALL_STATE_DISCONNECTED);
+            QVERIFY(end);
+            QCOMPARE(end->code, 200);
+            QVERIFY2(caller.finished(), qPrintable(caller.errors()));
+            return;
+        }
+
+        Sipp sender("uac_message.xml", nextPeerPort(), {{"ANSWER", "405"}}, toPhone);
+        QVERIFY2(sender.finished(), qPrintable(sender.errors() + sender.messages().right(2000)));
+        checkAllow(allowOf(sender));
+        if (QTest::currentTestFailed())
+            return;
+        QTest::qWait(500);
+        const QStringList stray = strayEvents(-1);
+        QVERIFY2(stray.isEmpty(), qPrintable(stray.join("; ")));
+
+        // The phone lives on: the next caller rings and is answered.
+        Sipp next("uac_invite.xml", nextPeerPort(),
+                  {{"FROM", "\"Ayşe Yılmaz\" <sip:2002@[local_ip]:[local_port]>"}},
+                  {"-s", env("TORVI_TEST_USER"), env("TORVI_TEST_REGISTRAR")});
+        const auto rings = driver.waitFor(
+            [](const Event &e) { return e.type == TORVI_EVENT_INCOMING_CALL; }, 15000);
+        QVERIFY2(rings, qPrintable(next.messages().right(3000)));
+        QCOMPARE(ABI(torvi_answer(rings->id)), TORVI_RESULT_OK);
+        QVERIFY(driver.waitCallState(rings->id, TORVI_CALL_STATE_CONFIRMED));
+        QCOMPARE(ABI(torvi_hangup(rings->id)), TORVI_RESULT_OK);
+        QVERIFY(driver.waitCallState(rings->id, TORVI_CALL_STATE_DISCONNECTED));
+        QVERIFY2(next.finished(), qPrintable(next.errors()));
+    }
+
     // Devices: the null sinks and the remapped microphone, unique and stable
     // indexes (two sinks share one description), selection by index.
     void devices() {
