@@ -319,11 +319,11 @@ QString offeredAddress() {
     return audioAddress(engineLog());
 }
 
-// For an incoming call: the engine's answer, in the first 200 OK it sent
-// with a body (up to the log's next line).
-QString answeredAddress() {
+// The audio address of the first message the engine sent whose start line
+// matches start and that has an SDP body (up to the log's next line).
+QString sentAddress(const QString &start) {
     const QString text = engineLog();
-    static const QRegularExpression sent("message sent to [^\n]*\nSIP/2\\.0 200 [^\r\n]*\r?\n");
+    const QRegularExpression sent("message sent to [^\n]*\n" + start + "[^\r\n]*\r?\n");
     static const QRegularExpression nextLine("\n\\d{4}-\\d\\d-\\d\\d ");
     for (auto it = sent.globalMatch(text); it.hasNext();) {
         const auto found = it.next();
@@ -368,7 +368,8 @@ QString incomingAudio(const QString &name, const Options &options) {
     torvi_hangup(call);
     phone.driver.waitCallState(call, TORVI_CALL_STATE_DISCONNECTED, 5000);
     return verdict(name, rtp.twoWay(),
-                   rtp.text() + ", answered with " + answeredAddress() +
+                   rtp.text() + ", answered with " + sentAddress("SIP/2\\.0 200 ") +
+                       ", offered again " + sentAddress("INVITE ") +
                        (phone.optionsMissing ? " (engine without NAT settings)" : ""));
 }
 
