@@ -466,6 +466,9 @@ void Engine::configureCore() {
     linphone_core_remove_supported_tag(core_, "gruu");
     applySecurityDefaults();
     configureSessionTimers();
+    // ICE may start in a re-INVITE of a call that began without it (the
+    // answered calls of a line with STUN, engine_calls.cpp).
+    linphone_config_set_int(linphone_core_get_config(core_), "net", "allow_late_ice", 1);
 }
 
 // UDP and TCP (and TLS when available) on ports of the system's choosing.
@@ -595,6 +598,19 @@ void Engine::tick() {
     for (auto &[id, call] : calls_) {
         // DTMF digits wait while an earlier sequence is still being sent.
         flushDtmf(call);
+        if (call.publicAddressOfferAt && now >= *call.publicAddressOfferAt) {
+            call.publicAddressOfferAt.reset();
+            if (linphone_call_get_state(call.call) == LinphoneCallStateStreamsRunning) {
+                LinphoneCallParams *params = linphone_core_create_call_params(core_, call.call);
+                const bool sent = params && linphone_call_update(call.call, params) == 0;
+                if (params)
+                    linphone_call_params_unref(params);
+                LogSink::get().info("call " + std::to_string(id) +
+                                    (sent ? ": offering the public address found by STUN"
+                                          : ": the public address found by STUN cannot be "
+                                            "offered now"));
+            }
+        }
         // A call given back after a failed transfer, once its dialog is free.
         if (!call.resumeAt || now < *call.resumeAt)
             continue;

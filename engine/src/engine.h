@@ -189,7 +189,10 @@ private:
         std::string pendingDtmf;
         // liblinphone sends one sequence at a time, a digit every 200 ms.
         std::chrono::steady_clock::time_point dtmfBusyUntil{};
-        bool resumeWanted = false;     // resume once the pause has completed
+        bool resumeWanted = false; // resume once the pause has completed
+        // An answered call of a line with STUN and no ICE offers its public
+        // address in a re-INVITE at this time (engine_calls.cpp).
+        std::optional<std::chrono::steady_clock::time_point> publicAddressOfferAt;
         bool holdWanted = false;       // hold once the update under way is over
         bool held = false;             // as last reported (TORVI_EVENT_HOLD)
         int replacesCall = -1;         // attended transfer: the call the new one replaces

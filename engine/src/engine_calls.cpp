@@ -219,6 +219,24 @@ void Engine::onCallState(LinphoneCall *call, LinphoneCallState state, const char
             endUnencrypted(id, entry, call,
                            "its media is not encrypted and the account requires it");
     }
+    // A line with STUN and no ICE finds its public audio address with
+    // liblinphone's ICE gathering (engine_network.cpp), which liblinphone
+    // drops when the caller offers no ICE: the answer then carries the
+    // private address. Once the call is up, a re-INVITE of ours, gathered
+    // afresh, offers the public one.
+    if (state == LinphoneCallStateStreamsRunning && entry.lastState != TORVI_CALL_STATE_CONFIRMED &&
+        linphone_call_get_dir(call) == LinphoneCallIncoming) {
+        auto line = accounts_.find(accountIdFor(call));
+        bool noIce = false;
+        if (LinphoneCallStats *stats = linphone_call_get_audio_stats(call)) {
+            noIce = linphone_call_stats_get_ice_state(stats) == LinphoneIceStateNotActivated;
+            linphone_call_stats_unref(stats);
+        }
+        if (noIce && line != accounts_.end() && !line->second.stunServer.empty() &&
+            !line->second.ice)
+            entry.publicAddressOfferAt =
+                std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    }
     publishState(id, ended ? std::nullopt : std::optional(state));
 
     if (state == LinphoneCallStateReferred) {

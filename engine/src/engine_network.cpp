@@ -103,7 +103,16 @@ void Engine::applyNatPolicy(int accountId, Account &account) {
     if (stun)
         linphone_nat_policy_set_stun_server(policy, account.stunServer.c_str());
     linphone_nat_policy_enable_stun(policy, stun);
-    linphone_nat_policy_enable_ice(policy, account.ice);
+    // liblinphone (5.1) cannot find a call's public audio address with STUN
+    // alone: its test for that binds the call's RTP port, which the call's
+    // audio stream holds by then, and gives up (and it would ask the
+    // core-wide policy's server, not the line's). Its ICE gathering sends
+    // the binding requests from the RTP socket itself, to the line's server,
+    // and puts the answer in the c= and m= lines, where a far end without
+    // ICE sends its audio. So a line with a STUN server has liblinphone's
+    // ICE on, whatever its own ICE setting.
+    const bool iceForStun = stun && !account.ice;
+    linphone_nat_policy_enable_ice(policy, account.ice || iceForStun);
     linphone_nat_policy_enable_turn(policy, account.turn && stun);
     if (!account.turnUser.empty())
         linphone_nat_policy_set_stun_server_username(policy, account.turnUser.c_str());
@@ -138,8 +147,11 @@ void Engine::applyNatPolicy(int accountId, Account &account) {
     }
     LogSink::get().info("account " + std::to_string(accountId) + ": STUN " +
                         (stun ? account.stunServer : std::string("none")) + ", ICE " +
-                        (account.ice ? "on" : "off") + ", TURN " +
-                        (account.turn && stun ? "on" : "off"));
+                        (account.ice ? "on"
+                         : iceForStun
+                             ? "off (liblinphone's ICE on, to find the public address by STUN)"
+                             : "off") +
+                        ", TURN " + (account.turn && stun ? "on" : "off"));
 }
 
 std::string Engine::lineHost(const Account &account) const {

@@ -293,14 +293,16 @@ QString farDir(const QString &name) {
     return env("TORVI_RIG_DIR") + "/far-" + name;
 }
 
-// The audio address of the engine's first SDP body in its log (for an
-// outgoing call, its offer): what it told the far end to send to, the
-// audio line's own c= where it has one.
-QString offeredAddress() {
+QString engineLog() {
     QFile file(env("TORVI_RIG_DIR") + "/phone/engine.log");
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    const QString text = QString::fromUtf8(file.readAll());
+    return QString::fromUtf8(file.readAll());
+}
+
+// The audio address of the first SDP body in text: what it told the far end
+// to send to, the audio line's own c= where it has one.
+QString audioAddress(const QString &text) {
     static const QRegularExpression session("\nc=IN IP4 ([0-9.]+)");
     const auto first = session.match(text);
     if (!first.hasMatch())
@@ -310,6 +312,29 @@ QString offeredAddress() {
     const bool inAudio = audio >= 0 && media.hasMatch() &&
                          !text.mid(audio, media.capturedStart() - audio).contains("\nv=0");
     return inAudio ? media.captured(1) : first.captured(1);
+}
+
+// For an outgoing call: the engine's offer, the first SDP body in its log.
+QString offeredAddress() {
+    return audioAddress(engineLog());
+}
+
+// The audio address of the first message the engine sent whose start line
+// matches start and that has an SDP body (up to the log's next line).
+QString sentAddress(const QString &start) {
+    const QString text = engineLog();
+    const QRegularExpression sent("message sent to [^\n]*\n" + start + "[^\r\n]*\r?\n");
+    static const QRegularExpression nextLine("\n\\d{4}-\\d\\d-\\d\\d ");
+    for (auto it = sent.globalMatch(text); it.hasNext();) {
+        const auto found = it.next();
+        const auto end = nextLine.match(text, found.capturedEnd());
+        const QString message =
+            text.mid(found.capturedStart(),
+                     (end.hasMatch() ? end.capturedStart() : text.size()) - found.capturedStart());
+        if (message.contains("\nm=audio "))
+            return audioAddress(message);
+    }
+    return {};
 }
 
 // An outgoing call with two-way audio, with the line's NAT settings.
@@ -326,6 +351,25 @@ QString outgoingAudio(const QString &name, const Options &options, bool farIce) 
     phone.driver.waitCallState(call, TORVI_CALL_STATE_DISCONNECTED, 5000);
     return verdict(name, rtp.twoWay(),
                    rtp.text() + ", offered " + offeredAddress() +
+                       (phone.optionsMissing ? " (engine without NAT settings)" : ""));
+}
+
+// An answered call with two-way audio, with the line's NAT settings; the far
+// end (no ICE) sends to the address of our answer.
+QString incomingAudio(const QString &name, const Options &options) {
+    Phone phone;
+    if (!phone.registerLine(options))
+        return verdict(name, false, "the line did not register");
+    FarPhone far(farDir(name), false, kOurAddress);
+    const int call = phone.answerIncoming(15000);
+    if (call < 0)
+        return verdict(name, false, "no call came in, or it was not answered");
+    const Rtp rtp = measure();
+    torvi_hangup(call);
+    phone.driver.waitCallState(call, TORVI_CALL_STATE_DISCONNECTED, 5000);
+    return verdict(name, rtp.twoWay(),
+                   rtp.text() + ", answered with " + sentAddress("SIP/2\\.0 200 ") +
+                       ", offered again " + sentAddress("INVITE ") +
                        (phone.optionsMissing ? " (engine without NAT settings)" : ""));
 }
 
@@ -603,6 +647,8 @@ int main(int argc, char **argv) {
     QString line;
     if (name == "stun-port-preserving")
         line = outgoingAudio(name, stunOnly(), false);
+    else if (name == "stun-answered")
+        line = incomingAudio(name, stunOnly());
     else if (name == "turn-port-randomising")
         line = outgoingToIcePeer(name, turnRelay());
     else if (name == "relay-no-stun" || name == "relay-no-stun-randomising")

@@ -26,6 +26,7 @@ shift
 declare -A router=() short=() provider=()
 add_case() { router[$1]=$2 short[$1]=$3 provider[$1]=$4; }
 add_case stun-port-preserving preserve 0 plain
+add_case stun-answered preserve 0 plain
 add_case turn-port-randomising random 0 plain
 add_case turn-password-hidden random 0 plain
 add_case relay-no-stun preserve 0 relay
@@ -33,7 +34,7 @@ add_case relay-no-stun-randomising random 0 relay
 add_case idle-incoming preserve 1 relay
 add_case address-change preserve 0 relay
 add_case address-change-in-call preserve 0 plain
-order=(stun-port-preserving turn-port-randomising turn-password-hidden relay-no-stun
+order=(stun-port-preserving stun-answered turn-port-randomising turn-password-hidden relay-no-stun
        relay-no-stun-randomising idle-incoming address-change address-change-in-call)
 if [ $# -gt 0 ]; then order=("$@"); fi
 for name in "${order[@]}"; do
