@@ -60,6 +60,10 @@ OverlayPage {
         uid: editor.accountUid
     }
 
+    FocusFollower {
+        view: scroller
+    }
+
     ScrollView {
         id: scroller
         objectName: "editorScroll"
