@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 
 // Keeps the control that holds the keyboard's focus in view in a scrolling
 // page: when Tab moves the focus to a control below or above the part in
@@ -8,14 +9,14 @@ Item {
     id: follower
 
     // The ScrollView whose content is followed.
-    required property Item view
+    required property ScrollView view
     // Room left between the control and the edge it is brought to.
     property real margin: 12
 
     visible: false
 
     function follow(focused) {
-        const flick = follower.view.contentItem;
+        const flick = follower.view.contentItem as Flickable;
         if (!focused || !flick || !flick.contentItem)
             return;
         let inside = false;
