@@ -68,6 +68,10 @@ OverlayPage {
         uid: editor.accountUid
     }
 
+    FocusFollower {
+        view: scroller
+    }
+
     ScrollView {
         id: scroller
         objectName: "editorScroll"

@@ -19,6 +19,10 @@ Item {
 
     objectName: "settingsPage"
 
+    FocusFollower {
+        view: scroller
+    }
+
     ScrollView {
         id: scroller
         objectName: "settingsScroll"

@@ -276,8 +276,17 @@ private slots:
                 break;
             round.append(focused);
         }
+        // Where a control sits on its page as laid out, whatever the page
+        // is scrolled to: Tab scrolls a page along as the round goes on.
         const auto box = [](QQuickItem *item) {
-            return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+            const QRectF own(0, 0, item->width(), item->height());
+            for (QQuickItem *at = item->parentItem(); at; at = at->parentItem()) {
+                QQuickItem *flick = at->parentItem();
+                if (flick && flick->inherits("QQuickFlickable") &&
+                    flick->property("contentItem").value<QQuickItem *>() == at)
+                    return item->mapRectToItem(at, own).translated(flick->mapToScene({0, 0}));
+            }
+            return item->mapRectToScene(own);
         };
         const auto describe = [&](QQuickItem *item) {
             QString name;

@@ -420,6 +420,61 @@ private slots:
     // what is typed there is checked on submit: a wrong value shows its text
     // under its field and is neither stored nor handed to the engine, a
     // right one is both.
+    // In the smallest window the pages scroll; a control reached with Tab
+    // below (or above) the part in view is brought into view, so that the
+    // keyboard's user sees what they are typing into.
+    void tabbedControlComesIntoView_data() {
+        QTest::addColumn<bool>("inEditor");
+        QTest::addColumn<bool>("openNetwork");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("scroll");
+        QTest::newRow("editor: network header") << true << false << "networkHeader"
+                                                << "editorScroll";
+        QTest::newRow("editor: STUN field") << true << true << "stunField"
+                                            << "editorScroll";
+        QTest::newRow("editor: back to the first field") << true << true << "labelField"
+                                                         << "editorScroll";
+        QTest::newRow("settings: codecs") << false << false << "codecsTile"
+                                          << "settingsScroll";
+    }
+    void tabbedControlComesIntoView() {
+        QFETCH(bool, inEditor);
+        QFETCH(bool, openNetwork);
+        QFETCH(QString, target);
+        QFETCH(QString, scroll);
+        closeWindow();
+        QVERIFY(loadWindow({360, 520}));
+        ServiceAccess::lines(*service).accounts = {
+            line(QStringLiteral("7006"), RegistrationStatus::registered, 6)};
+        emit service->changed();
+        nav->goTo(Page::Settings);
+        QTRY_VERIFY(ui.item(QStringLiteral("accountTile_7006")));
+        if (inEditor) {
+            QVERIFY(ui.tabTo(QStringLiteral("accountTile_7006")));
+            ui.press(Qt::Key_Space);
+            QTRY_VERIFY(ui.shown("accountEditor"));
+        }
+        if (openNetwork) {
+            QVERIFY(ui.tabTo(QStringLiteral("networkHeader"), 80));
+            ui.press(Qt::Key_Space);
+            QTRY_VERIFY(ui.shown("networkSection"));
+        }
+        QVERIFY(ui.tabTo(target, 80));
+        QQuickItem *area = ui.item(scroll);
+        QVERIFY(area);
+        auto *view = area->property("contentItem").value<QQuickItem *>();
+        QVERIFY(view);
+        QQuickItem *focused = ui.item(target);
+        // The whole control inside the part of the page in view.
+        QTRY_VERIFY2(focused->mapToItem(view, QPointF(0, 0)).y() >= 0 &&
+                         focused->mapToItem(view, QPointF(0, focused->height())).y() <=
+                             view->height(),
+                     qPrintable(QStringLiteral("%1 at %2 in a view %3 high")
+                                    .arg(target)
+                                    .arg(focused->mapToItem(view, QPointF(0, 0)).y())
+                                    .arg(view->height())));
+    }
+
     void networkSettingsInTheEditor_data() {
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("typed");
