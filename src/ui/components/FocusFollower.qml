@@ -8,8 +8,10 @@ import QtQuick.Controls
 Item {
     id: follower
 
-    // The ScrollView whose content is followed.
-    required property ScrollView view
+    // The scroll view whose content (its Flickable) is followed. Untyped:
+    // a page's ScrollView can come from the style's module, which Qt 6.4's
+    // linter does not take for the Controls' own ScrollView.
+    required property var view
     // Room left between the control and the edge it is brought to.
     property real margin: 12
 
